@@ -3,6 +3,8 @@
 // the same statements straight on localdb, each committed as the runner commits every row.
 // Prints the ratio (goal: 1.5 or less), and beside it the runner's own rows (stored, run and
 // marked, each committed) done straight on localdb: the least the runner can cost.
+// The three take turns for QUVO_BENCH_ROUNDS rounds (default 3) and the best round of each
+// counts: on a shared machine the minimum is the least disturbed figure.
 #include "app/Main.h"
 #include "common/dialogService.h"
 #include "localdb/localdb.h"
@@ -17,9 +19,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -27,9 +31,24 @@ namespace {
 const int statements = qEnvironmentVariableIsSet("QUVO_BENCH_STATEMENTS")
                            ? qEnvironmentVariableIntValue("QUVO_BENCH_STATEMENTS")
                            : 10000;
+const int rounds = qEnvironmentVariableIsSet("QUVO_BENCH_ROUNDS")
+                       ? qMax(1, qEnvironmentVariableIntValue("QUVO_BENCH_ROUNDS"))
+                       : 3;
+// The best round of each side; negative once a round failed its check.
 double directSeconds = 0;
 double storeWorkSeconds = 0;
 double runnerSeconds = 0;
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void keepBest(double &best, double seconds)
+{
+    if (best >= 0)
+        best = best == 0 ? seconds : std::min(best, seconds);
+}
 
 std::string statementText(const char *table, int i)
 {
@@ -100,12 +119,23 @@ void requireCommitted(benchmark::State &state, const std::string &sql, const cha
         const std::string message = std::string(what) + ": " + std::to_string(count) + " of "
                                     + std::to_string(statements) + " committed";
         state.SkipWithError(message.c_str());
-        seconds = 0;  // no ratio from an incomplete run
+        seconds = -1;  // no ratio from an incomplete run
     }
+}
+
+// Each round starts from empty tables and a store without the round's script.
+void clearTables(const std::vector<std::string> &statementsToRun)
+{
+    auto session = localdb::Session::logon(fixture().instance, "SYSTEM", "manager");
+    for (const std::string &sql : statementsToRun)
+        session->execute(sql);
+    session->commit();
+    session->logoff();
 }
 
 void BM_StatementsStraightOnLocalDb(benchmark::State &state)
 {
+    clearTables({"truncate table bench_direct"});
     auto session = localdb::Session::logon(fixture().instance, "SYSTEM", "manager");
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -113,7 +143,7 @@ void BM_StatementsStraightOnLocalDb(benchmark::State &state)
             session->execute(statementText("bench_direct", i));
             session->commit();
         }
-        directSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        keepBest(directSeconds, secondsSince(start));
     }
     session->logoff();
     requireCommitted(state, "select count(*) from bench_direct", "straight rows", directSeconds);
@@ -124,6 +154,7 @@ void BM_StatementsStraightOnLocalDb(benchmark::State &state)
 // status written in the same commit. The runner cannot be cheaper than this.
 void BM_RunnersOwnWorkStraightOnLocalDb(benchmark::State &state)
 {
+    clearTables({"truncate table bench_store", "delete quvo_util.quvo_exs where script_name = 'STORE'"});
     auto session = localdb::Session::logon(fixture().instance, "SYSTEM", "manager");
     auto insert = session->prepare(
         "insert into quvo_util.quvo_exs (script_name,script_counter,script_stat,script_cont,script_err,"
@@ -152,7 +183,7 @@ void BM_RunnersOwnWorkStraightOnLocalDb(benchmark::State &state)
             update->execute();
             session->commit();
         }
-        storeWorkSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        keepBest(storeWorkSeconds, secondsSince(start));
     }
     insert.reset();
     update.reset();
@@ -165,6 +196,7 @@ void BM_RunnersOwnWorkStraightOnLocalDb(benchmark::State &state)
 
 void BM_PutAndRunThroughTheRunner(benchmark::State &state)
 {
+    clearTables({"truncate table bench_runner", "delete quvo_util.quvo_exs where script_name = 'BENCH'"});
     TfmMain main{QStringList()};
     main.osOracle->SetLogonUsername(QStringLiteral("SYSTEM"));
     main.osOracle->SetLogonPassword(QStringLiteral("manager"));
@@ -185,7 +217,7 @@ void BM_PutAndRunThroughTheRunner(benchmark::State &state)
         const auto start = std::chrono::steady_clock::now();
         runner->putScript();
         runner->spExecAllScriptClick();
-        runnerSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        keepBest(runnerSeconds, secondsSince(start));
         delete runner;
     }
     requireCommitted(state, "select count(*) from bench_runner", "runner rows", runnerSeconds);
@@ -197,9 +229,22 @@ void BM_PutAndRunThroughTheRunner(benchmark::State &state)
 
 }  // namespace
 
-BENCHMARK(BM_StatementsStraightOnLocalDb)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RunnersOwnWorkStraightOnLocalDb)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PutAndRunThroughTheRunner)->Iterations(1)->Unit(benchmark::kMillisecond);
+void registerRounds()
+{
+    for (int round = 1; round <= rounds; ++round) {
+        const std::string suffix = "/round:" + std::to_string(round);
+        benchmark::RegisterBenchmark(("BM_StatementsStraightOnLocalDb" + suffix).c_str(), BM_StatementsStraightOnLocalDb)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_RunnersOwnWorkStraightOnLocalDb" + suffix).c_str(),
+                                     BM_RunnersOwnWorkStraightOnLocalDb)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_PutAndRunThroughTheRunner" + suffix).c_str(), BM_PutAndRunThroughTheRunner)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    }
+}
 
 int main(int argc, char **argv)
 {
@@ -207,6 +252,7 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     quvo::DialogService::install(std::make_unique<SilentDialogs>());
     fixture();
+    registerRounds();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -70,6 +70,8 @@ public:
     virtual bool compiledWithErrors() const = 0;
     virtual qint64 rowsProcessed() const = 0;
     virtual DriverValue boundValue(const QString &name) const = 0;
+    // After execute: the binds whose values it may have set (OUT, IN OUT, RETURNING INTO).
+    virtual QStringList outputBindNames() const { return bindNames(); }
     // The result set of a query after execute.
     virtual std::shared_ptr<DriverCursor> cursor() const = 0;
 };

@@ -12,6 +12,7 @@ void TOracleQuery::SetSession(TOracleSession *session)
 {
     Close();
     m_statement.reset();
+    m_bound.clear();
     m_session = session;
 }
 
@@ -47,6 +48,7 @@ DriverStatement &TOracleQuery::preparedStatement(DriverConnection &connection)
     const QString text = SQL.Text();
     if (!m_statement || m_preparedText != text || m_preparedGeneration != m_session->Generation()) {
         m_statement.reset();
+        m_bound.clear();
         m_statement = connection.prepare(text);
         m_preparedText = text;
         m_preparedGeneration = m_session->Generation();
@@ -63,7 +65,7 @@ void TOracleQuery::Execute()
         m_session->Run([&](DriverConnection &connection) {
             DriverStatement &statement = preparedStatement(connection);
             m_kind = statement.kind();
-            m_variables.BindTo(statement);
+            m_variables.BindTo(statement, {}, &m_bound);
             statement.execute();
             m_warning = statement.compiledWithErrors();
             m_variables.ReadBack(statement, m_session);

@@ -85,6 +85,7 @@ private:
     QPointer<TOracleSession> m_session;
     TOracleVariables m_variables;
     std::unique_ptr<DriverStatement> m_statement;
+    TOracleVariables::BoundRevisions m_bound;  // what m_statement was last given
     QString m_preparedText;
     quint64 m_preparedGeneration = 0;
     std::shared_ptr<DriverCursor> m_cursor;

@@ -6,7 +6,45 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <atomic>
+
 namespace oracle {
+
+namespace {
+
+quint64 nextRevision()
+{
+    static std::atomic<quint64> counter{0};
+    return ++counter;
+}
+
+// Whether a name already has the form variables are kept in, as statements hand them over.
+bool isNormalized(QStringView name)
+{
+    if (name.isEmpty() || name.front() == QLatin1Char(':') || name.front().isSpace() || name.back().isSpace())
+        return false;
+    for (const QChar c : name) {
+        if (c.isLower())
+            return false;
+    }
+    return true;
+}
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.isValid() != b.isValid())
+        return false;
+    if (!a.isValid())
+        return true;
+    if (a.metaType() != b.metaType())
+        return false;
+    // Equal instants in other zones still bind as other fields.
+    if (a.metaType().id() == QMetaType::QDateTime)
+        return a.toDateTime().timeSpec() == b.toDateTime().timeSpec() && a == b;
+    return a == b;
+}
+
+}  // namespace
 
 void TSQLText::Add(const QString &line)
 {
@@ -36,12 +74,24 @@ QString TOracleVariables::normalizedName(const QString &name)
 
 int TOracleVariables::IndexOf(const QString &name) const
 {
-    const QString wanted = normalizedName(name);
+    return isNormalized(name) ? indexOfNormalized(name) : indexOfNormalized(normalizedName(name));
+}
+
+int TOracleVariables::indexOfNormalized(QStringView name) const
+{
     for (int i = 0; i < m_variables.size(); ++i) {
-        if (m_variables[i].name == wanted)
+        if (m_variables[i].name == name)
             return i;
     }
     return -1;
+}
+
+void TOracleVariables::assign(Variable &variable, QVariant value)
+{
+    if (sameValue(variable.value, value))
+        return;
+    variable.value = std::move(value);
+    variable.revision = nextRevision();
 }
 
 TOracleVariables::Variable &TOracleVariables::require(const QString &name)
@@ -58,6 +108,7 @@ void TOracleVariables::Declare(const QString &name, TOracleType type)
     Variable variable;
     variable.name = normalizedName(name);
     variable.type = type;
+    variable.revision = nextRevision();
     if (index >= 0)
         m_variables[index] = variable;
     else
@@ -67,7 +118,7 @@ void TOracleVariables::Declare(const QString &name, TOracleType type)
 void TOracleVariables::Set(const QString &name, const QVariant &value)
 {
     Variable &variable = require(name);
-    variable.value = coerceToType(value, variable.type);
+    assign(variable, coerceToType(value, variable.type));
 }
 
 QVariant TOracleVariables::Get(const QString &name) const
@@ -83,10 +134,15 @@ void TOracleVariables::SetCursorDataSet(const QString &name, TOracleDataSet *dat
     require(name).cursorDataSet = dataSet;
 }
 
-void TOracleVariables::BindTo(DriverStatement &statement, const QStringList &boundElsewhere) const
+void TOracleVariables::BindTo(DriverStatement &statement, const QStringList &boundElsewhere,
+                              BoundRevisions *bound) const
 {
-    for (const QString &name : statement.bindNames()) {
-        if (boundElsewhere.contains(name, Qt::CaseInsensitive))
+    const QStringList names = statement.bindNames();
+    if (bound)
+        bound->revisions.resize(size_t(names.size()));
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString &name = names[i];
+        if (!boundElsewhere.isEmpty() && boundElsewhere.contains(name, Qt::CaseInsensitive))
             continue;
         const int index = IndexOf(name);
         if (index < 0) {
@@ -94,13 +150,17 @@ void TOracleVariables::BindTo(DriverStatement &statement, const QStringList &bou
                                      QStringLiteral("not all variables bound"));
         }
         const Variable &variable = m_variables[index];
+        if (bound && bound->revisions[size_t(i)] == variable.revision)
+            continue;
         statement.bind(name, DriverValue{variable.type, variable.value, nullptr});
+        if (bound)
+            bound->revisions[size_t(i)] = variable.revision;
     }
 }
 
 void TOracleVariables::ReadBack(const DriverStatement &statement, TOracleSession *session)
 {
-    for (const QString &name : statement.bindNames()) {
+    for (const QString &name : statement.outputBindNames()) {
         const int index = IndexOf(name);
         if (index < 0)
             continue;
@@ -115,7 +175,7 @@ void TOracleVariables::ReadBack(const DriverStatement &statement, TOracleSession
             }
             continue;
         }
-        variable.value = coerceToType(value.value, variable.type);
+        assign(variable, coerceToType(value.value, variable.type));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QVector>
 
 #include <memory>
+#include <vector>
 
 namespace oracle {
 
@@ -39,6 +40,16 @@ public:
         QVariant value;
         std::shared_ptr<DriverCursor> cursor;
         TOracleDataSet *cursorDataSet = nullptr;
+        // Changes whenever the value (or the declaration) does; unique in the process, so a
+        // copied set of variables never passes for values a statement was given before.
+        quint64 revision = 0;
+    };
+
+    // The revisions a prepared statement was last given, one per bind name: a value that has
+    // not changed since is not bound again. Cleared by its owner when it prepares anew.
+    struct BoundRevisions {
+        std::vector<quint64> revisions;
+        void clear() { revisions.clear(); }
     };
 
     static QString normalizedName(const QString &name);
@@ -56,13 +67,17 @@ public:
 
     // Binds every bind name of the statement (ORA-01008 for one that is not declared and
     // not among `boundElsewhere`, the names the caller binds itself).
-    void BindTo(DriverStatement &statement, const QStringList &boundElsewhere = {}) const;
+    void BindTo(DriverStatement &statement, const QStringList &boundElsewhere = {},
+                BoundRevisions *bound = nullptr) const;
     // Takes back the OUT values after execute; REF CURSOR values open their data sets
     // (on `session` when the data set has none of its own).
     void ReadBack(const DriverStatement &statement, TOracleSession *session);
 
 private:
     Variable &require(const QString &name);
+    // `name` as a statement gives it: upper case, without the colon.
+    int indexOfNormalized(QStringView name) const;
+    static void assign(Variable &variable, QVariant value);
     QVector<Variable> m_variables;
 };
 

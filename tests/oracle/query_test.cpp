@@ -85,6 +85,50 @@ TEST_F(Query, OutAndInOutVariablesOfABlock)
     EXPECT_FALSE(block.GetVariable("e").isValid());
 }
 
+// A prepared statement executed again gets the variables' current values: those its last run
+// gave back, those set since (also back to an earlier value), and none left from before.
+TEST_F(Query, RepeatedExecuteBindsTheCurrentValues)
+{
+    TOracleSession &session = logOn();
+    TOracleQuery block;
+    block.SetSession(&session);
+    block.SQL.SetText("begin :n := :n + 1; end;");
+    block.DeclareVariable("n", otInteger);
+    block.SetVariable("n", 1);
+    for (int run = 0; run < 3; ++run)
+        block.Execute();
+    EXPECT_EQ(block.GetVariable("n").toLongLong(), 4) << "each run starts from what the last gave back";
+    block.SetVariable("n", 1);
+    block.Execute();
+    EXPECT_EQ(block.GetVariable("n").toLongLong(), 2);
+
+    exec(session, "create table seen (v varchar2(10), d date)");
+    TOracleQuery insert;
+    insert.SetSession(&session);
+    insert.SQL.SetText("insert into seen values (:v, :d)");
+    insert.DeclareVariable("v", otString);
+    insert.DeclareVariable("d", otDate);
+    const QDateTime noon(QDate(2024, 5, 6), QTime(12, 0), Qt::UTC);
+    const struct {
+        QVariant value;
+        QVariant date;
+    } runs[] = {{"a", noon}, {"b", noon}, {"a", QVariant()}, {QVariant(), QVariant()}, {"a", noon}};
+    for (const auto &run : runs) {
+        insert.SetVariable("v", run.value);
+        insert.SetVariable("d", run.date);
+        insert.Execute();
+    }
+    insert.DeclareVariable("v", otString);  // declared again: no value; d keeps its own
+    insert.Execute();
+    TOracleQuery seen;
+    seen.SetSession(&session);
+    seen.SQL.SetText("select nvl(v, '-') || nvl(to_char(d, 'HH24'), '-') from seen order by rowid");
+    QStringList stored;
+    for (seen.Execute(); !seen.Eof(); seen.Next())
+        stored.append(seen.FieldAsString(0));
+    EXPECT_EQ(stored.join(','), "a12,b12,a-,--,a12,-12");
+}
+
 TEST_F(Query, ReturningIntoFillsOutVariables)
 {
     TOracleSession &session = logOn();

@@ -512,6 +512,19 @@ Value Statement::boundValue(const std::string &name) const
     return Value();
 }
 
+std::vector<std::string> Statement::outBindNames() const
+{
+    std::lock_guard lock(m_impl->session->mutex);
+    std::vector<std::string> names;
+    if (m_impl->outBinds.empty())
+        return names;
+    for (const std::string &name : m_impl->translated->bindNames) {
+        if (m_impl->outBinds.count(name))
+            names.push_back(name);
+    }
+    return names;
+}
+
 void Statement::execute()
 {
     m_impl->execute();

@@ -103,7 +103,7 @@ public:
 
     void bind(const QString &name, const DriverValue &value) override
     {
-        translated([&] { m_statement->bind(utf8(name), toLocalValue(value)); });
+        translated([&] { m_statement->bind(localName(name), toLocalValue(value)); });
     }
 
     void execute() override
@@ -120,7 +120,7 @@ public:
 
     DriverValue boundValue(const QString &name) const override
     {
-        const localdb::Value value = translated([&] { return m_statement->boundValue(utf8(name)); });
+        const localdb::Value value = translated([&] { return m_statement->boundValue(localName(name)); });
         DriverValue result;
         result.type = fromLocalType(value.type());
         if (value.type() == localdb::OraType::RefCursor) {
@@ -134,6 +134,14 @@ public:
         return result;
     }
 
+    QStringList outputBindNames() const override
+    {
+        QStringList names;
+        for (const std::string &name : m_statement->outBindNames())
+            names.append(QString::fromStdString(name));
+        return names;
+    }
+
     std::shared_ptr<DriverCursor> cursor() const override
     {
         auto cursor = translated([&] { return m_statement->cursor(); });
@@ -141,6 +149,13 @@ public:
     }
 
 private:
+    // The statement's own spelling of a bind name it has, spared the conversion.
+    std::string localName(const QString &name) const
+    {
+        const qsizetype index = m_bindNames.indexOf(name);
+        return index >= 0 ? m_statement->bindNames()[size_t(index)] : utf8(name);
+    }
+
     std::unique_ptr<localdb::Statement> m_statement;
     QStringList m_bindNames;
 };
