@@ -1,7 +1,9 @@
 // Scrolling a grid over a 1,000,000-row result through the access layer (data set + table
 // model, one read buffer at a time) against reading the same rows straight from localdb.
 // Prints the ratio (goal: within 2x) and the memory that opening the big result and showing
-// its first screen costs, next to the cost of an empty result.
+// its first screen costs, next to the cost of an empty result. The two sides take turns for
+// QUVO_BENCH_ROUNDS rounds (default 5) and the best round of each counts.
+#include "benchRounds.h"
 #include "localdb/localdb.h"
 #include "oracle/oracleDataSet.h"
 #include "oracle/oracleDataSetModel.h"
@@ -23,11 +25,12 @@ namespace {
 
 constexpr int totalRows = 1000000;
 constexpr int screenRows = 40;
+const int rounds = bench::roundsFromEnvironment(5);
 const char *const bigQuery = "select id, name, created from big";
 
-// The best of the runs: on a shared machine the minimum is the least disturbed figure.
-double directSeconds = 1e9;
-double modelSeconds = 1e9;
+// The best round of each side (0 until one ran).
+double directSeconds = 0;
+double modelSeconds = 0;
 
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -117,7 +120,7 @@ void BM_ReadStraightFromLocalDb(benchmark::State &state)
                 characters += value.isNull() ? 0 : 1;
         }
         benchmark::DoNotOptimize(characters);
-        directSeconds = std::min(directSeconds, secondsSince(start));
+        bench::keepBest(directSeconds, secondsSince(start));
         state.counters["rows"] = double(rows);
     }
     session->logoff();
@@ -146,15 +149,12 @@ void BM_ScrollModelEndToEnd(benchmark::State &state)
             model.fetchMore(QModelIndex());
         }
         // Stopped before the rows are freed: leaving the grid is not part of scrolling it.
-        modelSeconds = std::min(modelSeconds, secondsSince(start));
+        bench::keepBest(modelSeconds, secondsSince(start));
         state.counters["rows"] = double(shown);
     }
 }
 
 }  // namespace
-
-BENCHMARK(BM_ReadStraightFromLocalDb)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScrollModelEndToEnd)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
@@ -165,10 +165,12 @@ int main(int argc, char **argv)
     std::printf("memory after the first screen: empty result %ld kB, %d-row result %ld kB\n", empty,
                 totalRows, big);
 
+    bench::registerInTurns(rounds, {{"BM_ReadStraightFromLocalDb", BM_ReadStraightFromLocalDb},
+                                    {"BM_ScrollModelEndToEnd", BM_ScrollModelEndToEnd}});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (directSeconds < 1e9 && modelSeconds < 1e9) {
+    if (directSeconds > 0 && modelSeconds > 0) {
         std::printf("model scroll %.3f s, straight read %.3f s, ratio %.2f (goal: 2.00 or less)\n",
                     modelSeconds, directSeconds, modelSeconds / directSeconds);
     }

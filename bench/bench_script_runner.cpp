@@ -6,6 +6,7 @@
 // The three take turns for QUVO_BENCH_ROUNDS rounds (default 3) and the best round of each
 // counts: on a shared machine the minimum is the least disturbed figure.
 #include "app/Main.h"
+#include "benchRounds.h"
 #include "common/dialogService.h"
 #include "localdb/localdb.h"
 #include "oracle/oracleSession.h"
@@ -31,9 +32,7 @@ namespace {
 const int statements = qEnvironmentVariableIsSet("QUVO_BENCH_STATEMENTS")
                            ? qEnvironmentVariableIntValue("QUVO_BENCH_STATEMENTS")
                            : 10000;
-const int rounds = qEnvironmentVariableIsSet("QUVO_BENCH_ROUNDS")
-                       ? qMax(1, qEnvironmentVariableIntValue("QUVO_BENCH_ROUNDS"))
-                       : 3;
+const int rounds = bench::roundsFromEnvironment(3);
 // The best round of each side; negative once a round failed its check.
 double directSeconds = 0;
 double storeWorkSeconds = 0;
@@ -44,11 +43,6 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void keepBest(double &best, double seconds)
-{
-    if (best >= 0)
-        best = best == 0 ? seconds : std::min(best, seconds);
-}
 
 std::string statementText(const char *table, int i)
 {
@@ -143,7 +137,7 @@ void BM_StatementsStraightOnLocalDb(benchmark::State &state)
             session->execute(statementText("bench_direct", i));
             session->commit();
         }
-        keepBest(directSeconds, secondsSince(start));
+        bench::keepBest(directSeconds, secondsSince(start));
     }
     session->logoff();
     requireCommitted(state, "select count(*) from bench_direct", "straight rows", directSeconds);
@@ -183,7 +177,7 @@ void BM_RunnersOwnWorkStraightOnLocalDb(benchmark::State &state)
             update->execute();
             session->commit();
         }
-        keepBest(storeWorkSeconds, secondsSince(start));
+        bench::keepBest(storeWorkSeconds, secondsSince(start));
     }
     insert.reset();
     update.reset();
@@ -217,7 +211,7 @@ void BM_PutAndRunThroughTheRunner(benchmark::State &state)
         const auto start = std::chrono::steady_clock::now();
         runner->putScript();
         runner->spExecAllScriptClick();
-        keepBest(runnerSeconds, secondsSince(start));
+        bench::keepBest(runnerSeconds, secondsSince(start));
         delete runner;
     }
     requireCommitted(state, "select count(*) from bench_runner", "runner rows", runnerSeconds);
@@ -229,30 +223,15 @@ void BM_PutAndRunThroughTheRunner(benchmark::State &state)
 
 }  // namespace
 
-void registerRounds()
-{
-    for (int round = 1; round <= rounds; ++round) {
-        const std::string suffix = "/round:" + std::to_string(round);
-        benchmark::RegisterBenchmark(("BM_StatementsStraightOnLocalDb" + suffix).c_str(), BM_StatementsStraightOnLocalDb)
-            ->Iterations(1)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("BM_RunnersOwnWorkStraightOnLocalDb" + suffix).c_str(),
-                                     BM_RunnersOwnWorkStraightOnLocalDb)
-            ->Iterations(1)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("BM_PutAndRunThroughTheRunner" + suffix).c_str(), BM_PutAndRunThroughTheRunner)
-            ->Iterations(1)
-            ->Unit(benchmark::kMillisecond);
-    }
-}
-
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     quvo::DialogService::install(std::make_unique<SilentDialogs>());
     fixture();
-    registerRounds();
+    bench::registerInTurns(rounds, {{"BM_StatementsStraightOnLocalDb", BM_StatementsStraightOnLocalDb},
+                                    {"BM_RunnersOwnWorkStraightOnLocalDb", BM_RunnersOwnWorkStraightOnLocalDb},
+                                    {"BM_PutAndRunThroughTheRunner", BM_PutAndRunThroughTheRunner}});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

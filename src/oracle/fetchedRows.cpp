@@ -161,35 +161,11 @@ void FetchedRows::appendRow(const QVector<QVariant> &values)
         appendVariant(values.value(column));
 }
 
-void FetchedRows::append(const FetchedRows &rows)
-{
-    if (m_kinds.empty()) {
-        m_columnCount = rows.m_columnCount;
-        m_trimmed = rows.m_trimmed;
-    }
-    const size_t first = m_payloads.size();
-    const quint64 characterShift = quint64(m_characters.size()) << lengthBits;
-    const quint64 otherBase = m_others.size();
-    m_kinds.insert(m_kinds.end(), rows.m_kinds.begin(), rows.m_kinds.end());
-    m_payloads.insert(m_payloads.end(), rows.m_payloads.begin(), rows.m_payloads.end());
-    // Offsets into the pool and into the other values move by what is already there.
-    for (size_t i = first; i < m_payloads.size(); ++i) {
-        const Kind kind = m_kinds[i];
-        if (kind == Kind::Text || kind == Kind::Bytes)
-            m_payloads[i] += characterShift;
-        else if (kind == Kind::Other)
-            m_payloads[i] += otherBase;
-    }
-    m_characters.append(rows.m_characters);
-    m_others.insert(m_others.end(), rows.m_others.begin(), rows.m_others.end());
-}
-
 void FetchedRows::reserve(int rows)
 {
     const size_t cells = size_t(rows) * size_t(m_columnCount);
     m_kinds.reserve(m_kinds.size() + cells);
     m_payloads.reserve(m_payloads.size() + cells);
-    m_characters.reserve(m_characters.size() + cells * 16);
 }
 
 // Most texts in a grid are ASCII, which Latin-1 widens faster than the UTF-8 decoder.
@@ -251,6 +227,29 @@ QVector<QVariant> FetchedRows::row(int row) const
     for (int column = 0; column < m_columnCount; ++column)
         values.append(value(row, column));
     return values;
+}
+
+void FetchedRowStore::clear()
+{
+    m_blocks.clear();
+    m_firstRows.clear();
+    m_firstBlockRows = 1;
+    m_rowCount = 0;
+}
+
+int FetchedRowStore::append(FetchedRows &&batch)
+{
+    const int first = m_rowCount;
+    const int count = batch.rowCount();
+    if (count == 0)
+        return first;
+    if (m_blocks.empty())
+        m_firstBlockRows = count;
+    m_blocks.push_back(std::make_shared<const FetchedRows>(std::move(batch)));
+    m_firstRows.push_back(first);
+    m_rowCount += count;
+    batch = FetchedRows();
+    return first;
 }
 
 }  // namespace oracle

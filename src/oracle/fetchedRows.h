@@ -7,6 +7,7 @@
 #include <QVector>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,8 @@ public:
     void clear();
     // Clears the rows for another batch with these columns, keeping the memory.
     void reset(int columnCount, QVector<bool> trimmedColumns);
-    // Room for `rows` more rows without reallocating (the characters are guessed).
+    // Room for the values of `rows` more rows without reallocating (their characters grow as
+    // they come: a guess would be kept by every batch of a store).
     void reserve(int rows);
 
     void appendNull() { push(Kind::Null, 0); }
@@ -68,9 +70,6 @@ public:
     // Any value a driver gives as a QVariant (invalid for NULL).
     void appendVariant(const QVariant &value);
     void appendRow(const QVector<QVariant> &values);
-
-    // Copies the rows of a batch with the same columns to the end.
-    void append(const FetchedRows &rows);
 
     QVariant value(int row, int column) const;
     bool isNull(int row, int column) const { return kindAt(row, column) == Kind::Null; }
@@ -105,6 +104,66 @@ private:
     std::vector<quint64> m_payloads;  // the value, or where its characters lie in the pool
     std::string m_characters;
     std::vector<QVariant> m_others;   // values of no compact kind, rare
+};
+
+// All rows a cursor delivered, kept as the batches they came in: a batch joins the store
+// without being copied, and rows already there never move while more arrive.
+class FetchedRowStore {
+public:
+    int rowCount() const { return m_rowCount; }
+    void clear();
+    // Takes the rows of a batch over (the batch is left empty); returns the first one's number.
+    int append(FetchedRows &&batch);
+
+    QVariant value(int row, int column) const
+    {
+        const Place place = locate(row);
+        return m_blocks[place.block]->value(place.row, column);
+    }
+    bool isNull(int row, int column) const
+    {
+        const Place place = locate(row);
+        return m_blocks[place.block]->isNull(place.row, column);
+    }
+    QVector<QVariant> row(int row) const
+    {
+        const Place place = locate(row);
+        return m_blocks[place.block]->row(place.row);
+    }
+    QString text(int row, int column, TOracleType type, const OracleDateFormatter &dates) const
+    {
+        const Place place = locate(row);
+        return m_blocks[place.block]->text(place.row, column, type, dates);
+    }
+    // The batch that holds `row` (shared: it stays whole for whoever holds it), and the
+    // number of its first row.
+    std::shared_ptr<const FetchedRows> blockOf(int row, int *firstRow) const
+    {
+        const Place place = locate(row);
+        *firstRow = m_firstRows[place.block];
+        return m_blocks[place.block];
+    }
+
+private:
+    struct Place {
+        size_t block;
+        int row;
+    };
+    // Batches are mostly of one size, so the first guess is nearly always the block.
+    Place locate(int row) const
+    {
+        size_t block = qMin(size_t(row / m_firstBlockRows), m_blocks.size() - 1);
+        while (m_firstRows[block] > row)
+            --block;
+        while (block + 1 < m_blocks.size() && m_firstRows[block + 1] <= row)
+            ++block;
+        return {block, row - m_firstRows[block]};
+    }
+
+    std::vector<std::shared_ptr<const FetchedRows>> m_blocks;
+    std::vector<int> m_firstRows;  // the number of each block's first row
+    int m_firstBlockRows = 1;
+    int m_rowCount = 0;
 };
 
 }  // namespace oracle

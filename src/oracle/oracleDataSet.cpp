@@ -135,7 +135,11 @@ void TOracleDataSet::setState(TDataSetState state)
 {
     if (m_state == state)
         return;
-    m_state = state;
+    {
+        QMutexLocker locker(&m_rowsMutex);
+        m_state = state;
+        newRowsRevision();  // the example row shows in place of the records
+    }
     emit stateChanged(state);
 }
 
@@ -206,6 +210,7 @@ void TOracleDataSet::executeQuery(const QString &sql, const QVector<QbeBind> &ex
             m_cursor = m_statement->cursor();
             m_moreRows = m_cursor != nullptr;
             m_columns = m_cursor ? m_cursor->columns() : QVector<ColumnDescription>();
+            QMutexLocker locker(&m_rowsMutex);
             m_dates = OracleDateFormatter(connection.nlsDateFormat());
         });
     } catch (const EOracleError &error) {
@@ -246,8 +251,11 @@ void TOracleDataSet::OpenCursor(std::shared_ptr<DriverCursor> cursor)
     m_cursor = std::move(cursor);
     m_moreRows = m_cursor != nullptr;
     m_columns = m_cursor ? m_cursor->columns() : QVector<ColumnDescription>();
-    if (m_session && m_session->Connected())
-        m_dates = OracleDateFormatter(m_session->NlsDateFormat());
+    if (m_session && m_session->Connected()) {
+        const OracleDateFormatter dates(m_session->NlsDateFormat());
+        QMutexLocker locker(&m_rowsMutex);
+        m_dates = dates;
+    }
     showFirstRows();
 }
 
@@ -256,8 +264,9 @@ void TOracleDataSet::resetRows()
     QMutexLocker locker(&m_rowsMutex);
     m_records.clear();
     m_deleted.clear();
-    m_fetched = FetchedRows();
-    m_batch = FetchedRows();
+    m_fetched.clear();
+    m_recordsAsFetched = true;
+    newRowsRevision();
     m_current = -1;
     m_eof = true;
     m_bof = true;
@@ -321,13 +330,12 @@ QVector<bool> TOracleDataSet::trimmedColumns() const
 
 // The batch is fetched outside the lock, so that views on other threads can read the rows
 // already there while the cursor works.
-int TOracleDataSet::keepFetched(const FetchedRows &batch)
+int TOracleDataSet::keepFetched(FetchedRows &batch)
 {
     QMutexLocker locker(&m_rowsMutex);
     const int firstRecord = int(m_records.size());
-    const int firstFetched = m_fetched.rowCount();
     const int count = batch.rowCount();
-    m_fetched.append(batch);
+    const int firstFetched = m_fetched.append(std::move(batch));
     m_records.resize(m_records.size() + size_t(count));
     for (int row = 0; row < count; ++row)
         m_records[size_t(firstRecord + row)].fetched = firstFetched + row;
@@ -340,13 +348,13 @@ int TOracleDataSet::FetchRows(int rows)
         return 0;
     int first = 0;
     int fetched = 0;
-    // Under the session's lock, which also keeps a second thread's FetchRows off m_batch.
+    // Under the session's lock, which also keeps a second thread's FetchRows off the cursor.
     m_session->Run([&](DriverConnection &) {
-        m_batch.reset(int(m_columns.size()), trimmedColumns());
-        m_batch.reserve(qMin(rows, 1000));
+        FetchedRows batch(int(m_columns.size()), trimmedColumns());
+        batch.reserve(qMin(rows, 1000));
         try {
             for (; fetched < rows; ++fetched) {
-                if (!m_cursor->fetchInto(m_batch)) {
+                if (!m_cursor->fetchInto(batch)) {
                     m_moreRows = false;
                     m_cursor.reset();
                     m_statement.reset();
@@ -354,10 +362,10 @@ int TOracleDataSet::FetchRows(int rows)
                 }
             }
         } catch (const EOracleError &) {
-            keepFetched(m_batch);  // the rows that came before the error stay
+            keepFetched(batch);  // the rows that came before the error stay
             throw;
         }
-        first = keepFetched(m_batch);
+        first = keepFetched(batch);
     });
     if (fetched > 0 && ControlsEnabled())
         emit rowsFetched(first, first + fetched - 1);
@@ -574,7 +582,7 @@ void TOracleDataSet::SetCurrentValue(int column, const QVariant &value)
         raiseState(QStringLiteral("Data set is not in edit or insert mode"));
     const QVariant stored = coerceToType(value, m_columns[column].type);
     {
-        QMutexLocker locker(&m_rowsMutex);
+        RowsChange change(*this);
         changesOf(m_records[size_t(m_current)]).values[column] = stored;
     }
     notifyRow(&TOracleDataSet::recordChanged, m_current);
@@ -614,6 +622,30 @@ QVariant TOracleDataSet::RowText(int row, int column) const
     if (m_fetched.isNull(record.fetched, column))
         return QVariant();
     return variantHolding(m_fetched.text(record.fetched, column, m_columns[column].type, m_dates));
+}
+
+FetchedBlockView TOracleDataSet::FetchedBlockAt(int row) const
+{
+    QMutexLocker locker(&m_rowsMutex);
+    FetchedBlockView view;
+    if (!m_recordsAsFetched || m_state == dsQBE) {
+        view.revision = RowsRevision();
+        return view;
+    }
+    if (row < 0 || row >= int(m_records.size()))
+        return view;  // not there yet: nothing known
+    view.rows = m_fetched.blockOf(row, &view.firstRecord);
+    view.revision = RowsRevision();
+    view.dates = m_dates;
+    return view;
+}
+
+QVariant FetchedBlockView::text(int record, int column, TOracleType type) const
+{
+    const int row = record - firstRecord;
+    if (rows->isNull(row, column))
+        return QVariant();
+    return variantHolding(rows->text(row, column, type, dates));
 }
 
 TUpdateStatus TOracleDataSet::RowStatus(int row) const
@@ -772,7 +804,7 @@ bool TOracleDataSet::refreshRecordValues(Record &record)
         return false;
     FetchedRows fresh(int(m_columns.size()), trimmedColumns());  // trimmed as the fetched rows are
     fresh.appendRow(row);
-    QMutexLocker locker(&m_rowsMutex);
+    RowsChange change(*this);
     changesOf(record).values = fresh.row(0);
     return true;
 }
@@ -800,7 +832,7 @@ void TOracleDataSet::Insert()
     changesOf(record);
     m_backup = record.changes->values;
     {
-        QMutexLocker locker(&m_rowsMutex);
+        RowsChange change(*this);
         m_records.insert(m_records.begin() + position, std::move(record));
     }
     m_current = position;
@@ -837,7 +869,7 @@ void TOracleDataSet::Delete()
         writeDelete(currentRowId());
     }
     {
-        QMutexLocker locker(&m_rowsMutex);
+        RowsChange change(*this);
         if (m_cachedUpdates && record.status != usInserted) {
             Record removed = record;
             if (removed.status == usUnmodified)
@@ -867,7 +899,7 @@ void TOracleDataSet::Post()
         }
     } else if (inserting) {
         const QVariant rowId = writeInsert(valuesOf(record));
-        QMutexLocker locker(&m_rowsMutex);
+        RowsChange change(*this);
         changesOf(record).values[rowIdField()] = rowId;
         record.status = usUnmodified;
     } else {
@@ -887,7 +919,7 @@ void TOracleDataSet::Cancel()
     if (m_state == dsInsert) {
         const int row = m_current;
         {
-            QMutexLocker locker(&m_rowsMutex);
+            RowsChange change(*this);
             m_records.erase(m_records.begin() + row);
         }
         m_backup.clear();
@@ -899,7 +931,7 @@ void TOracleDataSet::Cancel()
     }
     if (m_state == dsEdit) {
         {
-            QMutexLocker locker(&m_rowsMutex);
+            RowsChange change(*this);
             changesOf(m_records[size_t(m_current)]).values = m_backup;
         }
         m_backup.clear();
@@ -950,7 +982,7 @@ void TOracleDataSet::ApplyPendingChanges()
             writeUpdate(valuesOf(record), changesOf(record).original);
         } else if (record.status == usInserted) {
             const QVariant rowId = writeInsert(valuesOf(record));
-            QMutexLocker locker(&m_rowsMutex);
+            RowsChange change(*this);
             changesOf(record).values[rowIdField()] = rowId;
         }
     }
@@ -972,14 +1004,14 @@ void TOracleDataSet::CommitUpdates()
             continue;
         if (m_refreshAfterPost)
             refreshRecordValues(record);
-        QMutexLocker locker(&m_rowsMutex);
+        RowsChange change(*this);
         record.status = usUnmodified;
         if (record.changes)
             record.changes->original.clear();
         refreshed = true;
     }
     {
-        QMutexLocker locker(&m_rowsMutex);
+        RowsChange change(*this);
         m_deleted.clear();
     }
     if (refreshed)
@@ -991,9 +1023,8 @@ void TOracleDataSet::CancelUpdates()
     if (m_state == dsEdit || m_state == dsInsert)
         Cancel();
     {
-        QMutexLocker locker(&m_rowsMutex);
-        std::vector<Record> restored;
-        restored.reserve(m_records.size() + m_deleted.size());
+        RowsChange change(*this);
+        std::deque<Record> restored;
         const auto restore = [&restored](Record &record, bool toOriginal) {
             if (toOriginal && record.changes)
                 record.changes->values = std::move(record.changes->original);
@@ -1096,7 +1127,7 @@ void TOracleDataSet::describeForQbe()
     m_cursor.reset();
     m_statement.reset();
     {
-        QMutexLocker locker(&m_rowsMutex);
+        RowsChange change(*this);
         m_records.clear();
         m_current = -1;
     }

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,24 @@ enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsQBE };
 // lmLockDelayed when the change is posted, lmNone never.
 enum TLockingMode { lmNone, lmLockImmediate, lmLockDelayed };
 enum TUpdateStatus { usUnmodified, usModified, usInserted, usDeleted };
+
+// A batch of fetched rows that a view may read without the data set's lock: its rows are
+// records `firstRecord` onwards, shown as fetched, as long as the data set's RowsRevision()
+// is still `revision`. The view holds the batch, so it outlives a close on another thread.
+struct FetchedBlockView {
+    std::shared_ptr<const FetchedRows> rows;
+    int firstRecord = 0;
+    quint64 revision = 0;  // 0: nothing known
+    OracleDateFormatter dates;
+
+    bool covers(int record, quint64 currentRevision) const
+    {
+        return revision == currentRevision && rows && record >= firstRecord
+            && record < firstRecord + rows->rowCount();
+    }
+    // The text of a cell of a covered record, as RowText gives it.
+    QVariant text(int record, int column, TOracleType type) const;
+};
 
 // A field of the data set's current record (or of the example row in query-by-example).
 class TField {
@@ -186,6 +205,12 @@ public:
     QString DisplayText(const QVariant &value, int column) const;
     // The text a grid shows for a cell (invalid for NULL), without making its value first.
     QVariant RowText(int row, int column) const;
+    // Changes whenever records change other than by more rows arriving.
+    quint64 RowsRevision() const { return m_rowsRevision.load(std::memory_order_acquire); }
+    // The fetched batch that holds `row`, when the records are the fetched rows as they came;
+    // otherwise (edited, inserted, deleted records, query by example) a view with no rows but
+    // the revision, which tells the view to use RowText until the revision changes.
+    FetchedBlockView FetchedBlockAt(int row) const;
     // The example row's texts in dsQBE state.
     QString QbeText(int column) const;
 
@@ -237,7 +262,7 @@ private:
     void describeForQbe();
     void resetRows();
     QVector<bool> trimmedColumns() const;
-    int keepFetched(const FetchedRows &batch);  // the row number of the batch's first
+    int keepFetched(FetchedRows &batch);  // takes the batch over; the record number of its first
     QVariant valueOf(const Record &record, int column) const;
     QVector<QVariant> valuesOf(const Record &record) const;
     // Gives the record values of its own, copied from the fetched row; changing a record that
@@ -292,9 +317,28 @@ private:
     std::atomic<bool> m_moreRows{false};
     std::unique_ptr<DriverStatement> m_statement;
     mutable QMutex m_rowsMutex;  // guards m_fetched and m_records against readers on other threads
-    FetchedRows m_fetched;
-    FetchedRows m_batch;  // where FetchRows reads to, kept for the next batch
-    std::vector<Record> m_records;
+    // Taken to change records other than by fetching more: a view reading fetched batches
+    // without the lock learns of the change by the revision.
+    class RowsChange {
+    public:
+        explicit RowsChange(TOracleDataSet &dataSet) : m_locker(&dataSet.m_rowsMutex), m_dataSet(dataSet) {}
+        ~RowsChange()
+        {
+            m_dataSet.m_recordsAsFetched = false;
+            m_dataSet.newRowsRevision();
+        }
+        RowsChange(const RowsChange &) = delete;
+        RowsChange &operator=(const RowsChange &) = delete;
+
+    private:
+        QMutexLocker<QMutex> m_locker;
+        TOracleDataSet &m_dataSet;
+    };
+    void newRowsRevision() { m_rowsRevision.fetch_add(1, std::memory_order_acq_rel); }
+    std::atomic<quint64> m_rowsRevision{1};
+    bool m_recordsAsFetched = true;  // record i is fetched row i, unchanged
+    FetchedRowStore m_fetched;
+    std::deque<Record> m_records;  // a deque: a million appended records are never copied
     std::vector<Record> m_deleted;
     int m_current = -1;
     bool m_eof = true;

@@ -110,6 +110,20 @@ QString TOracleDataSetModel::cellText(const QVariant &value, int column) const
     }
 }
 
+// A view asks for the cells of a screen row after row: the batch they are in is taken once,
+// under the data set's lock, and read without it while the data set's revision holds.
+QVariant TOracleDataSetModel::displayText(int row, int column) const
+{
+    const quint64 revision = m_dataSet->RowsRevision();
+    if (!m_block.covers(row, revision)) {
+        if (m_block.revision != revision || m_block.rows)
+            m_block = m_dataSet->FetchedBlockAt(row);
+        if (!m_block.covers(row, revision))
+            return m_dataSet->RowText(row, column);
+    }
+    return m_block.text(row, column, m_columns[column].type);
+}
+
 QVariant TOracleDataSetModel::data(const QModelIndex &index, int role) const
 {
     if (!m_dataSet || !index.isValid() || index.row() >= m_rowCount || index.column() >= m_columns.size())
@@ -119,7 +133,7 @@ QVariant TOracleDataSetModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole: {
         // NULL shows nothing (NullRole tells it from '').
         if (!isLobType(type))
-            return m_dataSet->RowText(index.row(), index.column());
+            return displayText(index.row(), index.column());
         const QVariant value = m_dataSet->RowValue(index.row(), index.column());
         return value.isValid() ? QVariant(cellText(value, index.column())) : value;
     }

@@ -1,12 +1,12 @@
 #pragma once
 #include "oracle/driver.h"
+#include "oracle/oracleDataSet.h"
 
 #include <QAbstractTableModel>
 #include <QPointer>
 
 namespace oracle {
 
-class TOracleDataSet;
 
 // A table model over a data set for QTableView. Rows come from the data set's buffer; the view
 // asks for more through canFetchMore/fetchMore, one read buffer at a time, so a large result
@@ -43,11 +43,14 @@ private:
     void recordRemoved(int row);
     void recordChanged(int row);
     QString cellText(const QVariant &value, int column) const;
+    QVariant displayText(int row, int column) const;
     bool editCell(int row, int column, const QVariant &value);
 
     QPointer<TOracleDataSet> m_dataSet;
     QVector<ColumnDescription> m_columns;
     int m_rowCount = 0;
+    // The batch of rows the view reads now, without the data set's lock (one per batch).
+    mutable FetchedBlockView m_block;
     QString m_lastError;
 };
 

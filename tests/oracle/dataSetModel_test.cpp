@@ -94,6 +94,68 @@ TEST_F(DataSetModel, RowsOpenedOnAWorkerReachTheModelOnTheUserInterfaceThread)
     EXPECT_EQ(model.data(model.index(0, 0)).toString(), "1");
 }
 
+// The model reads fetched rows a batch at a time without the data set's lock; every change of
+// the records made through the data set itself must show at the next read.
+TEST_F(DataSetModel, ChangesMadeThroughTheDataSetShowAtTheNextRead)
+{
+    rows.SQL.SetText("select rowid, id, name from t where id <= 5 order by id");
+    rows.SetCachedUpdates(true);
+    rows.SetLockingMode(lmNone);
+    TOracleDataSetModel model(&rows);
+    rows.Open();
+    const auto name = [&](int row) { return model.data(model.index(row, 2)).toString(); };
+    EXPECT_EQ(name(0), "name1");
+
+    rows.Edit();
+    EXPECT_EQ(name(0), "name1");
+    rows.FieldByName("NAME").SetValue("edited");
+    EXPECT_EQ(name(0), "edited") << "an edit not yet posted";
+    rows.Post();
+    EXPECT_EQ(name(0), "edited");
+    EXPECT_EQ(name(1), "name2");
+
+    rows.SetRecNo(2);
+    rows.Insert();
+    rows.FieldByName("ID").SetValue(99);
+    rows.FieldByName("NAME").SetValue("inserted");
+    rows.Post();
+    EXPECT_EQ(name(1), "inserted");
+    EXPECT_EQ(name(2), "name2") << "the rows after the insert moved down";
+
+    rows.SetRecNo(1);
+    rows.Delete();
+    EXPECT_EQ(name(0), "inserted");
+
+    rows.CancelUpdates();
+    EXPECT_EQ(name(0), "name1");
+    EXPECT_EQ(name(1), "name2");
+
+    rows.Close();
+    rows.SQL.SetText("select rowid, id, 'again' || id name from t where id <= 5 order by id");
+    rows.Open();
+    EXPECT_EQ(name(0), "again1");
+}
+
+TEST_F(DataSetModel, ViewReadsWhileAWorkerFetches)
+{
+    rows.SQL.SetText("select id from t order by id");
+    rows.Open();
+    TOracleDataSetModel model(&rows);
+    auto fetching = std::async(std::launch::async, [&] {
+        while (!rows.AllFetched())
+            rows.FetchRows(rows.ReadBuffer());
+    });
+    int checked = 0;
+    while (fetching.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready || checked < model.rowCount()) {
+        QCoreApplication::processEvents();
+        for (; checked < model.rowCount(); ++checked)
+            ASSERT_EQ(model.data(model.index(checked, 0)).toString(), QString::number(checked + 1));
+    }
+    fetching.get();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model.rowCount(), 1000);
+}
+
 TEST_F(DataSetModel, NavigatorFollowsTheDataSetState)
 {
     rows.SQL.SetText("select rowid, id, name from t where id <= 2 order by id");

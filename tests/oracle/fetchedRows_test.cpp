@@ -29,12 +29,15 @@ const QVector<QVariant> &sampleRow()
 TEST(FetchedRows, ValuesComeBackAsAppendedAcrossBatches)
 {
     const QVector<QVariant> &row = sampleRow();
-    FetchedRows rows(int(row.size()), {});
-    FetchedRows batch(int(row.size()), {});
-    rows.appendRow(row);
-    batch.appendRow({QVariant(), QVariant(qlonglong(1)), QVariant(0.5), QVariant(QStringLiteral("x"))});
-    batch.appendRow(row);
-    rows.append(batch);  // texts and kept values of the batch land behind those already there
+    FetchedRowStore rows;
+    FetchedRows first(int(row.size()), {});
+    FetchedRows second(int(row.size()), {});
+    first.appendRow(row);
+    second.appendRow({QVariant(), QVariant(qlonglong(1)), QVariant(0.5), QVariant(QStringLiteral("x"))});
+    second.appendRow(row);
+    EXPECT_EQ(rows.append(std::move(first)), 0);
+    EXPECT_EQ(rows.append(std::move(second)), 1);
+    EXPECT_EQ(second.rowCount(), 0) << "the store took the batch over";
 
     ASSERT_EQ(rows.rowCount(), 3);
     for (int r : {0, 2}) {
@@ -46,6 +49,26 @@ TEST(FetchedRows, ValuesComeBackAsAppendedAcrossBatches)
     EXPECT_EQ(rows.value(1, 3), QVariant(QStringLiteral("x")));
     EXPECT_TRUE(rows.isNull(1, 5)) << "a short row is padded with NULL";
     EXPECT_EQ(rows.row(2), row);
+}
+
+// Batches of any size, the first smaller or larger than the rest, empty ones among them.
+TEST(FetchedRows, StoreFindsEveryRowWhateverTheBatchSizes)
+{
+    for (const std::vector<int> &sizes :
+         {std::vector<int>{3, 1, 5, 0, 2, 7}, std::vector<int>{10, 10, 4}, std::vector<int>{1, 9, 9, 9},
+          std::vector<int>{6}}) {
+        FetchedRowStore store;
+        int next = 0;
+        for (int size : sizes) {
+            FetchedRows batch(1, {});
+            for (int i = 0; i < size; ++i)
+                batch.appendInteger(next++);
+            store.append(std::move(batch));
+        }
+        ASSERT_EQ(store.rowCount(), next);
+        for (int row = 0; row < next; ++row)
+            EXPECT_EQ(store.value(row, 0).toLongLong(), row) << "batches of " << ::testing::PrintToString(sizes);
+    }
 }
 
 TEST(FetchedRows, TrimmedColumnsLoseTrailingBlanksAndBlankTextIsNull)
