@@ -6,7 +6,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,11 +37,48 @@ inline void registerInTurns(int rounds, const std::vector<std::pair<const char *
     }
 }
 
-// Keeps the best of the rounds in `best`; a negative `best` (a failed round) stays.
-inline void keepBest(double &best, double seconds)
+inline double programProcessorSeconds()
 {
-    if (best >= 0)
-        best = best == 0 ? seconds : std::min(best, seconds);
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
+
+// The wall-clock time of a round and the processor time the program spent in it (all its
+// threads): the second leaves out the time other programs had the processor, which on a
+// shared machine is most of the noise.
+class Stopwatch {
+public:
+    double wallSeconds() const
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_wallStart).count();
+    }
+    double processorSeconds() const { return programProcessorSeconds() - m_processorStart; }
+
+private:
+    std::chrono::steady_clock::time_point m_wallStart = std::chrono::steady_clock::now();
+    double m_processorStart = programProcessorSeconds();
+};
+
+// The best round of one side, by each measure; a failed round leaves no figure.
+class Best {
+public:
+    void keep(const Stopwatch &round)
+    {
+        const double wall = round.wallSeconds();
+        const double processor = round.processorSeconds();
+        m_wall = m_wall == 0 ? wall : std::min(m_wall, wall);
+        m_processor = m_processor == 0 ? processor : std::min(m_processor, processor);
+    }
+    void fail() { m_failed = true; }
+    bool valid() const { return !m_failed && m_wall > 0 && m_processor > 0; }
+    double wall() const { return m_wall; }
+    double processor() const { return m_processor; }
+
+private:
+    double m_wall = 0;
+    double m_processor = 0;
+    bool m_failed = false;
+};
 
 }  // namespace bench

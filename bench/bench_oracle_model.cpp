@@ -28,14 +28,8 @@ constexpr int screenRows = 40;
 const int rounds = bench::roundsFromEnvironment(5);
 const char *const bigQuery = "select id, name, created from big";
 
-// The best round of each side (0 until one ran).
-double directSeconds = 0;
-double modelSeconds = 0;
-
-double secondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+bench::Best straightBest;
+bench::Best modelBest;
 
 struct Fixture {
     QTemporaryDir home;
@@ -108,7 +102,7 @@ void BM_ReadStraightFromLocalDb(benchmark::State &state)
 {
     auto session = localdb::Session::logon(fixture().instance, "SYSTEM", "manager");
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const bench::Stopwatch round;
         auto statement = session->prepare(bigQuery);
         statement->execute();
         std::vector<localdb::Value> row;
@@ -120,7 +114,7 @@ void BM_ReadStraightFromLocalDb(benchmark::State &state)
                 characters += value.isNull() ? 0 : 1;
         }
         benchmark::DoNotOptimize(characters);
-        bench::keepBest(directSeconds, secondsSince(start));
+        straightBest.keep(round);
         state.counters["rows"] = double(rows);
     }
     session->logoff();
@@ -129,7 +123,7 @@ void BM_ReadStraightFromLocalDb(benchmark::State &state)
 void BM_ScrollModelEndToEnd(benchmark::State &state)
 {
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const bench::Stopwatch round;
         oracle::TOracleDataSet dataSet;
         dataSet.SetSession(fixture().session.get());
         dataSet.SetQueryAllRecords(false);
@@ -149,7 +143,7 @@ void BM_ScrollModelEndToEnd(benchmark::State &state)
             model.fetchMore(QModelIndex());
         }
         // Stopped before the rows are freed: leaving the grid is not part of scrolling it.
-        bench::keepBest(modelSeconds, secondsSince(start));
+        modelBest.keep(round);
         state.counters["rows"] = double(shown);
     }
 }
@@ -170,9 +164,13 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (directSeconds > 0 && modelSeconds > 0) {
-        std::printf("model scroll %.3f s, straight read %.3f s, ratio %.2f (goal: 2.00 or less)\n",
-                    modelSeconds, directSeconds, modelSeconds / directSeconds);
+    // Processor time leaves out what other programs took of the machine; wall-clock time is
+    // printed beside it.
+    if (straightBest.valid() && modelBest.valid()) {
+        std::printf("model scroll %.3f s, straight read %.3f s of processor time, ratio %.2f (goal: 2.00 or "
+                    "less); by wall-clock time %.3f s / %.3f s, ratio %.2f\n",
+                    modelBest.processor(), straightBest.processor(), modelBest.processor() / straightBest.processor(),
+                    modelBest.wall(), straightBest.wall(), modelBest.wall() / straightBest.wall());
     }
     return 0;
 }

@@ -33,15 +33,9 @@ const int statements = qEnvironmentVariableIsSet("QUVO_BENCH_STATEMENTS")
                            ? qEnvironmentVariableIntValue("QUVO_BENCH_STATEMENTS")
                            : 10000;
 const int rounds = bench::roundsFromEnvironment(3);
-// The best round of each side; negative once a round failed its check.
-double directSeconds = 0;
-double storeWorkSeconds = 0;
-double runnerSeconds = 0;
-
-double secondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+bench::Best straightBest;
+bench::Best storeWorkBest;
+bench::Best runnerBest;
 
 
 std::string statementText(const char *table, int i)
@@ -106,14 +100,14 @@ int64_t committedCount(const std::string &sql)
 
 // A ratio means something only when both sides did the whole work: every statement's row
 // committed, and in the runner every statement stored and marked run.
-void requireCommitted(benchmark::State &state, const std::string &sql, const char *what, double &seconds)
+void requireCommitted(benchmark::State &state, const std::string &sql, const char *what, bench::Best &best)
 {
     const int64_t count = committedCount(sql);
     if (count != statements) {
         const std::string message = std::string(what) + ": " + std::to_string(count) + " of "
                                     + std::to_string(statements) + " committed";
         state.SkipWithError(message.c_str());
-        seconds = -1;  // no ratio from an incomplete run
+        best.fail();  // no ratio from an incomplete run
     }
 }
 
@@ -132,15 +126,15 @@ void BM_StatementsStraightOnLocalDb(benchmark::State &state)
     clearTables({"truncate table bench_direct"});
     auto session = localdb::Session::logon(fixture().instance, "SYSTEM", "manager");
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const bench::Stopwatch round;
         for (int i = 1; i <= statements; ++i) {
             session->execute(statementText("bench_direct", i));
             session->commit();
         }
-        bench::keepBest(directSeconds, secondsSince(start));
+        straightBest.keep(round);
     }
     session->logoff();
-    requireCommitted(state, "select count(*) from bench_direct", "straight rows", directSeconds);
+    requireCommitted(state, "select count(*) from bench_direct", "straight rows", straightBest);
 }
 
 // What the runner must do in the database by its rules, with nothing of the window or the
@@ -158,7 +152,7 @@ void BM_RunnersOwnWorkStraightOnLocalDb(benchmark::State &state)
         "update quvo_util.quvo_exs set script_stat=:stat, script_err=:err "
         "where script_name=:skripta and script_counter=:stevec and script_owner=:lastnik");
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const bench::Stopwatch round;
         insert->bind("script_name", localdb::Value::text("STORE"));
         insert->bind("script_owner", localdb::Value::text("SYSTEM"));
         for (int i = 1; i <= statements; ++i) {
@@ -177,15 +171,15 @@ void BM_RunnersOwnWorkStraightOnLocalDb(benchmark::State &state)
             update->execute();
             session->commit();
         }
-        bench::keepBest(storeWorkSeconds, secondsSince(start));
+        storeWorkBest.keep(round);
     }
     insert.reset();
     update.reset();
     session->logoff();
-    requireCommitted(state, "select count(*) from bench_store", "rows", storeWorkSeconds);
+    requireCommitted(state, "select count(*) from bench_store", "rows", storeWorkBest);
     requireCommitted(state,
                      "select count(*) from quvo_util.quvo_exs where script_name = 'STORE' and script_stat = 'X'",
-                     "statuses", storeWorkSeconds);
+                     "statuses", storeWorkBest);
 }
 
 void BM_PutAndRunThroughTheRunner(benchmark::State &state)
@@ -208,16 +202,16 @@ void BM_PutAndRunThroughTheRunner(benchmark::State &state)
         auto *runner = new TfmScript;
         runner->findChild<QPlainTextEdit *>(QStringLiteral("meVse"))->setPlainText(script);
         runner->findChild<QLineEdit *>(QStringLiteral("edSkripta"))->setText(QStringLiteral("BENCH"));
-        const auto start = std::chrono::steady_clock::now();
+        const bench::Stopwatch round;
         runner->putScript();
         runner->spExecAllScriptClick();
-        bench::keepBest(runnerSeconds, secondsSince(start));
+        runnerBest.keep(round);
         delete runner;
     }
-    requireCommitted(state, "select count(*) from bench_runner", "runner rows", runnerSeconds);
+    requireCommitted(state, "select count(*) from bench_runner", "runner rows", runnerBest);
     requireCommitted(state,
                      "select count(*) from quvo_util.quvo_exs where script_name = 'BENCH' and script_stat = 'X'",
-                     "runner statuses", runnerSeconds);
+                     "runner statuses", runnerBest);
     state.counters["statements"] = statements;
 }
 
@@ -235,15 +229,19 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (directSeconds > 0 && runnerSeconds > 0) {
-        std::printf("runner put + run %.3f s, straight %.3f s, ratio %.2f (goal: 1.50 or less)\n",
-                    runnerSeconds, directSeconds, runnerSeconds / directSeconds);
+    // Processor time leaves out what other programs took of the machine; wall-clock time is
+    // printed beside it.
+    if (straightBest.valid() && runnerBest.valid()) {
+        std::printf("runner put + run %.3f s, straight %.3f s of processor time, ratio %.2f (goal: 1.50 or "
+                    "less); by wall-clock time %.3f s / %.3f s, ratio %.2f\n",
+                    runnerBest.processor(), straightBest.processor(), runnerBest.processor() / straightBest.processor(),
+                    runnerBest.wall(), straightBest.wall(), runnerBest.wall() / straightBest.wall());
     }
     // How much of the ratio the runner's own rows cost, and how much is left above them.
-    if (directSeconds > 0 && storeWorkSeconds > 0) {
+    if (straightBest.valid() && storeWorkBest.valid()) {
         std::printf("its rows and statements straight %.3f s, ratio %.2f; runner over that %.2f\n",
-                    storeWorkSeconds, storeWorkSeconds / directSeconds,
-                    runnerSeconds > 0 ? runnerSeconds / storeWorkSeconds : 0.0);
+                    storeWorkBest.processor(), storeWorkBest.processor() / straightBest.processor(),
+                    runnerBest.valid() ? runnerBest.processor() / storeWorkBest.processor() : 0.0);
     }
     return 0;
 }

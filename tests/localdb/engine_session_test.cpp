@@ -137,6 +137,38 @@ TEST_F(EngineTest, SessionsRunInParallelThreads)
     EXPECT_EQ(rows(*owner, "SELECT count(*), count(DISTINCT worker) FROM t"), "200|4");
 }
 
+// Commits go to the write-ahead log frame by frame; what a commit wrote must be whole on disk
+// when it returns: a copy of the files taken then (as a crash would leave them, the log not
+// yet copied back) opens with every committed row and none of the open transaction's.
+TEST_F(EngineTest, CommittedRowsSurviveACrashCopyOfTheFiles)
+{
+    auto owner = makeUser("ZELK");
+    owner->execute("CREATE TABLE t (n NUMBER, text VARCHAR2(4000))");
+    auto insert = owner->prepare("INSERT INTO t VALUES (:n, :text)");
+    for (int i = 1; i <= 300; ++i) {
+        insert->bind("N", Value::integer(i));
+        insert->bind("TEXT", Value::text(std::string(size_t(i * 13 % 3000), char('a' + i % 26))));
+        insert->execute();
+        owner->commit();
+    }
+    owner->execute("INSERT INTO t VALUES (-1, 'not committed')");
+
+    const std::filesystem::path copy = folder + "/copy";
+    std::filesystem::create_directories(copy);
+    for (const auto &entry : std::filesystem::directory_iterator(folder + "/db")) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("instance.db", 0) == 0 && name.find("-shm") == std::string::npos)
+            std::filesystem::copy_file(entry.path(), copy / name);
+    }
+    ASSERT_TRUE(std::filesystem::exists(copy / "instance.db-wal")) << "the log was not copied back yet";
+    auto reopened = Instance::open(copy.string());
+    auto reader = Session::logon(reopened, "ZELK", "pw");
+    EXPECT_EQ(rows(*reader, "SELECT count(*), sum(n), sum(length(text)) FROM t"),
+              rows(*owner, "SELECT count(*), sum(n), sum(length(text)) FROM t WHERE n > 0"));
+    reader.reset();
+    reopened->close();
+}
+
 TEST_F(EngineTest, SavepointsUndoPartOfTheTransaction)
 {
     auto zelk = makeUser("ZELK");

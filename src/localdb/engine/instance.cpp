@@ -1,5 +1,6 @@
 #include "localdb/catalog/catalog_schema.h"
 #include "localdb/catalog/dictionary.h"
+#include "localdb/engine/frame_vfs.h"
 #include "localdb/engine/instance_impl.h"
 #include "localdb/engine/password.h"
 #include "localdb/engine/sqlite_util.h"
@@ -127,7 +128,7 @@ sqlite3 *InstanceImpl::openConnection() const
         raise(1034, "ORACLE not available");
     sqlite3 *db = nullptr;
     int rc = sqlite3_open_v2(databasePath().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+                             frameVfsName());
     if (rc != SQLITE_OK) {
         sqlite::close(db);
         raise(1034, "ORACLE not available");
@@ -135,6 +136,10 @@ sqlite3 *InstanceImpl::openConnection() const
     sqlite3_extended_result_codes(db, 1);
     sqlite::exec(db, "PRAGMA foreign_keys = OFF; PRAGMA recursive_triggers = ON; "
                      "PRAGMA synchronous = NORMAL; PRAGMA case_sensitive_like = ON; PRAGMA cache_size = -16000");
+    // A commit that finds the log long enough copies it back and syncs both files before it
+    // returns; every such copy costs two waits for the disk, so they come every 4,000 pages
+    // written (16 MB of log) rather than SQLite's 1,000.
+    sqlite3_wal_autocheckpoint(db, 4000);
     return db;
 }
 
