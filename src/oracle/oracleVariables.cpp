@@ -18,18 +18,6 @@ quint64 nextRevision()
     return ++counter;
 }
 
-// Whether a name already has the form variables are kept in, as statements hand them over.
-bool isNormalized(QStringView name)
-{
-    if (name.isEmpty() || name.front() == QLatin1Char(':') || name.front().isSpace() || name.back().isSpace())
-        return false;
-    for (const QChar c : name) {
-        if (c.isLower())
-            return false;
-    }
-    return true;
-}
-
 bool sameValue(const QVariant &a, const QVariant &b)
 {
     if (a.isValid() != b.isValid())
@@ -72,15 +60,15 @@ QString TOracleVariables::normalizedName(const QString &name)
     return result.toUpper();
 }
 
+// Names are looked up as normalizedName() spells them, without making that spelling.
 int TOracleVariables::IndexOf(const QString &name) const
 {
-    return isNormalized(name) ? indexOfNormalized(name) : indexOfNormalized(normalizedName(name));
-}
-
-int TOracleVariables::indexOfNormalized(QStringView name) const
-{
+    QStringView wanted = QStringView(name).trimmed();
+    if (wanted.startsWith(QLatin1Char(':')))
+        wanted = wanted.mid(1);
     for (int i = 0; i < m_variables.size(); ++i) {
-        if (m_variables[i].name == name)
+        const QString &known = m_variables[i].name;
+        if (known.size() == wanted.size() && QStringView(known).compare(wanted, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;

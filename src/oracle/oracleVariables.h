@@ -75,8 +75,6 @@ public:
 
 private:
     Variable &require(const QString &name);
-    // `name` as a statement gives it: upper case, without the colon.
-    int indexOfNormalized(QStringView name) const;
     static void assign(Variable &variable, QVariant value);
     QVector<Variable> m_variables;
 };
