@@ -84,6 +84,13 @@ void TOracleDataSetModel::recordChanged(int row)
         emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
 }
 
+QModelIndex TOracleDataSetModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (parent.isValid() || row < 0 || row >= m_rowCount || column < 0 || column >= m_columns.size())
+        return QModelIndex();
+    return createIndex(row, column);
+}
+
 int TOracleDataSetModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : m_rowCount;
@@ -126,7 +133,7 @@ QVariant TOracleDataSetModel::displayText(int row, int column) const
 
 QVariant TOracleDataSetModel::data(const QModelIndex &index, int role) const
 {
-    if (!m_dataSet || !index.isValid() || index.row() >= m_rowCount || index.column() >= m_columns.size())
+    if (!index.isValid() || index.row() >= m_rowCount || index.column() >= m_columns.size() || !m_dataSet)
         return QVariant();
     const TOracleType type = m_columns[index.column()].type;
     switch (role) {

@@ -22,6 +22,9 @@ public:
 
     TOracleDataSet *DataSet() const { return m_dataSet; }
 
+    // A view asks for an index per cell it shows: made here without asking the row and column
+    // counts through virtual calls.
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;

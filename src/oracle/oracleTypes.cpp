@@ -35,9 +35,5 @@ bool isBinaryType(TOracleType type)
     return type == otBlob || type == otRaw || type == otLongRaw;
 }
 
-bool isLobType(TOracleType type)
-{
-    return type == otLong || type == otClob || type == otBlob || type == otLongRaw;
-}
 
 }  // namespace oracle

@@ -30,6 +30,10 @@ enum TConnectAs { caNormal, caSYSDBA };
 QString oracleTypeName(TOracleType type);
 bool isCharacterType(TOracleType type);  // the types whose values are QString
 bool isBinaryType(TOracleType type);     // the types whose values are QByteArray
-bool isLobType(TOracleType type);        // LONG, CLOB, BLOB, LONG RAW
+// LONG, CLOB, BLOB, LONG RAW
+inline bool isLobType(TOracleType type)
+{
+    return type == otLong || type == otClob || type == otBlob || type == otLongRaw;
+}
 
 }  // namespace oracle
