@@ -2,14 +2,13 @@
 // Benchmarks that compare two ways of doing one job let the ways take turns, round after
 // round, and keep each way's best round: on a shared machine the minimum is the least
 // disturbed figure, and taking turns spreads a disturbance over both.
-#include <QtGlobal>
-
 #include <benchmark/benchmark.h>
 
 #include <time.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,8 +18,8 @@ namespace bench {
 // QUVO_BENCH_ROUNDS, or `fallback`.
 inline int roundsFromEnvironment(int fallback)
 {
-    return qEnvironmentVariableIsSet("QUVO_BENCH_ROUNDS") ? qMax(1, qEnvironmentVariableIntValue("QUVO_BENCH_ROUNDS"))
-                                                          : fallback;
+    const char *rounds = std::getenv("QUVO_BENCH_ROUNDS");
+    return rounds && *rounds ? std::max(1, std::atoi(rounds)) : fallback;
 }
 
 using Function = void (*)(benchmark::State &);

@@ -1,5 +1,6 @@
 // Inserting 100,000 rows through the front end (prepared statement with binds, one
 // transaction) against the same inserts sent straight to SQLite, in one run. Prints the ratio.
+#include "benchRounds.h"
 #include "localdb/localdb.h"
 
 #include <benchmark/benchmark.h>
@@ -13,14 +14,8 @@
 namespace {
 
 constexpr int kRows = 100000;
-double g_frontEndSeconds = 0;
-double g_sqliteSeconds = 0;
-
-// The fastest of the runs: the least disturbed by the rest of the machine.
-double keepFastest(double best, double seconds)
-{
-    return best == 0 || seconds < best ? seconds : best;
-}
+bench::Best g_frontEnd;
+bench::Best g_sqlite;
 
 std::string temporaryFolder()
 {
@@ -38,7 +33,7 @@ void FrontEndInsert(benchmark::State &state)
         session->execute("CREATE TABLE t (id NUMBER(10), name VARCHAR2(30), amount NUMBER(12,2))");
         auto insert = session->prepare("INSERT INTO t (id, name, amount) VALUES (:id, :name, :amount)");
         state.ResumeTiming();
-        auto started = std::chrono::steady_clock::now();
+        const bench::Stopwatch round;
         for (int i = 0; i < kRows; ++i) {
             insert->bind("ID", localdb::Value::integer(i));
             insert->bind("NAME", localdb::Value::text("name " + std::to_string(i)));
@@ -46,7 +41,7 @@ void FrontEndInsert(benchmark::State &state)
             insert->execute();
         }
         session->commit();
-        g_frontEndSeconds = keepFastest(g_frontEndSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        g_frontEnd.keep(round);
         state.PauseTiming();
         insert.reset();
         session.reset();
@@ -68,7 +63,7 @@ void SqliteInsert(benchmark::State &state)
         sqlite3_stmt *insert = nullptr;
         sqlite3_prepare_v2(db, "INSERT INTO t (id, name, amount) VALUES (?1, ?2, ?3)", -1, &insert, nullptr);
         state.ResumeTiming();
-        auto started = std::chrono::steady_clock::now();
+        const bench::Stopwatch round;
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         for (int i = 0; i < kRows; ++i) {
             std::string name = "name " + std::to_string(i);
@@ -79,7 +74,7 @@ void SqliteInsert(benchmark::State &state)
             sqlite3_reset(insert);
         }
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        g_sqliteSeconds = keepFastest(g_sqliteSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        g_sqlite.keep(round);
         state.PauseTiming();
         sqlite3_finalize(insert);
         sqlite3_close(db);
@@ -88,18 +83,20 @@ void SqliteInsert(benchmark::State &state)
     }
 }
 
-BENCHMARK(SqliteInsert)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(FrontEndInsert)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
+    bench::registerInTurns(bench::roundsFromEnvironment(5), {{"SqliteInsert", SqliteInsert}, {"FrontEndInsert", FrontEndInsert}});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_sqliteSeconds > 0 && g_frontEndSeconds > 0)
-        std::printf("insert %d rows: front end %.3f s, SQLite %.3f s, ratio %.2f (goal <= 1.50)\n", kRows,
-                    g_frontEndSeconds, g_sqliteSeconds, g_frontEndSeconds / g_sqliteSeconds);
+    if (g_sqlite.valid() && g_frontEnd.valid())
+        std::printf("insert %d rows: front end %.3f s, SQLite %.3f s of processor time, ratio %.2f (goal <= 1.50); "
+                    "by wall-clock time ratio %.2f\n",
+                    kRows, g_frontEnd.processor(), g_sqlite.processor(),
+                    g_frontEnd.processor() / g_sqlite.processor(),
+                    g_frontEnd.wall() / g_sqlite.wall());
     return 0;
 }

@@ -1,6 +1,7 @@
 // The PL/SQL interpreter: a 1,000,000-iteration loop with arithmetic and an IF, and a
 // cursor FOR loop over 100,000 rows updating each row by ROWID against the same work done
 // by a C++ loop over the same SQL. Prints the ratio of the second pair.
+#include "benchRounds.h"
 #include "localdb/localdb.h"
 #include "localdb/plsql/session_host.h"
 
@@ -14,13 +15,8 @@
 namespace {
 
 constexpr int kRows = 100000;
-double g_plsqlSeconds = 0;
-double g_cppSeconds = 0;
-
-double keepFastest(double best, double seconds)
-{
-    return best == 0 || seconds < best ? seconds : best;
-}
+bench::Best g_plsql;
+bench::Best g_cpp;
 
 struct Fixture {
     Fixture()
@@ -71,11 +67,11 @@ void PlsqlCursorUpdate(benchmark::State &state)
     localdb::plsql::SessionHost host(fixture.session);
     for (auto _ : state) {
         localdb::plsql::BindMap binds;
-        auto started = std::chrono::steady_clock::now();
+        const bench::Stopwatch round;
         host.run("begin for r in (select rowid rid, v from t) loop"
                  " update t set v = r.v + 1 where rowid = r.rid; end loop; commit; end;",
                  binds);
-        g_plsqlSeconds = keepFastest(g_plsqlSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        g_plsql.keep(round);
     }
 }
 
@@ -84,7 +80,7 @@ void CppCursorUpdate(benchmark::State &state)
     Fixture fixture;
     fixture.fillTable();
     for (auto _ : state) {
-        auto started = std::chrono::steady_clock::now();
+        const bench::Stopwatch round;
         auto query = fixture.session->prepare("select rowid rid, v from t");
         auto update = fixture.session->prepare("update t set v = :v + 1 where rowid = :rid");
         query->execute();
@@ -95,22 +91,24 @@ void CppCursorUpdate(benchmark::State &state)
             update->execute();
         }
         fixture.session->commit();
-        g_cppSeconds = keepFastest(g_cppSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        g_cpp.keep(round);
     }
 }
 
 }  // namespace
 
 BENCHMARK(PlsqlArithmeticLoop)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(PlsqlCursorUpdate)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(CppCursorUpdate)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char **argv)
 {
+    bench::registerInTurns(bench::roundsFromEnvironment(2),
+                           {{"PlsqlCursorUpdate", PlsqlCursorUpdate}, {"CppCursorUpdate", CppCursorUpdate}});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    if (g_cppSeconds > 0)
-        std::printf("cursor FOR loop update by ROWID: PL/SQL %.3f s, C++ %.3f s, ratio %.2f\n", g_plsqlSeconds,
-                    g_cppSeconds, g_plsqlSeconds / g_cppSeconds);
+    if (g_plsql.valid() && g_cpp.valid())
+        std::printf("cursor FOR loop update by ROWID: PL/SQL %.3f s, C++ %.3f s of processor time, ratio %.2f; "
+                    "by wall-clock time ratio %.2f\n",
+                    g_plsql.processor(), g_cpp.processor(),
+                    g_plsql.processor() / g_cpp.processor(), g_plsql.wall() / g_cpp.wall());
     return 0;
 }

@@ -1,5 +1,6 @@
 // Scanning 1,000,000 rows through the front end (typed values per row) against reading the
 // same table straight from SQLite, in one run. Prints the ratio.
+#include "benchRounds.h"
 #include "localdb/localdb.h"
 
 #include <benchmark/benchmark.h>
@@ -13,14 +14,9 @@
 namespace {
 
 constexpr int kRows = 1000000;
-double g_frontEndSeconds = 0;
-double g_sqliteSeconds = 0;
+bench::Best g_frontEnd;
+bench::Best g_sqlite;
 
-// The fastest of the runs: the least disturbed by the rest of the machine.
-double keepFastest(double best, double seconds)
-{
-    return best == 0 || seconds < best ? seconds : best;
-}
 std::string g_folder;
 std::shared_ptr<localdb::Instance> g_instance;
 
@@ -51,7 +47,7 @@ void FrontEndScan(benchmark::State &state)
 {
     auto session = localdb::Session::logon(g_instance, "SYSTEM", "pw");
     for (auto _ : state) {
-        auto started = std::chrono::steady_clock::now();
+        const bench::Stopwatch round;
         auto query = session->prepare("SELECT id, name, amount FROM t");
         query->execute();
         std::vector<localdb::Value> row;
@@ -59,7 +55,7 @@ void FrontEndScan(benchmark::State &state)
         while (query->fetch(row))
             ++count;
         benchmark::DoNotOptimize(count);
-        g_frontEndSeconds = keepFastest(g_frontEndSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        g_frontEnd.keep(round);
     }
 }
 
@@ -68,7 +64,7 @@ void SqliteScan(benchmark::State &state)
     sqlite3 *db = nullptr;
     sqlite3_open_v2((g_folder + "/db/instance.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     for (auto _ : state) {
-        auto started = std::chrono::steady_clock::now();
+        const bench::Stopwatch round;
         sqlite3_stmt *query = nullptr;
         sqlite3_prepare_v2(db, "SELECT id, name, amount FROM \"SYSTEM.T\"", -1, &query, nullptr);
         int64_t count = 0;
@@ -80,25 +76,27 @@ void SqliteScan(benchmark::State &state)
         }
         sqlite3_finalize(query);
         benchmark::DoNotOptimize(count);
-        g_sqliteSeconds = keepFastest(g_sqliteSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        g_sqlite.keep(round);
     }
     sqlite3_close(db);
 }
 
-BENCHMARK(SqliteScan)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(FrontEndScan)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
     prepareData();
+    bench::registerInTurns(bench::roundsFromEnvironment(5), {{"SqliteScan", SqliteScan}, {"FrontEndScan", FrontEndScan}});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_sqliteSeconds > 0 && g_frontEndSeconds > 0)
-        std::printf("scan %d rows: front end %.3f s, SQLite %.3f s, ratio %.2f (goal <= 1.50)\n", kRows,
-                    g_frontEndSeconds, g_sqliteSeconds, g_frontEndSeconds / g_sqliteSeconds);
+    if (g_sqlite.valid() && g_frontEnd.valid())
+        std::printf("scan %d rows: front end %.3f s, SQLite %.3f s of processor time, ratio %.2f (goal <= 1.50); "
+                    "by wall-clock time ratio %.2f\n",
+                    kRows, g_frontEnd.processor(), g_sqlite.processor(),
+                    g_frontEnd.processor() / g_sqlite.processor(),
+                    g_frontEnd.wall() / g_sqlite.wall());
     g_instance->close();
     std::filesystem::remove_all(g_folder);
     return 0;

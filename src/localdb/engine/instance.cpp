@@ -177,6 +177,7 @@ bool Instance::exists(const std::string &folder)
 std::shared_ptr<Instance> Instance::create(const std::string &folder, const std::string &sysPassword,
                                            const InstanceOptions &options)
 {
+    sqlite::prepareLibrary();
     if (exists(folder))
         raise(1501, "CREATE DATABASE failed: an instance exists in " + folder);
     std::error_code error;
@@ -204,6 +205,7 @@ std::shared_ptr<Instance> Instance::create(const std::string &folder, const std:
 
 std::shared_ptr<Instance> Instance::open(const std::string &folder)
 {
+    sqlite::prepareLibrary();
     std::lock_guard lock(registryMutex());
     std::string key = canonicalFolder(folder);
     if (auto existing = registry()[key].lock())

@@ -218,6 +218,11 @@ public:
     sqlite3_stmt *prepared = nullptr;  // for DML on the main connection, reused
     const Translation *preparedFor = nullptr;
     std::vector<StoredValue> boundStorage;  // bound without a copy; lives until the next execute
+    // The value in `binds` of each slot of `slotValuesFor`, found once: a bind of a name
+    // already bound replaces the value in place, so only a new name or a new translation
+    // (both clear slotValuesFor) makes them look again.
+    std::vector<const Value *> slotValues;
+    const std::vector<BindSlot> *slotValuesFor = nullptr;
 
     ~StatementImpl();
     void execute();

@@ -148,6 +148,14 @@ Statement &Statement::operator=(Statement &&other) noexcept
     return *this;
 }
 
+void prepareLibrary()
+{
+    static std::once_flag prepared;
+    // Too late (SQLITE_MISUSE) when something in the process opened SQLite first: then the
+    // statistics stay, which costs time only.
+    std::call_once(prepared, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
 void close(sqlite3 *db)
 {
     if (!db)

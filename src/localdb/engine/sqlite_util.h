@@ -64,6 +64,9 @@ private:
 void forget(sqlite3 *db);
 // Closes a connection (nullptr is fine), its cached statements first.
 void close(sqlite3 *db);
+// Library-wide settings, made once before the process's first connection: SQLite keeps no
+// memory statistics, which would put every allocation of every connection behind one lock.
+void prepareLibrary();
 
 void exec(sqlite3 *db, std::string_view sql);
 // One integer from a query with no binds (0 when no row).

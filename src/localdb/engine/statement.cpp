@@ -7,6 +7,7 @@
 #include "localdb/types/datetime.h"
 #include "localdb/types/storage.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <cstring>
@@ -265,10 +266,17 @@ const Value &StatementImpl::bindValueFor(const std::string &name) const
 void StatementImpl::bindSlots(sqlite3_stmt *statement, const std::vector<BindSlot> &slots)
 {
     boundStorage.resize(slots.size());
+    if (slotValuesFor != &slots) {
+        slotValuesFor = nullptr;
+        slotValues.resize(slots.size());
+        for (size_t i = 0; i < slots.size(); ++i)
+            slotValues[i] = &bindValueFor(slots[i].name);
+        slotValuesFor = &slots;
+    }
     auto fit = translated->fits.begin();
     for (size_t i = 0; i < slots.size(); ++i) {
         const BindSlot &slot = slots[i];
-        const Value &bound = bindValueFor(slot.name);
+        const Value &bound = *slotValues[i];
         while (fit != translated->fits.end() && fit->first < static_cast<int>(i))
             ++fit;
         if (fit != translated->fits.end() && fit->first == static_cast<int>(i)) {
@@ -353,6 +361,7 @@ void StatementImpl::run()
     ActiveCall active(*session);
     if (translated->generation != session->inst.ddlGeneration()) {
         translated = session->translation(text);
+        slotValuesFor = nullptr;
         sqlite3_finalize(prepared);
         prepared = nullptr;
     }
@@ -487,16 +496,38 @@ const std::vector<std::string> &Statement::bindNames() const
     return m_impl->translated->bindNames;
 }
 
+namespace {
+
+// A name as bindNames() gives it, which normalizeBindName leaves as it is.
+bool isNormalizedBindName(const std::string &name)
+{
+    if (name.empty() || name.front() == ':' || name.front() == '"')
+        return false;
+    return std::none_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+}  // namespace
+
 void Statement::bind(const std::string &name, const Value &value)
 {
     std::lock_guard lock(m_impl->session->mutex);
-    m_impl->binds[normalizeBindName(name)] = value;
+    std::map<std::string, Value> &binds = m_impl->binds;
+    if (isNormalizedBindName(name)) {
+        if (auto found = binds.find(name); found != binds.end()) {
+            found->second = value;
+            return;
+        }
+    }
+    auto [place, added] = binds.insert_or_assign(normalizeBindName(name), value);
+    if (added)
+        m_impl->slotValuesFor = nullptr;
 }
 
 void Statement::clearBinds()
 {
     std::lock_guard lock(m_impl->session->mutex);
     m_impl->binds.clear();
+    m_impl->slotValuesFor = nullptr;
 }
 
 Value Statement::boundValue(const std::string &name) const

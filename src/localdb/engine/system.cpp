@@ -51,6 +51,7 @@ void killSession(SessionImpl &session, StatementWords &words)
         if (!victim || victim->serial != serial || victim->loggedOff)
             raise(30, "User session ID does not exist.");
         state.killed[sid] = serial;
+        state.anyKilled = true;
     }
     interruptSession(*victim);
 }

@@ -33,6 +33,8 @@ std::string normalizedText(const std::string &text)
 bool isKilled(SessionImpl &session)
 {
     SystemState &state = session.inst.system();
+    if (!state.anyKilled)
+        return false;
     std::lock_guard lock(state.mutex);
     auto found = state.killed.find(session.sid);
     return found != state.killed.end() && found->second == session.serial;
@@ -72,6 +74,8 @@ void beforeCall(SessionImpl &session, const std::string &text)
     if (session.nestedCalls == 0 && isKilled(session))
         raiseKilled(session);
     SystemState &state = session.inst.system();
+    if (!state.anyFaults)
+        return;
     std::lock_guard lock(state.mutex);
     if (state.faults.empty())
         return;
@@ -82,6 +86,7 @@ void beforeCall(SessionImpl &session, const std::string &text)
         Error error(fault->code, fault->text);
         if (--fault->remaining <= 0)
             state.faults.erase(fault);
+        state.anyFaults = !state.faults.empty();
         throw error;
     }
 }

@@ -36,6 +36,9 @@ struct SystemState {
     // Sessions by SID, for KILL SESSION; a killed session's SID maps to its serial#.
     std::map<int, std::weak_ptr<SessionImpl>> sessions;
     std::map<int, int> killed;
+    // Set under `mutex` with the two above; every call reads them first, without the lock.
+    std::atomic<bool> anyKilled{false};
+    std::atomic<bool> anyFaults{false};
 };
 
 }  // namespace localdb

@@ -106,6 +106,7 @@ void injectFault(Instance &instance, const std::string &pattern, int code, int c
     std::lock_guard lock(state.mutex);
     state.faults.push_back({normalizedPattern(pattern), code, oraMessage(code, text.empty() ? usualText(code) : text),
                             count});
+    state.anyFaults = true;
 }
 
 void clearFaults(Instance &instance)
@@ -113,6 +114,7 @@ void clearFaults(Instance &instance)
     SystemState &state = instance.impl().system();
     std::lock_guard lock(state.mutex);
     state.faults.clear();
+    state.anyFaults = false;
 }
 
 void setReportedVersion(Instance &instance, const std::string &version)
