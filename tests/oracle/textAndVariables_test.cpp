@@ -67,4 +67,14 @@ TEST(DateFormat, CommonElementsAndQuotedText)
         EXPECT_EQ(formatOracleDate(value, c.format), QString::fromUtf8(c.text)) << c.format;
 }
 
+// Numbers wider than their element, or below zero, are written whole, as at any other date.
+TEST(DateFormat, YearsOutsideFourDigits)
+{
+    const OracleDateFormatter format(QStringLiteral("DD.MM.YYYY Mon"));
+    EXPECT_EQ(format(-4712, 1, 1, 0, 0, 0, 0), "01.01.-4712 Jan");
+    EXPECT_EQ(format(12345, 12, 31, 0, 0, 0, 0), "31.12.12345 Dec");
+    EXPECT_EQ(format(7, 2, 9, 0, 0, 0, 0), "09.02.0007 Feb");
+    EXPECT_EQ(OracleDateFormatter(QString())(2020, 1, 1, 0, 0, 0, 0), "");
+}
+
 }  // namespace
