@@ -894,6 +894,7 @@ void TOracleDataSet::Post()
     const bool inserting = m_state == dsInsert;
     if (m_cachedUpdates) {
         if (!inserting && record.status == usUnmodified && valuesOf(record) != m_backup) {
+            RowsChange change(*this);
             changesOf(record).original = m_backup;
             record.status = usModified;
         }
