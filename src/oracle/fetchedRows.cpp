@@ -60,14 +60,6 @@ FetchedRows::FetchedRows(int columnCount, QVector<bool> trimmedColumns)
     m_trimmed.resize(columnCount);
 }
 
-void FetchedRows::reset(int columnCount, QVector<bool> trimmedColumns)
-{
-    m_columnCount = columnCount;
-    m_trimmed = std::move(trimmedColumns);
-    m_trimmed.resize(columnCount);
-    clear();
-}
-
 void FetchedRows::clear()
 {
     m_kinds.clear();

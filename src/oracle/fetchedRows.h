@@ -44,8 +44,6 @@ public:
     int rowCount() const { return m_columnCount == 0 ? 0 : int(m_kinds.size() / size_t(m_columnCount)); }
     bool isEmpty() const { return m_kinds.empty(); }
     void clear();
-    // Clears the rows for another batch with these columns, keeping the memory.
-    void reset(int columnCount, QVector<bool> trimmedColumns);
     // Room for the values of `rows` more rows without reallocating (their characters grow as
     // they come: a guess would be kept by every batch of a store).
     void reserve(int rows);

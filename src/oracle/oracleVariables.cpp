@@ -18,6 +18,13 @@ quint64 nextRevision()
     return ++counter;
 }
 
+// A name without the blanks around it and without the colon; its case is left.
+QStringView bareName(QStringView name)
+{
+    name = name.trimmed();
+    return name.startsWith(QLatin1Char(':')) ? name.mid(1) : name;
+}
+
 bool sameValue(const QVariant &a, const QVariant &b)
 {
     if (a.isValid() != b.isValid())
@@ -54,18 +61,13 @@ QStringList TSQLText::Lines() const
 
 QString TOracleVariables::normalizedName(const QString &name)
 {
-    QString result = name.trimmed();
-    if (result.startsWith(QLatin1Char(':')))
-        result.remove(0, 1);
-    return result.toUpper();
+    return bareName(name).toString().toUpper();
 }
 
 // Names are looked up as normalizedName() spells them, without making that spelling.
 int TOracleVariables::IndexOf(const QString &name) const
 {
-    QStringView wanted = QStringView(name).trimmed();
-    if (wanted.startsWith(QLatin1Char(':')))
-        wanted = wanted.mid(1);
+    const QStringView wanted = bareName(name);
     for (int i = 0; i < m_variables.size(); ++i) {
         const QString &known = m_variables[i].name;
         if (known.size() == wanted.size() && QStringView(known).compare(wanted, Qt::CaseInsensitive) == 0)

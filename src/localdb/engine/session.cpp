@@ -12,6 +12,7 @@
 #include "localdb/types/datetime.h"
 #include "localdb/types/storage.h"
 
+#include <algorithm>
 #include <cctype>
 #include <pwd.h>
 #include <unistd.h>
@@ -41,6 +42,13 @@ std::string normalizeBindName(const std::string &name)
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
     return out;
+}
+
+bool isNormalizedBindName(const std::string &name)
+{
+    if (name.empty() || name.front() == ':' || name.front() == '"')
+        return false;
+    return std::none_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
 SessionImpl::SessionImpl(std::shared_ptr<Instance> instanceIn)

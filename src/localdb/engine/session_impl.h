@@ -242,5 +242,7 @@ std::shared_ptr<Cursor> openCursor(SessionImpl &session, const Translation &tran
 
 // Normalizes a bind name: upper-cased unless quoted, without the colon.
 std::string normalizeBindName(const std::string &name);
+// Whether normalizeBindName leaves `name` as it is (names as bindNames() gives them).
+bool isNormalizedBindName(const std::string &name);
 
 }  // namespace localdb

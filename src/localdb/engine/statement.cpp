@@ -496,18 +496,6 @@ const std::vector<std::string> &Statement::bindNames() const
     return m_impl->translated->bindNames;
 }
 
-namespace {
-
-// A name as bindNames() gives it, which normalizeBindName leaves as it is.
-bool isNormalizedBindName(const std::string &name)
-{
-    if (name.empty() || name.front() == ':' || name.front() == '"')
-        return false;
-    return std::none_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-}
-
-}  // namespace
-
 void Statement::bind(const std::string &name, const Value &value)
 {
     std::lock_guard lock(m_impl->session->mutex);
