@@ -131,10 +131,8 @@ std::optional<catalog::ObjectRef> Binder::lookup(const std::string &owner, const
     return catalog::findObject(session.db, user->id, name);
 }
 
-ResolvedObject Binder::resolveObject(const ObjectName &objectName, const std::string &privilege)
+std::optional<catalog::ObjectRef> Binder::findNamedObject(const ObjectName &objectName)
 {
-    if (objectName.dbLink)
-        return resolveLinked(objectName, privilege);
     std::optional<catalog::ObjectRef> object;
     if (objectName.schema) {
         object = lookup(objectName.schema->name, objectName.name.name);
@@ -154,7 +152,17 @@ ResolvedObject Binder::resolveObject(const ObjectName &objectName, const std::st
             raiseAt(2019, "connection description for remote database not found", objectName.span);
         object = lookup(target.text(0), target.text(1));
     }
-    if (!object || object->type == "SYNONYM")
+    if (object && object->type == "SYNONYM")
+        return std::nullopt;
+    return object;
+}
+
+ResolvedObject Binder::resolveObject(const ObjectName &objectName, const std::string &privilege)
+{
+    if (objectName.dbLink)
+        return resolveLinked(objectName, privilege);
+    const std::optional<catalog::ObjectRef> object = findNamedObject(objectName);
+    if (!object)
         raiseAt(942, "table or view does not exist", objectName.name.span);
     if (!hasPrivilege(*object, privilege)) {
         bool visible = catalog::hasAnyObjectPrivilege(session.db, session.userId, object->id) ||

@@ -81,6 +81,8 @@ public:
     // --- objects
     // Resolves [schema.]name[@link] through synonyms; checks `privilege` (SELECT, INSERT, ...).
     ResolvedObject resolveObject(const sql::ObjectName &name, const std::string &privilege);
+    // The local object a name stands for, through synonyms, whatever the session may do with it.
+    std::optional<catalog::ObjectRef> findNamedObject(const sql::ObjectName &name);
     std::optional<catalog::ObjectRef> lookup(const std::string &owner, const std::string &name);
     ResolvedObject resolveLinked(const sql::ObjectName &name, const std::string &privilege);
     bool hasPrivilege(const catalog::ObjectRef &object, const std::string &privilege);

@@ -89,6 +89,17 @@ public:
     void dropRole(const sql::DropObjectStatement &drop);
     void grant(const sql::GrantStatement &grant);
     void revoke(const sql::GrantStatement &revoke);
+    void revokeRole(const catalog::UserRef &role, const catalog::UserRef &grantee, const sql::Privilege &privilege);
+    void revokeSystemPrivileges(const sql::Privilege &privilege, const catalog::UserRef &grantee);
+    void revokeObjectPrivilege(const catalog::ObjectRef &object, const sql::Privilege &privilege,
+                               const catalog::UserRef &grantee);
+    std::vector<catalog::UserRef> granteesOf(const sql::GrantStatement &statement);
+    std::vector<std::string> systemPrivilegeNames(const sql::Privilege &privilege);
+    bool administersSystemPrivilege(const std::string &privilege);
+    bool administersRole(int64_t roleId);
+    int64_t objectGrantor(const catalog::ObjectRef &object, const std::string &privilege);
+    bool mayRevokeObjectGrant(const catalog::ObjectRef &object, int64_t grantorId);
+    bool closesRoleCycle(int64_t roleId, int64_t granteeId);
     catalog::ObjectRef grantTarget(const sql::ObjectName &name);
     std::optional<catalog::ObjectRef> builtinPackageObject(const sql::ObjectName &name);
     void createDatabaseLink(const sql::CreateDatabaseLinkStatement &create);

@@ -137,26 +137,104 @@ void DdlExecutor::dropRole(const DropObjectStatement &drop)
     exec("DELETE FROM cat_user WHERE user_id = " + id);
 }
 
-void DdlExecutor::grant(const GrantStatement &grant)
+// Who may grant or revoke what, GRANT and REVOKE alike (else ORA-01031, or ORA-01927 for an
+// object privilege someone else granted):
+//   system privilege  its ADMIN OPTION (directly or through a role), or GRANT ANY PRIVILEGE;
+//                     SYSDBA and SYSOPER only with their own ADMIN OPTION
+//   role              the role WITH ADMIN OPTION directly (its creator has it), or GRANT ANY ROLE
+//   object privilege  grant: the owner, a holder WITH GRANT OPTION, or GRANT ANY OBJECT PRIVILEGE,
+//                     which grants on the owner's behalf; revoke: the grantor, or GRANT ANY OBJECT
+//                     PRIVILEGE for what the owner granted
+bool DdlExecutor::administersSystemPrivilege(const std::string &privilege)
+{
+    if (session.userId == kSysId)
+        return true;
+    sqlite::Statement admin(db, "SELECT 1 FROM cat_sys_priv WHERE admin_option = 1 AND privilege = ? "
+                                "AND grantee_id IN (SELECT id FROM cat_my_grantees)");
+    admin.bind(1, privilege);
+    if (admin.step())
+        return true;
+    const bool administrative = privilege == "SYSDBA" || privilege == "SYSOPER";
+    return !administrative && binder.hasSystemPrivilege("GRANT ANY PRIVILEGE");
+}
+
+bool DdlExecutor::administersRole(int64_t roleId)
+{
+    if (session.userId == kSysId)
+        return true;
+    sqlite::Statement admin(db, "SELECT 1 FROM cat_role_grant WHERE admin_option = 1 AND role_id = ? AND grantee_id = ?");
+    admin.bind(1, roleId).bind(2, session.userId);
+    return admin.step() || binder.hasSystemPrivilege("GRANT ANY ROLE");
+}
+
+// The grantor recorded for an object grant: the session, or the owner when the session grants
+// on the owner's behalf through GRANT ANY OBJECT PRIVILEGE.
+int64_t DdlExecutor::objectGrantor(const catalog::ObjectRef &object, const std::string &privilege)
+{
+    if (object.ownerId == session.userId)
+        return session.userId;
+    sqlite::Statement grantable(db, "SELECT 1 FROM cat_obj_priv WHERE grantable = 1 AND obj_id = ? AND privilege = ? "
+                                    "AND grantee_id IN (SELECT id FROM cat_my_grantees)");
+    grantable.bind(1, object.id).bind(2, privilege);
+    if (grantable.step())
+        return session.userId;
+    if (binder.hasSystemPrivilege("GRANT ANY OBJECT PRIVILEGE"))
+        return object.ownerId;
+    raise(1031, "insufficient privileges");
+}
+
+bool DdlExecutor::mayRevokeObjectGrant(const catalog::ObjectRef &object, int64_t grantorId)
+{
+    return grantorId == session.userId ||
+           (grantorId == object.ownerId && binder.hasSystemPrivilege("GRANT ANY OBJECT PRIVILEGE"));
+}
+
+// True when granting `roleId` to `granteeId` would make a role contain itself.
+bool DdlExecutor::closesRoleCycle(int64_t roleId, int64_t granteeId)
+{
+    sqlite::Statement cycle(db, "WITH RECURSIVE held(id) AS (SELECT ?1 UNION SELECT r.role_id FROM cat_role_grant r "
+                                "JOIN held ON r.grantee_id = held.id) SELECT 1 FROM held WHERE id = ?2");
+    cycle.bind(1, roleId).bind(2, granteeId);
+    return cycle.step();
+}
+
+std::vector<catalog::UserRef> DdlExecutor::granteesOf(const GrantStatement &statement)
 {
     std::vector<catalog::UserRef> grantees;
-    for (const Identifier &name : grant.grantees) {
+    for (const Identifier &name : statement.grantees) {
         auto grantee = catalog::findUser(db, name.name);
         if (!grantee)
             raiseAt(1917, "user or role '" + name.name + "' does not exist", name.span);
         grantees.push_back(*grantee);
     }
+    return grantees;
+}
+
+// The system privileges a GRANT or REVOKE names: ALL PRIVILEGES stands for every one.
+std::vector<std::string> DdlExecutor::systemPrivilegeNames(const Privilege &privilege)
+{
+    std::vector<std::string> names;
+    if (privilege.name == "ALL PRIVILEGES" || privilege.name == "ALL")
+        for (const char *const *p = systemPrivileges(); *p; ++p)
+            names.push_back(*p);
+    else if (isSystemPrivilege(privilege.name))
+        names.push_back(privilege.name);
+    else
+        raiseAt(990, "missing or invalid privilege", privilege.span);
+    return names;
+}
+
+void DdlExecutor::grant(const GrantStatement &grant)
+{
+    const std::vector<catalog::UserRef> grantees = granteesOf(grant);
     if (!grant.object) {
         for (const Privilege &privilege : grant.privileges) {
             auto role = catalog::findUser(db, privilege.name);
             if (role && role->isRole && role->id != kPublicId) {
-                bool admin = session.userId == kSysId ||
-                             sqlite::queryInteger(db, "SELECT count(*) FROM cat_role_grant WHERE admin_option = 1 AND role_id = " +
-                                                          std::to_string(role->id) + " AND grantee_id = " + std::to_string(session.userId)) > 0;
-                if (!admin)
-                    requireCreate(-1, "", "GRANT ANY ROLE");
+                if (!administersRole(role->id))
+                    raise(1031, "insufficient privileges");
                 for (const catalog::UserRef &grantee : grantees) {
-                    if (grantee.id == role->id)
+                    if (grantee.isRole && closesRoleCycle(role->id, grantee.id))
                         raise(1934, "circular role grant detected");
                     sqlite::Statement insert(db, "INSERT INTO cat_role_grant VALUES(?, ?, ?) ON CONFLICT DO UPDATE SET "
                                                  "admin_option = max(admin_option, excluded.admin_option)");
@@ -164,20 +242,9 @@ void DdlExecutor::grant(const GrantStatement &grant)
                 }
                 continue;
             }
-            std::vector<std::string> names;
-            if (privilege.name == "ALL PRIVILEGES" || privilege.name == "ALL")
-                for (const char *const *p = systemPrivileges(); *p; ++p)
-                    names.push_back(*p);
-            else if (isSystemPrivilege(privilege.name))
-                names.push_back(privilege.name);
-            else
-                raiseAt(990, "missing or invalid privilege", privilege.span);
-            for (const std::string &name : names) {
-                bool admin = session.userId == kSysId ||
-                             sqlite::queryInteger(db, "SELECT count(*) FROM cat_sys_priv WHERE admin_option = 1 AND privilege = " +
-                                                          sqlite::literal(name) + " AND grantee_id IN (SELECT id FROM cat_my_grantees)") > 0;
-                if (!admin)
-                    requireCreate(-1, "", "GRANT ANY PRIVILEGE");
+            for (const std::string &name : systemPrivilegeNames(privilege)) {
+                if (!administersSystemPrivilege(name))
+                    raise(1031, "insufficient privileges");
                 for (const catalog::UserRef &grantee : grantees) {
                     sqlite::Statement insert(db, "INSERT INTO cat_sys_priv VALUES(?, ?, ?) ON CONFLICT DO UPDATE SET "
                                                  "admin_option = max(admin_option, excluded.admin_option)");
@@ -213,34 +280,32 @@ void DdlExecutor::grant(const GrantStatement &grant)
         }
     }
     for (const std::string &name : names) {
-        bool may = object.ownerId == session.userId || session.userId == kSysId ||
-                   sqlite::queryInteger(db, "SELECT count(*) FROM cat_obj_priv WHERE grantable = 1 AND obj_id = " +
-                                                std::to_string(object.id) + " AND privilege = " + sqlite::literal(name) +
-                                                " AND grantee_id IN (SELECT id FROM cat_my_grantees)") > 0;
-        if (!may)
-            requireCreate(-1, "", "GRANT ANY OBJECT PRIVILEGE");
+        const int64_t grantor = objectGrantor(object, name);
         for (const catalog::UserRef &grantee : grantees) {
             sqlite::Statement insert(db, "INSERT INTO cat_obj_priv VALUES(?, ?, ?, ?, ?) ON CONFLICT DO UPDATE SET "
                                          "grantable = max(grantable, excluded.grantable)");
-            insert.bind(1, object.id).bind(2, grantee.id).bind(3, session.userId);
+            insert.bind(1, object.id).bind(2, grantee.id).bind(3, grantor);
             insert.bind(4, name).bind(5, grant.withGrantOption ? 1 : 0).run();
         }
     }
 }
 
-// The object of an object grant or revoke: a table, view, sequence or unit the session can
-// name, or a built-in package, which is SYS's.
+// The object of an object grant or revoke: a table, view, sequence or unit the session can see
+// (else ORA-00942 as for any statement; what it may grant is decided per privilege), or a
+// built-in package, which is SYS's.
 catalog::ObjectRef DdlExecutor::grantTarget(const ObjectName &name)
 {
-    try {
-        return binder.resolveObject(name, "SELECT").object;
-    } catch (const Error &error) {
-        if (error.code() != 942)
-            throw;
-        if (auto package = builtinPackageObject(name))
-            return *package;
-        throw;
-    }
+    if (name.dbLink)
+        raiseAt(2021, "DDL operations are not allowed on a remote database", name.dbLink->span);
+    std::optional<catalog::ObjectRef> object = binder.findNamedObject(name);
+    if (!object)
+        object = builtinPackageObject(name);
+    const bool visible = object && (binder.hasPrivilege(*object, "SELECT") ||
+                                    catalog::hasAnyObjectPrivilege(db, session.userId, object->id) ||
+                                    binder.hasSystemPrivilege("GRANT ANY OBJECT PRIVILEGE"));
+    if (!visible)
+        raiseAt(942, "table or view does not exist", name.name.span);
+    return *object;
 }
 
 // The built-in packages run natively and have no catalog rows of their own until they are
@@ -261,46 +326,80 @@ std::optional<catalog::ObjectRef> DdlExecutor::builtinPackageObject(const Object
 
 void DdlExecutor::revoke(const GrantStatement &revoke)
 {
-    std::vector<catalog::UserRef> grantees;
-    for (const Identifier &name : revoke.grantees) {
-        auto grantee = catalog::findUser(db, name.name);
-        if (!grantee)
-            raiseAt(1917, "user or role '" + name.name + "' does not exist", name.span);
-        grantees.push_back(*grantee);
-    }
+    const std::vector<catalog::UserRef> grantees = granteesOf(revoke);
     if (!revoke.object) {
         for (const Privilege &privilege : revoke.privileges) {
             auto role = catalog::findUser(db, privilege.name);
             for (const catalog::UserRef &grantee : grantees) {
-                if (role && role->isRole) {
-                    sqlite::Statement remove(db, "DELETE FROM cat_role_grant WHERE grantee_id = ? AND role_id = ?");
-                    remove.bind(1, grantee.id).bind(2, role->id).run();
-                    if (sqlite3_changes(db) == 0)
-                        raiseAt(1951, "ROLE '" + role->name + "' not granted to '" + grantee.name + "'", privilege.span);
-                    continue;
-                }
-                if (!isSystemPrivilege(privilege.name) && privilege.name != "ALL PRIVILEGES")
-                    raiseAt(990, "missing or invalid privilege", privilege.span);
-                sqlite::Statement remove(db, privilege.name == "ALL PRIVILEGES"
-                                                 ? "DELETE FROM cat_sys_priv WHERE grantee_id = ?1 AND ?2 IS NOT NULL"
-                                                 : "DELETE FROM cat_sys_priv WHERE grantee_id = ?1 AND privilege = ?2");
-                remove.bind(1, grantee.id).bind(2, privilege.name).run();
-                if (sqlite3_changes(db) == 0)
-                    raiseAt(1952, "system privileges not granted to '" + grantee.name + "'", privilege.span);
+                if (role && role->isRole)
+                    revokeRole(*role, grantee, privilege);
+                else
+                    revokeSystemPrivileges(privilege, grantee);
             }
         }
         return;
     }
     const catalog::ObjectRef object = grantTarget(*revoke.object);
-    for (const Privilege &privilege : revoke.privileges) {
-        for (const catalog::UserRef &grantee : grantees) {
-            bool all = privilege.name == "ALL" || privilege.name == "ALL PRIVILEGES";
-            sqlite::Statement remove(db, all ? "DELETE FROM cat_obj_priv WHERE obj_id = ?1 AND grantee_id = ?2 AND ?3 IS NOT NULL"
-                                             : "DELETE FROM cat_obj_priv WHERE obj_id = ?1 AND grantee_id = ?2 AND privilege = ?3");
-            remove.bind(1, object.id).bind(2, grantee.id).bind(3, privilege.name).run();
-            if (sqlite3_changes(db) == 0)
-                raiseAt(1927, "cannot REVOKE privileges you did not grant", privilege.span);
-        }
+    for (const Privilege &privilege : revoke.privileges)
+        for (const catalog::UserRef &grantee : grantees)
+            revokeObjectPrivilege(object, privilege, grantee);
+}
+
+void DdlExecutor::revokeRole(const catalog::UserRef &role, const catalog::UserRef &grantee, const Privilege &privilege)
+{
+    if (!administersRole(role.id))
+        raise(1031, "insufficient privileges");
+    sqlite::Statement remove(db, "DELETE FROM cat_role_grant WHERE grantee_id = ? AND role_id = ?");
+    remove.bind(1, grantee.id).bind(2, role.id).run();
+    if (sqlite3_changes(db) == 0)
+        raiseAt(1951, "ROLE '" + role.name + "' not granted to '" + grantee.name + "'", privilege.span);
+}
+
+// ALL PRIVILEGES takes back every system privilege the grantee holds directly, each only by
+// whom may administer it.
+void DdlExecutor::revokeSystemPrivileges(const Privilege &privilege, const catalog::UserRef &grantee)
+{
+    const bool all = privilege.name == "ALL PRIVILEGES" || privilege.name == "ALL";
+    int removed = 0;
+    for (const std::string &name : systemPrivilegeNames(privilege)) {
+        sqlite::Statement held(db, "SELECT 1 FROM cat_sys_priv WHERE grantee_id = ? AND privilege = ?");
+        held.bind(1, grantee.id).bind(2, name);
+        const bool isHeld = held.step();
+        if ((isHeld || !all) && !administersSystemPrivilege(name))
+            raise(1031, "insufficient privileges");
+        if (!isHeld)
+            continue;
+        sqlite::Statement remove(db, "DELETE FROM cat_sys_priv WHERE grantee_id = ? AND privilege = ?");
+        remove.bind(1, grantee.id).bind(2, name).run();
+        ++removed;
+    }
+    if (removed == 0)
+        raiseAt(1952, "system privileges not granted to '" + grantee.name + "'", privilege.span);
+}
+
+// Taking a privilege back also takes it from everyone the grantee passed it on to WITH GRANT
+// OPTION, and from whom they passed it to.
+void DdlExecutor::revokeObjectPrivilege(const catalog::ObjectRef &object, const Privilege &privilege,
+                                        const catalog::UserRef &grantee)
+{
+    const bool all = privilege.name == "ALL" || privilege.name == "ALL PRIVILEGES";
+    sqlite::Statement granted(db, all ? "SELECT privilege, grantor_id FROM cat_obj_priv WHERE obj_id = ?1 AND grantee_id = ?2 AND ?3 IS NOT NULL"
+                                      : "SELECT privilege, grantor_id FROM cat_obj_priv WHERE obj_id = ?1 AND grantee_id = ?2 AND privilege = ?3");
+    granted.bind(1, object.id).bind(2, grantee.id).bind(3, privilege.name);
+    std::vector<std::string> names;
+    while (granted.step()) {
+        if (mayRevokeObjectGrant(object, granted.integer(1)))
+            names.push_back(granted.text(0));
+    }
+    if (names.empty())
+        raiseAt(1927, "cannot REVOKE privileges you did not grant", privilege.span);
+    sqlite::Statement remove(db, "WITH RECURSIVE passed(id) AS (SELECT ?2 UNION SELECT p.grantee_id FROM cat_obj_priv p "
+                                 "JOIN passed ON p.grantor_id = passed.id WHERE p.obj_id = ?1 AND p.privilege = ?3) "
+                                 "DELETE FROM cat_obj_priv WHERE obj_id = ?1 AND privilege = ?3 AND "
+                                 "(grantee_id = ?2 OR grantor_id IN (SELECT id FROM passed))");
+    for (const std::string &name : names) {
+        remove.bind(1, object.id).bind(2, grantee.id).bind(3, name).run();
+        remove.reset();
     }
 }
 
