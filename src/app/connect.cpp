@@ -234,7 +234,7 @@ void TfmConnect::acceptLogon(const QString &database)
 void TfmConnect::saveLogon(const QString &database)
 {
     try {
-        IniFile monitorIni(monitorIniPath());
+        IniFile monitorIni(monitorIniPath(), IniFile::Access::OwnerOnly);
         monitorIni.writeString(monitor::kPlSql, QStringLiteral("CURR_USER"), ui->edUser->text());
         monitorIni.writeString(monitor::kPlSql, QStringLiteral("CURR_SERVER"), database);
         TKript::shraniGeslo(monitorIni, database, ui->edUser->text(), ui->edPassword->text(),

@@ -327,7 +327,7 @@ void TFmSetup::save()
 {
     applySettings();
     try {
-        IniFile ini(monitorIniPath());
+        IniFile ini(monitorIniPath(), IniFile::Access::OwnerOnly);
         writeMonitorSettings(m_main, ui->edTop->text(), ui->edLeft->text(), ini);
         if (m_main.currShrani == monitor::kStorePasswords)
             TKript::shraniGeslo(ini, m_main.connServer, m_main.connUser, m_main.connPassword,

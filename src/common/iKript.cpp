@@ -111,7 +111,7 @@ void TKript::shraniGeslo(IniFile &monitorIni, const QString &server, const QStri
 void TKript::shraniGeslo(const QString &server, const QString &user, const QString &password,
                          const QString &currentUser)
 {
-    IniFile monitorIni(monitorIniPath());
+    IniFile monitorIni(monitorIniPath(), IniFile::Access::OwnerOnly);
     shraniGeslo(monitorIni, server, user, password, currentUser);
     monitorIni.save();
 }

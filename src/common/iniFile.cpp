@@ -42,7 +42,7 @@ bool splitEntry(const QString &line, QString *key, QString *value)
 
 }  // namespace
 
-IniFile::IniFile(const QString &path) : m_path(path)
+IniFile::IniFile(const QString &path, Access access) : m_path(path), m_access(access)
 {
     if (QFileInfo::exists(path))
         m_content = readTextFile(path);
@@ -216,6 +216,8 @@ void IniFile::save()
 {
     if (!m_modified)
         return;
+    if (m_access == Access::OwnerOnly)
+        prepareOwnerOnlyFile(m_path);
     writeTextFile(m_path, m_content);
     m_modified = false;
 }

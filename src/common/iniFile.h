@@ -14,7 +14,11 @@ namespace quvo {
 // memory until save(), which replaces the file atomically.
 class IniFile {
 public:
-    explicit IniFile(const QString &path);
+    // OwnerOnly: the file holds secrets (even enciphered ones) and is written with mode
+    // 0600 whatever the folder's mode, an existing file narrowed to it.
+    enum class Access { Shared, OwnerOnly };
+
+    explicit IniFile(const QString &path, Access access = Access::Shared);
     ~IniFile();
     IniFile(const IniFile &) = delete;
     IniFile &operator=(const IniFile &) = delete;
@@ -52,6 +56,7 @@ private:
     qsizetype findKey(const Range &range, const QString &key) const;
 
     QString m_path;
+    Access m_access;
     TextFileContent m_content;
     bool m_modified = false;
 };

@@ -56,8 +56,7 @@ void LoginDataStore::clear()
 void LoginDataStore::write(const QString &user, const QString &password, const QString &alias)
 {
     QDir().mkpath(m_folder);
-    prepareOwnerOnlyFile(filePath());
-    IniFile ini(filePath());
+    IniFile ini(filePath(), IniFile::Access::OwnerOnly);
     ini.writeString(kSection, kUsername, user);
     ini.writeString(kSection, kPassword, password);
     ini.writeString(kSection, kAlias, alias);

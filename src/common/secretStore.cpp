@@ -103,24 +103,6 @@ QByteArray randomBytes(int count)
     return result;
 }
 
-void restrictToOwner(const QString &path)
-{
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-}
-
-void prepareOwnerOnlyFile(const QString &path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::close(fd);
-        return;
-    }
-    if (errno != EEXIST)
-        throw systemError(QStringLiteral("Cannot create %1").arg(path), errno);
-    restrictToOwner(path);
-}
-
 SecretStore::SecretStore(const QString &folder) : m_folder(folder) {}
 
 QString SecretStore::keyFilePath() const
@@ -231,8 +213,7 @@ void SecretStore::setSecret(const QString &name, const QString &value)
 {
     const QString encrypted = value.isEmpty() ? QString() : encrypt(value, name);
     QDir().mkpath(m_folder);
-    prepareOwnerOnlyFile(secretsFilePath());
-    IniFile ini(secretsFilePath());
+    IniFile ini(secretsFilePath(), IniFile::Access::OwnerOnly);
     if (value.isEmpty())
         ini.deleteKey(kSecretsSection, name);
     else

@@ -78,10 +78,4 @@ private:
 // Random bytes from the operating system; throws std::runtime_error on failure.
 QByteArray randomBytes(int count);
 
-// Gives a file of the settings folder owner-only access (0600).
-void restrictToOwner(const QString &path);
-// Creates `path` empty with mode 0600 when it does not exist, else restricts it to
-// the owner, so that a rewrite (which keeps the mode) never exposes it.
-void prepareOwnerOnlyFile(const QString &path);
-
 }  // namespace quvo

@@ -6,7 +6,11 @@
 #include <QStringEncoder>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace quvo {
 
@@ -197,6 +201,24 @@ void writeBytesAtomically(const QString &path, const QByteArray &bytes)
 void writeTextFile(const QString &path, const TextFileContent &content)
 {
     writeBytesAtomically(path, encodeText(joinLines(content), content.encoding));
+}
+
+void restrictToOwner(const QString &path)
+{
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void prepareOwnerOnlyFile(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return;
+    }
+    if (errno != EEXIST)
+        throw std::runtime_error("Cannot create " + path.toStdString() + ": " + std::strerror(errno));
+    restrictToOwner(path);
 }
 
 }  // namespace quvo

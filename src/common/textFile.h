@@ -38,4 +38,10 @@ TextFileContent readTextFile(const QString &path, TextEncoding encoding);
 void writeTextFile(const QString &path, const TextFileContent &content);
 void writeBytesAtomically(const QString &path, const QByteArray &bytes);
 
+// Gives a file owner-only access (0600).
+void restrictToOwner(const QString &path);
+// Creates `path` empty with mode 0600 when it does not exist, else restricts it to
+// the owner, so that a rewrite (which keeps the mode) never exposes it.
+void prepareOwnerOnlyFile(const QString &path);
+
 }  // namespace quvo

@@ -2,9 +2,12 @@
 #include "common/iniFile.h"
 #include "support/tempSettings.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using quvo::IniFile;
 using quvo::SecretStore;
@@ -97,6 +100,26 @@ TEST(KriptSettings, MonitorIniOfTheSettingsFolderNeverHoldsThePassword)
     EXPECT_FALSE(onDisk.contains("Util#Geslo"));
     EXPECT_EQ(TKript::vzemiGeslo("ora1", "ZELK"), QString("Skrivnost42"));
     EXPECT_EQ(TKript::vzemiGeslo("ORA1", "QUVO_UTIL"), QString("Util#Geslo"));
+}
+
+// The settings folder may have existed, readable by others, before the program made it; the
+// file with the enciphered passwords is still its owner's alone, new or rewritten.
+TEST(KriptSettings, MonitorIniIsOwnerOnlyInAnExistingOpenFolder)
+{
+    for (const bool existed : {false, true}) {
+        quvo::test::TempSettingsFolder folder;
+        QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                 | QFileDevice::ReadGroup | QFileDevice::ExeGroup
+                                                 | QFileDevice::ReadOther | QFileDevice::ExeOther);
+        const mode_t previous = ::umask(022);
+        if (existed)
+            folder.writeFile("MONITOR.INI", "[PL/SQL]\r\nCURR_USER=ZELK\r\n");
+        TKript::shraniGeslo("ORA1", "ZELK", "Skrivnost42", "");
+        ::umask(previous);
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(folder.file("MONITOR.INI")).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << (existed ? "rewritten" : "new");
+    }
 }
 
 }  // namespace

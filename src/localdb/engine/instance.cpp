@@ -10,6 +10,11 @@
 #include "localdb/instance/thread_guard.h"
 #include "localdb/types/storage.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <map>
 
@@ -18,6 +23,30 @@ namespace localdb {
 namespace {
 
 constexpr const char *kDatabaseFile = "instance.db";
+
+// The folder and the database file hold every row and the password hashes: nobody but the
+// owner may ever read them, so both are made owner-only as they are created, not narrowed
+// afterwards (SQLite gives its log files the database file's mode). A folder that existed
+// before keeps its mode.
+void createOwnerOnlyFolder(const std::string &folder)
+{
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::path(folder).lexically_normal();
+    if (!path.has_filename())
+        path = path.parent_path();
+    if (path.has_parent_path())
+        std::filesystem::create_directories(path.parent_path(), error);
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        raise(1501, "CREATE DATABASE failed: cannot create " + folder);
+}
+
+void createOwnerOnlyFile(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        raise(1501, "CREATE DATABASE failed: cannot create " + path);
+    ::close(fd);
+}
 
 std::mutex &registryMutex()
 {
@@ -180,12 +209,14 @@ std::shared_ptr<Instance> Instance::create(const std::string &folder, const std:
     sqlite::prepareLibrary();
     if (exists(folder))
         raise(1501, "CREATE DATABASE failed: an instance exists in " + folder);
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    createOwnerOnlyFolder(folder);
     std::string path = (std::filesystem::path(folder) / kDatabaseFile).string();
+    createOwnerOnlyFile(path);
+    std::error_code error;
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         sqlite::close(db);
+        std::filesystem::remove(path, error);
         raise(1501, "CREATE DATABASE failed: cannot create " + path);
     }
     try {
