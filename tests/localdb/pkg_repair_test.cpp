@@ -16,9 +16,10 @@ protected:
         sys->commit();
     }
 
-    int64_t outNumber(const std::string &block, const std::string &bind)
+    int64_t outNumber(const std::string &block, const std::string &bind) { return outNumber(*sys, block, bind); }
+    static int64_t outNumber(Session &session, const std::string &block, const std::string &bind)
     {
-        auto statement = sys->prepare(block);
+        auto statement = session.prepare(block);
         statement->bind(bind, Value::null(OraType::Number));
         statement->execute();
         return static_cast<int64_t>(statement->boundValue(bind).asNumber().toDouble());
@@ -77,6 +78,57 @@ TEST_F(RepairTest, OrphanKeysAndAdminErrors)
                             "DBMS_REPAIR.DROP_ACTION); END;"),
               0);
     EXPECT_EQ(errorOf(*sys, "SELECT * FROM sys.orphan_key_table"), 942);
+}
+
+TEST_F(RepairTest, RunsForSysAndGranteesAndHidesWhatTheCallerCannotSee)
+{
+    sys->execute("CREATE INDEX scott.emp_name ON scott.emp(name)");
+    sys->execute("BEGIN SYS.LOCALDB_TEST.DAMAGE_TABLE('SCOTT', 'EMP', 150); "
+                 "DBMS_REPAIR.ADMIN_TABLES('REPAIR_TABLE', DBMS_REPAIR.REPAIR_TABLE, DBMS_REPAIR.CREATE_ACTION); "
+                 "DBMS_REPAIR.ADMIN_TABLES('ORPHAN_KEY_TABLE', DBMS_REPAIR.ORPHAN_TABLE, DBMS_REPAIR.CREATE_ACTION); END;");
+    const std::string check = "BEGIN DBMS_REPAIR.CHECK_OBJECT('SCOTT', 'EMP', corrupt_count => :n); END;";
+    // Not public, and EXECUTE ANY PROCEDURE does not reach it: owning the table is no help.
+    auto scott = Session::logon(instance, "scott", "pw");
+    sys->execute("CREATE USER dba_user IDENTIFIED BY pw");
+    sys->execute("GRANT CREATE SESSION, DBA, EXECUTE ANY PROCEDURE TO dba_user");
+    auto dbaUser = Session::logon(instance, "dba_user", "pw");
+    for (Session *caller : {scott.get(), dbaUser.get()})
+        EXPECT_EQ(errorOf(*caller, "BEGIN DBMS_REPAIR.SKIP_CORRUPT_BLOCKS('SCOTT', 'EMP'); END;"), 6550);
+
+    sys->execute("CREATE USER clerk IDENTIFIED BY pw");
+    sys->execute("GRANT CREATE SESSION TO clerk");
+    sys->execute("GRANT EXECUTE ON SYS.DBMS_REPAIR TO clerk");
+    EXPECT_EQ(rows(*sys, "SELECT grantee FROM dba_tab_privs WHERE table_name = 'DBMS_REPAIR'"), "CLERK");
+    auto clerk = Session::logon(instance, "clerk", "pw");
+    // A table the grantee cannot see answers as one that does not exist.
+    const std::pair<const char *, int> hidden[] = {
+        {"BEGIN DBMS_REPAIR.CHECK_OBJECT('SCOTT', 'EMP', corrupt_count => :n); END;", 942},
+        {"BEGIN DBMS_REPAIR.CHECK_OBJECT('SCOTT', 'NO_SUCH', corrupt_count => :n); END;", 942},
+        {"BEGIN DBMS_REPAIR.SKIP_CORRUPT_BLOCKS('SCOTT', 'EMP'); END;", 942},
+        {"BEGIN DBMS_REPAIR.DUMP_ORPHAN_KEYS('SCOTT', 'EMP_NAME', key_count => :n); END;", 1418},
+    };
+    for (const auto &[block, code] : hidden) {
+        auto statement = clerk->prepare(block);
+        if (std::string(block).find(":n") != std::string::npos)
+            statement->bind("n", Value::null(OraType::Number));
+        int error = 0;
+        try {
+            statement->execute();
+        } catch (const Error &e) {
+            error = e.code();
+        }
+        EXPECT_EQ(error, code) << block;
+    }
+    EXPECT_EQ(rows(*sys, "SELECT count(*) FROM sys.repair_table"), "0");
+
+    // Seeing the table lets the grantee check it; marking it takes the right to alter it.
+    sys->execute("GRANT SELECT ON scott.emp TO clerk");
+    EXPECT_EQ(outNumber(*clerk, check, "n"), 2);
+    clerk->commit();
+    const std::string fix = "BEGIN DBMS_REPAIR.FIX_CORRUPT_BLOCKS('SCOTT', 'EMP', fix_count => :n); END;";
+    EXPECT_EQ(errorOf(*clerk, "BEGIN DBMS_REPAIR.SKIP_CORRUPT_BLOCKS('SCOTT', 'EMP'); END;"), 1031);
+    sys->execute("GRANT ALTER ON scott.emp TO clerk");
+    EXPECT_EQ(outNumber(*clerk, fix, "n"), 2);
 }
 
 TEST_F(RepairTest, TestPackageIsForAdministratorsOnly)

@@ -310,7 +310,7 @@ catalog::ObjectRef DdlExecutor::grantTarget(const ObjectName &name)
 
 // The built-in packages run natively and have no catalog rows of their own until they are
 // first granted on: then one enters them as packages of SYS, with the EXECUTE that everyone
-// has on them for PUBLIC.
+// has on the public ones for PUBLIC.
 std::optional<catalog::ObjectRef> DdlExecutor::builtinPackageObject(const ObjectName &name)
 {
     const std::string &package = name.name.name;
@@ -319,8 +319,10 @@ std::optional<catalog::ObjectRef> DdlExecutor::builtinPackageObject(const Object
     if (auto existing = catalog::findObject(db, kSysId, package))
         return existing->type == "PACKAGE" ? existing : std::nullopt;
     const int64_t id = catalog::insertObject(db, kSysId, package, "PACKAGE", now);
-    sqlite::Statement publicExecute(db, "INSERT INTO cat_obj_priv VALUES(?, ?, ?, 'EXECUTE', 0)");
-    publicExecute.bind(1, id).bind(2, kPublicId).bind(3, kSysId).run();
+    if (packages::findPackage(package)->isPublic()) {
+        sqlite::Statement publicExecute(db, "INSERT INTO cat_obj_priv VALUES(?, ?, ?, 'EXECUTE', 0)");
+        publicExecute.bind(1, id).bind(2, kPublicId).bind(3, kSysId).run();
+    }
     return catalog::findObject(db, id);
 }
 

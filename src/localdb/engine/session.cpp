@@ -268,6 +268,30 @@ void SessionImpl::setCurrentSchema(const std::string &schema)
     inst.updateSession(sid, [&](SessionInfo &info) { info.schema = schemaName; });
 }
 
+std::shared_ptr<void> SessionImpl::actAs(const catalog::UserRef &user)
+{
+    struct Saved {
+        SessionImpl *session;
+        int64_t userId;
+        int64_t schemaId;
+        std::string schemaName;
+        std::string currentSchema;
+        ~Saved()
+        {
+            session->userId = userId;
+            session->schemaId = schemaId;
+            session->schemaName = schemaName;
+            session->context.currentSchema = currentSchema;
+        }
+    };
+    auto saved = std::make_shared<Saved>(Saved{this, userId, schemaId, schemaName, context.currentSchema});
+    userId = user.id;
+    schemaId = user.id;
+    schemaName = user.name;
+    context.currentSchema = user.name;
+    return saved;
+}
+
 sqlite3 *SessionImpl::acquireReader()
 {
     std::lock_guard lock(readersMutex);

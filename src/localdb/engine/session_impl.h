@@ -169,6 +169,9 @@ public:
     // It holds statements that hold the session, so logoff releases it.
     std::shared_ptr<void> plsqlRuntime;
     void setCurrentSchema(const std::string &schema);
+    // Runs what follows with `user`'s privileges and schema (definer rights) until the
+    // returned handle is released.
+    std::shared_ptr<void> actAs(const catalog::UserRef &user);
 
     // --- database links to other local instances: attached under an alias on every connection
     std::map<std::string, std::string> attached;  // instance file -> alias

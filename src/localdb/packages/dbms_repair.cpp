@@ -1,6 +1,7 @@
 // DBMS_REPAIR: finds, marks and skips the damaged blocks of a table (see instance/damage.h).
 
 #include "localdb/catalog/catalog.h"
+#include "localdb/catalog/catalog_schema.h"
 #include "localdb/engine/session_impl.h"
 #include "localdb/engine/sql_functions.h"
 #include "localdb/engine/sqlite_util.h"
@@ -53,9 +54,39 @@ std::string checkedName(const std::string &name)
     return upperName;
 }
 
+// The package's work tables are SYS's: its SQL runs with SYS's rights, as a definer-rights
+// package's would, whoever was granted EXECUTE on it.
+std::unique_ptr<StatementImpl> runAsSys(SessionImpl &session, const std::string &sql,
+                                        const std::map<std::string, Value> &binds = {})
+{
+    const auto asSys = session.actAs(*catalog::findUser(session.db, kSysId));
+    return runSql(session, sql, binds);
+}
+
+// A table the caller neither owns nor holds a privilege on (nor reads through SELECT ANY
+// TABLE) is as absent: what the package tells of it would leak what the caller may not see.
+bool canSee(SessionImpl &session, const catalog::ObjectRef &table)
+{
+    return session.userId == kSysId || table.ownerId == session.userId ||
+           catalog::hasAnyObjectPrivilege(session.db, session.userId, table.id) ||
+           catalog::hasSystemPrivilege(session.db, session.userId, "SELECT ANY TABLE");
+}
+
+// Marking blocks corrupt or skipping them changes how everyone reads the table: it takes
+// the right to alter it.
+void requireAlter(SessionImpl &session, const catalog::ObjectRef &table)
+{
+    if (session.userId == kSysId || table.ownerId == session.userId ||
+        catalog::hasObjectPrivilege(session.db, session.userId, table.id, "ALTER") ||
+        catalog::hasSystemPrivilege(session.db, session.userId, "ALTER ANY TABLE"))
+        return;
+    raise(1031, "insufficient privileges");
+}
+
 class DbmsRepair : public Package {
 public:
     std::string name() const override { return "DBMS_REPAIR"; }
+    bool isPublic() const override { return false; }
 
     std::optional<Value> constant(const std::string &member) const override
     {
@@ -106,11 +137,11 @@ private:
             raise(24129, "table name " + table + " does not start with " + prefix + " prefix");
         const std::string qualified = "SYS." + table;
         if (action == kCreateAction)
-            runSql(session, "CREATE TABLE " + qualified + (type == kRepairTable ? kRepairColumns : kOrphanColumns));
+            runAsSys(session, "CREATE TABLE " + qualified + (type == kRepairTable ? kRepairColumns : kOrphanColumns));
         else if (action == kPurgeAction)
-            runSql(session, "DELETE FROM " + qualified);
+            runAsSys(session, "DELETE FROM " + qualified);
         else if (action == kDropAction)
-            runSql(session, "DROP TABLE " + qualified);
+            runAsSys(session, "DROP TABLE " + qualified);
         else
             raise(24125, "invalid ACTION parameter passed");
     }
@@ -121,7 +152,7 @@ private:
         const std::string object = checkedName(call.text(1, "OBJECT_NAME"));
         auto user = catalog::findUser(session.db, schema);
         auto found = user ? catalog::findObject(session.db, user->id, object) : std::nullopt;
-        if (!found || found->type != "TABLE")
+        if (!found || found->type != "TABLE" || !canSee(session, *found))
             raise(942, "table or view does not exist");
         return *found;
     }
@@ -144,7 +175,7 @@ private:
         const auto damage = tableDamage(session.db, table.id);
         int64_t count = 0;
         for (int64_t block : damagedBlocks(session, table)) {
-            runSql(session, "INSERT INTO " + repair + " VALUES (:obj, 4, :fno, :blk, 6148, :owner, :name, NULL, NULL, "
+            runAsSys(session, "INSERT INTO " + repair + " VALUES (:obj, 4, :fno, :blk, 6148, :owner, :name, NULL, NULL, "
                             "'kdbchk: row locked by non-existent transaction', 'mark block software corrupt', :marked, "
                             "SYSDATE, NULL, NULL)",
                    {{"OBJ", Value::integer(table.id)}, {"FNO", Value::integer(kDataFile)},
@@ -160,9 +191,10 @@ private:
     static void fixCorruptBlocks(SessionImpl &session, BuiltinCall &call)
     {
         const catalog::ObjectRef table = findTable(session, call);
+        requireAlter(session, table);
         const std::string repair = "SYS." + checkedName(call.text(4, "REPAIR_TABLE_NAME", "REPAIR_TABLE"));
         const std::map<std::string, Value> binds = {{"OBJ", Value::integer(table.id)}};
-        auto fixed = runSql(session, "UPDATE " + repair + " SET marked_corrupt = 'TRUE', fix_timestamp = SYSDATE "
+        auto fixed = runAsSys(session, "UPDATE " + repair + " SET marked_corrupt = 'TRUE', fix_timestamp = SYSDATE "
                                      "WHERE object_id = :obj AND fix_timestamp IS NULL", binds);
         const int64_t count = fixed->rowsProcessed;
         if (count > 0) {
@@ -177,6 +209,7 @@ private:
     static void skipCorruptBlocks(SessionImpl &session, BuiltinCall &call)
     {
         const catalog::ObjectRef table = findTable(session, call);
+        requireAlter(session, table);
         const int flags = static_cast<int>(call.number(3, "FLAGS").value_or(kSkipFlag));
         if (flags != kSkipFlag && flags != kNoskipFlag)
             raise(24128, "invalid FLAGS parameter passed");
@@ -204,10 +237,12 @@ private:
         owner.step();
         auto table = catalog::findObject(session.db, owner.integer(0));
         owner.reset();
+        if (!table || !canSee(session, *table))
+            raise(1418, "specified index does not exist");
         int64_t count = 0;
         if (auto damage = tableDamage(session.db, table->id)) {
             for (int64_t rowid : damagedRows(session.db, catalog::storedName(table->owner, table->name), damage->fromRowid)) {
-                runSql(session, "INSERT INTO " + orphan + " VALUES (:owner, :idx, NULL, :idxid, :tab, NULL, :tabid, "
+                runAsSys(session, "INSERT INTO " + orphan + " VALUES (:owner, :idx, NULL, :idxid, :tab, NULL, :tabid, "
                                 ":rid, :rid, SYSDATE)",
                        {{"OWNER", Value::text(schema)}, {"IDX", Value::text(indexName)}, {"IDXID", Value::integer(index->id)},
                         {"TAB", Value::text(table->name)}, {"TABID", Value::integer(table->id)},

@@ -62,11 +62,15 @@ void requireExecute(SessionImpl *session, const std::string &name)
     sqlite::Statement entered(session->db, "SELECT obj_id FROM cat_object WHERE owner_id = ? AND name = ? AND "
                                            "type = 'PACKAGE'");
     entered.bind(1, kSysId).bind(2, name);
-    if (!entered.step())
+    const Package *package = findPackage(name);
+    const bool isPublic = package && package->isPublic();
+    if (!entered.step()) {
+        if (isPublic)
+            return;
+    } else if (catalog::hasObjectPrivilege(session->db, session->userId, entered.integer(0), "EXECUTE") ||
+               (isPublic && catalog::hasSystemPrivilege(session->db, session->userId, "EXECUTE ANY PROCEDURE"))) {
         return;
-    if (catalog::hasObjectPrivilege(session->db, session->userId, entered.integer(0), "EXECUTE") ||
-        catalog::hasSystemPrivilege(session->db, session->userId, "EXECUTE ANY PROCEDURE"))
-        return;
+    }
     raise(6550, "PLS-00201: identifier '" + name + "' must be declared");
 }
 

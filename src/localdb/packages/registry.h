@@ -83,11 +83,15 @@ public:
         (void)member;
         return std::nullopt;
     }
+    // Whether every user may run the package through PUBLIC until grants say otherwise; a
+    // package that is not runs for SYS and for whom is granted EXECUTE on it only.
+    virtual bool isPublic() const { return true; }
 };
 
 // ORA-06550 (PLS-00201, as for an unknown name) when the session's current user may not
-// execute built-in package `name`. Every user may, through PUBLIC, until a grant or revoke
-// on the package enters it in the catalog; from then on its grants decide.
+// execute built-in package `name`. Every user may run a public package, through PUBLIC,
+// until a grant or revoke on the package enters it in the catalog; from then on its grants
+// decide (EXECUTE ANY PROCEDURE does not reach a package that is not public).
 void requireExecute(SessionImpl *session, const std::string &name);
 
 // The package called `name` (upper case, without SYS.), or null.

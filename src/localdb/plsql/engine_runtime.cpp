@@ -147,27 +147,7 @@ public:
         const auto user = catalog::findUser(m_session.db, owner);
         if (!user)
             return nullptr;
-        struct Saved {
-            SessionImpl *session;
-            int64_t userId;
-            int64_t schemaId;
-            std::string schemaName;
-            std::string currentSchema;
-            ~Saved()
-            {
-                session->userId = userId;
-                session->schemaId = schemaId;
-                session->schemaName = schemaName;
-                session->context.currentSchema = currentSchema;
-            }
-        };
-        auto saved = std::make_shared<Saved>(Saved{&m_session, m_session.userId, m_session.schemaId,
-                                                   m_session.schemaName, m_session.context.currentSchema});
-        m_session.userId = user->id;
-        m_session.schemaId = user->id;
-        m_session.schemaName = user->name;
-        m_session.context.currentSchema = user->name;
-        return saved;
+        return m_session.actAs(*user);
     }
 
     SessionImpl &session() { return m_session; }
