@@ -246,6 +246,28 @@ TEST_F(DemoInstallTest, ToolStatementsRunAgainstTheUtilityAndVendorTables)
     }
 }
 
+// KELMAR is public: every application user reaches the cube history through it, and nothing
+// else of ZELK's.
+TEST_F(DemoInstallTest, PublicLinkReachesTheCubeHistoryOnly)
+{
+    const std::vector<Case> cases = {
+        {"the cube window's reads and stop request",
+         "select count(*) n from zgodovina@kelmar;\n"
+         "update zgodovina_log@kelmar set ustaviProces='D' where proces_id=1;\n",
+         "N\n4\n(1 row)\n1 row processed.\n"},
+        {"the application's users", "select count(*) n from zelk.revu_users@kelmar;\n",
+         "ORA-00942: table or view does not exist\n"},
+        {"making oneself an administrator", "update zelk.revu_users@kelmar set useradmi = 1;\n",
+         "ORA-00942: table or view does not exist\n"},
+        {"the history rows themselves", "delete from zgodovina_log@kelmar;\n",
+         "ORA-00942: table or view does not exist\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(runSql("DEMO_CLERK", c.statements).output, c.expected);
+    }
+}
+
 TEST_F(DemoInstallTest, LockDurationComesOutInSeconds)
 {
     const ToolRun run = runSql("ZELK",

@@ -56,7 +56,7 @@ CREATE TABLE cat_synonym(obj_id INTEGER PRIMARY KEY, table_owner TEXT, table_nam
 CREATE TABLE cat_comment(obj_id INTEGER NOT NULL, column_name TEXT NOT NULL DEFAULT '',
   comments TEXT, PRIMARY KEY(obj_id, column_name));
 CREATE TABLE cat_db_link(owner_id INTEGER NOT NULL, name TEXT NOT NULL, username TEXT,
-  host TEXT, created INTEGER NOT NULL, PRIMARY KEY(owner_id, name));
+  host TEXT, created INTEGER NOT NULL, password TEXT, PRIMARY KEY(owner_id, name));
 CREATE TABLE cat_source(obj_id INTEGER NOT NULL, line INTEGER NOT NULL, text TEXT,
   PRIMARY KEY(obj_id, line));
 CREATE TABLE cat_error(obj_id INTEGER NOT NULL, sequence INTEGER NOT NULL, line INTEGER,

@@ -585,7 +585,7 @@ private:
 };
 
 // Bumped whenever a dictionary view is added or changes its shape.
-constexpr int kDictionaryVersion = 7;
+constexpr int kDictionaryVersion = 8;
 
 void createViews(sqlite3 *db, int64_t now)
 {
@@ -618,10 +618,14 @@ void upgradeDictionary(sqlite3 *db, int64_t now)
     sqlite::exec(db, "BEGIN IMMEDIATE");
     try {
         // Columns the catalog tables gained since the instance was made.
-        sqlite::Statement hasDefault(db, "SELECT count(*) FROM pragma_table_info('cat_argument') WHERE name = 'default_value'");
-        if (hasDefault.step() && hasDefault.integer(0) == 0)
-            sqlite::exec(db, "ALTER TABLE cat_argument ADD COLUMN default_value TEXT");
-        hasDefault.reset();
+        const std::pair<const char *, const char *> gained[] = {{"cat_argument", "default_value"},
+                                                                {"cat_db_link", "password"}};
+        for (const auto &[table, column] : gained) {
+            sqlite::Statement has(db, "SELECT count(*) FROM pragma_table_info(?) WHERE name = ?");
+            has.bind(1, table).bind(2, column);
+            if (has.step() && has.integer(0) == 0)
+                sqlite::exec(db, std::string("ALTER TABLE ") + table + " ADD COLUMN " + column + " TEXT");
+        }
         struct Grant {
             std::string view;
             int64_t grantee;

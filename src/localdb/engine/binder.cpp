@@ -195,10 +195,13 @@ ResolvedObject Binder::resolveLinked(const ObjectName &objectName, const std::st
             raiseAt(12154, "TNS:could not resolve the connect identifier specified", linkName.span);
         database = found->second;
     }
-    std::string userName = link.user.empty() ? session.userName : link.user;
-    auto user = catalog::findUser(session.db, userName, database);
-    if (!user)
-        raiseAt(1017, "invalid username/password; logon denied", linkName.span);
+    std::optional<catalog::UserRef> user;
+    try {
+        user = openLink(session, link, database);
+    } catch (Error &error) {
+        error.setPosition(linkName.span.line, linkName.span.column);
+        throw;
+    }
     std::optional<catalog::ObjectRef> object;
     if (objectName.schema) {
         auto owner = catalog::findUser(session.db, objectName.schema->name, database);

@@ -4,8 +4,6 @@
 #include "localdb/engine/sqlite_util.h"
 #include "localdb/packages/registry.h"
 
-#include <filesystem>
-
 namespace localdb {
 
 using namespace sql;
@@ -412,30 +410,18 @@ void DdlExecutor::createDatabaseLink(const CreateDatabaseLinkStatement &create)
     if (sqlite::queryInteger(db, "SELECT count(*) FROM cat_db_link WHERE owner_id = " + std::to_string(owner) +
                                      " AND name = " + sqlite::literal(create.link.name)) > 0)
         raiseAt(2011, "duplicate database link name", create.link.span);
-    // The password is checked now against the target instance and never stored; the link then
-    // acts as its user.
+    // As on Oracle, creating a link connects nowhere: its user and password are checked each
+    // time a session opens it. USING must name an instance, though.
     bool self = false;
-    std::string folder = linkFolder(session.inst, create.usingText.value_or(""), self);
-    std::string file = folder + "/instance.db";
-    if (create.connectUser && (self || std::filesystem::exists(file))) {
-        sqlite3 *target = nullptr;
-        std::optional<catalog::UserRef> user;
-        if (self) {
-            user = catalog::findUser(db, create.connectUser->name);
-        } else if (sqlite3_open_v2(file.c_str(), &target, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            try {
-                user = catalog::findUser(target, create.connectUser->name);
-            } catch (const Error &) {
-            }
-        }
-        sqlite::close(target);
-        if (!user || user->isRole || !verifyPassword(create.password.value_or(""), user->passwordHash))
-            raiseAt(1017, "invalid username/password; logon denied", create.connectUser->span);
-    }
-    sqlite::Statement insert(db, "INSERT INTO cat_db_link VALUES(?, ?, ?, ?, ?)");
+    linkFolder(session.inst, create.usingText.value_or(""), self);
+    sqlite::Statement insert(db, "INSERT INTO cat_db_link(owner_id, name, username, host, created, password) "
+                                 "VALUES(?, ?, ?, ?, ?, ?)");
     insert.bind(1, owner).bind(2, create.link.name);
     create.connectUser ? insert.bind(3, create.connectUser->name) : insert.bindNull(3);
-    insert.bindText(4, create.usingText.value_or("")).bind(5, now).run();
+    insert.bindText(4, create.usingText.value_or("")).bind(5, now);
+    create.connectUser ? insert.bind(6, encipherLinkPassword(session.inst.folder(), create.password.value_or("")))
+                       : insert.bindNull(6);
+    insert.run();
 }
 
 void DdlExecutor::dropDatabaseLink(const DropObjectStatement &drop)

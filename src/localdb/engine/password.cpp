@@ -2,11 +2,16 @@
 
 #include "localdb/error.h"
 
+#include <nettle/gcm.h>
+#include <nettle/memops.h>
 #include <nettle/pbkdf2.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace localdb {
@@ -56,7 +61,85 @@ std::string derive(const std::string &password, const std::vector<uint8_t> &salt
     return toHex(hash, kHashBytes);
 }
 
+constexpr size_t kLinkKeyBytes = 32;
+constexpr uint8_t kLinkFormat = 1;  // first byte of every enciphered value
+
+std::optional<std::vector<uint8_t>> readLinkKey(const std::string &path)
+{
+    FILE *file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return std::nullopt;
+    std::vector<uint8_t> key(kLinkKeyBytes + 1);
+    const size_t read = std::fread(key.data(), 1, key.size(), file);
+    std::fclose(file);
+    if (read != kLinkKeyBytes)
+        return std::nullopt;
+    key.resize(kLinkKeyBytes);
+    return key;
+}
+
+// The instance's link key, made owner-only as it is created; a second process that makes it
+// at the same moment reads the one that won.
+std::vector<uint8_t> linkKey(const std::string &instanceFolder)
+{
+    const std::string path = instanceFolder + "/link.key";
+    if (auto key = readLinkKey(path))
+        return *key;
+    const std::vector<uint8_t> fresh = randomBytes(kLinkKeyBytes);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        const bool written = ::write(fd, fresh.data(), fresh.size()) == static_cast<ssize_t>(fresh.size());
+        if (::close(fd) == 0 && written)
+            return fresh;
+        ::unlink(path.c_str());
+    } else if (errno == EEXIST) {
+        if (auto key = readLinkKey(path))
+            return *key;
+    }
+    raise(600, "internal error code, arguments: [link key unavailable]");
+}
+
 }  // namespace
+
+std::string encipherLinkPassword(const std::string &instanceFolder, const std::string &password)
+{
+    const std::vector<uint8_t> key = linkKey(instanceFolder);
+    const std::vector<uint8_t> nonce = randomBytes(GCM_IV_SIZE);
+    std::vector<uint8_t> out{kLinkFormat};
+    out.insert(out.end(), nonce.begin(), nonce.end());
+    out.resize(out.size() + password.size() + GCM_DIGEST_SIZE);
+    uint8_t *cipher = out.data() + 1 + GCM_IV_SIZE;
+    gcm_aes256_ctx context;
+    gcm_aes256_set_key(&context, key.data());
+    gcm_aes256_set_iv(&context, nonce.size(), nonce.data());
+    gcm_aes256_update(&context, 1, &kLinkFormat);
+    gcm_aes256_encrypt(&context, password.size(), cipher, reinterpret_cast<const uint8_t *>(password.data()));
+    gcm_aes256_digest(&context, GCM_DIGEST_SIZE, cipher + password.size());
+    return toHex(out.data(), out.size());
+}
+
+std::optional<std::string> decipherLinkPassword(const std::string &instanceFolder, const std::string &enciphered)
+{
+    const std::vector<uint8_t> data = fromHex(enciphered);
+    if (data.size() < 1 + GCM_IV_SIZE + GCM_DIGEST_SIZE || data[0] != kLinkFormat)
+        return std::nullopt;
+    const auto key = readLinkKey(instanceFolder + "/link.key");
+    if (!key)
+        return std::nullopt;
+    const size_t length = data.size() - 1 - GCM_IV_SIZE - GCM_DIGEST_SIZE;
+    const uint8_t *cipher = data.data() + 1 + GCM_IV_SIZE;
+    std::string plain(length, '\0');
+    uint8_t tag[GCM_DIGEST_SIZE];
+    gcm_aes256_ctx context;
+    gcm_aes256_set_key(&context, key->data());
+    gcm_aes256_set_iv(&context, GCM_IV_SIZE, data.data() + 1);
+    gcm_aes256_update(&context, 1, &kLinkFormat);
+    gcm_aes256_decrypt(&context, length, reinterpret_cast<uint8_t *>(plain.data()), cipher);
+    gcm_aes256_digest(&context, GCM_DIGEST_SIZE, tag);
+    if (!memeql_sec(tag, cipher + length, GCM_DIGEST_SIZE))
+        return std::nullopt;
+    return plain;
+}
 
 std::string randomHex(size_t bytes)
 {

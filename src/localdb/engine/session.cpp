@@ -86,11 +86,7 @@ void SessionImpl::logon(const std::string &user, const std::string &password, Co
     } else if (found->id == kSysId) {
         raise(28009, "connection as SYS should be as SYSDBA or SYSOPER");
     }
-    if (sqlite::queryInteger(db, "SELECT count(*) FROM cat_user WHERE account_status LIKE 'LOCKED%' AND user_id = " +
-                                     std::to_string(found->id)) > 0)
-        raise(28000, "the account is locked");
-    if (!catalog::hasSystemPrivilege(db, found->id, "CREATE SESSION"))
-        raise(1045, "user " + found->name + " lacks CREATE SESSION privilege; logon denied");
+    checkAccount(db, *found);
     mode = connectMode;
     userId = found->id;
     userName = found->name;
@@ -168,6 +164,30 @@ std::string SessionImpl::attach(const std::string &databaseFile)
     return alias;
 }
 
+void checkAccount(sqlite3 *db, const catalog::UserRef &user, const std::string &database)
+{
+    sqlite::Statement locked(db, "SELECT 1 FROM " + sqlite::quote(database) +
+                                     ".cat_user WHERE account_status LIKE 'LOCKED%' AND user_id = ?");
+    locked.bind(1, user.id);
+    if (locked.step())
+        raise(28000, "the account is locked");
+    if (!catalog::hasSystemPrivilege(db, user.id, "CREATE SESSION", database))
+        raise(1045, "user " + user.name + " lacks CREATE SESSION privilege; logon denied");
+}
+
+namespace {
+
+// An instance alias names a folder beside this instance's: a letter or digit first, then
+// letters, digits and _ $ # . - (no separator, so never a path).
+bool isInstanceAlias(const std::string &text)
+{
+    return !text.empty() && text.size() <= 128 && std::isalnum(static_cast<unsigned char>(text[0])) &&
+           text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_$#.-") ==
+               std::string::npos;
+}
+
+}  // namespace
+
 std::string linkFolder(const InstanceImpl &instance, const std::string &usingText, bool &self)
 {
     namespace fs = std::filesystem;
@@ -177,11 +197,33 @@ std::string linkFolder(const InstanceImpl &instance, const std::string &usingTex
         self = true;
         return own.string();
     }
-    fs::path target = usingText.find('/') != std::string::npos ? fs::path(usingText)
-                                                               : own.parent_path() / usingText;
-    target = fs::weakly_canonical(fs::absolute(target), error);
+    if (!isInstanceAlias(usingText))
+        raise(12154, "TNS:could not resolve the connect identifier specified");
+    fs::path target = fs::weakly_canonical(own.parent_path() / usingText, error);
     self = target == own;
     return target.string();
+}
+
+catalog::UserRef openLink(SessionImpl &session, const LinkTarget &link, const std::string &database)
+{
+    const std::string key = std::to_string(link.ownerId) + "\n" + link.name + "\n" + link.user + "\n" +
+                            link.password + "\n" + link.folder;
+    if (auto open = session.openLinks.find(key); open != session.openLinks.end())
+        return open->second;
+    const bool connectedUser = link.user.empty();
+    auto user = catalog::findUser(session.db, connectedUser ? session.userName : link.user, database);
+    if (!user || user->isRole)
+        raise(1017, "invalid username/password; logon denied");
+    if (!connectedUser) {
+        const auto password = decipherLinkPassword(session.inst.folder(), link.password);
+        if (!password || !verifyPassword(*password, user->passwordHash))
+            raise(1017, "invalid username/password; logon denied");
+    }
+    if (user->id == kSysId)
+        raise(28009, "connection as SYS should be as SYSDBA or SYSOPER");
+    checkAccount(session.db, *user, database);
+    session.openLinks.emplace(key, *user);
+    return *user;
 }
 
 void SessionImpl::attachLinks()
@@ -193,7 +235,12 @@ void SessionImpl::attachLinks()
     std::vector<std::string> files;
     while (query.step()) {
         bool self = false;
-        std::string folder = linkFolder(inst, query.text(0), self);
+        std::string folder;
+        try {
+            folder = linkFolder(inst, query.text(0), self);
+        } catch (const Error &) {
+            continue;  // a link that names no instance fails when a statement uses it
+        }
         std::string file = (std::filesystem::path(folder) / "instance.db").string();
         if (!self && std::filesystem::exists(file))
             files.push_back(file);
@@ -210,7 +257,8 @@ void SessionImpl::attachLinks()
 
 LinkTarget findLink(SessionImpl &session, const std::string &name, int line, int column)
 {
-    sqlite::Statement query(session.db, "SELECT name, coalesce(username, ''), coalesce(host, '') FROM cat_db_link "
+    sqlite::Statement query(session.db, "SELECT name, coalesce(username, ''), coalesce(host, ''), owner_id, "
+                                        "coalesce(password, '') FROM cat_db_link "
                                         "WHERE owner_id IN (?, 1) AND (name = ?2 OR name LIKE ?2 || '.%') "
                                         "ORDER BY owner_id DESC LIMIT 1");
     query.bind(1, session.userId).bind(2, name);
@@ -219,7 +267,14 @@ LinkTarget findLink(SessionImpl &session, const std::string &name, int line, int
     LinkTarget link;
     link.name = query.text(0);
     link.user = query.text(1);
-    link.folder = linkFolder(session.inst, query.text(2), link.self);
+    link.ownerId = query.integer(3);
+    link.password = query.text(4);
+    try {
+        link.folder = linkFolder(session.inst, query.text(2), link.self);
+    } catch (Error &error) {
+        error.setPosition(line, column);
+        throw;
+    }
     return link;
 }
 

@@ -179,19 +179,33 @@ public:
     // Attaches the instances the session's links lead to (at logon and after DDL, as SQLite
     // cannot attach inside a transaction).
     void attachLinks();
+    // The users the session's open links act as, by link (see openLink).
+    std::map<std::string, catalog::UserRef> openLinks;
 };
+
+// After the password: an open account (ORA-28000) with CREATE SESSION (ORA-01045), in the
+// catalog of `database` (an attached instance's alias, or main).
+void checkAccount(sqlite3 *db, const catalog::UserRef &user, const std::string &database = "main");
 
 // A database link as the catalog keeps it, with the instance folder it leads to.
 struct LinkTarget {
+    int64_t ownerId = -1;     // the user, or PUBLIC
     std::string name;
     std::string user;         // CONNECT TO user, empty for the current user
+    std::string password;     // enciphered (see encipherLinkPassword), empty without CONNECT TO
     std::string folder;       // the target instance's folder
     bool self = false;        // the link leads back to this instance
 };
 // Finds the session's (or a PUBLIC) link; ORA-02019 when there is none.
 LinkTarget findLink(SessionImpl &session, const std::string &name, int line = 0, int column = 0);
-// The folder a link's USING text names: a path, or a sibling instance folder by name.
+// The folder of the instance a link's USING text names: nothing for this instance, else the
+// alias of a sibling instance, never a path (ORA-12154).
 std::string linkFolder(const InstanceImpl &instance, const std::string &usingText, bool &self);
+// The user the link acts as on its target (`database`: the target's alias, or main), logged on
+// as a session would be the first time the session uses the link: the link's user and
+// password (ORA-01017), never SYS (ORA-28009), an open account with CREATE SESSION. A link
+// without CONNECT TO acts as the session's own user.
+catalog::UserRef openLink(SessionImpl &session, const LinkTarget &link, const std::string &database);
 
 template <class Work> void SessionImpl::atomically(Work &&work)
 {
