@@ -22,7 +22,8 @@ std::ostream &operator<<(std::ostream &out, const GrantCase &c)
 
 // ZELK owns T and holds DBA; CLERK has CREATE SESSION only; KEEPER holds CREATE TABLE and the
 // role APP_ROLE WITH ADMIN OPTION and SELECT on T WITH GRANT OPTION, passed on to HELPER;
-// GRANTOR holds the GRANT ANY privileges. R1 is granted to R2, R2 to R3.
+// GRANTOR holds the GRANT ANY privileges. R1 is granted to R2, R2 to R3. SYS gave CLERK READ on
+// the directory FILES.
 class GrantRules : public EngineTest, public ::testing::WithParamInterface<GrantCase> {
 protected:
     void SetUp() override
@@ -41,6 +42,8 @@ protected:
         sys->execute("GRANT app_role TO clerk");
         sys->execute("GRANT r1 TO r2");
         sys->execute("GRANT r2 TO r3");
+        sys->execute("CREATE DIRECTORY files AS '" + folder + "'");
+        sys->execute("GRANT READ ON DIRECTORY files TO clerk");
         sessions["SYS"] = sys;
         for (const char *user : {"ZELK", "CLERK", "KEEPER", "GRANTOR", "HELPER"})
             sessions[user] = Session::logon(instance, user, "pw");
@@ -109,7 +112,10 @@ INSTANTIATE_TEST_SUITE_P(
         GrantCase{"GRANTOR", "revoke select on zelk.t from clerk", 0, kReaders, "HELPER:KEEPER\nKEEPER:ZELK"},
         GrantCase{"GRANTOR", "revoke select on zelk.t from helper", 1927, "", ""},
         GrantCase{"GRANTOR", "grant insert on zelk.t to clerk", 0,
-                  "select grantor from dba_tab_privs where table_name = 'T' and privilege = 'INSERT'", "ZELK"}));
+                  "select grantor from dba_tab_privs where table_name = 'T' and privilege = 'INSERT'", "ZELK"},
+        GrantCase{"CLERK", "revoke read on directory files from clerk", 1927, "", ""},
+        GrantCase{"SYS", "revoke read on directory files from clerk", 0,
+                  "select count(*) from dba_tab_privs where table_name = 'FILES' and grantee = 'CLERK'", "0"}));
 
 TEST_F(EngineTest, AUserWithOnlyCreateSessionLocksNobodyOut)
 {

@@ -100,7 +100,7 @@ public:
     int64_t objectGrantor(const catalog::ObjectRef &object, const std::string &privilege);
     bool mayRevokeObjectGrant(const catalog::ObjectRef &object, int64_t grantorId);
     bool closesRoleCycle(int64_t roleId, int64_t granteeId);
-    catalog::ObjectRef grantTarget(const sql::ObjectName &name);
+    catalog::ObjectRef grantTarget(const sql::GrantStatement &statement);
     std::optional<catalog::ObjectRef> builtinPackageObject(const sql::ObjectName &name);
     void createDatabaseLink(const sql::CreateDatabaseLinkStatement &create);
     void dropDatabaseLink(const sql::DropObjectStatement &drop);

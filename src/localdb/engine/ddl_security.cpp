@@ -252,15 +252,7 @@ void DdlExecutor::grant(const GrantStatement &grant)
         }
         return;
     }
-    catalog::ObjectRef object;
-    if (grant.onDirectory) {
-        auto directory = catalog::findObject(db, kSysId, grant.object->name.name, catalog::kDirectoryNamespace);
-        if (!directory)
-            raiseAt(22930, "directory does not exist", grant.object->name.span);
-        object = *directory;
-    } else {
-        object = grantTarget(*grant.object);
-    }
+    const catalog::ObjectRef object = grantTarget(grant);
     const char *const *allowed = privilegesFor(object.type);
     std::vector<std::string> names;
     for (const Privilege &privilege : grant.privileges) {
@@ -288,11 +280,18 @@ void DdlExecutor::grant(const GrantStatement &grant)
     }
 }
 
-// The object of an object grant or revoke: a table, view, sequence or unit the session can see
-// (else ORA-00942 as for any statement; what it may grant is decided per privilege), or a
-// built-in package, which is SYS's.
-catalog::ObjectRef DdlExecutor::grantTarget(const ObjectName &name)
+// The object of an object grant or revoke: a directory, a table, view, sequence or unit the
+// session can see (else ORA-00942 as for any statement; what it may grant is decided per
+// privilege), or a built-in package, which is SYS's.
+catalog::ObjectRef DdlExecutor::grantTarget(const GrantStatement &statement)
 {
+    const ObjectName &name = *statement.object;
+    if (statement.onDirectory) {
+        auto directory = catalog::findObject(db, kSysId, name.name.name, catalog::kDirectoryNamespace);
+        if (!directory)
+            raiseAt(22930, "directory does not exist", name.name.span);
+        return *directory;
+    }
     if (name.dbLink)
         raiseAt(2021, "DDL operations are not allowed on a remote database", name.dbLink->span);
     std::optional<catalog::ObjectRef> object = binder.findNamedObject(name);
@@ -339,7 +338,7 @@ void DdlExecutor::revoke(const GrantStatement &revoke)
         }
         return;
     }
-    const catalog::ObjectRef object = grantTarget(*revoke.object);
+    const catalog::ObjectRef object = grantTarget(revoke);
     for (const Privilege &privilege : revoke.privileges)
         for (const catalog::UserRef &grantee : grantees)
             revokeObjectPrivilege(object, privilege, grantee);
