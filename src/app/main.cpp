@@ -2,13 +2,12 @@
 #include "app/Main.h"
 #include "batch/izvediCeloSkripto.h"
 #include "batch/testDialogPolicy.h"
+#include "common/guardedApplication.h"
 #include "sqldev/sqlDevWindows.h"
-
-#include <QApplication>
 
 int main(int argc, char *argv[])
 {
-    QApplication application(argc, argv);
+    quvo::GuardedApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QUVO_SQL"));
     QApplication::setApplicationVersion(QStringLiteral(QUVO_VERSION));
     if (!quvo::installTestDialogPolicyFromEnvironment())

@@ -5,6 +5,7 @@
 #include "app/Main.h"
 #include "app/batchLine.h"
 #include "common/IDialogs.h"
+#include "common/dbAction.h"
 #include "common/dialogService.h"
 #include "common/sharedOps.h"
 #include "common/textFile.h"
@@ -117,18 +118,21 @@ class TfmScript::RunView : public ScriptRunListener {
 public:
     explicit RunView(TfmScript &window) : m_window(window) {}
 
+    // A run that ends by an error shows the row it was on.
+    ~RunView() override { flush(); }
+
     // Laying out and painting the statement text costs about what a short statement does, and
     // no one reads thousands of texts a second: the panel shows the row about to run at most
     // every 100 ms (always the first row), while "&Stop" is still seen after every row.
     void rowStarting(const PendingRow &row, int current) override
     {
+        m_latest = row;
+        m_latestCurrent = current;
+        m_latestShown = false;
         if (m_lastShown.isValid() && !m_lastShown.hasExpired(kProgressIntervalMs))
             return;
         m_lastShown.start();
-        Ui::TfmScript &ui = *m_window.ui;
-        ui.meTekocaSkripta->setPlainText(row.text);
-        ui.laCurrent->setText(QString::number(current));
-        ui.laSkriptNumber->setText(QString::number(row.counter));
+        flush();
         QCoreApplication::processEvents();
     }
     void rowFailed(const PendingRow &, int errors) override
@@ -138,7 +142,21 @@ public:
     bool stopRequested() override
     {
         QCoreApplication::processEvents();
+        if (m_window.konec)
+            flush();
         return m_window.konec;
+    }
+    // Shows the row that runs now, whatever the throttle skipped: the run pauses, stops,
+    // shows a message or ends here.
+    void flush()
+    {
+        if (m_latestShown)
+            return;
+        m_latestShown = true;
+        Ui::TfmScript &ui = *m_window.ui;
+        ui.meTekocaSkripta->setPlainText(m_latest.text);
+        ui.laCurrent->setText(QString::number(m_latestCurrent));
+        ui.laSkriptNumber->setText(QString::number(m_latest.counter));
     }
 
 private:
@@ -146,6 +164,9 @@ private:
 
     TfmScript &m_window;
     QElapsedTimer m_lastShown;
+    PendingRow m_latest;
+    int m_latestCurrent = 0;
+    bool m_latestShown = true;
 };
 
 TfmScript::TfmScript(QWidget *parent)
@@ -270,6 +291,41 @@ bool TfmScript::mayMainWindowClose()
     return true;
 }
 
+// ------------------------------------------------------------------------------ failures
+
+bool TfmScript::guarded(const std::function<void()> &action)
+{
+    return runDbAction(m_session, action, [this] { restoreAfterFailure(); });
+}
+
+// The window as it is between runs, whatever the failed action had started; what the server
+// still holds uncommitted stays in the user's hands through "&Commit" and "&Rollback".
+void TfmScript::restoreAfterFailure()
+{
+    const bool wasRunning = m_running;
+    m_running = false;
+    konec = true;
+    p_napaka = true;
+    try {
+        if (quSkripte->Active())
+            quSkripte->CancelUpdates();
+    } catch (const std::exception &) {
+        // A lost session leaves nothing to cancel on the server.
+    }
+    if (wasRunning || !ui->dbgSkripte->model())
+        attachRowsGrid(true);
+    if (wasRunning)
+        showListView();
+    ui->spExecAllScript->setEnabled(true);
+    enDisButtons(threadNadaljuj);
+    const bool pending = hasPendingChanges(m_session);
+    ui->btCommit->setEnabled(pending);
+    ui->btRollback->setEnabled(pending);
+    m_main.pExecuteScriptNapaka = true;
+    if (p_auto)
+        tiClose.start();
+}
+
 // ------------------------------------------------------------------------------ creation
 
 void TfmScript::FormCreate()
@@ -289,8 +345,10 @@ void TfmScript::FormCreate()
         ui->edDir->setText(m_main.currentScriptDir);
 
     readLargeRollbackStatus();
-    if (versionHooks().lastVersion)
-        ui->laVerzija->setText(versionHooks().lastVersion());
+    guarded([this] {
+        if (versionHooks().lastVersion)
+            ui->laVerzija->setText(versionHooks().lastVersion());
+    });
 
     p_owner = aliJeVecInstacijNaTrenutniInstanci(m_main.connServer);
     try {
@@ -304,7 +362,7 @@ void TfmScript::FormCreate()
     ui->sgStat->setColumnCount(7);
     ui->sgStat->setHorizontalHeaderLabels(m_texts->statHeaders);
     ui->sgStat->verticalHeader()->setVisible(false);
-    postaviSkripte();
+    guarded([this] { postaviSkripte(); });
 }
 
 void TfmScript::setLanguageTexts()
@@ -474,11 +532,13 @@ bool TfmScript::event(QEvent *event)
 
 void TfmScript::FormActivate()
 {
-    if (!m_running && !m_autoStarted)
-        p_napaka = false;
-    if (QAction *largeRB = m_main.action(QStringLiteral("mmActivateLargeRB")))
-        ui->tbLargeRB->setChecked(largeRB->isChecked());
-    napolniSkriptoIzTabele();
+    guarded([&] {
+        if (!m_running && !m_autoStarted)
+            p_napaka = false;
+        if (QAction *largeRB = m_main.action(QStringLiteral("mmActivateLargeRB")))
+            ui->tbLargeRB->setChecked(largeRB->isChecked());
+        napolniSkriptoIzTabele();
+    });
 }
 
 void TfmScript::showEvent(QShowEvent *event)
@@ -494,33 +554,35 @@ void TfmScript::showEvent(QShowEvent *event)
 
 void TfmScript::runAutomatic()
 {
-    if (m_store->countRows(m_main.currentScript.toUpper(), ownerForRows()) > 0) {
+    guarded([&] {
+        if (m_store->countRows(m_main.currentScript.toUpper(), ownerForRows()) > 0) {
+            tiClose.start();
+            return;
+        }
+        if (!openScriptFile()) {
+            // Fails once: the batch sees the failure and the window goes.
+            showError(m_main.currentScriptDir.isEmpty() && ui->edDir->text().isEmpty()
+                          ? m_texts->noFile
+                          : currFile + QStringLiteral(".sql ") + m_texts->missingFile,
+                      windowTitle(), this);
+            p_napaka = true;
+            m_main.pExecuteScriptNapaka = true;
+            tiClose.start();
+            return;
+        }
+        if (!putScript()) {
+            p_napaka = true;
+            m_main.pExecuteScriptNapaka = true;
+            tiClose.start();
+            return;
+        }
+        if (p_auto) {
+            tbRunClick();
+            spExecAllScriptClick();
+        }
+        // After a failed run as well: the batch reads the outcome from the main window.
         tiClose.start();
-        return;
-    }
-    if (!openScriptFile()) {
-        // Fails once: the batch sees the failure and the window goes.
-        showError(m_main.currentScriptDir.isEmpty() && ui->edDir->text().isEmpty()
-                      ? m_texts->noFile
-                      : currFile + QStringLiteral(".sql ") + m_texts->missingFile,
-                  windowTitle(), this);
-        p_napaka = true;
-        m_main.pExecuteScriptNapaka = true;
-        tiClose.start();
-        return;
-    }
-    if (!putScript()) {
-        p_napaka = true;
-        m_main.pExecuteScriptNapaka = true;
-        tiClose.start();
-        return;
-    }
-    if (p_auto) {
-        tbRunClick();
-        spExecAllScriptClick();
-    }
-    // After a failed run as well: the batch reads the outcome from the main window.
-    tiClose.start();
+    });
 }
 
 // ------------------------------------------------------------------------------ files
@@ -628,7 +690,9 @@ void TfmScript::btSaveScriptClick()
 
 void TfmScript::btScriptPutClick()
 {
-    putScript();
+    guarded([&] {
+        putScript();
+    });
 }
 
 bool TfmScript::putScript()
@@ -670,9 +734,11 @@ bool TfmScript::putScript()
 
 void TfmScript::tbRunClick()
 {
-    ui->pcExec->setCurrentWidget(ui->tabExec);
-    ui->paGlava->setVisible(true);
-    btRefreshClick();
+    guarded([&] {
+        ui->pcExec->setCurrentWidget(ui->tabExec);
+        ui->paGlava->setVisible(true);
+        btRefreshClick();
+    });
 }
 
 void TfmScript::openRows(const QString &status)
@@ -746,7 +812,9 @@ void TfmScript::napolniSkriptoIzTabele()
 
 void TfmScript::dbgSkripteCellClick()
 {
-    napolniSkriptoIzTabele();
+    guarded([&] {
+        napolniSkriptoIzTabele();
+    });
 }
 
 void TfmScript::showListView()
@@ -776,9 +844,11 @@ void TfmScript::showRunView()
 
 void TfmScript::cbShowTypeChange()
 {
-    setShowTypeText(ui->cbShowType->currentText().toUpper());
-    showListView();
-    btRefreshClick();
+    guarded([&] {
+        setShowTypeText(ui->cbShowType->currentText().toUpper());
+        showListView();
+        btRefreshClick();
+    });
 }
 
 // ------------------------------------------------------------------------------ execution
@@ -808,113 +878,118 @@ void TfmScript::enDisButtons(bool enabled)
 
 void TfmScript::spExecAllScriptClick()
 {
-    if (m_running)
-        return;
-    m_running = true;
-    ui->spExecAllScript->setEnabled(false);
-    showRunView();
-    konec = false;
-    ui->btStop->setEnabled(true);
+    guarded([&] {
+        if (m_running)
+            return;
+        m_running = true;
+        ui->spExecAllScript->setEnabled(false);
+        showRunView();
+        konec = false;
+        ui->btStop->setEnabled(true);
 
-    const bool textFilter = filterValue(ui->edFilter->text()) != QLatin1String("A");
-    quStevecUkazov->SQL.SetText(QStringLiteral("SELECT count(*) stevec FROM QUVO_UTIL.QUVO_EXS \n"
-                                               "    WHERE SCRIPT_NAME=:SKRIPTA AND\n"
-                                               "                  (:stat ='A' or SCRIPT_STAT=:stat) AND\n"
-                                               "           (:napaka='A' or  instr(script_err,:napaka)<>0 ) ")
-                                + (ownerFilter() ? QStringLiteral(" AND SCRIPT_OWNER=:lastnik ") : QString())
-                                + textFilterTerm(textFilter, QStringLiteral("  AND \n           ")));
-    declareStrings(*quStevecUkazov, {QStringLiteral("SKRIPTA"), QStringLiteral("stat"), QStringLiteral("napaka"),
-                                     QStringLiteral("filter"), QStringLiteral("lastnik")});
-    quStevecUkazov->SetVariable(QStringLiteral("SKRIPTA"), ui->cbAllScripts->currentText());
-    quStevecUkazov->SetVariable(QStringLiteral("stat"), QStringLiteral("N"));
-    quStevecUkazov->SetVariable(QStringLiteral("napaka"), orA(ui->edNapaka->text()));
-    quStevecUkazov->SetVariable(QStringLiteral("filter"), filterValue(ui->edFilter->text()));
-    quStevecUkazov->SetVariable(QStringLiteral("lastnik"), ownerForRows());
-    quStevecUkazov->Execute();
-    ui->laStevec->setText(quStevecUkazov->FieldAsString(0));
-    quStevecUkazov->Close();
+        const bool textFilter = filterValue(ui->edFilter->text()) != QLatin1String("A");
+        quStevecUkazov->SQL.SetText(QStringLiteral("SELECT count(*) stevec FROM QUVO_UTIL.QUVO_EXS \n"
+                                                   "    WHERE SCRIPT_NAME=:SKRIPTA AND\n"
+                                                   "                  (:stat ='A' or SCRIPT_STAT=:stat) AND\n"
+                                                   "           (:napaka='A' or  instr(script_err,:napaka)<>0 ) ")
+                                    + (ownerFilter() ? QStringLiteral(" AND SCRIPT_OWNER=:lastnik ") : QString())
+                                    + textFilterTerm(textFilter, QStringLiteral("  AND \n           ")));
+        declareStrings(*quStevecUkazov, {QStringLiteral("SKRIPTA"), QStringLiteral("stat"), QStringLiteral("napaka"),
+                                         QStringLiteral("filter"), QStringLiteral("lastnik")});
+        quStevecUkazov->SetVariable(QStringLiteral("SKRIPTA"), ui->cbAllScripts->currentText());
+        quStevecUkazov->SetVariable(QStringLiteral("stat"), QStringLiteral("N"));
+        quStevecUkazov->SetVariable(QStringLiteral("napaka"), orA(ui->edNapaka->text()));
+        quStevecUkazov->SetVariable(QStringLiteral("filter"), filterValue(ui->edFilter->text()));
+        quStevecUkazov->SetVariable(QStringLiteral("lastnik"), ownerForRows());
+        quStevecUkazov->Execute();
+        ui->laStevec->setText(quStevecUkazov->FieldAsString(0));
+        quStevecUkazov->Close();
 
-    openRows(QStringLiteral("N"));
-    // An open cursor would hold its read snapshot through every commit of the run.
-    quSkripte->FetchAll();
-    setShowTypeText(ui->cbShowType->itemText(0));
-    QCoreApplication::processEvents();
+        openRows(QStringLiteral("N"));
+        // An open cursor would hold its read snapshot through every commit of the run.
+        quSkripte->FetchAll();
+        setShowTypeText(ui->cbShowType->itemText(0));
+        QCoreApplication::processEvents();
 
-    DbStatementRunner runner(*quDyn);
-    DbForeignKeyLookup foreignKeys(*quAllFK);
-    LongTextReader reader(*quGetLong);
-    ScriptExecutor executor(runner, foreignKeys, runOptions());
-    ScriptRunLoop loop(executor);
-    DataSetPendingRows rows(*quSkripte, reader);
-    DataSetOutcomeWriter writer(*quSkripte, *quRowOutcome, false);
-    RunView view(*this);
-    RunSettings settings;
-    settings.breakOnError = ui->cbStopOnError->isChecked();
-    settings.showMessages = ui->cbMess->isChecked();
-    settings.automatic = p_auto;
+        DbStatementRunner runner(*quDyn);
+        DbForeignKeyLookup foreignKeys(*quAllFK);
+        LongTextReader reader(*quGetLong);
+        ScriptExecutor executor(runner, foreignKeys, runOptions());
+        ScriptRunLoop loop(executor);
+        DataSetPendingRows rows(*quSkripte, reader);
+        DataSetOutcomeWriter writer(*quSkripte, *quRowOutcome, false);
+        RunView view(*this);
+        RunSettings settings;
+        settings.breakOnError = ui->cbStopOnError->isChecked();
+        settings.showMessages = ui->cbMess->isChecked();
+        settings.automatic = p_auto;
 
-    const RunSummary summary = loop.executeAll(rows, writer, settings, view);
-    // The run wrote its outcomes past the records: read them again before the grid is back on
-    // them (a refresh resets the grid's columns, so they are chosen again after it).
-    if (quSkripte->Active())
-        quSkripte->Refresh();
-    attachRowsGrid(true);
+        const RunSummary summary = loop.executeAll(rows, writer, settings, view);
+        view.flush();
+        // The run wrote its outcomes past the records: read them again before the grid is back on
+        // them (a refresh resets the grid's columns, so they are chosen again after it).
+        if (quSkripte->Active())
+            quSkripte->Refresh();
+        attachRowsGrid(true);
 
-    if (!summary.abortMessage.isEmpty() || summary.brokeOnError) {
-        konec = true;
-        if (!summary.abortMessage.isEmpty())
-            showError(summary.abortMessage, windowTitle(), this);
-        else if (!summary.errorMessage.isEmpty())
-            showMessageDialog(summary.errorMessage, mtConfirmation, msgButtons({mbYes}), 0);
-        showListView();
-        p_napaka = true;
-        m_main.pExecuteScriptNapaka = true;
-    } else {
-        showListView();
-        m_session.Commit();
-        ui->btCommit->setEnabled(false);
-        ui->btRollback->setEnabled(false);
-        // Any row that ended with an error makes the run a failure for the caller.
-        m_main.pExecuteScriptNapaka = summary.failed;
-        if (summary.clearAutomatic)
-            p_auto = false;
-        if (!summary.finalMessage.isEmpty())
-            showMessagePoSQL(summary.finalMessage);
-        ui->edSkripta->clear();
-    }
-    ui->spExecAllScript->setEnabled(true);
-    m_running = false;
-    zadnjaSkripta = kNoRowShown;
-    napolniSkriptoIzTabele();
+        if (!summary.abortMessage.isEmpty() || summary.brokeOnError) {
+            konec = true;
+            if (!summary.abortMessage.isEmpty())
+                showError(summary.abortMessage, windowTitle(), this);
+            else if (!summary.errorMessage.isEmpty())
+                showMessageDialog(summary.errorMessage, mtConfirmation, msgButtons({mbYes}), 0);
+            showListView();
+            p_napaka = true;
+            m_main.pExecuteScriptNapaka = true;
+        } else {
+            showListView();
+            m_session.Commit();
+            ui->btCommit->setEnabled(false);
+            ui->btRollback->setEnabled(false);
+            // Any row that ended with an error makes the run a failure for the caller.
+            m_main.pExecuteScriptNapaka = summary.failed;
+            if (summary.clearAutomatic)
+                p_auto = false;
+            if (!summary.finalMessage.isEmpty())
+                showMessagePoSQL(summary.finalMessage);
+            ui->edSkripta->clear();
+        }
+        ui->spExecAllScript->setEnabled(true);
+        m_running = false;
+        zadnjaSkripta = kNoRowShown;
+        napolniSkriptoIzTabele();
+    });
 }
 
 void TfmScript::spExecOneClick()
 {
-    if (m_running)
-        return;
-    m_running = true;
-    std::optional<PendingRow> row;
-    LongTextReader reader(*quGetLong);
-    if (quSkripte->Active() && !quSkripte->IsEmpty()
-        && !quSkripte->FieldByName(QStringLiteral("SCRIPT_NAME")).AsString().isEmpty()) {
+    guarded([&] {
+        if (m_running)
+            return;
+        m_running = true;
+        std::optional<PendingRow> row;
+        LongTextReader reader(*quGetLong);
+        if (quSkripte->Active() && !quSkripte->IsEmpty()
+            && !quSkripte->FieldByName(QStringLiteral("SCRIPT_NAME")).AsString().isEmpty()) {
+            napolniSkriptoIzTabele();
+            row = PendingRow{int(quSkripte->FieldByName(QStringLiteral("SCRIPT_COUNTER")).AsInteger()),
+                             currentScriptText(*quSkripte, reader)};
+        }
+        DbStatementRunner runner(*quDyn);
+        DbForeignKeyLookup foreignKeys(*quAllFK);
+        ScriptExecutor executor(runner, foreignKeys, runOptions());
+        ScriptRunLoop loop(executor);
+        DataSetOutcomeWriter writer(*quSkripte, *quRowOutcome);
+        const ScriptRunLoop::SingleResult result = loop.executeOne(row, writer);
+        m_running = false;
+        if (!result.abortMessage.isEmpty())
+            showError(result.abortMessage, windowTitle(), this);
+        showMessagePoSQL(result.message);
+        m_session.Commit();
+        ui->btCommit->setEnabled(false);
+        ui->btRollback->setEnabled(false);
         napolniSkriptoIzTabele();
-        row = PendingRow{int(quSkripte->FieldByName(QStringLiteral("SCRIPT_COUNTER")).AsInteger()),
-                         currentScriptText(*quSkripte, reader)};
-    }
-    DbStatementRunner runner(*quDyn);
-    DbForeignKeyLookup foreignKeys(*quAllFK);
-    ScriptExecutor executor(runner, foreignKeys, runOptions());
-    ScriptRunLoop loop(executor);
-    DataSetOutcomeWriter writer(*quSkripte, *quRowOutcome);
-    const ScriptRunLoop::SingleResult result = loop.executeOne(row, writer);
-    m_running = false;
-    if (!result.abortMessage.isEmpty())
-        showError(result.abortMessage, windowTitle(), this);
-    showMessagePoSQL(result.message);
-    m_session.Commit();
-    ui->btCommit->setEnabled(false);
-    ui->btRollback->setEnabled(false);
-    napolniSkriptoIzTabele();
+    });
 }
 
 void TfmScript::btStopClick()
@@ -932,19 +1007,23 @@ void TfmScript::showMessagePoSQL(const QString &text)
 
 void TfmScript::btCommitClick()
 {
-    m_session.Commit();
-    ui->btCommit->setEnabled(false);
-    ui->btRollback->setEnabled(false);
+    guarded([&] {
+        m_session.Commit();
+        ui->btCommit->setEnabled(false);
+        ui->btRollback->setEnabled(false);
+    });
 }
 
 void TfmScript::btRollbackClick()
 {
-    if (quSkripte->Active())
-        quSkripte->CancelUpdates();
-    m_session.Rollback();
-    ui->btCommit->setEnabled(false);
-    ui->btRollback->setEnabled(false);
-    btRefreshClick();
+    guarded([&] {
+        if (quSkripte->Active())
+            quSkripte->CancelUpdates();
+        m_session.Rollback();
+        ui->btCommit->setEnabled(false);
+        ui->btRollback->setEnabled(false);
+        btRefreshClick();
+    });
 }
 
 void TfmScript::editCurrentRow(const std::function<void()> &change)
@@ -960,12 +1039,14 @@ void TfmScript::editCurrentRow(const std::function<void()> &change)
 
 void TfmScript::spDeleteClick()
 {
-    editCurrentRow([this] {
-        oracle::TField status = quSkripte->FieldByName(QStringLiteral("SCRIPT_STAT"));
-        status.SetValue(status.AsString() == QLatin1String("D") ? QStringLiteral("N") : QStringLiteral("D"));
+    guarded([&] {
+        editCurrentRow([this] {
+            oracle::TField status = quSkripte->FieldByName(QStringLiteral("SCRIPT_STAT"));
+            status.SetValue(status.AsString() == QLatin1String("D") ? QStringLiteral("N") : QStringLiteral("D"));
+        });
+        ui->btCommit->setEnabled(true);
+        ui->btRollback->setEnabled(true);
     });
-    ui->btCommit->setEnabled(true);
-    ui->btRollback->setEnabled(true);
 }
 
 void TfmScript::meLongEnter()
@@ -975,35 +1056,39 @@ void TfmScript::meLongEnter()
 
 void TfmScript::meLongExit()
 {
-    const QString text = ui->meLong->toPlainText();
-    if (text == tekocaScr)
-        return;
-    tekocaScr = text;
-    editCurrentRow([this, &text] {
-        QString stored = text;
-        stored.replace(u'\n', QStringLiteral("\r\n"));
-        quSkripte->FieldByName(QStringLiteral("SCRIPT_CONT")).SetValue(stored);
+    guarded([&] {
+        const QString text = ui->meLong->toPlainText();
+        if (text == tekocaScr)
+            return;
+        tekocaScr = text;
+        editCurrentRow([this, &text] {
+            QString stored = text;
+            stored.replace(u'\n', QStringLiteral("\r\n"));
+            quSkripte->FieldByName(QStringLiteral("SCRIPT_CONT")).SetValue(stored);
+        });
     });
 }
 
 void TfmScript::sbNeizvedenoClick()
 {
-    // Only Yes resets; closing the question does nothing.
-    if (showMessageDialog(m_texts->statusReset, mtConfirmation, msgButtons({mbYes, mbNo}), 0) != mrYes)
-        return;
-    oracle::TOracleQuery reset;
-    reset.SetSession(&m_session);
-    reset.SQL.SetText(QStringLiteral("update  QUVO_UTIL.QUVO_EXS set script_stat='N',script_err=''  "
-                                     "where  SCRIPT_NAME=:skripta")
-                      + (ownerFilter() ? QStringLiteral(" and SCRIPT_OWNER=:upor") : QString()));
-    declareStrings(reset, {QStringLiteral("skripta"), QStringLiteral("upor")});
-    reset.SetVariable(QStringLiteral("skripta"), ui->cbAllScripts->currentText());
-    reset.SetVariable(QStringLiteral("upor"), ownerForRows());
-    reset.Execute();
-    // Kept uncommitted: the next commit (a row run or "&Commit") makes it permanent.
-    ui->btCommit->setEnabled(true);
-    ui->btRollback->setEnabled(true);
-    btRefreshClick();
+    guarded([&] {
+        // Only Yes resets; closing the question does nothing.
+        if (showMessageDialog(m_texts->statusReset, mtConfirmation, msgButtons({mbYes, mbNo}), 0) != mrYes)
+            return;
+        oracle::TOracleQuery reset;
+        reset.SetSession(&m_session);
+        reset.SQL.SetText(QStringLiteral("update  QUVO_UTIL.QUVO_EXS set script_stat='N',script_err=''  "
+                                         "where  SCRIPT_NAME=:skripta")
+                          + (ownerFilter() ? QStringLiteral(" and SCRIPT_OWNER=:upor") : QString()));
+        declareStrings(reset, {QStringLiteral("skripta"), QStringLiteral("upor")});
+        reset.SetVariable(QStringLiteral("skripta"), ui->cbAllScripts->currentText());
+        reset.SetVariable(QStringLiteral("upor"), ownerForRows());
+        reset.Execute();
+        // Kept uncommitted: the next commit (a row run or "&Commit") makes it permanent.
+        ui->btCommit->setEnabled(true);
+        ui->btRollback->setEnabled(true);
+        btRefreshClick();
+    });
 }
 
 void TfmScript::deleteScriptRows(const QString &name)
@@ -1020,65 +1105,73 @@ void TfmScript::deleteScriptRows(const QString &name)
 
 void TfmScript::spDeleteAllClick()
 {
-    if (!brezVprasanja
-        && showMessageDialog(m_texts->deletePermanent, mtConfirmation, msgButtons({mbYes, mbNo}), 0) != mrYes)
-        return;
-    ui->edFilter->clear();
-    if (ui->cbShowType->currentText().startsWith(u'A')) {
-        deleteScriptRows(m_main.currentScript);
-        btRefreshClick();
-        m_session.Commit();
-        fillScriptList();
-        ui->cbAllScripts->setFocus();
-        return;
-    }
-    if (!quSkripte->Active())
-        return;
-    quSkripte->FetchAll();
-    quSkripte->First();
-    while (!quSkripte->IsEmpty())
-        quSkripte->Delete();
-    m_session.ApplyUpdates({quSkripte}, true);
+    guarded([&] {
+        if (!brezVprasanja
+            && showMessageDialog(m_texts->deletePermanent, mtConfirmation, msgButtons({mbYes, mbNo}), 0) != mrYes)
+            return;
+        ui->edFilter->clear();
+        if (ui->cbShowType->currentText().startsWith(u'A')) {
+            deleteScriptRows(m_main.currentScript);
+            btRefreshClick();
+            m_session.Commit();
+            fillScriptList();
+            ui->cbAllScripts->setFocus();
+            return;
+        }
+        if (!quSkripte->Active())
+            return;
+        quSkripte->FetchAll();
+        quSkripte->First();
+        while (!quSkripte->IsEmpty())
+            quSkripte->Delete();
+        m_session.ApplyUpdates({quSkripte}, true);
+    });
 }
 
 void TfmScript::cbAllScriptsKeyDown()
 {
-    setShowTypeText(allEntry());
-    const QString text = ui->cbAllScripts->currentText();
-    if (text.isEmpty() || ui->cbAllScripts->findText(text, Qt::MatchFixedString) < 0) {
-        showInformation(QStringLiteral("NI IZBRANEGA"), windowTitle(), this);
-        return;
-    }
-    m_main.currentScript = text.toUpper();
-    {
+    guarded([&] {
+        setShowTypeText(allEntry());
+        const QString text = ui->cbAllScripts->currentText();
+        if (text.isEmpty() || ui->cbAllScripts->findText(text, Qt::MatchFixedString) < 0) {
+            showInformation(QStringLiteral("NI IZBRANEGA"), windowTitle(), this);
+            return;
+        }
+        m_main.currentScript = text.toUpper();
+        {
+            const QSignalBlocker blocker(ui->cbAllScripts);
+            ui->cbAllScripts->setEditText(m_main.currentScript);
+        }
+        spDeleteAllClick();
         const QSignalBlocker blocker(ui->cbAllScripts);
-        ui->cbAllScripts->setEditText(m_main.currentScript);
-    }
-    spDeleteAllClick();
-    const QSignalBlocker blocker(ui->cbAllScripts);
-    ui->cbAllScripts->setEditText(p_zadVnosFilterSkripta);
+        ui->cbAllScripts->setEditText(p_zadVnosFilterSkripta);
+    });
 }
 
 void TfmScript::cbAllScriptsChange()
 {
-    p_zadVnosFilterSkripta = ui->cbAllScripts->currentText();
-    cbAllScriptsClick();
+    guarded([&] {
+        p_zadVnosFilterSkripta = ui->cbAllScripts->currentText();
+        cbAllScriptsClick();
+    });
 }
 
 void TfmScript::cbAllScriptsClick()
 {
-    const QString name = ui->cbAllScripts->currentText().toUpper();
-    if (name != ui->cbAllScripts->currentText()) {
-        const QSignalBlocker blocker(ui->cbAllScripts);
-        ui->cbAllScripts->setEditText(name);
-    }
-    m_main.currentScript = name;
-    if (ui->pcExec->currentWidget() != ui->tabOpenFile) {
-        if (ui->cbShowType->currentText() == QLatin1String("NOT EXECUTED"))
-            setShowTypeText(allEntry());
-        tbRunClick();
-    }
-    napolniSkriptoIzTabele();
+    guarded([&] {
+        const QString name = ui->cbAllScripts->currentText().toUpper();
+        if (name != ui->cbAllScripts->currentText()) {
+            const QSignalBlocker blocker(ui->cbAllScripts);
+            ui->cbAllScripts->setEditText(name);
+        }
+        m_main.currentScript = name;
+        if (ui->pcExec->currentWidget() != ui->tabOpenFile) {
+            if (ui->cbShowType->currentText() == QLatin1String("NOT EXECUTED"))
+                setShowTypeText(allEntry());
+            tbRunClick();
+        }
+        napolniSkriptoIzTabele();
+    });
 }
 
 void TfmScript::Delete1Click()
@@ -1089,47 +1182,51 @@ void TfmScript::Delete1Click()
 
 void TfmScript::spFltScriptClick()
 {
-    currFile.clear();
-    const bool textFilter = filterValue(ui->edFilter->text()) != QLatin1String("A");
-    quFltScripts->SQL.SetText(
-        QStringLiteral("SELECT  script_name FROM QUVO_UTIL.QUVO_EXS exs\n    WHERE \n")
-        + (p_scriptDateOwner ? QStringLiteral("           (:lastnik='*' or SCRIPT_OWNER=:lastnik) and\n") : QString())
-        + QStringLiteral("           SCRIPT_NAME  like :SKRIPTA and\n"
-                         "           (:stat='A' or SCRIPT_STAT=:stat) and\n"
-                         "           ( :napaka ='A' or  instr( upper(script_err),:napaka)<>0) ")
-        + textFilterTerm(textFilter, QStringLiteral(" and \n           "))
-        + QStringLiteral("\n\nGROUP  BY SCRIPT_NAME"));
-    declareStrings(*quFltScripts, {QStringLiteral("lastnik"), QStringLiteral("SKRIPTA"), QStringLiteral("stat"),
-                                   QStringLiteral("napaka"), QStringLiteral("filter")});
-    quFltScripts->SetVariable(QStringLiteral("lastnik"), ownerFilter() ? ownerForRows() : QStringLiteral("*"));
-    quFltScripts->SetVariable(QStringLiteral("SKRIPTA"), ui->cbAllScripts->currentText() + u'%');
-    quFltScripts->SetVariable(QStringLiteral("stat"), ui->cbStat->currentText().left(1).toUpper());
-    quFltScripts->SetVariable(QStringLiteral("napaka"), orA(ui->edNapaka->text()));
-    quFltScripts->SetVariable(QStringLiteral("filter"), filterValue(ui->edFilter->text()));
-    QStringList names;
-    for (quFltScripts->Execute(); !quFltScripts->Eof(); quFltScripts->Next())
-        names.append(quFltScripts->FieldAsString(0));
-    quFltScripts->Close();
-    {
-        const QSignalBlocker blocker(ui->cbAllScripts);
-        ui->cbAllScripts->clear();
-        ui->cbAllScripts->addItems(names);
-        if (!names.isEmpty())
-            ui->cbAllScripts->setCurrentIndex(0);
-    }
-    if (!ui->cbStat->currentText().isEmpty())
-        setShowTypeText(ui->cbStat->currentText());
-    cbAllScriptsClick();
+    guarded([&] {
+        currFile.clear();
+        const bool textFilter = filterValue(ui->edFilter->text()) != QLatin1String("A");
+        quFltScripts->SQL.SetText(
+            QStringLiteral("SELECT  script_name FROM QUVO_UTIL.QUVO_EXS exs\n    WHERE \n")
+            + (p_scriptDateOwner ? QStringLiteral("           (:lastnik='*' or SCRIPT_OWNER=:lastnik) and\n") : QString())
+            + QStringLiteral("           SCRIPT_NAME  like :SKRIPTA and\n"
+                             "           (:stat='A' or SCRIPT_STAT=:stat) and\n"
+                             "           ( :napaka ='A' or  instr( upper(script_err),:napaka)<>0) ")
+            + textFilterTerm(textFilter, QStringLiteral(" and \n           "))
+            + QStringLiteral("\n\nGROUP  BY SCRIPT_NAME"));
+        declareStrings(*quFltScripts, {QStringLiteral("lastnik"), QStringLiteral("SKRIPTA"), QStringLiteral("stat"),
+                                       QStringLiteral("napaka"), QStringLiteral("filter")});
+        quFltScripts->SetVariable(QStringLiteral("lastnik"), ownerFilter() ? ownerForRows() : QStringLiteral("*"));
+        quFltScripts->SetVariable(QStringLiteral("SKRIPTA"), ui->cbAllScripts->currentText() + u'%');
+        quFltScripts->SetVariable(QStringLiteral("stat"), ui->cbStat->currentText().left(1).toUpper());
+        quFltScripts->SetVariable(QStringLiteral("napaka"), orA(ui->edNapaka->text()));
+        quFltScripts->SetVariable(QStringLiteral("filter"), filterValue(ui->edFilter->text()));
+        QStringList names;
+        for (quFltScripts->Execute(); !quFltScripts->Eof(); quFltScripts->Next())
+            names.append(quFltScripts->FieldAsString(0));
+        quFltScripts->Close();
+        {
+            const QSignalBlocker blocker(ui->cbAllScripts);
+            ui->cbAllScripts->clear();
+            ui->cbAllScripts->addItems(names);
+            if (!names.isEmpty())
+                ui->cbAllScripts->setCurrentIndex(0);
+        }
+        if (!ui->cbStat->currentText().isEmpty())
+            setShowTypeText(ui->cbStat->currentText());
+        cbAllScriptsClick();
+    });
 }
 
 // ------------------------------------------------------------------------------ other pages
 
 void TfmScript::tbLargeRBClick()
 {
-    if (QAction *largeRB = m_main.action(QStringLiteral("mmActivateLargeRB"))) {
-        largeRB->trigger();
-        ui->tbLargeRB->setChecked(largeRB->isChecked());
-    }
+    guarded([&] {
+        if (QAction *largeRB = m_main.action(QStringLiteral("mmActivateLargeRB"))) {
+            largeRB->trigger();
+            ui->tbLargeRB->setChecked(largeRB->isChecked());
+        }
+    });
 }
 
 void TfmScript::ToolButton2Click()
@@ -1140,199 +1237,215 @@ void TfmScript::ToolButton2Click()
 
 void TfmScript::tbDeleteMoreClick()
 {
-    ui->paGlava->setVisible(false);
-    ui->pcExec->setCurrentWidget(ui->TabDeleteMore);
-    currFile.clear();
-    ui->lbSkripte->clear();
-    for (quAllScripts->Execute(); !quAllScripts->Eof(); quAllScripts->Next())
-        ui->lbSkripte->addItem(quAllScripts->FieldAsString(0));
-    quAllScripts->Close();
+    guarded([&] {
+        ui->paGlava->setVisible(false);
+        ui->pcExec->setCurrentWidget(ui->TabDeleteMore);
+        currFile.clear();
+        ui->lbSkripte->clear();
+        for (quAllScripts->Execute(); !quAllScripts->Eof(); quAllScripts->Next())
+            ui->lbSkripte->addItem(quAllScripts->FieldAsString(0));
+        quAllScripts->Close();
+    });
 }
 
 void TfmScript::btDeleteClick()
 {
-    const QList<QListWidgetItem *> chosen = ui->lbSkripte->selectedItems();
-    if (chosen.isEmpty()) {
-        showInformation(m_texts->nothingChosen, windowTitle(), this);
-        return;
-    }
-    const QString question = m_texts->deleteChosen + QStringLiteral(" : ") + QString::number(chosen.size())
-                             + QStringLiteral(" ?");
-    if (showMessageDialog(question, mtConfirmation, msgButtons({mbYes, mbNo}), 0) != mrYes)
-        return;
-    for (const QListWidgetItem *item : chosen) {
-        deleteScriptRows(item->text());
-        m_session.Commit();
-    }
-    tbDeleteMoreClick();
-    fillScriptList();
+    guarded([&] {
+        const QList<QListWidgetItem *> chosen = ui->lbSkripte->selectedItems();
+        if (chosen.isEmpty()) {
+            showInformation(m_texts->nothingChosen, windowTitle(), this);
+            return;
+        }
+        const QString question = m_texts->deleteChosen + QStringLiteral(" : ") + QString::number(chosen.size())
+                                 + QStringLiteral(" ?");
+        if (showMessageDialog(question, mtConfirmation, msgButtons({mbYes, mbNo}), 0) != mrYes)
+            return;
+        for (const QListWidgetItem *item : chosen) {
+            deleteScriptRows(item->text());
+            m_session.Commit();
+        }
+        tbDeleteMoreClick();
+        fillScriptList();
+    });
 }
 
 void TfmScript::tbSearchClick()
 {
-    ui->pcExec->setCurrentWidget(ui->TabSearch);
-    ui->paGlava->setVisible(false);
-    if (!m_searched)
-        btFindClick();
+    guarded([&] {
+        ui->pcExec->setCurrentWidget(ui->TabSearch);
+        ui->paGlava->setVisible(false);
+        if (!m_searched)
+            btFindClick();
+    });
 }
 
 void TfmScript::btFindClick()
 {
-    m_searched = true;
-    const QString textFilter = filterValue(ui->edFindFlt->text());
-    quFind->Close();
-    quFind->SQL.SetText(QStringLiteral("SELECT exs.*,exs.rowid FROM QUVO_UTIL.QUVO_EXS exs\n"
-                                       "    WHERE (:skripte='A' or script_name like :skripte) and\n"
-                                       "           (:stat ='A' or SCRIPT_STAT=:stat) AND\n"
-                                       "           (:napaka='A' or  instr(script_err,:napaka)<>0 ) ")
-                        + textFilterTerm(textFilter != QLatin1String("A"), QStringLiteral("  AND \n           "))
-                        + QStringLiteral("\nORDER BY SCRIPT_NAME,SCRIPT_COUNTER"));
-    declareStrings(*quFind, {QStringLiteral("skripte"), QStringLiteral("stat"), QStringLiteral("napaka"),
-                             QStringLiteral("filter")});
-    const QString script = ui->edFindScript->text();
-    quFind->SetVariable(QStringLiteral("skripte"), script.isEmpty() ? QStringLiteral("A") : script + u'%');
-    quFind->SetVariable(QStringLiteral("stat"), ui->cbFIndStat->currentText().left(1).toUpper());
-    quFind->SetVariable(QStringLiteral("napaka"), orA(ui->edFindErr->text()));
-    quFind->SetVariable(QStringLiteral("filter"), textFilter);
-    quFind->Open();
+    guarded([&] {
+        m_searched = true;
+        const QString textFilter = filterValue(ui->edFindFlt->text());
+        quFind->Close();
+        quFind->SQL.SetText(QStringLiteral("SELECT exs.*,exs.rowid FROM QUVO_UTIL.QUVO_EXS exs\n"
+                                           "    WHERE (:skripte='A' or script_name like :skripte) and\n"
+                                           "           (:stat ='A' or SCRIPT_STAT=:stat) AND\n"
+                                           "           (:napaka='A' or  instr(script_err,:napaka)<>0 ) ")
+                            + textFilterTerm(textFilter != QLatin1String("A"), QStringLiteral("  AND \n           "))
+                            + QStringLiteral("\nORDER BY SCRIPT_NAME,SCRIPT_COUNTER"));
+        declareStrings(*quFind, {QStringLiteral("skripte"), QStringLiteral("stat"), QStringLiteral("napaka"),
+                                 QStringLiteral("filter")});
+        const QString script = ui->edFindScript->text();
+        quFind->SetVariable(QStringLiteral("skripte"), script.isEmpty() ? QStringLiteral("A") : script + u'%');
+        quFind->SetVariable(QStringLiteral("stat"), ui->cbFIndStat->currentText().left(1).toUpper());
+        quFind->SetVariable(QStringLiteral("napaka"), orA(ui->edFindErr->text()));
+        quFind->SetVariable(QStringLiteral("filter"), textFilter);
+        quFind->Open();
+    });
 }
 
 void TfmScript::dbgSearchDblClick()
 {
-    if (!quFind->Active() || quFind->IsEmpty())
-        return;
-    const QString name = quFind->FieldByName(QStringLiteral("SCRIPT_NAME")).AsString();
-    const qlonglong counter = quFind->FieldByName(QStringLiteral("SCRIPT_COUNTER")).AsInteger();
-    ui->pcExec->setCurrentWidget(ui->tabExec);
-    ui->paGlava->setVisible(true);
-    {
-        const QSignalBlocker blocker(ui->cbAllScripts);
-        ui->cbAllScripts->setEditText(name);
-    }
-    setShowTypeText(allEntry());
-    cbAllScriptsClick();
-    if (!quSkripte->Active())
-        return;
-    for (quSkripte->First(); !quSkripte->Eof(); quSkripte->Next())
-        if (quSkripte->FieldByName(QStringLiteral("SCRIPT_COUNTER")).AsInteger() == counter)
-            break;
-    napolniSkriptoIzTabele();
+    guarded([&] {
+        if (!quFind->Active() || quFind->IsEmpty())
+            return;
+        const QString name = quFind->FieldByName(QStringLiteral("SCRIPT_NAME")).AsString();
+        const qlonglong counter = quFind->FieldByName(QStringLiteral("SCRIPT_COUNTER")).AsInteger();
+        ui->pcExec->setCurrentWidget(ui->tabExec);
+        ui->paGlava->setVisible(true);
+        {
+            const QSignalBlocker blocker(ui->cbAllScripts);
+            ui->cbAllScripts->setEditText(name);
+        }
+        setShowTypeText(allEntry());
+        cbAllScriptsClick();
+        if (!quSkripte->Active())
+            return;
+        for (quSkripte->First(); !quSkripte->Eof(); quSkripte->Next())
+            if (quSkripte->FieldByName(QStringLiteral("SCRIPT_COUNTER")).AsInteger() == counter)
+                break;
+        napolniSkriptoIzTabele();
+    });
 }
 
 void TfmScript::tbStatClick()
 {
-    ui->pcExec->setCurrentWidget(ui->tabStat);
-    ui->paGlava->setVisible(false);
-    if (ui->sgStat->rowCount() == 0 || ui->sgStat->item(0, 0) == nullptr)
-        btStatRefreshClick();
+    guarded([&] {
+        ui->pcExec->setCurrentWidget(ui->tabStat);
+        ui->paGlava->setVisible(false);
+        if (ui->sgStat->rowCount() == 0 || ui->sgStat->item(0, 0) == nullptr)
+            btStatRefreshClick();
+    });
 }
 
 void TfmScript::btStatRefreshClick()
 {
-    const QString hint = QStringLiteral("/*+ INDEX(quvo_exs, QUVO_EX1)*/ ");
-    QString sql;
-    if (ownerFilter())
-        sql = QStringLiteral(" select ") + hint
-              + QStringLiteral("script_owner,script_name,script_date,script_stat,count(*) stevec from quvo_util.quvo_exs "
-                               " where (:skripta='A' or script_name like :skripta)    and script_owner=:upor "
-                               "   group by script_owner,script_name,script_date ,script_stat   "
-                               "order by nvl(script_date,'1.1.2000') desc,script_name desc,script_stat desc");
-    else if (p_scriptDateOwner)
-        sql = QStringLiteral(" select ") + hint
-              + QStringLiteral("script_name,script_date,script_stat,count(*) stevec from quvo_util.quvo_exs   "
-                               "where (:skripta='A' or script_name like :skripta)    "
-                               "group by script_name,script_date,script_stat  "
-                               "order by nvl(script_date,'1.1.2000') desc,script_name desc,script_stat desc");
-    else
-        sql = QStringLiteral(" select ") + hint
-              + QStringLiteral("script_name,script_stat,count(*) stevec from quvo_util.quvo_exs   "
-                               "where (:skripta='A' or script_name like :skripta)    "
-                               "group by script_name,script_stat  order by script_name desc,script_stat desc");
-    quStat->SQL.SetText(sql);
-    declareStrings(*quStat, {QStringLiteral("skripta"), QStringLiteral("upor")});
-    const QString filter = ui->edStatScript->text();
-    quStat->SetVariable(QStringLiteral("skripta"), filter.isEmpty() ? QStringLiteral("A") : filter + u'%');
-    quStat->SetVariable(QStringLiteral("upor"), ownerForRows());
+    guarded([&] {
+        const QString hint = QStringLiteral("/*+ INDEX(quvo_exs, QUVO_EX1)*/ ");
+        QString sql;
+        if (ownerFilter())
+            sql = QStringLiteral(" select ") + hint
+                  + QStringLiteral("script_owner,script_name,script_date,script_stat,count(*) stevec from quvo_util.quvo_exs "
+                                   " where (:skripta='A' or script_name like :skripta)    and script_owner=:upor "
+                                   "   group by script_owner,script_name,script_date ,script_stat   "
+                                   "order by nvl(script_date,'1.1.2000') desc,script_name desc,script_stat desc");
+        else if (p_scriptDateOwner)
+            sql = QStringLiteral(" select ") + hint
+                  + QStringLiteral("script_name,script_date,script_stat,count(*) stevec from quvo_util.quvo_exs   "
+                                   "where (:skripta='A' or script_name like :skripta)    "
+                                   "group by script_name,script_date,script_stat  "
+                                   "order by nvl(script_date,'1.1.2000') desc,script_name desc,script_stat desc");
+        else
+            sql = QStringLiteral(" select ") + hint
+                  + QStringLiteral("script_name,script_stat,count(*) stevec from quvo_util.quvo_exs   "
+                                   "where (:skripta='A' or script_name like :skripta)    "
+                                   "group by script_name,script_stat  order by script_name desc,script_stat desc");
+        quStat->SQL.SetText(sql);
+        declareStrings(*quStat, {QStringLiteral("skripta"), QStringLiteral("upor")});
+        const QString filter = ui->edStatScript->text();
+        quStat->SetVariable(QStringLiteral("skripta"), filter.isEmpty() ? QStringLiteral("A") : filter + u'%');
+        quStat->SetVariable(QStringLiteral("upor"), ownerForRows());
 
-    QTableWidget &grid = *ui->sgStat;
-    grid.clearContents();
-    grid.setRowCount(2);
-    const QList<QPair<QCheckBox *, int>> ticks{{ui->cbN, 4}, {ui->cbE, 5}, {ui->cbD, 6}};
-    const auto keepRow = [&](int row) {
-        bool anyTicked = false;
-        for (const auto &[box, column] : ticks) {
-            if (!box->isChecked())
-                continue;
-            anyTicked = true;
-            if (grid.item(row, column) && !grid.item(row, column)->text().isEmpty())
-                return true;
+        QTableWidget &grid = *ui->sgStat;
+        grid.clearContents();
+        grid.setRowCount(2);
+        const QList<QPair<QCheckBox *, int>> ticks{{ui->cbN, 4}, {ui->cbE, 5}, {ui->cbD, 6}};
+        const auto keepRow = [&](int row) {
+            bool anyTicked = false;
+            for (const auto &[box, column] : ticks) {
+                if (!box->isChecked())
+                    continue;
+                anyTicked = true;
+                if (grid.item(row, column) && !grid.item(row, column)->text().isEmpty())
+                    return true;
+            }
+            return !anyTicked;
+        };
+        const auto cell = [&](int row, int column) {
+            if (!grid.item(row, column))
+                grid.setItem(row, column, new QTableWidgetItem);
+            return grid.item(row, column);
+        };
+        int dateField = -1;
+        int row = -1;
+        QString previous;
+        bool first = true;
+        quStat->Execute();
+        dateField = quStat->FieldIndex(QStringLiteral("SCRIPT_DATE"));
+        for (; !quStat->Eof(); quStat->Next()) {
+            const QString name = quStat->FieldAsString(QStringLiteral("SCRIPT_NAME"));
+            if (first || name != previous) {
+                if (row >= 0 && !keepRow(row))
+                    grid.removeRow(row--);
+                ++row;
+                if (row >= grid.rowCount())
+                    grid.setRowCount(row + 1);
+                cell(row, 0)->setText(name);
+                if (ownerFilter())
+                    cell(row, 1)->setText(quStat->FieldAsString(QStringLiteral("SCRIPT_OWNER")));
+                if (dateField >= 0)
+                    cell(row, 2)->setText(quStat->FieldAsString(dateField));
+                previous = name;
+                first = false;
+            }
+            const int column = QStringLiteral("__XNED").indexOf(quStat->FieldAsString(QStringLiteral("SCRIPT_STAT")).left(1));
+            if (column >= 2) {
+                // A script stored across several dates comes in several groups: they add up.
+                QTableWidgetItem *count = cell(row, column + 1);
+                count->setText(QString::number(count->text().toLongLong() + quStat->FieldAsInteger(QStringLiteral("STEVEC"))));
+            }
         }
-        return !anyTicked;
-    };
-    const auto cell = [&](int row, int column) {
-        if (!grid.item(row, column))
-            grid.setItem(row, column, new QTableWidgetItem);
-        return grid.item(row, column);
-    };
-    int dateField = -1;
-    int row = -1;
-    QString previous;
-    bool first = true;
-    quStat->Execute();
-    dateField = quStat->FieldIndex(QStringLiteral("SCRIPT_DATE"));
-    for (; !quStat->Eof(); quStat->Next()) {
-        const QString name = quStat->FieldAsString(QStringLiteral("SCRIPT_NAME"));
-        if (first || name != previous) {
-            if (row >= 0 && !keepRow(row))
-                grid.removeRow(row--);
-            ++row;
-            if (row >= grid.rowCount())
-                grid.setRowCount(row + 1);
-            cell(row, 0)->setText(name);
-            if (ownerFilter())
-                cell(row, 1)->setText(quStat->FieldAsString(QStringLiteral("SCRIPT_OWNER")));
-            if (dateField >= 0)
-                cell(row, 2)->setText(quStat->FieldAsString(dateField));
-            previous = name;
-            first = false;
-        }
-        const int column = QStringLiteral("__XNED").indexOf(quStat->FieldAsString(QStringLiteral("SCRIPT_STAT")).left(1));
-        if (column >= 2) {
-            // A script stored across several dates comes in several groups: they add up.
-            QTableWidgetItem *count = cell(row, column + 1);
-            count->setText(QString::number(count->text().toLongLong() + quStat->FieldAsInteger(QStringLiteral("STEVEC"))));
-        }
-    }
-    quStat->Close();
-    if (row >= 0 && !keepRow(row))
-        --row;
-    grid.setRowCount(row + 1);
+        quStat->Close();
+        if (row >= 0 && !keepRow(row))
+            --row;
+        grid.setRowCount(row + 1);
+    });
 }
 
 void TfmScript::btShowScriptClick()
 {
-    const int row = ui->sgStat->currentRow();
-    if (row < 0 || !ui->sgStat->item(row, 0))
-        return;
-    ui->pcExec->setCurrentWidget(ui->tabExec);
-    ui->paGlava->setVisible(true);
-    {
-        const QSignalBlocker blocker(ui->cbAllScripts);
-        ui->cbAllScripts->setEditText(ui->sgStat->item(row, 0)->text());
-    }
-    cbAllScriptsClick();
-    QChar status;
-    if (ui->cbD->isChecked())
-        status = u'D';
-    if (ui->cbN->isChecked())
-        status = u'N';
-    if (ui->cbE->isChecked())
-        status = u'E';
-    if (!status.isNull()) {
-        const QSignalBlocker blocker(ui->cbStat);
-        ui->cbStat->setEditText(statusEntry(status));
-    }
-    spFltScriptClick();
+    guarded([&] {
+        const int row = ui->sgStat->currentRow();
+        if (row < 0 || !ui->sgStat->item(row, 0))
+            return;
+        ui->pcExec->setCurrentWidget(ui->tabExec);
+        ui->paGlava->setVisible(true);
+        {
+            const QSignalBlocker blocker(ui->cbAllScripts);
+            ui->cbAllScripts->setEditText(ui->sgStat->item(row, 0)->text());
+        }
+        cbAllScriptsClick();
+        QChar status;
+        if (ui->cbD->isChecked())
+            status = u'D';
+        if (ui->cbN->isChecked())
+            status = u'N';
+        if (ui->cbE->isChecked())
+            status = u'E';
+        if (!status.isNull()) {
+            const QSignalBlocker blocker(ui->cbStat);
+            ui->cbStat->setEditText(statusEntry(status));
+        }
+        spFltScriptClick();
+    });
 }
 
 // ------------------------------------------------------------------------------ closing
@@ -1366,7 +1479,7 @@ bool TfmScript::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (watched == ui->dbgSkripte && event->type() == QEvent::KeyRelease)
-        napolniSkriptoIzTabele();
+        dbgSkripteCellClick();
     if (watched == ui->meLong && event->type() == QEvent::FocusIn)
         meLongEnter();
     if (watched == ui->meLong && event->type() == QEvent::FocusOut)

@@ -151,6 +151,9 @@ private:
     QString ownerForRows() const;
     bool ownerFilter() const { return p_owner && p_scriptDateOwner; }
     quvo::ScriptRunOptions runOptions();
+    // Runs a database action of a handler: a failure is shown and the window put back.
+    bool guarded(const std::function<void()> &action);
+    void restoreAfterFailure();
     void showMessagePoSQL(const QString &text);
 
     std::unique_ptr<Ui::TfmScript> ui;

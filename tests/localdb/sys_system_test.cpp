@@ -78,6 +78,22 @@ TEST_F(SystemTest, KilledIdleSessionFailsItsNextCallThenIsGone)
     EXPECT_EQ(rows(*sys, "SELECT count(*) FROM v$session WHERE username = 'SCOTT'"), "0");
 }
 
+TEST_F(SystemTest, KilledSessionLearnsOfItOnCommitAndRollback)
+{
+    for (const bool commit : {true, false}) {
+        auto scott = makeUser(commit ? "scott" : "adams");
+        sys->execute("ALTER SYSTEM KILL SESSION " + sessionId(*scott));
+        int code = 0;
+        try {
+            commit ? scott->commit() : scott->rollback();
+        } catch (const Error &error) {
+            code = error.code();
+        }
+        EXPECT_EQ(code, 28) << (commit ? "commit" : "rollback");
+        EXPECT_EQ(errorOf(*scott, "SELECT 1 FROM dual"), 1012);
+    }
+}
+
 TEST_F(SystemTest, KillEndsTheVictimsRunningCall)
 {
     auto scott = makeUser("scott");

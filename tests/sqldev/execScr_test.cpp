@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace quvo;
 using quvo::test::DialogScript;
 using quvo::test::StoredRow;
@@ -67,6 +69,8 @@ struct Controls {
     QPushButton *btStatRefresh = nullptr;
     QPushButton *btShowScript = nullptr;
     QPushButton *btFind = nullptr;
+    QToolButton *tbRun = nullptr;
+    QPushButton *btRollback = nullptr;
 
     template <typename T>
     static void find(QWidget *window, const char *name, T *&control)
@@ -114,6 +118,8 @@ struct Controls {
         find(window, "btStatRefresh", btStatRefresh);
         find(window, "btShowScript", btShowScript);
         find(window, "btFind", btFind);
+        find(window, "tbRun", tbRun);
+        find(window, "btRollback", btRollback);
     }
 };
 
@@ -600,6 +606,113 @@ TEST_F(RunnerWindow, SloveneCaptionAndLists)
     dialogs->expect(DialogKind::Information, "NI IZBRANEGA", mrOk);
     ui().cbAllScripts->setFocus();
     QTest::keyClick(ui().cbAllScripts, Qt::Key_Delete);
+}
+
+// Every handler that reaches the server, against a server that refuses: the error is shown
+// with its ORA text, nothing the handler began stays half-done, and the window goes on working.
+TEST_F(RunnerWindow, EveryHandlerSurvivesAFailingServer)
+{
+    createStore();
+    insertRow("FAIL", 1, "N", "select 1 from dual", "SYSTEM");
+    insertRow("FAIL", 2, "N", "select 2 from dual", "SYSTEM");
+    TfmScript &runner = open();
+    selectScript("FAIL", "A - ALL");
+    const auto none = [] {};
+    const auto selectAllScripts = [&] {
+        for (int i = 0; i < ui().lbSkripte->count(); ++i)
+            ui().lbSkripte->item(i)->setSelected(true);
+    };
+    struct Case {
+        const char *handler;
+        std::function<void()> prepare;
+        const char *failingText;  // statements whose text holds this fail
+        int code;
+        const char *question;  // answered Yes before the failure
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"tbRun", none, "QUVO_EXS", 54, nullptr, [&] { ui().tbRun->click(); }},
+        {"spExecAllScript", none, "SET SCRIPT_STAT=:STAT", 3113, nullptr, [&] { ui().spExecAllScript->click(); }},
+        {"spExecOne", none, "SET SCRIPT_STAT=:STAT", 3113, nullptr, [&] { ui().spExecOne->click(); }},
+        {"spDelete", none, "QUVO_EXS", 54, nullptr, [&] { ui().spDelete->click(); }},
+        {"btCommit", [&] { ui().spDelete->click(); }, "COMMIT", 3113, nullptr, [&] { ui().btCommit->click(); }},
+        {"btRollback", [&] { ui().spDelete->click(); }, "ROLLBACK", 3113, nullptr,
+         [&] { ui().btRollback->click(); }},
+        {"sbNeizvedeno", none, "QUVO_EXS", 54, "CHANGE STATUS", [&] { ui().sbNeizvedeno->click(); }},
+        {"spDeleteAll", none, "QUVO_EXS", 54, "DELETE (PERMANENT)?", [&] { ui().spDeleteAll->click(); }},
+        {"meLong", [&] { runner.meLongEnter(); }, "QUVO_EXS", 54, nullptr,
+         [&] {
+             ui().meLong->setPlainText("select 3 from dual");
+             runner.meLongExit();
+         }},
+        {"cbShowType", none, "QUVO_EXS", 54, nullptr, [&] { ui().cbShowType->setCurrentIndex(1); }},
+        {"cbAllScripts", none, "QUVO_EXS", 54, nullptr, [&] { ui().cbAllScripts->setEditText("FAILED"); }},
+        {"spFltScript", none, "QUVO_EXS", 54, nullptr, [&] { ui().spFltScript->click(); }},
+        {"tbDeleteMore", none, "QUVO_EXS", 54, nullptr, [&] { ui().tbDeleteMore->click(); }},
+        {"btDelete", [&] { ui().tbDeleteMore->click(); selectAllScripts(); }, "QUVO_EXS", 54, "DELETE CHOOSEN",
+         [&] { ui().btDelete->click(); }},
+        {"btFind", none, "QUVO_EXS", 54, nullptr, [&] { ui().btFind->click(); }},
+        {"dbgSearch", [&] { ui().btFind->click(); }, "QUVO_EXS", 54, nullptr, [&] { runner.dbgSearchDblClick(); }},
+        {"btStatRefresh", none, "QUVO_EXS", 54, nullptr, [&] { ui().btStatRefresh->click(); }},
+        {"btShowScript", [&] { ui().btStatRefresh->click(); ui().sgStat->setCurrentCell(0, 0); }, "QUVO_EXS", 54,
+         nullptr, [&] { ui().btShowScript->click(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.handler);
+        selectScript("FAIL", "A - ALL");
+        ui().edFindScript->setText("FAIL");
+        c.prepare();
+        exec(*session, QStringLiteral("begin sys.localdb_test.inject_fault('%1', %2); end;")
+                           .arg(QLatin1String(c.failingText))
+                           .arg(c.code));
+        {
+            DialogScript dialogs;
+            if (c.question)
+                dialogs->expect(DialogKind::Confirmation, c.question, mrYes);
+            dialogs->expect(DialogKind::Error, QStringLiteral("ORA-%1").arg(c.code, 5, 10, QLatin1Char('0')), mrOk);
+            c.act();
+        }
+        exec(*session, "begin sys.localdb_test.clear_faults; end;");
+        // A lost connection is logged on again, as the user would through the main window.
+        if (!main->osOracle->Connected())
+            main->osOracle->LogOn();
+        EXPECT_FALSE(runner.running());
+        EXPECT_TRUE(ui().spExecAllScript->isEnabled());
+        EXPECT_FALSE(ui().paStat->isVisibleTo(&runner));
+        EXPECT_EQ(rows("FAIL").size(), 2);
+        EXPECT_EQ(rows("FAIL")[1].status, "N");
+        // The same window runs the next action as before.
+        selectScript("FAIL", "A - ALL");
+        ui().tbRun->click();
+        EXPECT_EQ(listed().size(), 2);
+    }
+    EXPECT_TRUE(runner.close());
+}
+
+// A killed session: the first action learns of it, the next of the lost logon; the window and
+// the program stay, and the window can be closed.
+TEST_F(RunnerWindow, KilledSessionIsToldAndTheWindowStays)
+{
+    createStore();
+    insertRow("GONE", 1, "N", "select 1 from dual", "SYSTEM");
+    TfmScript &runner = open();
+    selectScript("GONE", "A - ALL");
+    const QString id = scalar(*main->osOracle, "select sid||','||serial# from v$session "
+                                               "where sid = sys_context('USERENV','SID')").toString();
+    exec(*session, "alter system kill session '" + id + "'");
+    {
+        DialogScript dialogs;
+        dialogs->expect(DialogKind::Error, "ORA-00028", mrOk);
+        dialogs->expect(DialogKind::Error, "ORA-01012", mrOk);
+        ui().spExecAllScript->click();
+        ui().tbRun->click();
+    }
+    EXPECT_FALSE(runner.running());
+    EXPECT_TRUE(ui().spExecAllScript->isEnabled());
+    EXPECT_TRUE(ui().dbgSkripte->isVisibleTo(&runner));
+    EXPECT_FALSE(ui().btCommit->isEnabled());
+    EXPECT_EQ(rows("GONE")[0].status, "N");
+    EXPECT_TRUE(runner.close());
 }
 
 }  // namespace

@@ -557,10 +557,12 @@ int64_t Session::execute(const std::string &sql)
     return statement->rowsProcessed();
 }
 
+// COMMIT and ROLLBACK are calls of their own: a killed session learns of it here as well.
 void Session::commit()
 {
     std::lock_guard lock(m_impl->mutex);
     m_impl->checkAlive();
+    beforeCall(*m_impl, "COMMIT");
     m_impl->commit();
 }
 
@@ -568,6 +570,7 @@ void Session::rollback()
 {
     std::lock_guard lock(m_impl->mutex);
     m_impl->checkAlive();
+    beforeCall(*m_impl, "ROLLBACK");
     m_impl->rollback();
 }
 

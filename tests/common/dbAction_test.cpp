@@ -1,0 +1,89 @@
+// A database action of a handler that fails: undone, window put back, error shown once.
+#include "common/dbAction.h"
+
+#include "oracle/localDbFixture.h"
+#include "support/scriptedDialogs.h"
+
+#include <gtest/gtest.h>
+
+using namespace quvo;
+using quvo::test::DialogScript;
+
+namespace {
+
+class DbAction : public oracle::test::LocalDbTest {
+protected:
+    void SetUp() override
+    {
+        LocalDbTest::SetUp();
+        session = &logOn();
+        exec(*session, "create table t (id number)");
+        exec(*session, "begin sys.localdb_test.inject_fault('INSERT INTO T VALUES (99)', 54); end;");
+    }
+
+    int committedRows() { return scalar(logOn(), "select count(*) from t").toInt(); }
+    int ownRows() { return scalar(*session, "select count(*) from t").toInt(); }
+
+    // Inserts 2, then fails with ORA-00054 on the insert of 99.
+    void insertThenFail() const
+    {
+        exec(*session, "insert into t values (2)");
+        exec(*session, "insert into t values (99)");
+    }
+
+    oracle::TOracleSession *session = nullptr;
+    int restored = 0;
+};
+
+TEST_F(DbAction, FailedActionIsUndoneRestoredAndShownWithTheServerText)
+{
+    DialogScript dialogs;
+    dialogs->expect(DialogKind::Error, "ORA-00054: resource busy", mrOk);
+    EXPECT_FALSE(runDbAction(*session, [&] { insertThenFail(); }, [&] { ++restored; }));
+    EXPECT_EQ(restored, 1);
+    EXPECT_EQ(ownRows(), 0);
+    EXPECT_FALSE(hasPendingChanges(*session));
+}
+
+TEST_F(DbAction, ChangesPendingBeforeTheActionStayPending)
+{
+    exec(*session, "insert into t values (1)");
+    DialogScript dialogs;
+    dialogs->expect(DialogKind::Error, "ORA-00054", mrOk);
+    EXPECT_FALSE(runDbAction(*session, [&] { insertThenFail(); }));
+    EXPECT_TRUE(hasPendingChanges(*session));
+    EXPECT_EQ(scalar(*session, "select max(id) from t").toInt(), 1);
+    EXPECT_EQ(ownRows(), 1);
+    EXPECT_EQ(committedRows(), 0);
+}
+
+TEST_F(DbAction, NestedActionLeavesTheFailureToTheOutermost)
+{
+    bool outerWentOn = false;
+    DialogScript dialogs;
+    dialogs->expect(DialogKind::Error, "ORA-00054", mrOk);
+    EXPECT_FALSE(runDbAction(*session, [&] {
+        runDbAction(*session, [&] { insertThenFail(); }, [&] { ++restored; });
+        outerWentOn = true;
+    }, [&] { restored += 10; }));
+    EXPECT_FALSE(outerWentOn);
+    EXPECT_EQ(restored, 10);
+    EXPECT_EQ(dialogs->requests().size(), 1);
+    EXPECT_TRUE(runDbAction(*session, [&] { exec(*session, "insert into t values (3)"); }));
+}
+
+TEST_F(DbAction, KilledSessionIsReportedAndAsksNothingMore)
+{
+    const QString id = scalar(*session, "select sid||','||serial# from v$session "
+                                        "where sid = sys_context('USERENV','SID')").toString();
+    exec(*session, "insert into t values (1)");
+    exec(logOn(), "alter system kill session '" + id + "'");
+    DialogScript dialogs;
+    dialogs->expect(DialogKind::Error, "ORA-00028", mrOk);
+    EXPECT_FALSE(runDbAction(*session, [&] { session->Commit(); }, [&] { ++restored; }));
+    EXPECT_EQ(restored, 1);
+    EXPECT_FALSE(hasPendingChanges(*session));
+    EXPECT_EQ(committedRows(), 0);
+}
+
+}  // namespace
