@@ -199,7 +199,7 @@ void BM_PutAndRunThroughTheRunner(benchmark::State &state)
         script += QString::fromStdString(statementText("bench_runner", i)) + QStringLiteral("\n/\n");
 
     for (auto _ : state) {
-        auto *runner = new TfmScript;
+        auto *runner = new TfmScript(main.windowContext());
         runner->findChild<QPlainTextEdit *>(QStringLiteral("meVse"))->setPlainText(script);
         runner->findChild<QLineEdit *>(QStringLiteral("edSkripta"))->setText(QStringLiteral("BENCH"));
         const bench::Stopwatch round;

@@ -37,8 +37,6 @@
 #include <QSet>
 #include <QToolBar>
 
-TfmMain *fmMain = nullptr;
-
 using namespace quvo;
 
 namespace {
@@ -66,7 +64,6 @@ TfmMain::TfmMain(const QStringList &arguments, QWidget *parent)
     mmMoreInstalationsCrtica = ui->mmCompare->insertSeparator(ui->mmInstalationsformoreusers);
     mmMoreInstalationsCrtica->setObjectName(QStringLiteral("mmMoreInstalationsCrtica"));
     mmMoreInstalationsCrtica->setVisible(false);
-    fmMain = this;
     osOracle = new oracle::TOracleSession(this);
     osOracle->SetName(QStringLiteral("osOracle"));
     osOracle->SetThreadSafe(true);
@@ -87,11 +84,7 @@ TfmMain::TfmMain(const QStringList &arguments, QWidget *parent)
     FormCreate(arguments);
 }
 
-TfmMain::~TfmMain()
-{
-    if (fmMain == this)
-        fmMain = nullptr;
-}
+TfmMain::~TfmMain() = default;
 
 void TfmMain::setBatchRunners(BatchRunner ordinaryRun, BatchRunner hostedInstallationRun)
 {
@@ -200,7 +193,7 @@ void TfmMain::FormCreate(const QStringList &arguments)
 
     setLanguageTexts();
     mainString.clear();
-    setWindowTitle(nizMain + QStringLiteral("    ") + p_verzijaPLSQL);
+    setWindowTitle(m_texts.nizMain + QStringLiteral("    ") + p_verzijaPLSQL);
     if (isSlovene())
         ui->mmRefreshTables->setVisible(false);
     if (currMinimizedMain == QLatin1String("D"))
@@ -218,8 +211,8 @@ void TfmMain::readStoredPasswords(const IniFile &ini)
 {
     if (currShrani != monitor::kStorePasswords)
         return;
-    connPassword = TKript::vzemiGeslo(ini, connServer, connUser);
-    connPasswordUtil = TKript::vzemiGeslo(ini, connServer, QStringLiteral("QUVO_UTIL"));
+    m_passwords.connPassword = TKript::vzemiGeslo(ini, connServer, connUser);
+    m_passwords.connPasswordUtil = TKript::vzemiGeslo(ini, connServer, QStringLiteral("QUVO_UTIL"));
 }
 
 // The start-up keywords act in line order; only the first CONNECT line prepares
@@ -264,17 +257,18 @@ void TfmMain::prepareFirstConnect(const BatchLine &parsed)
 }
 
 // The password keeps the case it was typed in: passwords are case-sensitive.
-void TfmMain::applyConnectPassword(const BatchLine &line)
+void TfmMain::applyConnectPassword(const BatchLine &line, ServerParameter server)
 {
-    const LogonState current{connUser, connPassword, connPasswordUtil, connServer};
+    const LogonState current{connUser, m_passwords.connPassword, m_passwords.connPasswordUtil, connServer};
     const ConnectParameters parameters{line.p1, line.p2Typed, line.p3};
     const PasswordRulesResult result =
         applyPasswordRules(current, parameters, {bSaveLoginData, bUseLoginData},
-                           settingsPasswordSources());
+                           settingsPasswordSources(), server);
     connUser = result.logon.user;
-    connPassword = result.logon.password;
-    connPasswordUtil = result.logon.passwordUtil;
-    connServer = result.logon.server;
+    m_passwords.connPassword = result.logon.password;
+    m_passwords.connPasswordUtil = result.logon.passwordUtil;
+    if (server == ServerParameter::Take)
+        connServer = result.logon.server;
     p_ScriptAudit = result.scriptAudit;
     if (result.haveToSaveLoginData)
         bHaveToSaveLoginData = true;
@@ -292,39 +286,7 @@ void TfmMain::enterHostedInstallationMode()
 
 void TfmMain::setLanguageTexts()
 {
-    nizMain = QStringLiteral("PL/SQL Editor");
-    nizError = QStringLiteral("ERROR");
-    nizErrorRB = QStringLiteral("ERROR ON PUTING");
-    nizDone = QStringLiteral("Done.");
-    nizStop = QStringLiteral("STOP");
-    nizCommit = QStringLiteral("COMMIT");
-    nizRollback = QStringLiteral("ROLLBACK");
-    nizExit = QStringLiteral("E&xit");
-    nizStart = QStringLiteral("Start");
-    nizSave = QStringLiteral("&Save");
-    nizRefresh = QStringLiteral("&Refresh");
-    nizMissingRights = QStringLiteral(
-        "CHECK  SELECT ANY DICTIONARY(FROM 10G)  or  SELECT ANY TABLE(TILL 10G)  rights !");
-    napakaRestricted = QStringLiteral("ERROR ON RESTRICTED SESSION");
-    nizRestricted =
-        QStringLiteral("There are non restricted sessions!  Terminate script execution?");
-    if (isSlovene()) {
-        nizMain = utf8("PL/SQL urejevalnik");
-        nizError = utf8("NAPAKA");
-        nizErrorRB = utf8("NAPAKA PRI POSTAVLJANJU");
-        nizDone = utf8("Narejeno.");
-        nizStop = utf8("STOP");
-        nizCommit = utf8("POTRDI");
-        nizRollback = utf8("NAZAJ");
-        nizExit = utf8("&Izhod");
-        nizStart = utf8("Začni");
-        nizSave = utf8("&Shrani");
-        nizRefresh = utf8("&Osveži");
-        nizMissingRights = utf8(
-            "Preveri  SELECT ANY DICTIONARY(OD 10G)  ali  SELECT ANY TABLE(DO 10G)  pravico !");
-        napakaRestricted = utf8("NAPAKA PRI DOVOLJENJU ZA PRIJAVO!");
-        nizRestricted = utf8("Obstajajo nezaželjene prijave! Prekinitev izvajanja skripte?");
-    }
+    m_texts = languageTexts(isSlovene());
     setMenuTexts();
     setMessageDialogLanguage(currLanguage);
     p_verzijaPLSQL = programVersionText();
@@ -399,7 +361,7 @@ bool TfmMain::installationsTableOpens()
 
 void TfmMain::updateCaption(const QString &suffix)
 {
-    setWindowTitle(nizMain + QStringLiteral("  ") + connUser + QLatin1Char('@') + connServer
+    setWindowTitle(m_texts.nizMain + QStringLiteral("  ") + connUser + QLatin1Char('@') + connServer
                    + QStringLiteral("  Oracle:") + ORACLEVersionAll + suffix + p_verzijaPLSQL);
 }
 
@@ -480,7 +442,7 @@ void TfmMain::mmSetupClick()
 // unchanged fields by itself and closes.
 void TfmMain::ToolButton4Click()
 {
-    auto *setup = new TFmSetup(*this, this);
+    auto *setup = new TFmSetup(*this, m_passwords, this);
     setup->autoSave = true;
     setup->exec();
 }
@@ -637,17 +599,31 @@ void TfmMain::toolButtonClick(const QString &button)
         openToolWindow(opener);
 }
 
+// A window follows the language setting as it is when the window opens (the settings
+// window may have changed it since the start).
+WindowContext TfmMain::windowContext()
+{
+    return WindowContext{*osOracle,
+                         *this,
+                         LogonInfo{connUser, connServer},
+                         HostedInstallation{currMoreInstall, currUserAsZelk, currUserAsPorvik, p_hostAudit},
+                         languageTexts(isSlovene()),
+                         [this](const QString &name) { return action(name); },
+                         this};
+}
+
 // The windows of this folder; the others are provided by the program above it.
 void TfmMain::provideOwnWindows()
 {
-    m_windowRegistry.provide(QStringLiteral("TFmSetup"),
-                             [](TfmMain &main) { return new TFmSetup(main, &main); });
-    m_windowRegistry.provide(QStringLiteral("TfmComments"), [](TfmMain &main) {
-        return new TfmComments(&main, main.currLanguage, main.currCommentsFile, main.nizSave,
-                               main.nizExit);
+    m_windowRegistry.provide(QStringLiteral("TFmSetup"), [this](const WindowContext &) {
+        return new TFmSetup(*this, m_passwords, this);
+    });
+    m_windowRegistry.provide(QStringLiteral("TfmComments"), [this](const WindowContext &context) {
+        return new TfmComments(this, currLanguage, currCommentsFile, context.texts.nizSave,
+                               context.texts.nizExit);
     });
     m_windowRegistry.provide(QStringLiteral("TfmAbout"),
-                             [](TfmMain &main) { return new TfmAbout(&main); });
+                             [this](const WindowContext &) { return new TfmAbout(this); });
 }
 
 // Until the first logon the entries that need a session cannot be used.
@@ -737,7 +713,7 @@ QWidget *TfmMain::openToolWindow(const QString &actionName)
     const bool workSheet = actionName == QLatin1String("mmNormal");
     if (workSheet)
         ++workSheetStevec;
-    QWidget *window = m_windowRegistry.create(windowClass, *this);
+    QWidget *window = m_windowRegistry.create(windowClass, windowContext());
     if (!window)
         return nullptr;
     adoptToolWindow(window, *entry);
@@ -981,7 +957,7 @@ void TfmMain::mmActivateLargeRBClick()
             showInformation(currLargeRBName + QStringLiteral(" :") + result.mode, {}, this);
         return;
     case LargeRBOutcome::Failed:
-        showError(nizErrorRB + QLatin1Char(' ') + currLargeRBName + QLatin1Char(' ') + result.mode
+        showError(m_texts.nizErrorRB + QLatin1Char(' ') + currLargeRBName + QLatin1Char(' ') + result.mode
                       + QStringLiteral("\r\n\r\n") + result.error,
                   {}, this);
         return;
@@ -993,7 +969,7 @@ bool TfmMain::setRestrictedSession(const QString &mode)
     const QString error = alterRestrictedSession(*osOracle, mode);
     if (error.isEmpty())
         return true;
-    showError(napakaRestricted + QStringLiteral("\r\n\r\n") + error, {}, this);
+    showError(m_texts.napakaRestricted + QStringLiteral("\r\n\r\n") + error, {}, this);
     return false;
 }
 

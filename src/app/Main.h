@@ -1,6 +1,8 @@
 #pragma once
 #include "app/batchLine.h"
+#include "common/passwordRules.h"
 #include "app/settings.h"
+#include "app/windowContext.h"
 #include "app/windowRegistry.h"
 
 #include <QHash>
@@ -20,6 +22,7 @@ class QMenu;
 
 namespace quvo {
 class IniFile;
+class MainWindowLogonHost;
 }
 namespace oracle {
 class TOracleSession;
@@ -31,7 +34,9 @@ class TfmMain;
 
 // The main window: the frame of every tool window and the holder of the run's
 // state (logon values, settings, language texts, batch and hosted-installation
-// state, macros). Other windows reach it through the global `fmMain`.
+// state, macros). Tool windows get what they need of it as a WindowContext when
+// they are created (windowContext()); only menus, the logon and the batch
+// dispatcher use the window itself.
 class TfmMain : public QMainWindow, public quvo::MonitorSettings {
     Q_OBJECT
 
@@ -82,14 +87,13 @@ public:
     // Hosted installations.
     bool currMoreInstall = false;
     int currUserIndex = 0;
-    QString currUserAsZelk, currPassAsZelk, currUserAsPorvik, currPassAsPorvik;
+    QString currUserAsZelk, currUserAsPorvik;
 
     // Command line and batch outcome.
     bool declRunParam = false;
     QString runParamType, runParamValue1, runParamValue2, runParamValue3;
     QString currLargeRB;
     bool VersionOK = false;
-    bool pExecuteScriptNapaka = false;
     // A step of the command-line run failed; the exit code tells the caller.
     bool batchStepFailed = false;
     // The program's exit code: 0 without a command line or after a command-line run that
@@ -118,9 +122,18 @@ public:
     QStringList meMU;
 
     // Language texts shared by every window.
-    QString nizError, nizErrorRB, nizDone, nizStop, nizCommit, nizRollback, nizExit, nizStart,
-        nizSave, nizRefresh, nizMissingRights, mainString;
-    QString nizMain, nizRestricted, napakaRestricted, p_verzijaPLSQL;
+    const quvo::LanguageTexts &texts() const { return m_texts; }
+    // The logon's last message; the program's version text.
+    QString mainString, p_verzijaPLSQL;
+
+    // What a tool window created now receives: the session, the settings, the logon,
+    // the language texts and the main window's menu entries.
+    quvo::WindowContext windowContext();
+
+    // Applies the passwords and user of a CONNECT line by the password rules (the
+    // server too, unless `server` says to keep it).
+    void applyConnectPassword(const quvo::BatchLine &line,
+                              quvo::ServerParameter server = quvo::ServerParameter::Take);
 
     // Closes the window one second after a batch that ended well.
     QTimer tiCloseForm;
@@ -213,7 +226,6 @@ private:
     void readStoredPasswords(const quvo::IniFile &ini);
     void applyStartupLines();
     void prepareFirstConnect(const quvo::BatchLine &line);
-    void applyConnectPassword(const quvo::BatchLine &line);
     void enterHostedInstallationMode();
     bool installationsTableOpens();
     QString macroFilePath() const;
@@ -241,7 +253,13 @@ private:
     void addWindowItem(QWidget *window);
     int toolButtonLeft(const QString &button) const;
 
+    friend class quvo::MainWindowLogonHost;
+
     std::unique_ptr<Ui::TfmMain> ui;
+    quvo::LanguageTexts m_texts;
+    // Kept for the logon only; the password store keeps them between runs.
+    quvo::LogonPasswords m_passwords;
+    QString currPassAsZelk, currPassAsPorvik;
     QAction *mmMoreInstalationsCrtica = nullptr;
     quvo::CommandLine m_commandLine;
     BatchRunner m_ordinaryRun;
@@ -262,5 +280,3 @@ private:
     bool m_closing = false;
 };
 
-// The one main window of the process.
-extern TfmMain *fmMain;

@@ -114,8 +114,9 @@ void TfmConnect::FormActivate()
 {
     const MonitorSettings &s = m_host.settings();
     ui->edUser->setText(s.connUser);
-    ui->edPassword->setText(s.connUser.toUpper() == utilityUser() ? s.connPasswordUtil
-                                                                   : s.connPassword);
+    const LogonPasswords &passwords = m_host.passwords();
+    ui->edPassword->setText(s.connUser.toUpper() == utilityUser() ? passwords.connPasswordUtil
+                                                                   : passwords.connPassword);
     fillDatabases();
     if (!ui->edUser->text().isEmpty())
         ui->edPassword->setFocus();
@@ -221,9 +222,9 @@ void TfmConnect::acceptLogon(const QString &database)
         const QString user = ui->edUser->text();
         s.connUser = user.toUpper();
         if (user.toUpper() == utilityUser())
-            s.connPasswordUtil = ui->edPassword->text();
+            m_host.passwords().connPasswordUtil = ui->edPassword->text();
         else
-            s.connPassword = ui->edPassword->text();
+            m_host.passwords().connPassword = ui->edPassword->text();
         s.connServer = database;
         if (FSaveLoginData)
             saveLoginData(database);

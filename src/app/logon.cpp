@@ -137,7 +137,7 @@ bool moveToAuditHost(LogonHost &host, const QString &rememberedPassword)
     }
     if (f.p_hostAudit == QLatin1String("Z")) {
         const bool sameUser = s.connUser == f.p_hostAuditUpor;
-        s.connPassword = !rememberedPassword.isEmpty() && sameUser
+        host.passwords().connPassword = !rememberedPassword.isEmpty() && sameUser
                              ? rememberedPassword
                              : SecretStore().auditHostPassword();
         s.connUser = f.p_hostAuditUpor;
@@ -282,9 +282,14 @@ MonitorSettings &MainWindowLogonHost::settings()
     return m_main;
 }
 
+LogonPasswords &MainWindowLogonHost::passwords()
+{
+    return m_main.m_passwords;
+}
+
 LogonFields MainWindowLogonHost::fields()
 {
-    return {m_main.mainString,    m_main.nizMissingRights, m_main.pAutoG,
+    return {m_main.mainString,    m_main.texts().nizMissingRights, m_main.pAutoG,
             m_main.bHaveToSaveLoginData, m_main.p_ScriptAudit, m_main.currMoreInstall,
             m_main.ORACLEVersion, m_main.ORACLEVersionDod, m_main.ORACLEVersionAll,
             m_main.p_hostAudit,   m_main.p_hostAuditUpor,  m_main.p_hostAuditHost};
@@ -366,7 +371,7 @@ void enableConnectedActions(LogonHost &host, bool connected)
 void tbConnectClick(LogonHost &host)
 {
     LogonFields f = host.fields();
-    const QString rememberedPassword = host.settings().connPassword;
+    const QString rememberedPassword = host.passwords().connPassword;
     host.setActionChecked(kTbConnect, true);
 
     const bool stayed = runLogonDialog(host);
@@ -392,7 +397,7 @@ void tbConnectClick(LogonHost &host)
 
 void mmConnectClick(LogonHost &host)
 {
-    host.settings().connPassword.clear();
+    host.passwords().connPassword.clear();
     tbConnectClick(host);
 }
 

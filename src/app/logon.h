@@ -13,6 +13,7 @@ class TOracleSession;
 namespace quvo {
 
 struct MonitorSettings;
+struct LogonPasswords;
 class IniFile;
 
 // ---------------------------------------------------------------- rules without a database
@@ -57,7 +58,7 @@ QChar programDateSeparator();
 // The main window's fields that the logon reads and writes, bound by reference.
 struct LogonFields {
     QString &mainString;
-    QString &nizMissingRights;
+    const QString &nizMissingRights;
     bool &pAutoG;
     bool &bHaveToSaveLoginData;
     bool &p_ScriptAudit;
@@ -77,6 +78,7 @@ public:
 
     virtual oracle::TOracleSession &osOracle() = 0;
     virtual MonitorSettings &settings() = 0;
+    virtual LogonPasswords &passwords() = 0;
     virtual LogonFields fields() = 0;
 
     virtual QWidget *window() = 0;
@@ -100,6 +102,7 @@ public:
 
     oracle::TOracleSession &osOracle() override;
     MonitorSettings &settings() override;
+    LogonPasswords &passwords() override;
     LogonFields fields() override;
     QWidget *window() override;
     void setCaption(const QString &caption) override;

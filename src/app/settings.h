@@ -9,10 +9,8 @@ class IniFile;
 // save from the settings window. The names are the main window's field names,
 // which every tool window reads.
 struct MonitorSettings {
-    // Logon values; the passwords never come from the file itself.
+    // Logon values; the passwords are not settings (LogonPasswords).
     QString connUser;
-    QString connPassword;
-    QString connPasswordUtil;
     QString connServer;
 
     QString CurrentEditInitDir;
@@ -57,6 +55,13 @@ struct MonitorSettings {
     QString currCubeCompany;
 
     bool isSlovene() const { return currLanguage == QLatin1String("SLO"); }
+};
+
+// The two logon passwords. Never in MONITOR.INI and never in a window's context: the
+// main window keeps them for its logon, the password store between runs.
+struct LogonPasswords {
+    QString connPassword;
+    QString connPasswordUtil;
 };
 
 namespace monitor {

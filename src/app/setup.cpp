@@ -90,8 +90,8 @@ bool isValidDescriptor(const QString &text)
 
 }  // namespace
 
-TFmSetup::TFmSetup(TfmMain &main, QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TFmSetup>()), m_main(main)
+TFmSetup::TFmSetup(TfmMain &main, LogonPasswords &passwords, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TFmSetup>()), m_main(main), m_passwords(passwords)
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -173,16 +173,16 @@ void TFmSetup::setLanguageTexts()
     mmShortcutsMacros->setText(utf8("&Okrajšave/makroji"));
     mmShortCuts->setText(utf8("Okrajšave"));
     mmMacros->setText(utf8("Makroji"));
-    mmExit->setText(m_main.nizExit);
+    mmExit->setText(m_main.texts().nizExit);
     for (const SloveneCaption &caption : kSloveneCaptions)
         setCaption(findChild<QWidget *>(QLatin1String(caption.name)), utf8(caption.text));
     for (QLabel *label : {ui->laMDQDir, ui->laPartDir, ui->laPLDir, ui->laScriptDir})
         label->setText(nizTrenDir);
     for (QLabel *label : {ui->laMDQFile, ui->laPartFile, ui->laScriptFile})
         label->setText(nizTrenDat);
-    ui->btSaveToDisk->setText(m_main.nizSave);
-    ui->btSaveToDisk->setToolTip(m_main.nizSave);
-    ui->btExit->setText(m_main.nizExit);
+    ui->btSaveToDisk->setText(m_main.texts().nizSave);
+    ui->btSaveToDisk->setToolTip(m_main.texts().nizSave);
+    ui->btExit->setText(m_main.texts().nizExit);
     ui->edDesc->setToolTip(utf8("Tabulator izberete z nizom #9 "));
 }
 
@@ -191,8 +191,8 @@ void TFmSetup::fillControls()
     const TfmMain &m = m_main;
     ui->edDateFormat->setText(m.currentDateFormat);
     ui->edUser->setText(m.connUser);
-    ui->edPassword->setText(m.connPassword);
-    ui->edPasswordUtil->setText(m.connPasswordUtil);
+    ui->edPassword->setText(m_passwords.connPassword);
+    ui->edPasswordUtil->setText(m_passwords.connPasswordUtil);
     ui->edServer->setText(m.connServer);
     ui->cbSavePassword->setChecked(m.currShrani == monitor::kStorePasswords);
     ui->edTalmoraUser->setText(m.CurrentUserIpl);
@@ -266,8 +266,8 @@ bool TFmSetup::applySettings()
     m.currEditPLFont = ui->cbEditPLFont->currentText();
     m.currForceOCI = ui->cbForceOCI->currentText();
     m.connUser = ui->edUser->text();
-    m.connPassword = ui->edPassword->text();
-    m.connPasswordUtil = ui->edPasswordUtil->text();
+    m_passwords.connPassword = ui->edPassword->text();
+    m_passwords.connPasswordUtil = ui->edPasswordUtil->text();
     m.connServer = ui->edServer->text();
     m.CurrentMDQInitDir = ui->edMDQDir->text();
     m.CurrentMDQLast = ui->edMDQFile->text();
@@ -330,7 +330,7 @@ void TFmSetup::save()
         IniFile ini(monitorIniPath(), IniFile::Access::OwnerOnly);
         writeMonitorSettings(m_main, ui->edTop->text(), ui->edLeft->text(), ini);
         if (m_main.currShrani == monitor::kStorePasswords)
-            TKript::shraniGeslo(ini, m_main.connServer, m_main.connUser, m_main.connPassword,
+            TKript::shraniGeslo(ini, m_main.connServer, m_main.connUser, m_passwords.connPassword,
                                 trenUser);
         ini.save();
         saveSecrets();

@@ -7,6 +7,9 @@
 class QAction;
 class QMenuBar;
 class TfmMain;
+namespace quvo {
+struct LogonPasswords;
+}
 
 namespace Ui {
 class TFmSetup;
@@ -19,7 +22,8 @@ class TFmSetup : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TFmSetup(TfmMain &main, QWidget *parent = nullptr);
+    // `passwords` are the main window's logon passwords, which the window shows and edits.
+    TFmSetup(TfmMain &main, quvo::LogonPasswords &passwords, QWidget *parent = nullptr);
     ~TFmSetup() override;
 
     // Set by the tool bar's one-click save: the unchanged fields are written
@@ -63,6 +67,7 @@ private:
 
     std::unique_ptr<Ui::TFmSetup> ui;
     TfmMain &m_main;
+    quvo::LogonPasswords &m_passwords;
     QMenuBar *m_menuBar = nullptr;
     QAction *mmFile = nullptr;
     QAction *mmSave = nullptr;

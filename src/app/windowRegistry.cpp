@@ -130,12 +130,12 @@ bool WindowRegistry::isProvided(const QString &windowClass) const
     return m_factories.contains(windowClass);
 }
 
-QWidget *WindowRegistry::create(const QString &windowClass, TfmMain &main) const
+QWidget *WindowRegistry::create(const QString &windowClass, const WindowContext &context) const
 {
     const auto found = m_factories.constFind(windowClass);
     if (found == m_factories.constEnd() || !*found)
         return nullptr;
-    return (*found)(main);
+    return (*found)(context);
 }
 
 }  // namespace quvo

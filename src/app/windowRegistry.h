@@ -6,9 +6,10 @@
 #include <span>
 
 class QWidget;
-class TfmMain;
 
 namespace quvo {
+
+struct WindowContext;
 
 // How a menu entry shows its window: a new window shown without waiting, or one
 // shown and waited for.
@@ -50,18 +51,20 @@ const ToolWindowEntry *findToolWindow(const QString &windowClass);
 const ToolWindowEntry *toolWindowOfAction(const QString &action, bool aboveOracle18 = false);
 const ToolButtonEntry *findToolButton(const QString &button);
 
-// Creates one tool window; the main window names, shows and keeps track of it.
-using ToolWindowFactory = std::function<QWidget *(TfmMain &main)>;
+// Creates one tool window from what it is given; the main window names, shows and keeps
+// track of it.
+using ToolWindowFactory = std::function<QWidget *(const WindowContext &context)>;
 
 // The windows that are built, by class. A window is connected with one line, e.g.
-//   main.windowRegistry().provide("TfmScript", [](TfmMain &m) { return new TfmScript(&m); });
+//   main.windowRegistry().provide("TfmScript",
+//                                 [](const WindowContext &c) { return new TfmScript(c); });
 // An entry whose window is not provided keeps its menu entry and gate and opens nothing.
 class WindowRegistry {
 public:
     void provide(const QString &windowClass, ToolWindowFactory factory);
     bool isProvided(const QString &windowClass) const;
     // nullptr when the class is not provided.
-    QWidget *create(const QString &windowClass, TfmMain &main) const;
+    QWidget *create(const QString &windowClass, const WindowContext &context) const;
 
 private:
     QHash<QString, ToolWindowFactory> m_factories;

@@ -105,6 +105,25 @@ bool askWarningYesNo(const QString &text, QWidget *parent)
     return DialogService::instance().ask(request).result == mrYes;
 }
 
+// The runner window as the batch opens it: its file page filled in, automatic mode on,
+// shown modally until it closes itself after the run.
+ScriptRunResult runScriptWindow(TfmMain &main, const ScriptRequest &request)
+{
+    auto *window = new TfmScript(main.windowContext());
+    window->setParent(&main, window->windowFlags() | Qt::Window);
+    showPage(window, "tabOpenFile");
+    setLineText(window, "edSkripta", request.name);
+    if (auto *scripts = control<QComboBox>(window, "cbAllScripts"))
+        scripts->setEditText(request.name);
+    setLineText(window, "edDir", request.folder);
+    window->p_auto = true;
+    ScriptRunResult result;
+    QObject::connect(window, &TfmScript::closed, window,
+                     [&result](const ScriptRunResult &outcome) { result = outcome; });
+    showModalAndWait(window);
+    return result;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- services
@@ -120,11 +139,7 @@ BatchServices defaultBatchServices()
         MainWindowLogonHost host(main);
         mmDisconnectClick(host);
     };
-    services.createScriptWindow = [](TfmMain &main) -> QWidget * {
-        auto *window = new TfmScript();
-        window->setParent(&main, window->windowFlags() | Qt::Window);
-        return window;
-    };
+    services.runScript = runScriptWindow;
     return services;
 }
 
@@ -292,7 +307,7 @@ void IzvediCeloSkripto::doRestrictedLogin(const BatchLine &line)
     const bool enable = line.p1 == QLatin1String("ENABLE");
     if (!enable && line.p1 != QLatin1String("DISABLE")) {
         stepFailed();
-        showError(m_main.napakaRestricted + QStringLiteral("\r\n\r\n")
+        showError(m_main.texts().napakaRestricted + QStringLiteral("\r\n\r\n")
                       + QStringLiteral("RESTRICTEDLOGIN %1: ENABLE or DISABLE expected.")
                             .arg(line.p1),
                   {}, &m_main);
@@ -316,7 +331,7 @@ void IzvediCeloSkripto::waitForUnrestrictedSessions()
         if (!m_main.listUnrestrictedSessions(&m_main, QStringLiteral("K"), sessions)
             || sessions.trimmed().isEmpty())
             return;
-        if (askWarningYesNo(m_main.nizRestricted + QStringLiteral("\r\n\r\n") + sessions,
+        if (askWarningYesNo(m_main.texts().nizRestricted + QStringLiteral("\r\n\r\n") + sessions,
                             &m_main)) {
             m_main.setRestrictedSession(QStringLiteral("DISABLE"));
             m_stopFlag = true;
@@ -342,19 +357,7 @@ bool IzvediCeloSkripto::doConnect(const BatchLine &line)
         }
         m_main.connServer = line.p3;
     }
-    m_main.p_ScriptAudit = false;
-    const LogonState current{m_main.connUser, m_main.connPassword, m_main.connPasswordUtil,
-                             m_main.connServer};
-    const PasswordRulesResult result = applyPasswordRules(
-        current, {line.p1, line.p2Typed, line.p3},
-        {m_main.bSaveLoginData, m_main.bUseLoginData}, settingsPasswordSources(),
-        ServerParameter::Ignore);
-    m_main.connUser = result.logon.user;
-    m_main.connPassword = result.logon.password;
-    m_main.connPasswordUtil = result.logon.passwordUtil;
-    m_main.p_ScriptAudit = result.scriptAudit;
-    if (result.haveToSaveLoginData)
-        m_main.bHaveToSaveLoginData = true;
+    m_main.applyConnectPassword(line, ServerParameter::Ignore);
     m_main.pAutoG = true;
     m_services.logOff(m_main);
     m_services.logOn(m_main);
@@ -388,18 +391,8 @@ void IzvediCeloSkripto::doOwner(const BatchLine &line)
 
 void IzvediCeloSkripto::doScript(const BatchLine &line)
 {
-    QWidget *window = m_services.createScriptWindow(m_main);
-    showPage(window, "tabOpenFile");
-    setLineText(window, "edSkripta", line.p1);
     m_main.currentScript = line.p1;
-    if (auto *scripts = control<QComboBox>(window, "cbAllScripts"))
-        scripts->setEditText(line.p1);
-    setLineText(window, "edDir", line.p2);
-    if (auto *runner = qobject_cast<TfmScript *>(window))
-        runner->p_auto = true;
-    m_main.pExecuteScriptNapaka = false;
-    showModalAndWait(window);
-    if (m_main.pExecuteScriptNapaka)
+    if (m_services.runScript(m_main, {line.p1, line.p2}).failed)
         stepFailed();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "app/batchLine.h"
+#include "sqldev/execScr.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,13 +12,20 @@ class TfmMain;
 
 namespace quvo {
 
+// A SCRIPT line: the script's name and the folder its file is in.
+struct ScriptRequest {
+    QString name;
+    QString folder;
+};
+
 // What the dispatcher does through other parts of the program; the program uses the
 // real ones, tests may put their own in.
 struct BatchServices {
     std::function<void(TfmMain &)> logOn;   // the logon chain of the main session
     std::function<void(TfmMain &)> logOff;  // logs the main session off
-    // A new script runner window (its automatic mode is set by the dispatcher).
-    std::function<QWidget *(TfmMain &)> createScriptWindow;
+    // Stores and runs the script in a runner window of its own, shown modally in
+    // automatic mode; returns when the window has closed, with its outcome.
+    std::function<ScriptRunResult(TfmMain &, const ScriptRequest &)> runScript;
 };
 BatchServices defaultBatchServices();
 

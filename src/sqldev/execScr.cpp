@@ -2,7 +2,6 @@
 
 #include "ui_execScr.h"
 
-#include "app/Main.h"
 #include "app/batchLine.h"
 #include "common/IDialogs.h"
 #include "common/dbAction.h"
@@ -169,12 +168,13 @@ private:
     bool m_latestShown = true;
 };
 
-TfmScript::TfmScript(QWidget *parent)
+TfmScript::TfmScript(const WindowContext &context, QWidget *parent)
     : QWidget(parent),
       ui(std::make_unique<Ui::TfmScript>()),
       m_texts(std::make_unique<Texts>()),
-      m_main(*fmMain),
-      m_session(*fmMain->osOracle)
+      m_context(context),
+      m_settings(context.settings),
+      m_session(context.session)
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -321,7 +321,7 @@ void TfmScript::restoreAfterFailure()
     const bool pending = hasPendingChanges(m_session);
     ui->btCommit->setEnabled(pending);
     ui->btRollback->setEnabled(pending);
-    m_main.pExecuteScriptNapaka = true;
+    m_result.failed = true;
     if (p_auto)
         tiClose.start();
 }
@@ -337,12 +337,12 @@ void TfmScript::FormCreate()
     ui->pcExec->setCurrentWidget(ui->tabEmpty);
 
     setLanguageTexts();
-    if (m_main.isSlovene())
+    if (m_context.texts.slovene)
         setWindowTitle(QStringLiteral("IZVAJANJE SKRIPT"));
     else
-        setWindowTitle(windowTitle() + QStringLiteral("  (") + m_main.connUser + u'@' + m_main.connServer + u')');
-    if (!m_main.currentScriptDir.isEmpty())
-        ui->edDir->setText(m_main.currentScriptDir);
+        setWindowTitle(windowTitle() + QStringLiteral("  (") + m_context.logon.user + u'@' + m_context.logon.server + u')');
+    if (!m_settings.currentScriptDir.isEmpty())
+        ui->edDir->setText(m_settings.currentScriptDir);
 
     readLargeRollbackStatus();
     guarded([this] {
@@ -350,14 +350,14 @@ void TfmScript::FormCreate()
             ui->laVerzija->setText(versionHooks().lastVersion());
     });
 
-    p_owner = aliJeVecInstacijNaTrenutniInstanci(m_main.connServer);
+    p_owner = aliJeVecInstacijNaTrenutniInstanci(m_context.logon.server);
     try {
         p_scriptDateOwner = scriptStoreHasOwnerColumns(m_session);
     } catch (const oracle::EOracleError &) {
         p_scriptDateOwner = false;
     }
     m_store = std::make_unique<ScriptStore>(
-        m_session, ScriptStoreSettings{p_scriptDateOwner, m_main.currMoreInstall, m_main.isSlovene()});
+        m_session, ScriptStoreSettings{p_scriptDateOwner, m_context.hosted.active, m_context.texts.slovene});
 
     ui->sgStat->setColumnCount(7);
     ui->sgStat->setHorizontalHeaderLabels(m_texts->statHeaders);
@@ -368,7 +368,7 @@ void TfmScript::FormCreate()
 void TfmScript::setLanguageTexts()
 {
     Texts &t = *m_texts;
-    const bool slovene = m_main.isSlovene();
+    const bool slovene = m_context.texts.slovene;
     if (slovene) {
         t.notExecuted = QStringLiteral("N - NEIZVRŠENI");
         t.executed = QStringLiteral("X - IZVRŠENI");
@@ -403,9 +403,9 @@ void TfmScript::setLanguageTexts()
     if (!slovene)
         return;
     ui->btDelete->setText(t.deleteChosen);
-    ui->btStop->setText(m_main.nizStop.isEmpty() ? ui->btStop->text() : m_main.nizStop);
-    ui->btCommit->setText(m_main.nizCommit.isEmpty() ? ui->btCommit->text() : m_main.nizCommit);
-    ui->btRollback->setText(m_main.nizRollback.isEmpty() ? ui->btRollback->text() : m_main.nizRollback);
+    ui->btStop->setText(m_context.texts.nizStop.isEmpty() ? ui->btStop->text() : m_context.texts.nizStop);
+    ui->btCommit->setText(m_context.texts.nizCommit.isEmpty() ? ui->btCommit->text() : m_context.texts.nizCommit);
+    ui->btRollback->setText(m_context.texts.nizRollback.isEmpty() ? ui->btRollback->text() : m_context.texts.nizRollback);
     ui->tbOpenF->setToolTip(QStringLiteral("Odpri datoteko"));
     ui->tbRun->setToolTip(QStringLiteral("Izvedi"));
     ui->tbLargeRB->setToolTip(QStringLiteral("Velik RB ONLINE"));
@@ -451,7 +451,7 @@ void TfmScript::readLargeRollbackStatus()
         quLargerb.SQL.SetText(QStringLiteral("select * from v$rollstat  where usn in\n"
                                              " (select usn  from v$rollname where name=:largeRB)"));
         quLargerb.DeclareVariable(QStringLiteral("largeRB"), oracle::otString);
-        quLargerb.SetVariable(QStringLiteral("largeRB"), m_main.currLargeRBName);
+        quLargerb.SetVariable(QStringLiteral("largeRB"), m_settings.currLargeRBName);
         quLargerb.Execute();
         if (!quLargerb.Eof() && quLargerb.FieldIndex(QStringLiteral("STATUS")) >= 0
             && quLargerb.FieldAsString(QStringLiteral("STATUS")) == QLatin1String("ONLINE"))
@@ -498,7 +498,7 @@ QString TfmScript::statusEntry(QChar status) const
 
 QString TfmScript::ownerForRows() const
 {
-    return m_main.connUser.toUpper();
+    return m_context.logon.user.toUpper();
 }
 
 void TfmScript::setShowTypeText(const QString &text)
@@ -535,7 +535,7 @@ void TfmScript::FormActivate()
     guarded([&] {
         if (!m_running && !m_autoStarted)
             p_napaka = false;
-        if (QAction *largeRB = m_main.action(QStringLiteral("mmActivateLargeRB")))
+        if (QAction *largeRB = mainAction(QStringLiteral("mmActivateLargeRB")))
             ui->tbLargeRB->setChecked(largeRB->isChecked());
         napolniSkriptoIzTabele();
     });
@@ -555,24 +555,24 @@ void TfmScript::showEvent(QShowEvent *event)
 void TfmScript::runAutomatic()
 {
     guarded([&] {
-        if (m_store->countRows(m_main.currentScript.toUpper(), ownerForRows()) > 0) {
+        if (m_store->countRows(m_settings.currentScript.toUpper(), ownerForRows()) > 0) {
             tiClose.start();
             return;
         }
         if (!openScriptFile()) {
             // Fails once: the batch sees the failure and the window goes.
-            showError(m_main.currentScriptDir.isEmpty() && ui->edDir->text().isEmpty()
+            showError(m_settings.currentScriptDir.isEmpty() && ui->edDir->text().isEmpty()
                           ? m_texts->noFile
                           : currFile + QStringLiteral(".sql ") + m_texts->missingFile,
                       windowTitle(), this);
             p_napaka = true;
-            m_main.pExecuteScriptNapaka = true;
+            m_result.failed = true;
             tiClose.start();
             return;
         }
         if (!putScript()) {
             p_napaka = true;
-            m_main.pExecuteScriptNapaka = true;
+            m_result.failed = true;
             tiClose.start();
             return;
         }
@@ -580,7 +580,7 @@ void TfmScript::runAutomatic()
             tbRunClick();
             spExecAllScriptClick();
         }
-        // After a failed run as well: the batch reads the outcome from the main window.
+        // After a failed run as well: the opener reads the outcome when the window closes.
         tiClose.start();
     });
 }
@@ -614,8 +614,8 @@ bool TfmScript::openScriptFile()
         return false;
     currFile = chosen;
     const FileAndFolder parts = FileDirName(chosen);
-    m_main.currentScript = parts.fileName;
-    m_main.currentScriptDir = parts.folder;
+    m_settings.currentScript = parts.fileName;
+    m_settings.currentScriptDir = parts.folder;
     if (!loadFile(chosen))
         return false;
     const int separator = qMax(chosen.lastIndexOf(u'/'), chosen.lastIndexOf(u'\\'));
@@ -626,7 +626,7 @@ bool TfmScript::openScriptFile()
         const QString name = chosen.mid(separator + 1);
         ui->edSkripta->setText(name.left(name.size() - 4).toUpper());
     }
-    m_main.currentScript = ui->edSkripta->text();
+    m_settings.currentScript = ui->edSkripta->text();
     ui->btScriptPut->setEnabled(true);
     return true;
 }
@@ -645,12 +645,12 @@ void TfmScript::btOpenFileClick()
 
 void TfmScript::edSkriptaExit()
 {
-    m_main.currentScript = ui->edSkripta->text();
+    m_settings.currentScript = ui->edSkripta->text();
 }
 
 void TfmScript::edDirChange()
 {
-    m_main.currentScriptDir = ui->edDir->text();
+    m_settings.currentScriptDir = ui->edDir->text();
 }
 
 void TfmScript::meVseChange()
@@ -682,7 +682,7 @@ void TfmScript::btSaveScriptClick()
         showError(QString::fromUtf8(error.what()), windowTitle(), this);
         return;
     }
-    showInformation(m_main.nizDone.isEmpty() ? QStringLiteral("Done") : m_main.nizDone, windowTitle(), this);
+    showInformation(m_context.texts.nizDone.isEmpty() ? QStringLiteral("Done") : m_context.texts.nizDone, windowTitle(), this);
     ui->btSaveScript->setEnabled(false);
 }
 
@@ -697,14 +697,14 @@ void TfmScript::btScriptPutClick()
 
 bool TfmScript::putScript()
 {
-    if (m_main.currentScript.isEmpty())
-        m_main.currentScript = ui->edSkripta->text();
-    const QString name = m_main.currentScript.toUpper();
+    if (m_settings.currentScript.isEmpty())
+        m_settings.currentScript = ui->edSkripta->text();
+    const QString name = m_settings.currentScript.toUpper();
 
     ScriptParserOptions options;
-    options.hostedInstallation = m_main.currMoreInstall;
-    options.hostedUsers = {m_main.currUserAsZelk, m_main.currUserAsPorvik};
-    options.hostAudit = !m_main.p_hostAudit.isEmpty() && m_main.p_hostAudit != QLatin1String("N");
+    options.hostedInstallation = m_context.hosted.active;
+    options.hostedUsers = {m_context.hosted.userAsZelk, m_context.hosted.userAsPorvik};
+    options.hostAudit = !m_context.hosted.hostAudit.isEmpty() && m_context.hosted.hostAudit != QLatin1String("N");
     const QStringList lines = ui->meVse->toPlainText().split(u'\n');
 
     const PutResult result = m_store->put(name, ownerForRows(), lines, options, p_auto);
@@ -722,7 +722,7 @@ bool TfmScript::putScript()
         const QSignalBlocker blocker(ui->cbAllScripts);
         ui->cbAllScripts->setEditText(name);
     }
-    m_main.currentScript = name;
+    m_settings.currentScript = name;
     zadnjaSkripta = kNoRowShown;
     tbRunClick();
     if (versionHooks().recordPut)
@@ -756,7 +756,7 @@ void TfmScript::openRows(const QString &status)
     declareStrings(*quSkripte, {QStringLiteral("lastnik"), QStringLiteral("SKRIPTA"), QStringLiteral("stat"),
                                 QStringLiteral("napaka"), QStringLiteral("filter")});
     quSkripte->SetVariable(QStringLiteral("lastnik"), ownerForRows());
-    quSkripte->SetVariable(QStringLiteral("SKRIPTA"), m_main.currentScript);
+    quSkripte->SetVariable(QStringLiteral("SKRIPTA"), m_settings.currentScript);
     quSkripte->SetVariable(QStringLiteral("stat"), status);
     quSkripte->SetVariable(QStringLiteral("napaka"), orA(ui->edNapaka->text()));
     quSkripte->SetVariable(QStringLiteral("filter"), filterValue(ui->edFilter->text()));
@@ -788,7 +788,7 @@ void TfmScript::attachRowsGrid(bool attach)
 void TfmScript::btRefreshClick()
 {
     quSkripte->Close();
-    if (!m_main.currentScript.isEmpty())
+    if (!m_settings.currentScript.isEmpty())
         openRows(ui->cbShowType->currentText().left(1).toUpper());
     zadnjaSkripta = kNoRowShown;
     napolniSkriptoIzTabele();
@@ -857,10 +857,10 @@ ScriptRunOptions TfmScript::runOptions()
 {
     ScriptRunOptions options;
     options.path = ui->cbThread->isChecked() ? RunPath::Worker : RunPath::UserInterface;
-    options.hostedInstallation = m_main.currMoreInstall;
-    options.hostedUsers = {m_main.currUserAsZelk, m_main.currUserAsPorvik};
+    options.hostedInstallation = m_context.hosted.active;
+    options.hostedUsers = {m_context.hosted.userAsZelk, m_context.hosted.userAsPorvik};
     options.logonUser = ownerForRows();
-    options.slovene = m_main.isSlovene();
+    options.slovene = m_context.texts.slovene;
     options.workerRunning = [this](bool workerRuns) {
         threadNadaljuj = !workerRuns;
         enDisButtons(!workerRuns);
@@ -940,14 +940,14 @@ void TfmScript::spExecAllScriptClick()
                 showMessageDialog(summary.errorMessage, mtConfirmation, msgButtons({mbYes}), 0);
             showListView();
             p_napaka = true;
-            m_main.pExecuteScriptNapaka = true;
+            m_result.failed = true;
         } else {
             showListView();
             m_session.Commit();
             ui->btCommit->setEnabled(false);
             ui->btRollback->setEnabled(false);
             // Any row that ended with an error makes the run a failure for the caller.
-            m_main.pExecuteScriptNapaka = summary.failed;
+            m_result.failed = summary.failed;
             if (summary.clearAutomatic)
                 p_auto = false;
             if (!summary.finalMessage.isEmpty())
@@ -1111,7 +1111,7 @@ void TfmScript::spDeleteAllClick()
             return;
         ui->edFilter->clear();
         if (ui->cbShowType->currentText().startsWith(u'A')) {
-            deleteScriptRows(m_main.currentScript);
+            deleteScriptRows(m_settings.currentScript);
             btRefreshClick();
             m_session.Commit();
             fillScriptList();
@@ -1137,10 +1137,10 @@ void TfmScript::cbAllScriptsKeyDown()
             showInformation(QStringLiteral("NI IZBRANEGA"), windowTitle(), this);
             return;
         }
-        m_main.currentScript = text.toUpper();
+        m_settings.currentScript = text.toUpper();
         {
             const QSignalBlocker blocker(ui->cbAllScripts);
-            ui->cbAllScripts->setEditText(m_main.currentScript);
+            ui->cbAllScripts->setEditText(m_settings.currentScript);
         }
         spDeleteAllClick();
         const QSignalBlocker blocker(ui->cbAllScripts);
@@ -1164,7 +1164,7 @@ void TfmScript::cbAllScriptsClick()
             const QSignalBlocker blocker(ui->cbAllScripts);
             ui->cbAllScripts->setEditText(name);
         }
-        m_main.currentScript = name;
+        m_settings.currentScript = name;
         if (ui->pcExec->currentWidget() != ui->tabOpenFile) {
             if (ui->cbShowType->currentText() == QLatin1String("NOT EXECUTED"))
                 setShowTypeText(allEntry());
@@ -1222,7 +1222,7 @@ void TfmScript::spFltScriptClick()
 void TfmScript::tbLargeRBClick()
 {
     guarded([&] {
-        if (QAction *largeRB = m_main.action(QStringLiteral("mmActivateLargeRB"))) {
+        if (QAction *largeRB = mainAction(QStringLiteral("mmActivateLargeRB"))) {
             largeRB->trigger();
             ui->tbLargeRB->setChecked(largeRB->isChecked());
         }
@@ -1460,6 +1460,11 @@ void TfmScript::tiCloseTimer()
     close();
 }
 
+QAction *TfmScript::mainAction(const QString &name) const
+{
+    return m_context.mainAction ? m_context.mainAction(name) : nullptr;
+}
+
 void TfmScript::closeEvent(QCloseEvent *event)
 {
     // Never while a row runs: the run holds this window's data sets.
@@ -1468,6 +1473,7 @@ void TfmScript::closeEvent(QCloseEvent *event)
         return;
     }
     event->accept();
+    emit closed(m_result);
 }
 
 bool TfmScript::eventFilter(QObject *watched, QEvent *event)

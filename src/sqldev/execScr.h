@@ -1,6 +1,7 @@
 #pragma once
 // The script runner: loads a script file, puts it into the script store, runs its rows and
 // lets the user inspect, correct, reset and delete them.
+#include "app/windowContext.h"
 #include "sqldev/scriptRun.h"
 #include "sqldev/scriptStore.h"
 
@@ -10,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QComboBox;
 class QPlainTextEdit;
 
@@ -24,8 +26,6 @@ namespace Ui {
 class TfmScript;
 }
 
-class TfmMain;
-
 // The last put version of this server and user (GetLastVer, ShraniLastVer). The version
 // window installs the real ones; until then nothing is read or recorded.
 struct ScriptVersionHooks {
@@ -37,10 +37,16 @@ void setScriptVersionHooks(ScriptVersionHooks hooks);
 // Opens the invalid-objects window (button "Errors"); installed by that window's unit.
 void setScriptErrorsWindowOpener(std::function<void()> opener);
 
+// What the window's runs ended with, handed to its opener when the window closes (the
+// batch's SCRIPT line fails on it).
+struct ScriptRunResult {
+    bool failed = false;  // a row ended with an error, or the run could not start or finish
+};
+
 class TfmScript : public QWidget {
     Q_OBJECT
 public:
-    explicit TfmScript(QWidget *parent = nullptr);
+    explicit TfmScript(const quvo::WindowContext &context, QWidget *parent = nullptr);
     ~TfmScript() override;
 
     // False while any runner's worker thread runs: the main window must not close then.
@@ -79,6 +85,11 @@ public:
     void fillScriptList();
     // Whether a run ("Execute All", "Execute Current Script") is going.
     bool running() const { return m_running; }
+    const ScriptRunResult &result() const { return m_result; }
+
+signals:
+    // The window is closing; `result` is its outcome.
+    void closed(const ScriptRunResult &result);
 
 public slots:
     void tbOpenFClick();
@@ -158,8 +169,12 @@ private:
 
     std::unique_ptr<Ui::TfmScript> ui;
     std::unique_ptr<Texts> m_texts;
-    TfmMain &m_main;
+    QAction *mainAction(const QString &name) const;
+
+    const quvo::WindowContext m_context;
+    quvo::MonitorSettings &m_settings;
     oracle::TOracleSession &m_session;
+    ScriptRunResult m_result;
     std::unique_ptr<quvo::ScriptStore> m_store;
     oracle::TOracleQuery *quDyn = nullptr;
     oracle::TOracleQuery *quAllFK = nullptr;

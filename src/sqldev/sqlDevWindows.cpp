@@ -7,8 +7,8 @@ namespace quvo {
 
 void registerSqlDevWindows(TfmMain &main)
 {
-    main.windowRegistry().provide(QStringLiteral("TfmScript"), [](TfmMain &) {
-        auto *runner = new TfmScript;
+    main.windowRegistry().provide(QStringLiteral("TfmScript"), [](const WindowContext &context) {
+        auto *runner = new TfmScript(context);
         runner->p_auto = false;
         return runner;
     });

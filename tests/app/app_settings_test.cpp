@@ -50,8 +50,7 @@ TEST(MonitorIni, MissingFileGivesEveryDefault)
           &s.CurrentCheckInitDir, &s.CurrentActiveProject, &s.CurrentActiveType,
           &s.currentScript, &s.currentScriptDir, &s.currentRefreshDir, &s.CurrentUserIpl,
           &s.connUser, &s.connServer, &s.currVerOwner, &s.currLastVer, &s.currVerFile,
-          &s.currCommentsFile, &s.currOwner, &s.currOwnerFile, &s.currCubeCompany,
-          &s.connPassword, &s.connPasswordUtil})
+          &s.currCommentsFile, &s.currOwner, &s.currOwnerFile, &s.currCubeCompany})
         EXPECT_TRUE(empty->isEmpty()) << empty->toStdString();
 }
 
@@ -110,8 +109,6 @@ TEST(MonitorIni, WritesPlaceholdersInsteadOfPasswords)
 {
     TempSettingsFolder folder;
     MonitorSettings s = readFrom(folder);
-    s.connPassword = "Secret1";
-    s.connPasswordUtil = "Secret2";
     s.currUnicode = true;
     {
         IniFile ini(folder.file("MONITOR.INI"));
@@ -119,7 +116,6 @@ TEST(MonitorIni, WritesPlaceholdersInsteadOfPasswords)
         ini.save();
     }
     const QByteArray text = folder.readFile("MONITOR.INI");
-    EXPECT_FALSE(text.contains("Secret"));
     EXPECT_TRUE(text.contains("CURR_PASSWORD=xxxxx\r\n"));
     EXPECT_TRUE(text.contains("CURR_PASSWORDUTIL=xxxxx\r\n"));
     EXPECT_TRUE(text.contains("CURR_UNICODE=Y\r\n"));

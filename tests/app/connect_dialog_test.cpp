@@ -20,7 +20,7 @@ protected:
     {
         LogonTest::SetUp();
         host.monitor.connUser = QStringLiteral("ZELK");
-        host.monitor.connPassword = kSchemaPassword;
+        host.logonPasswords.connPassword = kSchemaPassword;
     }
 
     // A dialog of the main session, shown and filled by its activation.
@@ -87,8 +87,8 @@ TEST_F(ConnectDialog, UtilityUserTakesAndKeepsItsOwnPassword)
     sys({"create user quvo_util identified by \"Util#Pass2\"",
          "grant create session to quvo_util"});
     host.monitor.connUser = QStringLiteral("QUVO_UTIL");
-    host.monitor.connPasswordUtil = QStringLiteral("Util#Pass2");
-    host.monitor.connPassword = QStringLiteral("other");
+    host.logonPasswords.connPasswordUtil = QStringLiteral("Util#Pass2");
+    host.logonPasswords.connPassword = QStringLiteral("other");
     host.monitor.currOwner = QStringLiteral("ZELK");
 
     auto dialog = openMainDialog();
@@ -96,8 +96,8 @@ TEST_F(ConnectDialog, UtilityUserTakesAndKeepsItsOwnPassword)
     QTest::mouseClick(ConnectControls(*dialog).btConnect, Qt::LeftButton);
 
     ASSERT_TRUE(accepted(*dialog));
-    EXPECT_EQ(host.monitor.connPasswordUtil, "Util#Pass2");
-    EXPECT_EQ(host.monitor.connPassword, "other");
+    EXPECT_EQ(host.logonPasswords.connPasswordUtil, "Util#Pass2");
+    EXPECT_EQ(host.logonPasswords.connPassword, "other");
     EXPECT_EQ(host.monitor.currOwner, "QUVO_UTIL");
 }
 
@@ -293,7 +293,7 @@ TEST_F(ConnectDialog, AutomaticLogonConnectsBySelfAndCannotSave)
 
 TEST_F(ConnectDialog, FailedAutomaticLogonWaitsForTheUser)
 {
-    host.monitor.connPassword = QStringLiteral("wrong");
+    host.logonPasswords.connPassword = QStringLiteral("wrong");
     TfmConnect dialog(host, &host.mainWindow);
     dialog.doaOracle = &host.session;
     dialog.setAutomatic(true);

@@ -19,7 +19,7 @@ protected:
     {
         LogonTest::SetUp();
         host.monitor.connUser = QStringLiteral("ZELK");
-        host.monitor.connPassword = kSchemaPassword;
+        host.logonPasswords.connPassword = kSchemaPassword;
         host.monitor.currentDateFormat = QStringLiteral("DD.MM.YYYY");
     }
 
@@ -153,7 +153,7 @@ TEST_F(LogonChain, ExitInTheDialogStopsTheChainAtOnce)
 TEST_F(LogonChain, UnattendedLogonThatFailsWaitsForTheUser)
 {
     host.pAutoG = true;
-    host.monitor.connPassword = QStringLiteral("wrong");
+    host.logonPasswords.connPassword = QStringLiteral("wrong");
     DialogScript dialogs;
     dialogs->expect(DialogKind::Error, "ORA-01017", mrOk);
     // After the failed automatic attempt the user types the right password.
@@ -167,7 +167,7 @@ TEST_F(LogonChain, UnattendedLogonThatFailsWaitsForTheUser)
     tbConnectClick(host);
 
     EXPECT_TRUE(host.session.Connected());
-    EXPECT_EQ(host.monitor.connPassword, kSchemaPassword);
+    EXPECT_EQ(host.logonPasswords.connPassword, kSchemaPassword);
     EXPECT_TRUE(host.enabled.value("tbWorkSheet", false));
 }
 

@@ -36,6 +36,7 @@ public:
 
     oracle::TOracleSession &osOracle() override { return session; }
     MonitorSettings &settings() override { return monitor; }
+    LogonPasswords &passwords() override { return logonPasswords; }
     LogonFields fields() override
     {
         return {mainString,    nizMissingRights, pAutoG,        bHaveToSaveLoginData,
@@ -58,6 +59,7 @@ public:
 
     oracle::TOracleSession session;
     MonitorSettings monitor;
+    LogonPasswords logonPasswords;
     QWidget mainWindow;
     QString mainString = QStringLiteral("MAIN");
     QString nizMissingRights = QStringLiteral("CHECK  SELECT ANY DICTIONARY rights !");

@@ -222,7 +222,7 @@ protected:
         MainOps::SetUp();
         setUpServer({"create user quvo_util identified by u"});
         for (const char *windowClass : {"TfmQuvoMonitor", "TFmDolTabel"}) {
-            main->windowRegistry().provide(windowClass, [this](TfmMain &) {
+            main->windowRegistry().provide(windowClass, [this](const quvo::WindowContext &) {
                 auto *window = new QWidget;
                 opened.append(window);
                 return window;

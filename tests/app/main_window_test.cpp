@@ -1,4 +1,5 @@
 #include "app/Main.h"
+#include "app/logon.h"
 #include "common/loginData.h"
 #include "support/scriptedDialogs.h"
 #include "support/tempSettings.h"
@@ -62,7 +63,6 @@ TEST_F(MainWindow, StartsWithoutArgumentsWaitingForTheUser)
     EXPECT_EQ(main.currCommentsFile, settings.path() + "/");
     EXPECT_TRUE(main.windowTitle().startsWith("PL/SQL Editor         Ver." QUVO_VERSION ".0 ("))
         << main.windowTitle().toStdString();
-    EXPECT_EQ(fmMain, &main);
 }
 
 TEST_F(MainWindow, UserPasswordCodeAndServerPrepareTheAutomaticLogon)
@@ -81,14 +81,14 @@ TEST_F(MainWindow, ActionFileConnectLineTakesMissingValuesFromTheCommandLine)
     TestMain filled({"@empty.txt", "zelk", "GesLo", "prod"});
     EXPECT_EQ(filled.connUser, "ZELK");
     EXPECT_EQ(filled.connServer, "PROD");
-    EXPECT_EQ(filled.connPassword, "GesLo");  // passwords keep their case
+    EXPECT_EQ(MainWindowLogonHost(filled).passwords().connPassword, "GesLo");  // passwords keep their case
     EXPECT_TRUE(filled.pAutoG);
 
     writeWorkFile("full.txt", "CONNECT porvik Tajno test\r\nCONNECT other x y\r\n");
     TestMain full({"@full.txt", "zelk", "GesLo", "prod"});
     EXPECT_EQ(full.connUser, "PORVIK");
     EXPECT_EQ(full.connServer, "TEST");
-    EXPECT_EQ(full.connPassword, "Tajno");
+    EXPECT_EQ(MainWindowLogonHost(full).passwords().connPassword, "Tajno");
 
     // Without the file nothing is prepared.
     TestMain missing({"@none.txt", "zelk", "pw", "prod"});
@@ -107,9 +107,9 @@ TEST_F(MainWindow, StartUpKeywordsAndSloveneTexts)
     EXPECT_TRUE(main.bClearLoginData);
     EXPECT_EQ(main.currLanguage, "SLO");
     EXPECT_TRUE(main.windowTitle().startsWith("PL/SQL urejevalnik    "));
-    EXPECT_EQ(main.nizExit, "&Izhod");
-    EXPECT_EQ(main.nizStart, QString::fromUtf8("Začni"));
-    EXPECT_EQ(main.nizDone, "Narejeno.");
+    EXPECT_EQ(main.texts().nizExit, "&Izhod");
+    EXPECT_EQ(main.texts().nizStart, QString::fromUtf8("Začni"));
+    EXPECT_EQ(main.texts().nizDone, "Narejeno.");
     EXPECT_FALSE(main.action("mmRefreshTables")->isVisible());
     EXPECT_EQ(main.action("mmPipe")->text(), "Pipe");
     EXPECT_EQ(main.action("mmExit")->text(), "&Konec");
@@ -119,7 +119,7 @@ TEST_F(MainWindow, StartUpKeywordsAndSloveneTexts)
     TestMain english{QStringList()};
     EXPECT_TRUE(english.action("mmRefreshTables")->isVisible());
     EXPECT_EQ(english.action("mmPipe")->text(), "Pipes");
-    EXPECT_EQ(english.nizExit, "E&xit");
+    EXPECT_EQ(english.texts().nizExit, "E&xit");
     EXPECT_EQ(english.action("tbExit")->toolTip(), "Exit");
 }
 

@@ -26,7 +26,7 @@ protected:
     // Provides `windowClass` with plain windows titled "<class> <n>", remembered here.
     void provideCounted(TfmMain &main, const QString &windowClass)
     {
-        main.windowRegistry().provide(windowClass, [this, windowClass](TfmMain &) {
+        main.windowRegistry().provide(windowClass, [this, windowClass](const WindowContext &) {
             auto *window = new QWidget;
             window->setWindowTitle(windowClass + QLatin1Char(' ')
                                    + QString::number(created.size() + 1));
@@ -152,7 +152,7 @@ TEST_F(Menus, ModalWindowIsWaitedFor)
 {
     TfmMain main{QStringList()};
     bool shownModal = false;
-    main.windowRegistry().provide("TfmSistemskiParametri", [&](TfmMain &) {
+    main.windowRegistry().provide("TfmSistemskiParametri", [&](const WindowContext &) {
         auto *dialog = new QDialog;
         QTimer::singleShot(0, dialog, [dialog, &shownModal] {
             shownModal = dialog->isModal() && dialog->isVisible();
@@ -170,8 +170,8 @@ TEST_F(Menus, WorkSheetsAreNumberedAndTheCounterReachesTheWindow)
 {
     TfmMain main{QStringList()};
     QList<int> numbersSeen;
-    main.windowRegistry().provide("TfmWorkSheet", [&](TfmMain &m) {
-        numbersSeen.append(m.workSheetStevec);
+    main.windowRegistry().provide("TfmWorkSheet", [&](const WindowContext &) {
+        numbersSeen.append(main.workSheetStevec);
         return new QWidget;
     });
     QWidget *first = main.openToolWindow("mmNormal");

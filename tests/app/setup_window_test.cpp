@@ -1,4 +1,5 @@
 #include "app/Main.h"
+#include "app/logon.h"
 #include "app/setup.h"
 #include "common/iniFile.h"
 #include "common/secretStore.h"
@@ -29,6 +30,12 @@ MonitorSettings readBack(const TempSettingsFolder &folder, const TfmMain &main)
     return settings;
 }
 
+// The settings window as the main window opens it, on the main window's logon passwords.
+TFmSetup *openSetup(TfmMain &main)
+{
+    return new TFmSetup(main, MainWindowLogonHost(main).passwords());
+}
+
 void type(TFmSetup &setup, const char *edit, const QString &text)
 {
     auto *control = setup.control<QLineEdit>(edit);
@@ -47,7 +54,7 @@ TEST(SetupWindow, SavesEveryKeyAsChangedAndReadsItBack)
 {
     TempSettingsFolder folder;
     TfmMain main{QStringList()};
-    QPointer<TFmSetup> setup = new TFmSetup(main);
+    QPointer<TFmSetup> setup = openSetup(main);
     setup->show();
     type(*setup, "edDateFormat", "DD.MM.YY");
     type(*setup, "edUser", "PORVIK");
@@ -134,12 +141,12 @@ TEST(SetupWindow, SavesEveryKeyAsChangedAndReadsItBack)
     EXPECT_FALSE(text.contains("NotInFile"));
     EXPECT_TRUE(text.contains("CURR_PASSWORD=xxxxx"));
     // The main window holds what was applied.
-    EXPECT_EQ(main.connPassword, "NotInFile1");
+    EXPECT_EQ(MainWindowLogonHost(main).passwords().connPassword, "NotInFile1");
     EXPECT_EQ(main.currOwnerFile, "ZELK");
     // With passwords stored, the next start reads the user's password back.
     TfmMain next{QStringList()};
     EXPECT_EQ(next.connUser, "PORVIK");
-    EXPECT_EQ(next.connPassword, "NotInFile1");
+    EXPECT_EQ(MainWindowLogonHost(next).passwords().connPassword, "NotInFile1");
 }
 
 TEST(SetupWindow, UntouchedSaveKeepsValuesAndVersionTypes)
@@ -149,7 +156,7 @@ TEST(SetupWindow, UntouchedSaveKeepsValuesAndVersionTypes)
                      "[PL/SQL]\r\nVER_TYPE=PACKAGE BODY\r\nVER_LAST=#PROD/ZELK=V12#\r\n"
                      "CURR_EDIT_WIDTH=640\r\nCURR_UNICODE=n\r\nCURR_COMMENT_DIR=\r\n");
     TfmMain main{QStringList()};
-    QPointer<TFmSetup> setup = new TFmSetup(main);
+    QPointer<TFmSetup> setup = openSetup(main);
     setup->autoSave = true;
     setup->show();
     QTRY_VERIFY(setup.isNull() || !setup->isVisible());
@@ -168,7 +175,7 @@ TEST(SetupWindow, FontOfEditGroupWinsAndEmptyCommentsFolderBecomesASeparator)
 {
     TempSettingsFolder folder;
     TfmMain main{QStringList()};
-    QPointer<TFmSetup> setup = new TFmSetup(main);
+    QPointer<TFmSetup> setup = openSetup(main);
     choose(*setup, "cbEditPLFont", "Courier New");
     type(*setup, "edPLFont", "Monospace");
     type(*setup, "edComment", "");
@@ -185,7 +192,7 @@ TEST(SetupWindow, ShrunkMainWindowSavesItsPresentPosition)
     TfmMain main{QStringList()};
     main.toggleMainPanel(true);
     main.move(70, 80);
-    QPointer<TFmSetup> setup = new TFmSetup(main);
+    QPointer<TFmSetup> setup = openSetup(main);
     EXPECT_EQ(setup->control<QLineEdit>("edTop")->text(), "80");
     EXPECT_EQ(setup->control<QLineEdit>("edLeft")->text(), "70");
     setup->btSaveToDiskClick();
@@ -198,7 +205,7 @@ TEST(SetupWindow, InvalidDescriptorIsRefusedAndReset)
 {
     TempSettingsFolder folder;
     TfmMain main{QStringList()};
-    QPointer<TFmSetup> setup = new TFmSetup(main);
+    QPointer<TFmSetup> setup = openSetup(main);
     DialogScript dialogs;
     dialogs->expect(DialogKind::Error, "After # there must be a valid number", mrOk);
     type(*setup, "edDesc", "#x9");
@@ -214,7 +221,7 @@ TEST(SetupWindow, StoredPasswordFieldsGoToTheSecretStoreOnly)
 {
     TempSettingsFolder folder;
     TfmMain main{QStringList()};
-    QPointer<TFmSetup> setup = new TFmSetup(main);
+    QPointer<TFmSetup> setup = openSetup(main);
     EXPECT_EQ(setup->control<QLineEdit>("edCodePassword1")->placeholderText(), "(not set)");
     type(*setup, "edCodePassword1", "Code1Secret");
     type(*setup, "edDesKey", "K3y4D3s!");
@@ -226,7 +233,7 @@ TEST(SetupWindow, StoredPasswordFieldsGoToTheSecretStoreOnly)
     EXPECT_FALSE(folder.readFile("MONITOR.INI").contains("Code1Secret"));
 
     // A later window never shows the value, and leaving the field empty keeps it.
-    QPointer<TFmSetup> again = new TFmSetup(main);
+    QPointer<TFmSetup> again = openSetup(main);
     auto *field = again->control<QLineEdit>("edCodePassword1");
     EXPECT_TRUE(field->text().isEmpty());
     EXPECT_EQ(field->placeholderText(), "(stored)");
@@ -239,7 +246,7 @@ TEST(SetupWindow, SloveneCaptions)
     TempSettingsFolder folder;
     folder.writeFile("MONITOR.INI", "[PL/SQL]\r\nCURR_LANGUAGE=SLO\r\n");
     TfmMain main{QStringList()};
-    QPointer<TFmSetup> setup = new TFmSetup(main);
+    QPointer<TFmSetup> setup = openSetup(main);
     EXPECT_EQ(setup->control<QLabel>("laUser")->text(), "Uporabnik:");
     EXPECT_EQ(setup->control<QLabel>("laMDQDir")->text(), "Tren.direktorij:");
     EXPECT_EQ(setup->control<QPushButton>("btChangeParam")->text(), "S&premeni");
@@ -256,7 +263,7 @@ TEST(SetupWindow, SpecialPageWithoutTheParameterTableSaysSo)
 {
     TempSettingsFolder folder;
     TfmMain main{QStringList()};
-    QPointer<TFmSetup> setup = new TFmSetup(main);
+    QPointer<TFmSetup> setup = openSetup(main);
     setup->show();
     setup->mmSpecialClick();
     EXPECT_TRUE(setup->control<QLineEdit>("edSysVersion")->text().isEmpty());

@@ -1,4 +1,5 @@
 #include "app/Main.h"
+#include "app/logon.h"
 #include "batch/izvediCeloSkripto.h"
 #include "localdb/localdb.h"
 #include "oracle/oracleError.h"
@@ -7,13 +8,10 @@
 #include "support/tempSettings.h"
 
 #include <QAction>
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -81,7 +79,7 @@ protected:
         auto main = std::make_unique<TfmMain>(arguments);
         if (!main->pAutoG) {
             main->connUser = "ZELK";
-            main->connPassword = kPassword;
+            MainWindowLogonHost(*main).passwords().connPassword = kPassword;
             main->connServer = "LOCAL";
         }
         logOn(*main);
@@ -93,12 +91,14 @@ protected:
     {
         BatchServices result;
         result.logOn = [this](TfmMain &main) {
-            logons.append({main.connUser, main.connPassword, main.connServer, main.pAutoG});
+            logons.append({main.connUser, MainWindowLogonHost(main).passwords().connPassword, main.connServer, main.pAutoG});
             main.pAutoG = false;
             logOn(main);
         };
         result.logOff = [](TfmMain &main) { main.osOracle->LogOff(); };
-        result.createScriptWindow = [this](TfmMain &main) { return createScriptWindow(main); };
+        result.runScript = [this](TfmMain &main, const ScriptRequest &request) {
+            return runScript(main, request);
+        };
         return result;
     }
 
@@ -108,7 +108,7 @@ protected:
     {
         oracle::TOracleSession &session = *main.osOracle;
         session.SetLogonUsername(main.connUser);
-        session.SetLogonPassword(main.connPassword);
+        session.SetLogonPassword(MainWindowLogonHost(main).passwords().connPassword);
         session.SetLogonDatabase(main.connServer);
         try {
             session.LogOn();
@@ -116,31 +116,12 @@ protected:
         }
     }
 
-    // A stand-in for the script runner with the controls the batch fills; it records
-    // them when shown and closes itself a moment later, as the runner does after its run.
-    QWidget *createScriptWindow(TfmMain &main)
+    // A stand-in for the script runner: records what the batch hands over and reports the
+    // run as failed when the test says so.
+    ScriptRunResult runScript(TfmMain &main, const ScriptRequest &request)
     {
-        auto *window = new QWidget;
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        auto *layout = new QVBoxLayout(window);
-        for (const char *name : {"edSkripta", "edDir"}) {
-            auto *edit = new QLineEdit(window);
-            edit->setObjectName(QLatin1String(name));
-            layout->addWidget(edit);
-        }
-        auto *combo = new QComboBox(window);
-        combo->setObjectName(QStringLiteral("cbAllScripts"));
-        combo->setEditable(true);
-        layout->addWidget(combo);
-        QTimer::singleShot(50, window, [this, window, combo, &main] {
-            scriptWindowsSeen.append(
-                {window->findChild<QLineEdit *>("edSkripta")->text(),
-                 window->findChild<QLineEdit *>("edDir")->text(), combo->currentText(),
-                 main.currentScript, main.currOwner});
-            main.pExecuteScriptNapaka = failScripts;
-            window->close();
-        });
-        return window;
+        scriptWindowsSeen.append({request.name, request.folder, main.currentScript, main.currOwner});
+        return ScriptRunResult{failScripts};
     }
 
     TempSettingsFolder settings;
@@ -172,7 +153,7 @@ TEST_F(Dispatcher, RunsTheLinesOnEveryListedServerWithItsOwnAutomaticLogon)
     ASSERT_EQ(scriptWindowsSeen.size(), 2);
     // Fields as the batch hands them over: upper-cased, the owner line already done.
     EXPECT_EQ(scriptWindowsSeen.first(),
-              QStringList({"UPD_1", "/TMP/SCRIPTS", "UPD_1", "UPD_1", "PORVIK"}));
+              QStringList({"UPD_1", "/TMP/SCRIPTS", "UPD_1", "PORVIK"}));
     EXPECT_TRUE(main->tiCloseForm.isActive());
     EXPECT_FALSE(main->batchStepFailed);
 }

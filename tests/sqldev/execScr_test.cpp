@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 using namespace quvo;
 using quvo::test::DialogScript;
@@ -156,7 +157,8 @@ protected:
 
     TfmScript &open()
     {
-        window = new TfmScript;
+        window = new TfmScript(main->windowContext());
+        QObject::connect(window, &TfmScript::closed, [this](const ScriptRunResult &result) { closedWith = result; });
         m_controls = std::make_unique<Controls>(window);
         return *window;
     }
@@ -207,6 +209,7 @@ protected:
 
     std::unique_ptr<TestMain> main;
     QPointer<TfmScript> window;
+    std::optional<ScriptRunResult> closedWith;  // what the window handed back on closing
     std::unique_ptr<Controls> m_controls;
 
 private:
@@ -245,7 +248,7 @@ TEST_F(RunnerWindow, LoadsPutsAndRunsAScriptWithBreakOnError)
                                                "ORA-00942: table or view does not exist"},
                                               {3, "N", "insert into demo values (3)", ""}}));
     EXPECT_TRUE(runner.p_napaka);
-    EXPECT_TRUE(main->pExecuteScriptNapaka);
+    EXPECT_TRUE(runner.result().failed);
     EXPECT_TRUE(ui().dbgSkripte->isVisibleTo(&runner));
     EXPECT_FALSE(ui().paStat->isVisibleTo(&runner));
     // Detached while the rows ran, the grid is back on them, with its usual columns.
@@ -258,7 +261,7 @@ TEST_F(RunnerWindow, LoadsPutsAndRunsAScriptWithBreakOnError)
         ui().spExecAllScript->click();
     }
     EXPECT_EQ(rows("DEMO")[2].status, "X");
-    EXPECT_FALSE(main->pExecuteScriptNapaka);
+    EXPECT_FALSE(runner.result().failed);
     EXPECT_EQ(scalar(*session, "select count(*) from demo").toInt(), 1);
 
     // The same name is not put twice.
@@ -288,7 +291,7 @@ TEST_F(RunnerWindow, RunWithoutBreakReportsFailureAndRunsEveryRow)
     EXPECT_EQ(rows("GO")[0].status, "E");
     EXPECT_EQ(rows("GO")[1].status, "X");
     EXPECT_EQ(rows("GO")[2].status, "D");
-    EXPECT_TRUE(main->pExecuteScriptNapaka);
+    EXPECT_TRUE(runner.result().failed);
     EXPECT_FALSE(runner.p_napaka);
 }
 
@@ -573,7 +576,8 @@ TEST_F(RunnerWindow, AutomaticModeRunsTheScriptAndClosesItself)
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
     EXPECT_EQ(rows("AUTO").size(), 2);
     EXPECT_EQ(rows("AUTO")[1].status, "X");
-    EXPECT_FALSE(main->pExecuteScriptNapaka);
+    ASSERT_TRUE(closedWith.has_value());
+    EXPECT_FALSE(closedWith->failed);
     EXPECT_EQ(scalar(*session, "select count(*) from auto_t").toInt(), 1);
 }
 
@@ -589,7 +593,8 @@ TEST_F(RunnerWindow, AutomaticModeWithAnUnreadableFileFailsOnceAndCloses)
     dialogs->expect(DialogKind::Error, "MISSING.sql", mrOk);
     runner.show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
-    EXPECT_TRUE(main->pExecuteScriptNapaka);
+    ASSERT_TRUE(closedWith.has_value());
+    EXPECT_TRUE(closedWith->failed);
     EXPECT_EQ(dialogs->requests().size(), 1);
 }
 
