@@ -17,6 +17,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QFile>
+#include <QLabel>
 #include <QPointer>
 #include <QTest>
 
@@ -718,6 +719,57 @@ TEST_F(RunnerWindow, KilledSessionIsToldAndTheWindowStays)
     EXPECT_FALSE(ui().btCommit->isEnabled());
     EXPECT_EQ(rows("GONE")[0].status, "N");
     EXPECT_TRUE(runner.close());
+}
+
+// What the progress panel shows at the moment each dialog comes up; every dialog is
+// answered with its affirmative button.
+class PanelAtDialogs : public DialogService {
+public:
+    explicit PanelAtDialogs(QWidget &window) : m_window(window) {}
+
+    DialogAnswer ask(const DialogRequest &request) override
+    {
+        const auto text = [&](const char *name) {
+            if (auto *label = m_window.findChild<QLabel *>(name))
+                return label->text();
+            return m_window.findChild<QPlainTextEdit *>(name)->toPlainText();
+        };
+        seen.append({request.text.section(u'\r', 0, 0), text("laCurrent"), text("laSkriptNumber"),
+                     text("meTekocaSkripta")});
+        return {request.kind == DialogKind::Confirmation ? mrYes : mrOk, {}, {}};
+    }
+
+    QList<QStringList> seen;
+
+private:
+    QWidget &m_window;
+};
+
+// A fast run shows at most one row per 100 ms; a run that stops on an error or ends still
+// shows the row it stopped or ended on when it tells the user.
+TEST_F(RunnerWindow, ProgressPanelShowsTheRowOfTheMessage)
+{
+    createStore();
+    for (const char *script : {"BREAK", "GOON"}) {
+        insertRow(script, 1, "N", "select 1 from dual", "SYSTEM");
+        insertRow(script, 2, "N", "select 2 from dual", "SYSTEM");
+        insertRow(script, 3, "N", "insert into nowhere values (3)", "SYSTEM");
+        insertRow(script, 4, "N", "select 4 from dual", "SYSTEM");
+    }
+    open();
+    auto *panel = new PanelAtDialogs(*window);
+    std::unique_ptr<DialogService> previous = DialogService::install(std::unique_ptr<DialogService>(panel));
+
+    selectScript("BREAK", "N - NOT EXECUTED");
+    ui().spExecAllScript->click();
+    selectScript("GOON", "N - NOT EXECUTED");
+    ui().cbStopOnError->setChecked(false);
+    ui().spExecAllScript->click();
+    const QList<QStringList> seen = panel->seen;
+    DialogService::install(std::move(previous));
+
+    EXPECT_EQ(seen, (QList<QStringList>{{"ERROR:", "3", "3", "insert into nowhere values (3)"},
+                                        {"SCRIPTS EXECUTED NOK", "4", "4", "select 4 from dual"}}));
 }
 
 }  // namespace
