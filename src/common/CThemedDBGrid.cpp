@@ -390,12 +390,17 @@ void TThemedDBGrid::setModel(QAbstractItemModel *newModel)
         connect(newModel, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_layoutLocked = true; });
         connect(newModel, &QAbstractItemModel::modelReset, this, [this] {
             m_layoutLocked = false;
+            hideRowIdColumns();
             restoreColumnWidths();
             dataSetScrolled();
         });
-        connect(newModel, &QAbstractItemModel::columnsInserted, this, &TThemedDBGrid::restoreColumnWidths);
+        connect(newModel, &QAbstractItemModel::columnsInserted, this, [this] {
+            hideRowIdColumns();
+            restoreColumnWidths();
+        });
         connect(newModel, &QAbstractItemModel::headerDataChanged, this, &TThemedDBGrid::restoreColumnWidths);
     }
+    hideRowIdColumns();
     restoreColumnWidths();
     dataSetScrolled();
 }
@@ -758,6 +763,18 @@ void TThemedDBGrid::restoreColumnWidths()
             setColumnWidth(column, kept);
     }
     m_layoutLocked = false;
+}
+
+// A data set selects the ROWID to find its rows again; it means nothing to the user.
+void TThemedDBGrid::hideRowIdColumns()
+{
+    if (!model())
+        return;
+    const int columns = model()->columnCount(rootIndex());
+    for (int column = 0; column < columns; ++column) {
+        if (columnFieldName(column) == QLatin1String("ROWID"))
+            setColumnHidden(column, true);
+    }
 }
 
 int TThemedDBGrid::KeptColumnWidth(const QString &fieldName) const

@@ -123,6 +123,7 @@ private:
     void dataSetScrolled();
     void keepColumnWidths();
     void restoreColumnWidths();
+    void hideRowIdColumns();
     QString columnFieldName(int logicalColumn) const;
 
     TGridCoord m_cell;

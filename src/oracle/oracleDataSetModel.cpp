@@ -167,9 +167,19 @@ QVariant TOracleDataSetModel::headerData(int section, Qt::Orientation orientatio
 {
     if (role != Qt::DisplayRole)
         return QVariant();
-    if (orientation == Qt::Horizontal)
-        return section < m_columns.size() ? QVariant(m_columns[section].name) : QVariant();
-    return section + 1;
+    if (orientation != Qt::Horizontal)
+        return section + 1;
+    if (section >= m_columns.size())
+        return QVariant();
+    const QString &name = m_columns[section].name;
+    return m_displayLabels.value(name.toUpper(), name);
+}
+
+void TOracleDataSetModel::SetDisplayLabel(const QString &fieldName, const QString &label)
+{
+    m_displayLabels.insert(fieldName.toUpper(), label);
+    if (!m_columns.isEmpty())
+        emit headerDataChanged(Qt::Horizontal, 0, int(m_columns.size()) - 1);
 }
 
 Qt::ItemFlags TOracleDataSetModel::flags(const QModelIndex &index) const

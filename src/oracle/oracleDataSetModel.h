@@ -3,6 +3,7 @@
 #include "oracle/oracleDataSet.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QPointer>
 
 namespace oracle {
@@ -36,6 +37,10 @@ public:
 
     QString LastError() const { return m_lastError; }
 
+    // The title a field's column shows instead of the field's name (a persistent field's
+    // display label); kept over closing and opening the data set.
+    void SetDisplayLabel(const QString &fieldName, const QString &label);
+
 signals:
     void errorOccurred(const QString &message);
 
@@ -55,6 +60,7 @@ private:
     // The batch of rows the view reads now, without the data set's lock (one per batch).
     mutable FetchedBlockView m_block;
     QString m_lastError;
+    QHash<QString, QString> m_displayLabels;  // by upper-case field name
 };
 
 }  // namespace oracle

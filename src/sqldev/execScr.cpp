@@ -4,6 +4,7 @@
 
 #include "app/batchLine.h"
 #include "common/IDialogs.h"
+#include "common/IGridUtils.h"
 #include "common/dbAction.h"
 #include "common/dialogService.h"
 #include "common/sharedOps.h"
@@ -67,6 +68,21 @@ QString orA(const QString &text)
 QString filterValue(const QString &text)
 {
     return text.trimmed().isEmpty() ? QStringLiteral("A") : text;
+}
+
+// Every title whole; a statement or error text no wider than a readable line of it.
+void fitSearchColumns(QTableView &grid)
+{
+    AdjustGridColumns(&grid, 1, 0);
+    const QFontMetrics metrics = grid.fontMetrics();
+    const int textWidth = metrics.horizontalAdvance(QLatin1Char('x')) * 40;
+    for (int column = 0; column < grid.model()->columnCount(); ++column) {
+        const QString title = grid.model()->headerData(column, Qt::Horizontal).toString();
+        if (title != QLatin1String("SCRIPT_CONT") && title != QLatin1String("SCRIPT_ERR"))
+            continue;
+        const int titleWidth = metrics.horizontalAdvance(title) + 2 * metrics.averageCharWidth();
+        grid.setColumnWidth(column, qMax(titleWidth, qMin(grid.columnWidth(column), textWidth)));
+    }
 }
 
 void declareStrings(oracle::TOracleDataSet &dataSet, const QStringList &names)
@@ -198,6 +214,8 @@ TfmScript::TfmScript(const WindowContext &context, QWidget *parent)
         (*query)->SetSession(&m_session);
     }
     m_rowsModel = new oracle::TOracleDataSetModel(quSkripte, this);
+    m_rowsModel->SetDisplayLabel(QStringLiteral("SCRIPT_COUNTER"), QStringLiteral("COUNTER"));
+    m_rowsModel->SetDisplayLabel(QStringLiteral("SCRIPT_STAT"), QStringLiteral("Stat"));
     ui->dbgSkripte->setModel(m_rowsModel);
     ui->dbgSkripte->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ui->dbgSkripte->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -1299,6 +1317,7 @@ void TfmScript::btFindClick()
         quFind->SetVariable(QStringLiteral("napaka"), orA(ui->edFindErr->text()));
         quFind->SetVariable(QStringLiteral("filter"), textFilter);
         quFind->Open();
+        fitSearchColumns(*ui->dbgSearch);
     });
 }
 

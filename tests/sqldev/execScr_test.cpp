@@ -253,7 +253,7 @@ TEST_F(RunnerWindow, LoadsPutsAndRunsAScriptWithBreakOnError)
     EXPECT_TRUE(ui().dbgSkripte->isVisibleTo(&runner));
     EXPECT_FALSE(ui().paStat->isVisibleTo(&runner));
     // Detached while the rows ran, the grid is back on them, with its usual columns.
-    EXPECT_EQ(gridShows(), std::make_pair(1, QStringList{"SCRIPT_COUNTER", "SCRIPT_STAT"}));
+    EXPECT_EQ(gridShows(), std::make_pair(1, QStringList{"COUNTER", "Stat"}));
 
     // The failed row is no longer pending: the rest runs and the run is good.
     {
@@ -535,6 +535,20 @@ TEST_F(RunnerWindow, FilterSearchAndDeletePages)
     ui().edFindScript->setText("FI");
     ui().btFind->click();
     window->quFind->FetchAll();
+    // Every column but the ROWID, each title whole.
+    {
+        auto *grid = window->findChild<QTableView *>("dbgSearch");
+        QStringList titles;
+        for (int column = 0; column < grid->model()->columnCount(); ++column) {
+            if (grid->isColumnHidden(column))
+                continue;
+            const QString title = grid->model()->headerData(column, Qt::Horizontal).toString();
+            titles.append(title);
+            EXPECT_GE(grid->columnWidth(column), grid->fontMetrics().horizontalAdvance(title)) << title.toStdString();
+        }
+        EXPECT_EQ(titles, QStringList({"SCRIPT_NAME", "SCRIPT_COUNTER", "SCRIPT_STAT", "SCRIPT_CONT", "SCRIPT_ERR",
+                                       "SCRIPT_OWNER", "SCRIPT_DATE"}));
+    }
     ASSERT_EQ(window->quFind->RecordCount(), 2);
     window->quFind->Last();
     EXPECT_EQ(ui().meFindCont->toPlainText(), "select 2 from dual");
