@@ -392,7 +392,8 @@ void IzvediCeloSkripto::doOwner(const BatchLine &line)
 void IzvediCeloSkripto::doScript(const BatchLine &line)
 {
     m_main.currentScript = line.p1;
-    if (m_services.runScript(m_main, {line.p1, line.p2}).failed)
+    // The folder as written: messages name it so, and the file is found whatever its case.
+    if (m_services.runScript(m_main, {line.p1, line.p2Typed}).failed)
         stepFailed();
 }
 

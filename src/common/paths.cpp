@@ -1,9 +1,29 @@
 #include "common/paths.h"
 
+#include "common/settingsFolder.h"
+
 #include <QDir>
 #include <QFileInfo>
 
 namespace quvo {
+
+bool isWindowsFolder(const QString &folder)
+{
+    const bool drive = folder.size() >= 2 && folder.at(0).isLetter() && folder.at(1) == QLatin1Char(':');
+    return drive || folder.startsWith(QLatin1String("\\\\"));
+}
+
+QString scriptsFolder()
+{
+    const QString folder = settingsFile(QStringLiteral("scripts"));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QString localScriptFolder(const QString &folder)
+{
+    return isWindowsFolder(folder) ? scriptsFolder() : folder;
+}
 
 QString joinPath(const QString &folder, const QString &name)
 {

@@ -12,4 +12,16 @@ QString joinPath(const QString &folder, const QString &name);
 // without regard to case, else `path` unchanged.
 QString findPathCaseInsensitive(const QString &path);
 
+// Whether `folder` names a Windows folder: a drive ("C:\SQL\TRIG", "d:/work") or a
+// network share ("\\server\share").
+bool isWindowsFolder(const QString &folder);
+
+// The folder of script files on this system: the settings folder's "scripts", created on
+// first use.
+QString scriptsFolder();
+
+// `folder` as this system can open it: a Windows folder (a default written for Windows or
+// a setting brought over from there) becomes scriptsFolder(); any other stays as it is.
+QString localScriptFolder(const QString &folder);
+
 }  // namespace quvo

@@ -7,6 +7,7 @@
 #include "common/IGridUtils.h"
 #include "common/dbAction.h"
 #include "common/dialogService.h"
+#include "common/paths.h"
 #include "common/sharedOps.h"
 #include "common/textFile.h"
 #include "oracle/oracleDataSet.h"
@@ -359,8 +360,9 @@ void TfmScript::FormCreate()
         setWindowTitle(QStringLiteral("IZVAJANJE SKRIPT"));
     else
         setWindowTitle(windowTitle() + QStringLiteral("  (") + m_context.logon.user + u'@' + m_context.logon.server + u')');
-    if (!m_settings.currentScriptDir.isEmpty())
-        ui->edDir->setText(m_settings.currentScriptDir);
+    // The form's default and settings brought over from Windows name Windows folders.
+    const QString folder = m_settings.currentScriptDir.isEmpty() ? ui->edDir->text() : m_settings.currentScriptDir;
+    ui->edDir->setText(localScriptFolder(folder));
 
     readLargeRollbackStatus();
     guarded([this] {

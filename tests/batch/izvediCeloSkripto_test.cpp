@@ -140,7 +140,7 @@ TEST_F(Dispatcher, RunsTheLinesOnEveryListedServerWithItsOwnAutomaticLogon)
     createInstance("LOCAL");
     createInstance("SECOND");
     settings.writeFile("instance.txt", "LOCAL\r\nSECOND\r\n");
-    writeWorkFile("run.txt", "CONNECT\r\nOWNER porvik\r\nSCRIPT upd_1 /tmp/scripts\r\n");
+    writeWorkFile("run.txt", "CONNECT\r\nOWNER porvik\r\nSCRIPT upd_1 /tmp/Scripts\r\n");
     auto main = startMain({"@run.txt", "zelk", kPassword, "LOCAL"});
 
     run(*main);
@@ -151,9 +151,10 @@ TEST_F(Dispatcher, RunsTheLinesOnEveryListedServerWithItsOwnAutomaticLogon)
     EXPECT_EQ(main->osOracle->LogonDatabase(), "SECOND");
     EXPECT_EQ(main->currOwner, "PORVIK");
     ASSERT_EQ(scriptWindowsSeen.size(), 2);
-    // Fields as the batch hands them over: upper-cased, the owner line already done.
+    // What the batch hands over: the name upper-cased, the folder as written, the owner line
+    // already done.
     EXPECT_EQ(scriptWindowsSeen.first(),
-              QStringList({"UPD_1", "/TMP/SCRIPTS", "UPD_1", "PORVIK"}));
+              QStringList({"UPD_1", "/tmp/Scripts", "UPD_1", "PORVIK"}));
     EXPECT_TRUE(main->tiCloseForm.isActive());
     EXPECT_FALSE(main->batchStepFailed);
 }

@@ -82,6 +82,27 @@ TEST(Paths, FindsUpperCasedNamesWithoutRegardToCase)
               folder.path() + "/NONE/X.SQL");
 }
 
+TEST(Paths, WindowsFoldersBecomeTheSettingsFoldersScripts)
+{
+    TempSettingsFolder folder;
+    const QString scripts = folder.path() + "/scripts";
+    EXPECT_FALSE(QFileInfo::exists(scripts));
+    const struct {
+        const char *given;
+        QString local;
+    } cases[] = {
+        {"C:\\SQL\\TRIG", scripts},
+        {"d:/work", scripts},
+        {"\\\\server\\share", scripts},
+        {"/home/admin/Scripts", "/home/admin/Scripts"},
+        {"relative/C:", "relative/C:"},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(localScriptFolder(c.given), c.local) << c.given;
+    EXPECT_TRUE(QFileInfo(scripts).isDir());
+}
+
 TEST(SettingsFolder, FollowsQuvoSqlHomeAndIsPrivate)
 {
     TempSettingsFolder folder;

@@ -17,6 +17,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -601,11 +602,12 @@ TEST_F(RunnerWindow, AutomaticModeWithAnUnreadableFileFailsOnceAndCloses)
     createStore();
     TfmScript &runner = open();
     ui().edSkripta->setText("MISSING");
-    ui().edDir->setText(m_settings.path());
+    ui().edDir->setText(m_settings.path() + "/Deploy/Scripts");
     main->currentScript = "MISSING";
     runner.p_auto = true;
     DialogScript dialogs;
-    dialogs->expect(DialogKind::Error, "MISSING.sql", mrOk);
+    // The folder as it was given, not upper-cased for the lookup.
+    dialogs->expect(DialogKind::Error, m_settings.path() + "/Deploy/Scripts/MISSING.sql", mrOk);
     runner.show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
     ASSERT_TRUE(closedWith.has_value());
@@ -784,6 +786,45 @@ TEST_F(RunnerWindow, ProgressPanelShowsTheRowOfTheMessage)
 
     EXPECT_EQ(seen, (QList<QStringList>{{"ERROR:", "3", "3", "insert into nowhere values (3)"},
                                         {"SCRIPTS EXECUTED NOK", "4", "4", "select 4 from dual"}}));
+}
+
+// Where the file dialog starts; every dialog is cancelled.
+class FileDialogFolders : public DialogService {
+public:
+    DialogAnswer ask(const DialogRequest &request) override
+    {
+        folders.append(request.folder);
+        return {mrCancel, {}, {}};
+    }
+    QStringList folders;
+};
+
+// The form's Windows default and a script folder set on Windows both become the settings
+// folder's scripts folder, which the setting then keeps and the file dialog starts in.
+TEST_F(RunnerWindow, WindowsScriptFoldersBecomeTheScriptsFolder)
+{
+    createStore();
+    const QString scripts = m_settings.path() + "/scripts";
+    for (const QString &setting : {QString(), QStringLiteral("C:\\SQL\\TRIG")}) {
+        SCOPED_TRACE(setting.toStdString());
+        main->currentScriptDir = setting;
+        TfmScript &runner = open();
+        EXPECT_EQ(ui().edDir->text(), scripts);
+        EXPECT_EQ(main->currentScriptDir, scripts);
+        EXPECT_TRUE(QFileInfo(scripts).isDir());
+        auto *dialogs = new FileDialogFolders;
+        std::unique_ptr<DialogService> previous = DialogService::install(std::unique_ptr<DialogService>(dialogs));
+        ui().edSkripta->clear();
+        EXPECT_FALSE(runner.openScriptFile());
+        const QStringList folders = dialogs->folders;
+        DialogService::install(std::move(previous));
+        EXPECT_EQ(folders, QStringList{scripts});
+        delete window.data();
+    }
+    // A folder of this system stays as it is.
+    main->currentScriptDir = m_settings.path();
+    open();
+    EXPECT_EQ(ui().edDir->text(), m_settings.path());
 }
 
 }  // namespace
