@@ -827,4 +827,24 @@ TEST_F(RunnerWindow, WindowsScriptFoldersBecomeTheScriptsFolder)
     EXPECT_EQ(ui().edDir->text(), m_settings.path());
 }
 
+// An unattended run must never wait for a window that stays open: a server failure in
+// automatic mode is told, and the window closes itself with a failed result.
+TEST_F(RunnerWindow, AutomaticModeClosesWithAFailureWhenTheServerFails)
+{
+    createStore();
+    const QString folder = writeScript("AUTOFAIL", "select 1 from dual\r\n/\r\n");
+    TfmScript &runner = open();
+    ui().edSkripta->setText("AUTOFAIL");
+    ui().edDir->setText(folder);
+    main->currentScript = "AUTOFAIL";
+    runner.p_auto = true;
+    exec(*session, "begin sys.localdb_test.inject_fault('QUVO_EXS', 3113); end;");
+    DialogScript dialogs;
+    dialogs->expect(DialogKind::Error, "ORA-03113", mrOk);
+    runner.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
+    ASSERT_TRUE(closedWith.has_value());
+    EXPECT_TRUE(closedWith->failed);
+}
+
 }  // namespace
