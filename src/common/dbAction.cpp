@@ -65,6 +65,16 @@ bool hasPendingChanges(oracle::TOracleSession &session)
     }
 }
 
+DbActionScope::DbActionScope() : m_outerDepth(g_actionDepth)
+{
+    g_actionDepth = 0;
+}
+
+DbActionScope::~DbActionScope()
+{
+    g_actionDepth = m_outerDepth;
+}
+
 bool runDbAction(oracle::TOracleSession &session, const std::function<void()> &action,
                  const std::function<void()> &restore)
 {

@@ -23,4 +23,18 @@ bool hasPendingChanges(oracle::TOracleSession &session);
 bool runDbAction(oracle::TOracleSession &session, const std::function<void()> &action,
                  const std::function<void()> &restore = {});
 
+// Every event the application delivers starts a new user action: a handler reached through
+// an event loop that runs inside another action (a question asked midway, the progress
+// panel's updates) is guarded on its own. The application object holds one per event.
+class DbActionScope {
+public:
+    DbActionScope();
+    ~DbActionScope();
+    DbActionScope(const DbActionScope &) = delete;
+    DbActionScope &operator=(const DbActionScope &) = delete;
+
+private:
+    int m_outerDepth;
+};
+
 }  // namespace quvo

@@ -1,5 +1,6 @@
 #include "common/guardedApplication.h"
 
+#include "common/dbAction.h"
 #include "common/dialogService.h"
 #include "oracle/oracleError.h"
 
@@ -46,6 +47,7 @@ GuardedApplication::GuardedApplication(int &argc, char **argv) : QApplication(ar
 
 bool GuardedApplication::notify(QObject *receiver, QEvent *event)
 {
+    const DbActionScope ownAction;
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {

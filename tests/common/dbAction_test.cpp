@@ -4,6 +4,9 @@
 #include "oracle/localDbFixture.h"
 #include "support/scriptedDialogs.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include <gtest/gtest.h>
 
 using namespace quvo;
@@ -70,6 +73,35 @@ TEST_F(DbAction, NestedActionLeavesTheFailureToTheOutermost)
     EXPECT_EQ(restored, 10);
     EXPECT_EQ(dialogs->requests().size(), 1);
     EXPECT_TRUE(runDbAction(*session, [&] { exec(*session, "insert into t values (3)"); }));
+}
+
+// A handler reached through the event loop while another action runs (a click while a run
+// shows its progress) is an action of its own: it is told and restored by itself.
+TEST_F(DbAction, ActionOfAnEventDeliveredMidwayIsGuardedByItself)
+{
+    struct Clicked : QObject {
+        std::function<void()> handler;
+        bool event(QEvent *event) override
+        {
+            if (event->type() != QEvent::User)
+                return QObject::event(event);
+            handler();
+            return true;
+        }
+    } button;
+    int innerRestored = 0;
+    button.handler = [&] { runDbAction(*session, [&] { insertThenFail(); }, [&] { ++innerRestored; }); };
+    bool outerWentOn = false;
+    DialogScript dialogs;
+    dialogs->expect(DialogKind::Error, "ORA-00054", mrOk);
+    EXPECT_TRUE(runDbAction(*session, [&] {
+        QEvent click(QEvent::User);
+        QCoreApplication::sendEvent(&button, &click);
+        outerWentOn = true;
+    }, [&] { ++restored; }));
+    EXPECT_TRUE(outerWentOn);
+    EXPECT_EQ(innerRestored, 1);
+    EXPECT_EQ(restored, 0);
 }
 
 TEST_F(DbAction, KilledSessionIsReportedAndAsksNothingMore)
