@@ -1,9 +1,9 @@
 #pragma once
 #include "app/batchLine.h"
-#include "common/passwordRules.h"
 #include "app/settings.h"
 #include "app/windowContext.h"
 #include "app/windowRegistry.h"
+#include "common/passwordRules.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -259,7 +259,6 @@ private:
     quvo::LanguageTexts m_texts;
     // Kept for the logon only; the password store keeps them between runs.
     quvo::LogonPasswords m_passwords;
-    QString currPassAsZelk, currPassAsPorvik;
     QAction *mmMoreInstalationsCrtica = nullptr;
     quvo::CommandLine m_commandLine;
     BatchRunner m_ordinaryRun;
