@@ -261,6 +261,8 @@ TEST(SessionFunctions, Table)
         {"USERENV", {t("terminal")}, "unknown"},
         {"USERENV", {t("LANGUAGE")}, "AMERICAN_AMERICA.AL32UTF8"},
         {"USERENV", {t("ISDBA")}, "FALSE"},
+        {"USERENV", {t("schemaid")}, "57"},
+        {"SYS_CONTEXT", {t("USERENV"), t("CURRENT_SCHEMAID")}, "57"},
         {"USERENV", {t("NOPE")}, 2003},
         {"SYS_CONTEXT", {t("USERENV"), t("SESSION_USER")}, "SCOTT"},
         {"SYS_CONTEXT", {t("userenv"), t("current_schema")}, "SCOTT"},

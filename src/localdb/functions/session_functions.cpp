@@ -41,6 +41,9 @@ Value userenv(const Args &a, const FunctionContext &c)
         return Value::integer(0);
     if (parameter == "CLIENT_INFO")
         return Value::text(c.clientInfo);
+    // Agrees with SYS_CONTEXT('USERENV','CURRENT_SCHEMAID').
+    if (parameter == "SCHEMAID")
+        return Value::integer(c.userId);
     raise(2003, "invalid USERENV parameter");
 }
 
