@@ -114,9 +114,13 @@ void TfmConnect::FormActivate()
 {
     const MonitorSettings &s = m_host.settings();
     ui->edUser->setText(s.connUser);
+    // A work sheet's own logon asks for its password: the shared one stays where it is.
     const LogonPasswords &passwords = m_host.passwords();
-    ui->edPassword->setText(s.connUser.toUpper() == utilityUser() ? passwords.connPasswordUtil
-                                                                   : passwords.connPassword);
+    if (!isMainSession())
+        ui->edPassword->clear();
+    else
+        ui->edPassword->setText(s.connUser.toUpper() == utilityUser() ? passwords.connPasswordUtil
+                                                                       : passwords.connPassword);
     fillDatabases();
     if (!ui->edUser->text().isEmpty())
         ui->edPassword->setFocus();

@@ -1,9 +1,48 @@
 #include "sqldev/sqlDevWindows.h"
 
 #include "app/Main.h"
+#include "app/connect.h"
+#include "app/logon.h"
+#include "oracle/oracleSession.h"
 #include "sqldev/execScr.h"
+#include "sqldev/workSheet.h"
 
 namespace quvo {
+
+namespace {
+
+// What a work sheet needs of the main window beyond its context, as functions of the sheet.
+WorkSheetHost workSheetHost(TfmMain &main)
+{
+    WorkSheetHost host;
+    host.logOn = [&main](oracle::TOracleSession &session, QWidget *sheet, const QString &baseCaption) {
+        MainWindowLogonHost logonHost(main);
+        TfmConnect dialog(logonHost, sheet);
+        dialog.doaOracle = &session;
+        dialog.connForm = sheet;
+        dialog.connFormCaption = baseCaption;
+        dialog.exec();
+        return session.Connected();
+    };
+    host.oracleVersion = [&main](oracle::TOracleSession &session) {
+        MainWindowLogonHost logonHost(main);
+        return getOracleVersion(logonHost, session, main.ORACLEVersionDod);
+    };
+    host.applyDateFormat = [&main](oracle::TOracleSession &session) {
+        MainWindowLogonHost logonHost(main);
+        changeDateFormat(logonHost, session, main.currentDateFormat);
+    };
+    host.nextSessionNumber = [&main] { return ++main.datasetStevec; };
+    host.sheetNumber = main.workSheetStevec;
+    host.sheetClosed = [&main](int number) {
+        if (main.workSheetStevec == number)
+            --main.workSheetStevec;
+    };
+    host.mainOracleVersion = main.ORACLEVersion;
+    return host;
+}
+
+}  // namespace
 
 void registerSqlDevWindows(TfmMain &main)
 {
@@ -11,6 +50,9 @@ void registerSqlDevWindows(TfmMain &main)
         auto *runner = new TfmScript(context);
         runner->p_auto = false;
         return runner;
+    });
+    main.windowRegistry().provide(QStringLiteral("TfmWorkSheet"), [&main](const WindowContext &context) {
+        return new TfmWorkSheet(context, workSheetHost(main));
     });
     main.addCloseGuard([] { return TfmScript::mayMainWindowClose(); });
 }

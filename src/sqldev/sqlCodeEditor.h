@@ -1,0 +1,35 @@
+#pragma once
+// The SQL and PL/SQL code editor of the work sheet, the PL/SQL editor and the script window:
+// syntax colours, line numbers, a fixed-width font, and the failing spot of a statement
+// marked in the margin and under its token.
+#include <Qsci/qsciscintilla.h>
+
+#include <QStringList>
+
+class SqlCodeEditor : public QsciScintilla {
+    Q_OBJECT
+public:
+    explicit SqlCodeEditor(QWidget *parent = nullptr);
+
+    // The lines without their line breaks (an empty text has one empty line).
+    QStringList lines() const;
+    // The whole text with every line followed by CR LF, as statements are sent.
+    QString textWithCrLf() const;
+
+    // Marks `length` characters (at least one is underlined) from character `column` of
+    // editor line `line` (both 0-based): a symbol in the margin and an underline.
+    void markError(int line, int column, int length);
+    void clearErrorMarks();
+    bool hasErrorMark() const;
+    int errorMarkLine() const;
+
+    // Leaves `key` to the window instead of a built-in command.
+    void releaseKey(QKeyCombination key);
+
+private:
+    // Scintilla counts UTF-8 bytes; the server counts characters.
+    long bytePosition(int line, int column) const;
+
+    int m_errorIndicator = -1;
+    int m_errorMarker = -1;
+};

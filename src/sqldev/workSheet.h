@@ -1,0 +1,209 @@
+#pragma once
+// The work sheet: one SQL statement at a time on a worker thread, its rows in a grid, its
+// output or its error with the failing spot marked; the last statements in a ring and on the
+// server, the plan, the session statistics, Commit and Rollback, and an own logon.
+#include "app/mainOps.h"
+#include "app/windowContext.h"
+#include "sqldev/workSheetLogic.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QTimer>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QThread;
+
+namespace oracle {
+class TDBMS_Output;
+class TOracleDataSet;
+class TOracleDataSetModel;
+class TOracleQuery;
+class TOracleSession;
+}  // namespace oracle
+
+namespace Ui {
+class TfmWorkSheet;
+}
+
+// What a sheet asks of the program around it, beyond its window context.
+struct WorkSheetHost {
+    // Shows the logon dialog for `session` over `sheet`, whose caption gets the logon after
+    // `baseCaption`; true when the session is logged on afterwards.
+    std::function<bool(oracle::TOracleSession &session, QWidget *sheet, const QString &baseCaption)> logOn;
+    // The major Oracle version of `session`.
+    std::function<QString(oracle::TOracleSession &session)> oracleVersion;
+    // Sets the program's date format on `session`.
+    std::function<void(oracle::TOracleSession &session)> applyDateFormat;
+    // The next number of the program's own sessions ("ORA_TMP" + number).
+    std::function<int()> nextSessionNumber;
+    // The sheet's number (the main window's count of sheets when it was made) and its end.
+    int sheetNumber = 0;
+    std::function<void(int sheetNumber)> sheetClosed;
+    // The Oracle version of the main session.
+    QString mainOracleVersion;
+};
+
+class TfmWorkSheet : public QMainWindow, public quvo::TransactionHolder {
+    Q_OBJECT
+public:
+    TfmWorkSheet(const quvo::WindowContext &context, WorkSheetHost host, QWidget *parent = nullptr);
+    ~TfmWorkSheet() override;
+
+    QString ORACLEVersion;
+    QString sCaption;
+    int ORACLESid = -1;
+    int WorkStevec = 0;
+
+    bool jeVTransakciji(const QString &database) const override;
+    // Whether a statement runs now.
+    bool running() const { return m_worker != nullptr; }
+    // The session the sheet works on.
+    oracle::TOracleSession &session() const { return *currDataBase; }
+    oracle::TOracleDataSet *gridDataSet() const { return quDynWork; }
+    const quvo::StatementRing &ring() const { return m_ring; }
+
+signals:
+    // A run ended (its page shows).
+    void runFinished();
+
+public slots:
+    void spExeClick();
+    void spBackClick();
+    void spNextClick();
+    void spSaveHistClick();
+    void mmHistoryClick();
+    void spUpdateHistClick();
+    void spDeleteHistClick();
+    void spExplainClick();
+    void mmStatisticsClick();
+    void mmStatisticsViewClick();
+    void btCommitClick();
+    void btRollbackClick();
+    void mmQueryAllRecordsClick();
+    void mmQueryByExampleClick();
+    void mmConnectClick();
+    void mmDisconnectClick();
+    void LargeRBONLINEClick();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    struct Texts;
+    struct RunOutcome {
+        bool failed = false;
+        int line = 0;
+        int position = 0;
+        QString message;
+        qint64 rowsProcessed = 0;
+    };
+    using Counters = std::array<qint64, 5>;
+
+    void FormCreate();
+    void FormActivate();
+    void setLanguageTexts();
+    void connectControls();
+    void createDataSets();
+    void pointDataSetsAt(oracle::TOracleSession &session);
+    void setErrorQuery(const QString &version);
+    void readSessionId();
+    void enableServerOutput(oracle::TOracleSession &session, int bytes);
+
+    // Running one statement.
+    bool startRun();
+    void breakRun();
+    void breakUntilFinished();
+    void startQuery(const quvo::ClassifiedStatement &kind, const QString &statement);
+    void startStatement(const QString &statement);
+    void runOnWorker(std::function<void()> work);
+    void workerFinished();
+    void finishQuery();
+    void finishStatement();
+    bool showCompileErrors();
+    void readServerOutput();
+    void afterExecute();
+    void showErrorPosition(int line, int position, const QString &message);
+    void showElapsedTime(bool withMilliseconds);
+    void tiCasTimer();
+    void attachGridModel(bool attach);
+    void setSessionActionsEnabled(bool enabled);
+    void releaseExecute();
+
+    // History, plan, statistics.
+    void loadHistory();
+    bool loadHistoryOnce();
+    bool execTmpStatement(oracle::TOracleQuery &query);
+    QString explainStatementId() const;
+    bool readSessionIO(Counters &counters);
+    void showStatistics();
+    void showPageOfLastRun();
+    void setTransactionButtons(bool on);
+    void dsDynWorkDataChange();
+    void oNavigatorClick(int button);
+    void dsHistoryDataChange();
+    int selectedHistorySlot() const;
+    QString historyOwner() const;
+
+    // Commit or roll back what the session and the grid hold, as the user answers.
+    void askAndEndTransaction();
+    void commitAll();
+    void rollbackAll();
+    bool gridEditsPending() const;
+
+    bool guarded(const std::function<void()> &action);
+    void restoreAfterFailure();
+    void showPage(QWidget *page);
+    QAction *mainAction(const QString &name) const;
+
+    std::unique_ptr<Ui::TfmWorkSheet> ui;
+    std::unique_ptr<Texts> m_texts;
+    const quvo::WindowContext m_context;
+    WorkSheetHost m_host;
+
+    oracle::TOracleSession *currDataBase = nullptr;
+    oracle::TOracleSession *tmpDataBase = nullptr;
+    oracle::TOracleDataSet *quDynWork = nullptr;
+    oracle::TOracleDataSetModel *m_gridModel = nullptr;
+    oracle::TOracleQuery *quDynQuery = nullptr;
+    oracle::TOracleQuery *quGetTime = nullptr;
+    oracle::TOracleQuery *quError = nullptr;
+    oracle::TOracleQuery *quSid = nullptr;
+    oracle::TOracleQuery *quTmp = nullptr;
+    oracle::TOracleQuery *quExplain = nullptr;
+    oracle::TOracleQuery *quStat = nullptr;
+    oracle::TOracleDataSet *quHistory = nullptr;
+    oracle::TOracleDataSetModel *m_historyModel = nullptr;
+    oracle::TDBMS_Output *m_serverOutput = nullptr;
+
+    bool lSelect = false;
+    bool lUpdate = false;
+    bool lDelete = false;
+    bool lInsert = false;
+    bool lError = false;
+    bool pTipkaF9 = false;
+    QString zadnjiEkran;
+    QDateTime dtOra;
+    QElapsedTimer currdt;
+    QString sUserCaption;
+    QTimer tiCas;
+
+    quvo::StatementRing m_ring;
+    Counters m_before{};
+    bool m_statisticsOn = true;
+
+    // The run in progress.
+    QThread *m_worker = nullptr;
+    QTimer m_breakTimer;
+    RunOutcome m_outcome;
+    bool m_queryRun = false;
+    QStringList m_runLines;  // the editor's lines when the run started
+    int m_statementFirstLine = 0;
+};

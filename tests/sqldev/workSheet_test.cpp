@@ -1,0 +1,280 @@
+#include "workSheet_fixture.h"
+
+#include "common/dbAction.h"
+#include "oracle/oracleDataSet.h"
+#include "support/scriptedDialogs.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace quvo;
+using namespace quvo::test;
+
+namespace {
+
+QAction *menuAction(QWidget *sheet, const char *name)
+{
+    return sheet->findChild<QAction *>(QString::fromLatin1(name));
+}
+
+int gridRows(TfmWorkSheet &sheet)
+{
+    auto *grid = sheet.findChild<QTableView *>(QStringLiteral("dbgSelect"));
+    return grid && grid->model() ? grid->model()->rowCount() : -1;
+}
+
+}  // namespace
+
+TEST_F(WorkSheetTest, RunsQueriesStatementsAndShowsTheirPages)
+{
+    DialogScript dialogs;
+    TfmWorkSheet &sheet = open();
+    EXPECT_EQ(sheet.windowTitle(), QStringLiteral("WorkSheet  (ZELK@LOCAL)"));
+
+    run(sheet, QStringLiteral("-- the users\r\nselect username from zelk.revu_users"));
+    EXPECT_EQ(page(sheet), QStringLiteral("TabRespGrid"));
+    EXPECT_GT(gridRows(sheet), 0);
+
+    run(sheet, QStringLiteral("WITH q AS (SELECT 1 a FROM dual UNION ALL SELECT 2 FROM dual) SELECT * FROM q"));
+    EXPECT_EQ(gridRows(sheet), 2);
+
+    run(sheet, QStringLiteral("create table ws_t (id number, name varchar2(30))"));
+    EXPECT_EQ(page(sheet), QStringLiteral("TabRespSQL"));
+    EXPECT_TRUE(memo(sheet, "meRespSQL").startsWith(main->texts().nizDone));
+
+    run(sheet, QStringLiteral("insert into ws_t select rownum, 'n' || rownum from zelk.revu_users"));
+    run(sheet, QStringLiteral("update ws_t set name = 'x'"));
+    const qint64 rows = scalar(*main->osOracle, QStringLiteral("select count(*) from ws_t")).toLongLong();
+    EXPECT_TRUE(memo(sheet, "meRespSQL").endsWith(QString::number(rows) + QStringLiteral(" rows processed")));
+    EXPECT_TRUE(control<QPushButton>(&sheet, "btCommit")->isEnabled());
+    control<QPushButton>(&sheet, "btRollback")->click();
+    EXPECT_FALSE(control<QPushButton>(&sheet, "btCommit")->isEnabled());
+
+    // Echo and the output memo kept between runs.
+    menuAction(&sheet, "mmEchoON")->trigger();
+    menuAction(&sheet, "mmClearOutputON")->trigger();
+    run(sheet, QStringLiteral("begin dbms_output.put_line('hello'); end;"));
+    const QString output = memo(sheet, "meRespSQL");
+    EXPECT_TRUE(output.contains(QStringLiteral(">begin dbms_output.put_line('hello'); end;")));
+    EXPECT_TRUE(output.endsWith(QStringLiteral("hello")));
+    EXPECT_TRUE(output.contains(QStringLiteral("rows processed")));  // the earlier run stays
+
+    // After a failure the server output goes to the error page.
+    run(sheet, QStringLiteral("begin dbms_output.put_line('before'); raise no_data_found; end;"));
+    EXPECT_EQ(page(sheet), QStringLiteral("TabRespError"));
+    EXPECT_TRUE(memo(sheet, "meRespError").contains(QStringLiteral("ORA-01403")));
+
+    // A DESC names the owner and table by binds: a quote finds nothing.
+    run(sheet, QStringLiteral("desc quvo_util.quvo_hist"));
+    EXPECT_EQ(gridRows(sheet), 3);
+    run(sheet, QStringLiteral("desc quvo_hist'"));
+    EXPECT_EQ(gridRows(sheet), 0);
+
+    // Only blanks and comments: nothing runs.
+    editor(sheet).setText(QStringLiteral("  \r\n-- nothing\r\n"));
+    control<QToolButton>(&sheet, "spExe")->click();
+    EXPECT_FALSE(sheet.running());
+    EXPECT_FALSE(control<QToolButton>(&sheet, "spExe")->isChecked());
+}
+
+TEST_F(WorkSheetTest, FailedStatementIsMarkedUnderItsLineAndInTheEditor)
+{
+    DialogScript dialogs;
+    TfmWorkSheet &sheet = open();
+    run(sheet, QStringLiteral("-- one\r\n-- two\r\nselect a,\r\n  b\r\n  from  no_such_t, dual"));
+    EXPECT_EQ(page(sheet), QStringLiteral("TabRespError"));
+    const QStringList report = memo(sheet, "meRespError").split(QLatin1Char('\n'));
+    ASSERT_GE(report.size(), 7);
+    EXPECT_EQ(report.at(4), QStringLiteral("  from  no_such_t, dual"));
+    EXPECT_EQ(report.at(5), QStringLiteral("        *********"));
+    EXPECT_TRUE(report.last().startsWith(QStringLiteral("ORA-00942")));
+    EXPECT_EQ(editor(sheet).errorMarkLine(), 4);
+
+    // The next run clears the marks; the failed text is in the ring all the same.
+    run(sheet, QStringLiteral("select 1 from dual"));
+    EXPECT_FALSE(editor(sheet).hasErrorMark());
+    EXPECT_EQ(sheet.ring().lastStored(), 2);
+
+    // A statement sent as written: the trailing semicolon is the server's to refuse.
+    run(sheet, QStringLiteral("select 1 from dual;"));
+    EXPECT_TRUE(memo(sheet, "meRespError").contains(QStringLiteral("ORA-00911")));
+}
+
+TEST_F(WorkSheetTest, CompileErrorsOfTheProcedureAreListed)
+{
+    DialogScript dialogs;
+    TfmWorkSheet &sheet = open();
+    run(sheet, QStringLiteral("create or replace procedure ws_good is\r\nbegin\r\n  null;\r\nend;"));
+    EXPECT_EQ(page(sheet), QStringLiteral("TabRespSQL"));
+
+    // Two units with errors since the start: only the first by name is listed.
+    run(sheet, QStringLiteral("begin\r\n"
+                              "  execute immediate 'create procedure ws_bad_b is begin y := 2; end;';\r\n"
+                              "  execute immediate 'create procedure ws_bad_a is\r\nbegin\r\n  x := 1;\r\nend;';\r\n"
+                              "exception when others then null;\r\n"
+                              "end;"));
+    EXPECT_EQ(page(sheet), QStringLiteral("TabRespError"));
+    const QString errors = memo(sheet, "meRespError");
+    EXPECT_TRUE(errors.startsWith(QStringLiteral("3/3"))) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("'X'"))) << errors.toStdString();
+    EXPECT_FALSE(errors.contains(QStringLiteral("'Y'"))) << errors.toStdString();
+}
+
+TEST_F(WorkSheetTest, RowidQueryEditsWaitForCommitAndRollback)
+{
+    DialogScript dialogs;
+    TfmWorkSheet &sheet = open();
+    run(sheet, QStringLiteral("create table ws_e (id number, name varchar2(20))"));
+    run(sheet, QStringLiteral("insert into ws_e values (1, 'one')"));
+    control<QPushButton>(&sheet, "btCommit")->click();
+
+    run(sheet, QStringLiteral("select rowid, e.* from ws_e e"));
+    oracle::TOracleDataSet &rows = *sheet.gridDataSet();
+    ASSERT_TRUE(rows.CachedUpdates());
+    rows.Edit();
+    rows.FieldByName(QStringLiteral("NAME")).SetAsString(QStringLiteral("uno"));
+    rows.Post();
+    EXPECT_TRUE(control<QPushButton>(&sheet, "btCommit")->isEnabled());
+    EXPECT_TRUE(sheet.jeVTransakciji(QStringLiteral("local")));
+    control<QPushButton>(&sheet, "btCommit")->click();
+    EXPECT_EQ(scalar(other(), QStringLiteral("select name from zelk.ws_e")).toString(), QStringLiteral("uno"));
+
+    run(sheet, QStringLiteral("select rowid, e.* from ws_e e"));
+    rows.Edit();
+    rows.FieldByName(QStringLiteral("NAME")).SetAsString(QStringLiteral("dropped"));
+    rows.Post();
+    control<QPushButton>(&sheet, "btRollback")->click();
+    EXPECT_EQ(rows.FieldByName(QStringLiteral("NAME")).AsString(), QStringLiteral("uno"));
+    EXPECT_FALSE(sheet.jeVTransakciji(QStringLiteral("LOCAL")));
+}
+
+TEST_F(WorkSheetTest, StatisticsReadTheSheetsOwnSession)
+{
+    DialogScript dialogs;
+    TfmWorkSheet &sheet = open();
+    // Another ZELK session busy at the same time must not be taken for the sheet's.
+    oracle::TOracleSession &busy = other();
+    const int mainSid = scalar(*main->osOracle, QStringLiteral("select sys_context('USERENV','SID') from dual")).toInt();
+    EXPECT_EQ(sheet.ORACLESid, mainSid);
+    EXPECT_NE(scalar(busy, QStringLiteral("select sys_context('USERENV','SID') from dual")).toInt(), mainSid);
+
+    menuAction(&sheet, "mmStatistics")->trigger();
+    run(sheet, QStringLiteral("select count(*) from all_objects"));
+    EXPECT_EQ(page(sheet), QStringLiteral("tabSesStat"));
+    EXPECT_GT(control<QLabel>(&sheet, "laConsGets")->text().toLongLong(), 0);
+
+    // After an own logon the statistics follow the new session.
+    sheet.mmConnectClick();
+    EXPECT_EQ(sheet.session().LogonUser(), QStringLiteral("PORVIK"));
+    EXPECT_EQ(sheet.ORACLESid,
+              scalar(sheet.session(), QStringLiteral("select sys_context('USERENV','SID') from dual")).toInt());
+    EXPECT_NE(sheet.ORACLESid, mainSid);
+}
+
+TEST_F(WorkSheetTest, BreakEndsARunningStatementAndTheSessionGoesOn)
+{
+    DialogScript dialogs;
+    TfmWorkSheet &sheet = open();
+    QSignalSpy finished(&sheet, &TfmWorkSheet::runFinished);
+    start(sheet, QStringLiteral("begin dbms_lock.sleep(3); end;"));
+    ASSERT_TRUE(sheet.running());
+    bool posted = false;
+    QTimer::singleShot(50, [&] { posted = true; });
+    QTest::qWait(1300);
+    EXPECT_TRUE(posted);
+    EXPECT_FALSE(control<QLabel>(&sheet, "laTime")->text().isEmpty());
+    EXPECT_FALSE(menuAction(&sheet, "mmConnect")->isEnabled());
+    control<QToolButton>(&sheet, "spExe")->click();  // Break
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_TRUE(memo(sheet, "meRespError").contains(QStringLiteral("ORA-01013")));
+    run(sheet, QStringLiteral("select 1 from dual"));
+    EXPECT_EQ(page(sheet), QStringLiteral("TabRespGrid"));
+    EXPECT_TRUE(menuAction(&sheet, "mmConnect")->isEnabled());
+}
+
+TEST_F(WorkSheetTest, BreakEndsAFetchOfAllRecords)
+{
+    DialogScript dialogs;
+    TfmWorkSheet &sheet = open();
+    menuAction(&sheet, "mmQueryAllRecords")->trigger();
+    QSignalSpy finished(&sheet, &TfmWorkSheet::runFinished);
+    start(sheet, QStringLiteral("select level n, rpad('x', 50, 'x') pad from dual connect by level <= 1000000"));
+    QTest::qWait(300);
+    ASSERT_TRUE(sheet.running());
+    control<QToolButton>(&sheet, "spExe")->click();
+    ASSERT_TRUE(finished.wait(30000));
+    EXPECT_TRUE(memo(sheet, "meRespError").contains(QStringLiteral("ORA-01013")));
+    run(sheet, QStringLiteral("select 1 from dual"));
+    EXPECT_EQ(gridRows(sheet), 1);
+}
+
+TEST_F(WorkSheetTest, ClosingDuringARunBreaksAndWaits)
+{
+    DialogScript dialogs;
+    TfmWorkSheet &sheet = open();
+    start(sheet, QStringLiteral("begin dbms_lock.sleep(5); end;"));
+    ASSERT_TRUE(sheet.running());
+    QPointer<TfmWorkSheet> watched = &sheet;
+    sheet.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watched.isNull());
+    EXPECT_EQ(scalar(*main->osOracle, QStringLiteral("select 1 from dual")).toInt(), 1);
+}
+
+TEST_F(WorkSheetTest, ClosingAsksAboutTheTransaction)
+{
+    for (const bool commit : {true, false}) {
+        DialogScript dialogs;
+        dialogs->expect(DialogKind::Information, QStringLiteral("Commit current transaction"), commit ? mrYes : mrNo);
+        TfmWorkSheet &sheet = open();
+        run(sheet, QStringLiteral("create table ws_c%1 (id number, name varchar2(20))").arg(int(commit)));
+        run(sheet, QStringLiteral("insert into ws_c%1 values (1, 'one')").arg(int(commit)));
+        control<QPushButton>(&sheet, "btCommit")->click();
+        run(sheet, QStringLiteral("select rowid, c.* from ws_c%1 c").arg(int(commit)));
+        oracle::TOracleDataSet &rows = *sheet.gridDataSet();
+        rows.Edit();
+        rows.FieldByName(QStringLiteral("NAME")).SetAsString(QStringLiteral("edited"));
+        rows.Post();
+        sheet.close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(scalar(other(), QStringLiteral("select name from zelk.ws_c%1").arg(int(commit))).toString(),
+                  commit ? QStringLiteral("edited") : QStringLiteral("one"));
+    }
+}
+
+TEST_F(WorkSheetTest, OwnLogonSwitchesTheSheetAndCancelKeepsTheMainSession)
+{
+    DialogScript dialogs;
+    TfmWorkSheet &cancelled = open(QString());
+    cancelled.mmConnectClick();
+    EXPECT_EQ(logonsShown, 1);
+    EXPECT_EQ(&cancelled.session(), main->osOracle);
+    EXPECT_TRUE(main->osOracle->Connected());
+
+    TfmWorkSheet &sheet = open();
+    sheet.mmConnectClick();
+    EXPECT_EQ(sheet.session().Name(), QStringLiteral("ORA_TMP2"));
+    run(sheet, QStringLiteral("select user from dual"));
+    EXPECT_EQ(sheet.gridDataSet()->Session(), &sheet.session());
+    EXPECT_EQ(sheet.gridDataSet()->RowValue(0, 0).toString(), QStringLiteral("PORVIK"));
+    run(sheet, QStringLiteral("create table ws_own (id number)"));
+    run(sheet, QStringLiteral("insert into ws_own values (1)"));
+    EXPECT_TRUE(sheet.jeVTransakciji(QStringLiteral("LOCAL")));
+    sheet.setObjectName(QStringLiteral("WorkSheet_2"));
+    EXPECT_TRUE(SessionInTransaction(QStringLiteral("LOCAL")));
+    EXPECT_FALSE(hasPendingChanges(*main->osOracle));
+
+    // Disconnect ends the own session only; the sheet can no longer execute.
+    control<QPushButton>(&sheet, "btRollback")->click();
+    sheet.mmDisconnectClick();
+    EXPECT_FALSE(sheet.session().Connected());
+    EXPECT_TRUE(main->osOracle->Connected());
+    EXPECT_FALSE(control<QWidget>(&sheet, "paSQLLeft")->isEnabled());
+}
