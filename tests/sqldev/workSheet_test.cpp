@@ -278,3 +278,145 @@ TEST_F(WorkSheetTest, OwnLogonSwitchesTheSheetAndCancelKeepsTheMainSession)
     EXPECT_TRUE(main->osOracle->Connected());
     EXPECT_FALSE(control<QWidget>(&sheet, "paSQLLeft")->isEnabled());
 }
+
+namespace {
+
+QList<std::pair<int, QString>> historyOf(oracle::TOracleSession &session, const QString &owner)
+{
+    oracle::TOracleQuery query;
+    query.SetSession(&session);
+    query.SQL.SetText(QStringLiteral("select hist_zpst, hist_ukaz from quvo_util.quvo_hist where hist_user = :u "
+                                     "order by hist_zpst"));
+    query.DeclareVariable(QStringLiteral("u"), oracle::otString);
+    query.SetVariable(QStringLiteral("u"), owner);
+    QList<std::pair<int, QString>> rows;
+    for (query.Execute(); !query.Eof(); query.Next())
+        rows.append({int(query.Field(0).toLongLong()), query.FieldAsString(1)});
+    return rows;
+}
+
+void selectHistoryRow(TfmWorkSheet &sheet, int row)
+{
+    auto *grid = sheet.findChild<QTableView *>(QStringLiteral("dbgHist"));
+    grid->setCurrentIndex(grid->model()->index(row, 0));
+}
+
+}  // namespace
+
+TEST_F(WorkSheetTest, HistorySavesWrapsAndFillsTheRing)
+{
+    DialogScript dialogs;
+    TfmWorkSheet &sheet = open();
+    editor(sheet).setText(QStringLiteral("select 'first' from dual"));
+    sheet.spSaveHistClick();
+    QList<std::pair<int, QString>> rows = historyOf(*main->osOracle, QStringLiteral("ZELK"));
+    ASSERT_EQ(rows.size(), 101);
+    EXPECT_EQ(rows.at(0).second, QStringLiteral("1"));
+    EXPECT_EQ(rows.at(1).second, QStringLiteral("select 'first' from dual\r\n"));
+    for (int save = 2; save <= 101; ++save) {
+        editor(sheet).setText(QStringLiteral("select %1 from dual").arg(save));
+        sheet.spSaveHistClick();
+    }
+    rows = historyOf(*main->osOracle, QStringLiteral("ZELK"));
+    EXPECT_EQ(rows.at(0).second, QStringLiteral("1"));
+    EXPECT_EQ(rows.at(1).second, QStringLiteral("select 101 from dual\r\n"));
+
+    // A new sheet's ring holds them in time order: the newest in slot 100.
+    TfmWorkSheet &second = open();
+    EXPECT_EQ(second.ring().slot(100), QStringLiteral("select 101 from dual\r\n"));
+    EXPECT_EQ(second.ring().slot(1), QStringLiteral("select 2 from dual\r\n"));
+    second.spBackClick();  // right after opening: slot 99
+    EXPECT_EQ(editor(second).text(), QStringLiteral("select 100 from dual\r\n"));
+
+    // Refused while a transaction is open.
+    dialogs->expect(DialogKind::Error, QStringLiteral("FIRST CLOSE CURRENT TRANSACTION!"), mrOk);
+    run(sheet, QStringLiteral("update quvo_util.quvo_hist set hist_user = hist_user where 1 = 0"));
+    exec(*main->osOracle, QStringLiteral("insert into quvo_util.quvo_hist values (500, 'x', 'NOBODY')"));
+    sheet.spSaveHistClick();
+    main->osOracle->Rollback();
+}
+
+TEST_F(WorkSheetTest, HistoryOfAnotherOwnerIsUpdatedAndDeletedWhereListed)
+{
+    DialogScript dialogs;
+    oracle::TOracleSession &porvik = other(QStringLiteral("PORVIK"));
+    // PORVIK's history wrapped: counter 2, slots 1..100 used.
+    exec(porvik, QStringLiteral("insert into quvo_util.quvo_hist values (0, '2', 'PORVIK')"));
+    for (int slot = 1; slot <= 100; ++slot)
+        exec(porvik, QStringLiteral("insert into quvo_util.quvo_hist values (%1, 'select %1 from porvik_t', 'PORVIK')")
+                         .arg(slot));
+    porvik.Commit();
+    // ZELK's own history has the same slots with other texts.
+    exec(*main->osOracle, QStringLiteral("insert into quvo_util.quvo_hist values (0, '1', 'ZELK')"));
+    exec(*main->osOracle, QStringLiteral("insert into quvo_util.quvo_hist values (1, 'select zelk_own from dual', 'ZELK')"));
+    exec(*main->osOracle, QStringLiteral("insert into quvo_util.quvo_hist values (2, null, 'ZELK')"));
+    main->osOracle->Commit();
+
+    TfmWorkSheet &sheet = open();
+    control<QLineEdit>(&sheet, "edOwner")->setText(QStringLiteral("porvik"));
+    sheet.mmHistoryClick();
+    EXPECT_EQ(page(sheet), QStringLiteral("tabHist"));
+    selectHistoryRow(sheet, 0);  // slot 1
+    EXPECT_EQ(editor(sheet).text(), QStringLiteral("select 1 from porvik_t"));
+    editor(sheet).setText(QStringLiteral("select 'changed' from dual"));
+    sheet.spUpdateHistClick();
+    EXPECT_TRUE(control<QPushButton>(&sheet, "btCommit")->isEnabled());
+    control<QPushButton>(&sheet, "btCommit")->click();
+    EXPECT_EQ(historyOf(porvik, QStringLiteral("PORVIK")).at(1).second, QStringLiteral("select 'changed' from dual\r\n"));
+    EXPECT_EQ(historyOf(porvik, QStringLiteral("ZELK")).at(1).second, QStringLiteral("select zelk_own from dual"));
+
+    // Deleting slot 50, above the counter: the later ones move down, wrapping from 100 to 1.
+    selectHistoryRow(sheet, 49);
+    sheet.spDeleteHistClick();
+    control<QPushButton>(&sheet, "btCommit")->click();
+    const QList<std::pair<int, QString>> rows = historyOf(porvik, QStringLiteral("PORVIK"));
+    EXPECT_EQ(rows.at(0).second, QStringLiteral("1"));
+    EXPECT_EQ(rows.at(50).second, QStringLiteral("select 51 from porvik_t"));
+    EXPECT_EQ(rows.at(100).second, QStringLiteral("select 'changed' from dual\r\n"));
+    EXPECT_EQ(rows.at(1).second, QStringLiteral("select 2 from porvik_t"));
+    EXPECT_TRUE(rows.at(2).second.isEmpty());
+}
+
+TEST_F(WorkSheetTest, HistoryCounterThatIsNoNumberIsRepairedOnce)
+{
+    DialogScript dialogs;
+    exec(*main->osOracle, QStringLiteral("insert into quvo_util.quvo_hist values (0, 'abc', 'ZELK')"));
+    for (int slot = 1; slot <= 100; ++slot)
+        exec(*main->osOracle, QStringLiteral("insert into quvo_util.quvo_hist values (%1, %2, 'ZELK')")
+                                  .arg(slot)
+                                  .arg(slot <= 5 ? QStringLiteral("'select %1 from dual'").arg(slot) : QStringLiteral("null")));
+    main->osOracle->Commit();
+    TfmWorkSheet &sheet = open();
+    EXPECT_EQ(historyOf(*main->osOracle, QStringLiteral("ZELK")).at(0).second, QStringLiteral("5"));
+    EXPECT_EQ(sheet.ring().slot(100), QStringLiteral("select 5 from dual"));
+}
+
+TEST_F(WorkSheetTest, ExplainShowsTheSheetsOwnPlan)
+{
+    for (const QString &user : {QStringLiteral("ZELK"), QStringLiteral("PORVIK")}) {
+        DialogScript dialogs;
+        TfmWorkSheet &first = open(user);
+        TfmWorkSheet &second = open(user);
+        first.mmConnectClick();
+        second.mmConnectClick();
+        run(first, QStringLiteral("create table ws_plan (id number)"));
+        editor(first).setText(QStringLiteral("select *\r\n-- the rows\r\nfrom ws_plan"));
+        first.spExplainClick();
+        EXPECT_EQ(page(first), QStringLiteral("tabExplain"));
+        const QString firstPlan = memo(first, "meExplain");
+        EXPECT_TRUE(firstPlan.contains(QStringLiteral("WS_PLAN"))) << user.toStdString() << firstPlan.toStdString();
+        editor(second).setText(QStringLiteral("select * from dual"));
+        second.spExplainClick();
+        EXPECT_FALSE(memo(second, "meExplain").isEmpty()) << user.toStdString();
+        EXPECT_FALSE(memo(second, "meExplain").contains(QStringLiteral("WS_PLAN"))) << user.toStdString();
+        first.spExplainClick();
+        EXPECT_EQ(memo(first, "meExplain"), firstPlan);
+
+        dialogs->expect(DialogKind::Error, QStringLiteral("FIRST CLOSE CURRENT TRANSACTION!"), mrOk);
+        run(first, QStringLiteral("insert into ws_plan values (1)"));
+        control<QPushButton>(&first, "btCommit")->setEnabled(false);
+        first.spExplainClick();
+        EXPECT_TRUE(control<QPushButton>(&first, "btCommit")->isEnabled());
+        first.session().Rollback();
+    }
+}
