@@ -4,6 +4,7 @@
 // its first screen costs, next to the cost of an empty result. The two sides take turns for
 // QUVO_BENCH_ROUNDS rounds (default 5) and the best round of each counts.
 #include "benchRounds.h"
+#include "benchShared.h"
 #include "localdb/localdb.h"
 #include "oracle/oracleDataSet.h"
 #include "oracle/oracleDataSetModel.h"
@@ -18,7 +19,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -42,16 +42,7 @@ struct Fixture {
         const QString folder = home.path() + QStringLiteral("/localdb/LOCAL");
         QDir().mkpath(folder);
         instance = localdb::Instance::create(folder.toStdString(), "manager");
-        auto setup = localdb::Session::logon(instance, "SYSTEM", "manager");
-        setup->execute("create table digits (n number(1))");
-        for (int i = 0; i < 10; ++i)
-            setup->execute("insert into digits values (" + std::to_string(i) + ")");
-        setup->execute("create table big (id number(10), name varchar2(40), created date)");
-        setup->execute("insert into big select a.n*100000 + b.n*10000 + c.n*1000 + d.n*100 + e.n*10 + f.n, "
-                       "'row ' || a.n || b.n || c.n || d.n || e.n || f.n, sysdate "
-                       "from digits a, digits b, digits c, digits d, digits e, digits f");
-        setup->commit();
-        setup->logoff();
+        bench::createBigTable(instance);
         session = std::make_unique<oracle::TOracleSession>();
         session->SetLogonUsername(QStringLiteral("SYSTEM"));
         session->SetLogonPassword(QStringLiteral("manager"));
@@ -66,22 +57,10 @@ Fixture &fixture()
     return instance;
 }
 
-long residentKilobytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        long value = 0;
-        if (key == "VmRSS:" && status >> value)
-            return value;
-    }
-    return 0;
-}
-
 // Opens the query and lets the model give the rows of the first screen, as a grid does.
 long firstScreenKilobytes(const char *sql)
 {
-    const long before = residentKilobytes();
+    const long before = bench::residentKilobytes();
     oracle::TOracleDataSet dataSet;
     dataSet.SetSession(fixture().session.get());
     dataSet.SetQueryAllRecords(false);
@@ -93,31 +72,14 @@ long firstScreenKilobytes(const char *sql)
         for (int column = 0; column < model.columnCount(); ++column)
             benchmark::DoNotOptimize(model.data(model.index(row, column)));
     }
-    const long after = residentKilobytes();
+    const long after = bench::residentKilobytes();
     dataSet.Close();
     return after - before;
 }
 
 void BM_ReadStraightFromLocalDb(benchmark::State &state)
 {
-    auto session = localdb::Session::logon(fixture().instance, "SYSTEM", "manager");
-    for (auto _ : state) {
-        const bench::Stopwatch round;
-        auto statement = session->prepare(bigQuery);
-        statement->execute();
-        std::vector<localdb::Value> row;
-        int64_t rows = 0;
-        size_t characters = 0;
-        while (statement->fetch(row)) {
-            ++rows;
-            for (const localdb::Value &value : row)
-                characters += value.isNull() ? 0 : 1;
-        }
-        benchmark::DoNotOptimize(characters);
-        straightBest.keep(round);
-        state.counters["rows"] = double(rows);
-    }
-    session->logoff();
+    bench::readStraightFromLocalDb(state, fixture().instance, bigQuery, straightBest);
 }
 
 void BM_ScrollModelEndToEnd(benchmark::State &state)

@@ -6,6 +6,7 @@
 // The three take turns for QUVO_BENCH_ROUNDS rounds (default 3) and the best round of each
 // counts: on a shared machine the minimum is the least disturbed figure.
 #include "app/Main.h"
+#include "benchDialogs.h"
 #include "benchRounds.h"
 #include "common/dialogService.h"
 #include "localdb/localdb.h"
@@ -43,12 +44,6 @@ std::string statementText(const char *table, int i)
     return "insert into " + std::string(table) + " (id, name, created) values (" + std::to_string(i)
            + ", 'row " + std::to_string(i) + "', sysdate)";
 }
-
-// Answers every message of the run without a person.
-class SilentDialogs : public quvo::DialogService {
-public:
-    quvo::DialogAnswer ask(const quvo::DialogRequest &) override { return {quvo::mrOk, {}, {}}; }
-};
 
 struct Fixture {
     QTemporaryDir home;
@@ -221,7 +216,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    quvo::DialogService::install(std::make_unique<SilentDialogs>());
+    quvo::DialogService::install(std::make_unique<bench::SilentDialogs>());
     fixture();
     bench::registerInTurns(rounds, {{"BM_StatementsStraightOnLocalDb", BM_StatementsStraightOnLocalDb},
                                     {"BM_RunnersOwnWorkStraightOnLocalDb", BM_RunnersOwnWorkStraightOnLocalDb},

@@ -1,0 +1,65 @@
+#pragma once
+// What several benchmarks set up alike: the 1,000,000-row table BIG (ID, NAME, CREATED) and
+// the resident memory of the program.
+#include "benchRounds.h"
+#include "localdb/localdb.h"
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace bench {
+
+// Creates and fills BIG in SYSTEM's schema of `instance` (password "manager").
+inline void createBigTable(const std::shared_ptr<localdb::Instance> &instance)
+{
+    auto setup = localdb::Session::logon(instance, "SYSTEM", "manager");
+    setup->execute("create table digits (n number(1))");
+    for (int i = 0; i < 10; ++i)
+        setup->execute("insert into digits values (" + std::to_string(i) + ")");
+    setup->execute("create table big (id number(10), name varchar2(40), created date)");
+    setup->execute("insert into big select a.n*100000 + b.n*10000 + c.n*1000 + d.n*100 + e.n*10 + f.n, "
+                   "'row ' || a.n || b.n || c.n || d.n || e.n || f.n, sysdate "
+                   "from digits a, digits b, digits c, digits d, digits e, digits f");
+    setup->commit();
+    setup->logoff();
+}
+
+inline long residentKilobytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        long value = 0;
+        if (key == "VmRSS:" && status >> value)
+            return value;
+    }
+    return 0;
+}
+
+// Reads every row of `sql` straight from localdb as SYSTEM, each round on the stopwatch
+// kept in `best`: the baseline of the benchmarks that read a result through the program.
+inline void readStraightFromLocalDb(benchmark::State &state, const std::shared_ptr<localdb::Instance> &instance,
+                                    const char *sql, Best &best)
+{
+    auto session = localdb::Session::logon(instance, "SYSTEM", "manager");
+    for (auto _ : state) {
+        const Stopwatch round;
+        auto statement = session->prepare(sql);
+        statement->execute();
+        std::vector<localdb::Value> row;
+        int64_t rows = 0;
+        size_t values = 0;
+        while (statement->fetch(row)) {
+            ++rows;
+            for (const localdb::Value &value : row)
+                values += value.isNull() ? 0 : 1;
+        }
+        benchmark::DoNotOptimize(values);
+        best.keep(round);
+        state.counters["rows"] = double(rows);
+    }
+    session->logoff();
+}
+
+}  // namespace bench
