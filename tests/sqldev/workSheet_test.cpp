@@ -420,3 +420,63 @@ TEST_F(WorkSheetTest, ExplainShowsTheSheetsOwnPlan)
         first.session().Rollback();
     }
 }
+
+TEST_F(WorkSheetTest, SheetKeysWinOverTheEditorsBindings)
+{
+    DialogScript dialogs;
+    main->currLargeRBName = QStringLiteral("LARGERB");
+    TfmWorkSheet &sheet = open();
+    SqlCodeEditor &code = editor(sheet);
+    QSignalSpy finished(&sheet, &TfmWorkSheet::runFinished);
+    for (const auto &[text, key] : {std::pair{"select 1 from dual", Qt::Key_Return}, std::pair{"select 2 from dual", Qt::Key_F9}}) {
+        code.setText(QString::fromLatin1(text));
+        QTest::keyClick(&code, key, key == Qt::Key_F9 ? Qt::NoModifier : Qt::ControlModifier);
+        if (sheet.running()) {
+            ASSERT_TRUE(finished.wait(10000));
+        }
+        EXPECT_EQ(code.text(), QString::fromLatin1(text));  // no line break typed
+    }
+    EXPECT_EQ(finished.size(), 2);
+
+    QTest::keyClick(&code, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(code.text(), QStringLiteral("SET TRANSACTION USE ROLLBACK SEGMENT LARGERB"));
+    QTest::keyClick(&code, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_TRUE(code.text().isEmpty());
+    QTest::keyClick(&code, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(code.text(), QStringLiteral("select 1 from dual\r\n"));
+}
+
+TEST_F(WorkSheetTest, QueryByExampleRunsTheTypedCriteria)
+{
+    DialogScript dialogs;
+    TfmWorkSheet &sheet = open();
+    menuAction(&sheet, "mmQueryByExample")->trigger();
+    EXPECT_EQ(control<QWidget>(&sheet, "oNavigator")->width(), 156);
+    run(sheet, QStringLiteral("select username, user_id from all_users"));
+    oracle::TOracleDataSet &rows = *sheet.gridDataSet();
+    ASSERT_EQ(rows.State(), oracle::dsQBE);
+    rows.FieldByName(QStringLiteral("USERNAME")).SetAsString(QStringLiteral("PORVIK"));
+    rows.ExecuteQBE();
+    ASSERT_EQ(rows.RecordCount(), 1);
+    EXPECT_EQ(rows.FieldByName(QStringLiteral("USERNAME")).AsString(), QStringLiteral("PORVIK"));
+    menuAction(&sheet, "mmQueryByExample")->trigger();
+    EXPECT_EQ(control<QWidget>(&sheet, "oNavigator")->width(), 104);
+}
+
+TEST_F(WorkSheetTest, ConnectAsksAboutPendingGridEditsAndAppliesThem)
+{
+    DialogScript dialogs;
+    dialogs->expect(DialogKind::Information, QStringLiteral("Commit current transaction"), mrYes);
+    TfmWorkSheet &sheet = open();
+    run(sheet, QStringLiteral("create table ws_g (id number, name varchar2(20))"));
+    run(sheet, QStringLiteral("insert into ws_g values (1, 'one')"));
+    control<QPushButton>(&sheet, "btCommit")->click();
+    run(sheet, QStringLiteral("select rowid, g.* from ws_g g"));
+    oracle::TOracleDataSet &rows = *sheet.gridDataSet();
+    rows.Edit();
+    rows.FieldByName(QStringLiteral("NAME")).SetAsString(QStringLiteral("kept"));
+    rows.Post();
+    sheet.mmConnectClick();
+    EXPECT_EQ(scalar(other(), QStringLiteral("select name from zelk.ws_g")).toString(), QStringLiteral("kept"));
+    EXPECT_EQ(sheet.session().LogonUser(), QStringLiteral("PORVIK"));
+}
