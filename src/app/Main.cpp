@@ -10,6 +10,7 @@
 
 #include "common/IDialogs.h"
 #include "common/IFileInfo.h"
+#include "common/desktop.h"
 #include "common/dialogService.h"
 #include "common/iKript.h"
 #include "common/iniFile.h"
@@ -314,17 +315,47 @@ void TfmMain::setMenuTexts()
 bool TfmMain::event(QEvent *event)
 {
     const bool handled = QMainWindow::event(event);
-    if (event->type() == QEvent::WindowActivate)
+    if (event->type() == QEvent::WindowActivate) {
+        m_activated = true;
         FormActivate();
+    }
     return handled;
+}
+
+// Without a window manager (a bare virtual display, no display at all) no activation
+// ever comes: the first activation's work is queued once the window is shown, and a
+// real activation that comes first makes the queued call redundant.
+void TfmMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_firstShowSeen)
+        return;
+    m_firstShowSeen = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_activated)
+            return;
+        m_activated = true;
+        FormActivate();
+    });
 }
 
 void TfmMain::FormActivate()
 {
-    if (!isSessionConnected())
+    // An activation that comes while the logon dialog of an earlier one is on screen
+    // (the platform may hand the focus back before the dialog takes it) waits for it.
+    if (m_logonRunning)
+        return;
+    if (prvicNaFormi && refuseMissingActionFile())
+        return;
+    // A batch logs on by itself.
+    if (!isSessionConnected() && !m_batchPending) {
+        m_logonRunning = true;
         runLogonChain();
+        m_logonRunning = false;
+    }
     probeHostedInstallations();
     startBatchOnce();
+    endRunWithoutLogon();
     prvicNaFormi = false;
     loadMacroFile();
     // A batch started here still needs the command line; it ends batch mode itself.
@@ -377,6 +408,44 @@ void TfmMain::startBatchOnce()
     QTimer::singleShot(0, this, &TfmMain::runBatch);
 }
 
+// A misspelt action file must not pass for a run that did nothing wrong: it is named,
+// and the program ends with a failed step before any logon.
+bool TfmMain::refuseMissingActionFile()
+{
+    if (!m_commandLine.isActionFile() || actionFileExists(m_commandLine))
+        return false;
+    prvicNaFormi = false;
+    m_batchStarted = true;
+    batchStepFailed = true;
+    const QString path = QFileInfo(m_commandLine.actionFileName()).absoluteFilePath();
+    showError((isSlovene() ? utf8("Datoteka z ukazi %1 ne obstaja.")
+                           : QStringLiteral("The action file %1 does not exist."))
+                  .arg(path),
+              {}, this);
+    m_closedByBatch = true;
+    close();
+    return true;
+}
+
+// Without a desktop nobody can log on by hand: a command-line run whose first logon
+// failed ends at once, as a logon failure.
+void TfmMain::endRunWithoutLogon()
+{
+    if (!unattendedWithoutDesktop() || !prvicNaFormi || m_batchStarted || !isVisible()
+        || runParamType.isEmpty() || isSessionConnected())
+        return;
+    batchStepFailed = true;
+    close();
+}
+
+// A run that the close rules keep open waits for a person; without a desktop there is
+// none, so the program ends as if that person had closed it.
+void TfmMain::endRunKeptOpenWithoutDesktop()
+{
+    if (unattendedWithoutDesktop() && isVisible() && !tiCloseForm.isActive())
+        close();
+}
+
 void TfmMain::runBatch()
 {
     if (currMoreInstall) {
@@ -389,6 +458,7 @@ void TfmMain::runBatch()
     }
     m_batchPending = false;
     declRunParam = false;
+    endRunKeptOpenWithoutDesktop();
 }
 
 QString TfmMain::macroFilePath() const
@@ -708,8 +778,10 @@ QWidget *TfmMain::openToolWindow(const QString &actionName)
             return existing;
         }
     }
-    if (!m_windowRegistry.isProvided(windowClass))
+    if (!m_windowRegistry.isProvided(windowClass)) {
+        showNotInThisVersion(actionName);
         return nullptr;
+    }
     const bool workSheet = actionName == QLatin1String("mmNormal");
     if (workSheet)
         ++workSheetStevec;
@@ -720,6 +792,13 @@ QWidget *TfmMain::openToolWindow(const QString &actionName)
     if (workSheet)
         window->setObjectName(QStringLiteral("WorkSheet_") + QString::number(workSheetStevec));
     return showToolWindow(window, *entry);
+}
+
+void TfmMain::showNotInThisVersion(const QString &actionName)
+{
+    const QAction *entry = action(actionName);
+    const QString caption = entry ? entry->text() : actionName;
+    showInformation(windowNotInThisVersionText(caption, isSlovene()), {}, this);
 }
 
 bool TfmMain::windowGatePasses(const ToolWindowEntry &entry)

@@ -212,6 +212,7 @@ public slots:
 
 protected:
     bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -234,8 +235,12 @@ private:
     void setMenuTexts();
     void updateCaption(const QString &suffix);
     void probeHostedInstallations();
+    bool refuseMissingActionFile();
     void startBatchOnce();
+    void endRunWithoutLogon();
     void runBatch();
+    void endRunKeptOpenWithoutDesktop();
+    void showNotInThisVersion(const QString &actionName);
     void loadMacroFile();
     bool FormCloseQuery();
     std::vector<std::function<bool()>> m_closeGuards;
@@ -264,6 +269,9 @@ private:
     BatchRunner m_ordinaryRun;
     BatchRunner m_hostedInstallationRun;
     bool prvicNaFormi = true;
+    bool m_activated = false;        // the first activation's work has started
+    bool m_firstShowSeen = false;
+    bool m_logonRunning = false;     // a logon chain of the activation is on screen
     bool m_batchStarted = false;
     bool m_batchPending = false;  // started and not yet finished
     bool m_closedByBatch = false;  // the close timer ended the program

@@ -122,16 +122,31 @@ QStringList readLines(const QString &path, bool *ok)
     }
 }
 
+QString oneActionLine(const CommandLine &commandLine,
+                      const std::function<bool(const QString &)> &isPasswordCode)
+{
+    const bool code = !commandLine.runParamValue1.isEmpty() && isPasswordCode
+                      && isPasswordCode(commandLine.runParamValue1);
+    return code ? QStringLiteral("CONNECT ") + commandLine.asBatchLine()
+                : commandLine.asBatchLine();
+}
+
+bool actionFileExists(const CommandLine &commandLine)
+{
+    if (!commandLine.isActionFile())
+        return true;
+    bool ok = false;
+    readLines(findBatchFile(commandLine.actionFileName()), &ok);
+    return ok;
+}
+
 QStringList startupBatchLines(const CommandLine &commandLine,
                               const std::function<bool(const QString &)> &isPasswordCode)
 {
     // The lines start as the stored form of the hidden memo: one empty line.
     QStringList lines{QString()};
     if (!commandLine.isActionFile()) {
-        const bool code = !commandLine.runParamValue1.isEmpty() && isPasswordCode
-                          && isPasswordCode(commandLine.runParamValue1);
-        lines.append(code ? QStringLiteral("CONNECT ") + commandLine.asBatchLine()
-                          : commandLine.asBatchLine());
+        lines.append(oneActionLine(commandLine, isPasswordCode));
         return lines;
     }
     bool ok = false;

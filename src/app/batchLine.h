@@ -56,6 +56,14 @@ CommandLine readCommandLine(const QStringList &arguments);
 // regard to case (the batch upper-cases what it was given).
 QString findBatchFile(const QString &name);
 
+// The one-action form as a batch line; a CONNECT line when its second word is a
+// password code (the logon form USER CODE SERVER).
+QString oneActionLine(const CommandLine &commandLine,
+                      const std::function<bool(const QString &)> &isPasswordCode);
+
+// False only when the command line names an action file that cannot be read.
+bool actionFileExists(const CommandLine &commandLine);
+
 // The batch lines that start-up reads its keywords and first CONNECT line from:
 // one empty line, then the command line as a line (as a CONNECT line when its
 // second word is a password code) or, in the "@" form, the action file's lines

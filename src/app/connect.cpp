@@ -5,6 +5,7 @@
 #include "app/logon.h"
 #include "app/settings.h"
 
+#include "common/desktop.h"
 #include "common/dialogService.h"
 #include "common/iKript.h"
 #include "common/iniFile.h"
@@ -96,6 +97,9 @@ void TfmConnect::setAutomatic(bool automatic)
 
 bool TfmConnect::event(QEvent *event)
 {
+    // Without a window manager the dialog is never activated: it is filled when shown.
+    if (event->type() == QEvent::Show)
+        FormActivate();
     if (event->type() == QEvent::Show && !m_centred) {
         m_centred = true;
         if (const QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -145,6 +149,11 @@ void TfmConnect::tiAutoTimer()
 {
     tiAuto.stop();
     btConnectClick();
+    if (unattendedWithoutDesktop() && result() != QDialog::Accepted
+        && !m_programExitRequested) {
+        m_unattendedLogonFailed = true;
+        reject();
+    }
 }
 
 bool TfmConnect::isMainSession() const

@@ -36,6 +36,9 @@ public:
     void setSaveLoginData(bool save) { FSaveLoginData = save; }
     // Exit was pressed in the main session's dialog: the program is ending.
     bool programExitRequested() const { return m_programExitRequested; }
+    // The automatic logon failed with nobody to correct it (no desktop): the dialog
+    // closed itself.
+    bool unattendedLogonFailed() const { return m_unattendedLogonFailed; }
 
     QTimer tiAuto;
 
@@ -64,5 +67,6 @@ private:
     QString napakaConn;
     bool FSaveLoginData = false;
     bool m_programExitRequested = false;
+    bool m_unattendedLogonFailed = false;
     bool m_centred = false;
 };

@@ -5,6 +5,7 @@
 #include "app/settings.h"
 #include "app/talmoraSys.h"
 
+#include "common/desktop.h"
 #include "common/dialogService.h"
 #include "common/iniFile.h"
 #include "common/paths.h"
@@ -111,10 +112,21 @@ bool rightsProbeSucceeds(TOracleSession &session)
     }
 }
 
-// Runs one logon dialog of the main session; false when the user left the program.
-bool runLogonDialog(LogonHost &host)
+enum class LogonDialogOutcome {
+    Closed,       // logged on, or closed by the user without a logon
+    ProgramExit,  // Exit: the program is ending
+    GaveUp,       // an unattended logon without a desktop failed
+};
+
+// Runs one logon dialog of the main session. Without a desktop only an automatic logon
+// can happen: nobody would answer the dialog.
+LogonDialogOutcome runLogonDialog(LogonHost &host)
 {
     LogonFields f = host.fields();
+    if (unattendedWithoutDesktop() && !f.pAutoG) {
+        f.bHaveToSaveLoginData = false;
+        return LogonDialogOutcome::GaveUp;
+    }
     auto dialog = std::make_unique<TfmConnect>(host, host.window());
     dialog->doaOracle = &host.osOracle();
     dialog->connForm = host.window();
@@ -122,7 +134,10 @@ bool runLogonDialog(LogonHost &host)
     dialog->setSaveLoginData(f.bHaveToSaveLoginData);
     dialog->exec();
     f.bHaveToSaveLoginData = false;
-    return !dialog->programExitRequested();
+    if (dialog->programExitRequested())
+        return LogonDialogOutcome::ProgramExit;
+    return dialog->unattendedLogonFailed() ? LogonDialogOutcome::GaveUp
+                                           : LogonDialogOutcome::Closed;
 }
 
 // Audit-script mode moves the logon to where the audit tables are; false when the
@@ -145,7 +160,7 @@ bool moveToAuditHost(LogonHost &host, const QString &rememberedPassword)
     }
     host.setActionChecked(kTbConnect, true);
     f.pAutoG = true;
-    return runLogonDialog(host);
+    return runLogonDialog(host) != LogonDialogOutcome::ProgramExit;
 }
 
 void showConnectedState(LogonHost &host)
@@ -374,10 +389,15 @@ void tbConnectClick(LogonHost &host)
     const QString rememberedPassword = host.passwords().connPassword;
     host.setActionChecked(kTbConnect, true);
 
-    const bool stayed = runLogonDialog(host);
+    const LogonDialogOutcome outcome = runLogonDialog(host);
     f.pAutoG = false;
-    if (!stayed)
+    if (outcome == LogonDialogOutcome::ProgramExit)
         return;
+    if (outcome == LogonDialogOutcome::GaveUp) {
+        // The session stays logged off; the batch counts the failed step and goes on.
+        enableConnectedActions(host, false);
+        return;
+    }
 
     if (!rightsProbeSucceeds(host.osOracle())) {
         showError(f.nizMissingRights, {}, host.window());

@@ -2,16 +2,40 @@
 #include "app/Main.h"
 #include "batch/izvediCeloSkripto.h"
 #include "batch/testDialogPolicy.h"
+#include "common/desktop.h"
+#include "common/dialogService.h"
 #include "common/guardedApplication.h"
 #include "sqldev/sqlDevWindows.h"
 
+#include <memory>
+
+namespace {
+
+// A scheduler (cron, a systemd timer) starts command-line runs with no display: the
+// program then needs no desktop at all. A platform the caller chose stays.
+bool runsWithoutDesktop(int argc)
+{
+    const bool commandLineRun = argc > 1;
+    if (!commandLineRun || quvo::displayAvailable())
+        return false;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return true;
+}
+
+}  // namespace
+
 int main(int argc, char *argv[])
 {
+    const bool withoutDesktop = runsWithoutDesktop(argc);
     quvo::GuardedApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QUVO_SQL"));
     QApplication::setApplicationVersion(QStringLiteral(QUVO_VERSION));
+    quvo::setUnattendedWithoutDesktop(withoutDesktop);
     if (!quvo::installTestDialogPolicyFromEnvironment())
         return 2;
+    if (withoutDesktop && !qEnvironmentVariableIsSet(quvo::kTestDialogsVariable))
+        quvo::DialogService::install(std::make_unique<quvo::UnattendedDialogService>());
 
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();

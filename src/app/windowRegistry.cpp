@@ -116,6 +116,18 @@ const ToolButtonEntry *findToolButton(const QString &button)
     return nullptr;
 }
 
+QString windowNotInThisVersionText(const QString &caption, bool slovene)
+{
+    QString name = caption;
+    name.remove(QLatin1Char('&'));
+    name = name.trimmed();
+    if (name.endsWith(QLatin1String("...")))
+        name.chop(3);
+    return slovene ? QString::fromUtf8("%1: to okno ni del te različice programa.").arg(name)
+                   : QStringLiteral("%1: this window is not part of this version of the program.")
+                         .arg(name);
+}
+
 void WindowRegistry::provide(const QString &windowClass, ToolWindowFactory factory)
 {
     // A misspelt class would leave its menu entry silently dead.

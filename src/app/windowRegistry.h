@@ -51,6 +51,10 @@ const ToolWindowEntry *findToolWindow(const QString &windowClass);
 const ToolWindowEntry *toolWindowOfAction(const QString &action, bool aboveOracle18 = false);
 const ToolButtonEntry *findToolButton(const QString &button);
 
+// What an entry whose window this version does not have says when it is chosen; the
+// caption is the entry's own (its "&" marks are dropped).
+QString windowNotInThisVersionText(const QString &caption, bool slovene);
+
 // Creates one tool window from what it is given; the main window names, shows and keeps
 // track of it.
 using ToolWindowFactory = std::function<QWidget *(const WindowContext &context)>;

@@ -4,6 +4,7 @@
 #include "app/logon.h"
 #include "batch/runLines.h"
 #include "common/IExec.h"
+#include "common/desktop.h"
 #include "common/dialogService.h"
 #include "common/passwordRules.h"
 #include "oracle/oracleError.h"
@@ -286,6 +287,8 @@ bool IzvediCeloSkripto::runLine(const BatchLine &line)
         doGrant(line);
     else if (actionsNotAvailable().contains(action))
         doNotAvailable(line);
+    else if (!action.isEmpty())
+        doUnknown(line);
     return true;
 }
 
@@ -331,8 +334,10 @@ void IzvediCeloSkripto::waitForUnrestrictedSessions()
         if (!m_main.listUnrestrictedSessions(&m_main, QStringLiteral("K"), sessions)
             || sessions.trimmed().isEmpty())
             return;
-        if (askWarningYesNo(m_main.texts().nizRestricted + QStringLiteral("\r\n\r\n") + sessions,
-                            &m_main)) {
+        // Without a desktop nobody can end those sessions or answer: the run stops.
+        if (unattendedWithoutDesktop()
+            || askWarningYesNo(m_main.texts().nizRestricted + QStringLiteral("\r\n\r\n") + sessions,
+                               &m_main)) {
             m_main.setRestrictedSession(QStringLiteral("DISABLE"));
             m_stopFlag = true;
             stepFailed();
@@ -439,6 +444,19 @@ void IzvediCeloSkripto::doNotAvailable(const BatchLine &line)
     showError(QStringLiteral("The batch action %1 cannot run: its window is not part of this "
                              "version of the program.")
                   .arg(line.action),
+              {}, &m_main);
+}
+
+// A misspelt word would otherwise pass for a step done: it fails, and the lines after it
+// run on as after any other failed step.
+void IzvediCeloSkripto::doUnknown(const BatchLine &line)
+{
+    stepFailed();
+    showError(m_main.isSlovene()
+                  ? QString::fromUtf8("Vrstica %1: neznan ukaz %2.").arg(m_lineNumber).arg(line.action)
+                  : QStringLiteral("Line %1: unknown batch action %2.")
+                        .arg(m_lineNumber)
+                        .arg(line.action),
               {}, &m_main);
 }
 

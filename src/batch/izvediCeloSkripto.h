@@ -57,6 +57,7 @@ private:
     void doImport(const BatchLine &line);
     void doGrant(const BatchLine &line);
     void doNotAvailable(const BatchLine &line);
+    void doUnknown(const BatchLine &line);
 
     bool auditDatabaseReady();
     bool programEnding() const;

@@ -1,5 +1,6 @@
 #include "batch/runLines.h"
 
+#include "common/passwordRules.h"
 #include "common/paths.h"
 #include "common/settingsFolder.h"
 #include "common/sharedOps.h"
@@ -26,7 +27,7 @@ QStringList buildRunLines(const CommandLine &commandLine)
         if (read)
             return lines;
     }
-    return {commandLine.asBatchLine()};
+    return {oneActionLine(commandLine, isPasswordCode)};
 }
 
 QStringList buildHostedRunLines(const CommandLine &commandLine, const HostedUsers &users)

@@ -20,7 +20,8 @@ QStringList readServerList(const QString &path);
 QStringList readServerList();  // the settings folder's list
 
 // The lines of one ordinary run: the action file's lines when the command line
-// names one that exists, else the command line itself as one line.
+// names one that exists, else the command line itself as one line (the logon form
+// USER CODE SERVER as a CONNECT line, which the start-up logon has taken).
 QStringList buildRunLines(const CommandLine &commandLine);
 
 // The lines of one hosted installation's run: the action file is read without

@@ -50,9 +50,9 @@ int cancellingButton(const QList<DialogButton> &buttons)
     return found >= 0 ? found : buttons.last().result;
 }
 
-void writeLine(const QString &line)
+void writeLine(const QString &line, const QString &prefix = kTestDialogLinePrefix)
 {
-    const QByteArray bytes = (kTestDialogLinePrefix + line + QLatin1Char('\n')).toUtf8();
+    const QByteArray bytes = (prefix + line + QLatin1Char('\n')).toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
     std::fflush(stderr);
 }
@@ -108,6 +108,12 @@ DialogAnswer PolicyDialogService::ask(const DialogRequest &request)
         std::_Exit(kUnexpectedDialogExitCode);
     }
     return answerFor(m_policy, request);
+}
+
+DialogAnswer UnattendedDialogService::ask(const DialogRequest &request)
+{
+    writeLine(PolicyDialogService::describe(request), kUnattendedDialogLinePrefix);
+    return PolicyDialogService::answerFor(TestDialogPolicy::Cancel, request);
 }
 
 bool installTestDialogPolicyFromEnvironment()

@@ -41,6 +41,15 @@ private:
     TestDialogPolicy m_policy;
 };
 
+// A run without a desktop: nobody can answer, so every dialog is written to standard
+// error as one line beginning with this and answered as closing it would answer.
+inline const QString kUnattendedDialogLinePrefix = QStringLiteral("QUVO_SQL ");
+
+class UnattendedDialogService : public DialogService {
+public:
+    DialogAnswer ask(const DialogRequest &request) override;
+};
+
 // Installs the policy service when the environment asks for it. False, after telling
 // standard error, when the variable holds an unknown policy (the program should not run
 // unattended then); true otherwise.

@@ -55,6 +55,8 @@ void registerSqlDevWindows(TfmMain &main)
         return new TfmWorkSheet(context, workSheetHost(main));
     });
     main.addCloseGuard([] { return TfmScript::mayMainWindowClose(); });
+    // The runner's Errors button opens what the main window's Errors entry opens.
+    setScriptErrorsWindowOpener([&main] { main.tbErrorsClick(); });
 }
 
 }  // namespace quvo

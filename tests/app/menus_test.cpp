@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QTimer>
 
@@ -118,13 +119,136 @@ TEST_F(Menus, EntriesThatNeedALogonWaitForIt)
         EXPECT_TRUE(main.action(name)->isEnabled()) << name.toStdString();
 }
 
-TEST_F(Menus, EntryOfAWindowNotBuiltOpensNothing)
+// A main window whose session counts as logged on, so that its activation offers no
+// logon and every entry that needs one is enabled.
+class LoggedOnMain : public TfmMain {
+public:
+    using TfmMain::TfmMain;
+    bool isSessionConnected() const override { return true; }
+};
+
+// Top-level windows, dialogs and popups that come up while an entry is chosen; dialogs
+// run modally are closed again at once.
+class ShownWindows : public QObject {
+public:
+    explicit ShownWindows(const QWidget *main) : m_main(main) { qApp->installEventFilter(this); }
+    ~ShownWindows() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (event->type() == QEvent::Show && widget && widget->isWindow() && widget != m_main) {
+            ++count;
+            if (auto *dialog = qobject_cast<QDialog *>(widget))
+                QTimer::singleShot(0, dialog, &QDialog::reject);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const QWidget *m_main;
+};
+
+// What the user can see of the main window's own state.
+QString mainWindowState(const TfmMain &main)
 {
+    QString state = main.isVisible() ? QStringLiteral("shown ") : QStringLiteral("closed ");
+    state += main.isShrunk() ? QStringLiteral("shrunk ") : QString();
+    for (const QAction *entry : main.findChildren<QAction *>())
+        state += QString::number(int(entry->isEnabled()) * 2 + int(entry->isChecked()));
+    return state;
+}
+
+// The entries of the menu bar (with their submenus) and the tool bar.
+QStringList choosableEntries(QWidget *menuBar, QWidget *toolBar)
+{
+    QStringList names;
+    QList<QAction *> pending = menuBar->actions() + toolBar->actions();
+    while (!pending.isEmpty()) {
+        QAction *entry = pending.takeFirst();
+        if (entry->menu())
+            pending += entry->menu()->actions();
+        else if (!entry->isSeparator() && !entry->objectName().isEmpty())
+            names.append(entry->objectName());
+    }
+    return names;
+}
+
+// The window an entry or tool button opens, when it opens one.
+const ToolWindowEntry *windowOfEntry(const QString &name)
+{
+    if (const ToolButtonEntry *button = findToolButton(name))
+        return toolWindowOfAction(QLatin1String(button->opener), true);
+    return toolWindowOfAction(name, true);
+}
+
+// Every enabled entry answers when chosen: it opens a window, does its own work where
+// the user sees it, or says that its window is not part of this version.
+TEST_F(Menus, EveryEnabledEntryAndButtonAnswers)
+{
+    QStringList names;
+    {
+        LoggedOnMain probe{QStringList()};
+        enableLoggedOnEntries(probe);
+        const QStringList entries =
+            choosableEntries(probe.menuBar(), probe.findChild<QWidget *>("tbMain"));
+        for (const QString &name : entries) {
+            if (probe.action(name)->isEnabled())
+                names.append(name);
+        }
+    }
+    ASSERT_GT(names.size(), 50);
+    // The window list offers the open windows; one is open.
+    QWidget other;
+    other.setObjectName("fmOther");
+    other.show();
+    for (const QString &name : std::as_const(names)) {
+        SCOPED_TRACE(name.toStdString());
+        LoggedOnMain main{QStringList()};
+        main.ORACLEVersion = "19";
+        main.show();
+        QCoreApplication::processEvents();
+        enableLoggedOnEntries(main);
+        DialogScript dialogs;
+        dialogs->setLenient(true);
+        ShownWindows shown(&main);
+        const QString before = mainWindowState(main);
+
+        main.action(name)->trigger();
+        QCoreApplication::processEvents();
+
+        const bool answered = shown.count > 0 || !dialogs->requests().isEmpty()
+                              || mainWindowState(main) != before;
+        EXPECT_TRUE(answered) << "chosen, nothing happened";
+        const ToolWindowEntry *window = windowOfEntry(name);
+        if (window && window->gate == WindowGate::None
+            && !main.windowRegistry().isProvided(QLatin1String(window->windowClass))) {
+            const auto &said = dialogs->requests();
+            EXPECT_EQ(said.size(), 1);
+            EXPECT_TRUE(!said.isEmpty()
+                        && said.first().text.endsWith(
+                            ": this window is not part of this version of the program."))
+                << (said.isEmpty() ? std::string() : said.first().text.toStdString());
+        }
+    }
+}
+
+TEST_F(Menus, EntryOfAWindowNotBuiltKeepsItsGateAndSaysSoInItsLanguage)
+{
+    settings.writeFile("MONITOR.INI", "[PL/SQL]\r\nCURR_LANGUAGE=SLO\r\n");
     TfmMain main{QStringList()};
     enableLoggedOnEntries(main);
     const int windowsBefore = int(QApplication::topLevelWidgets().size());
+    DialogScript dialogs;
+    dialogs->expect(DialogKind::Information,
+                    QString::fromUtf8("Pipe: to okno ni del te različice programa."), mrOk);
     main.action("mmPipe")->trigger();
-    main.action("tbEditPL")->trigger();
+    // The version gate comes first: no valid server version, no window and no message
+    // about the window.
+    dialogs->expect(DialogKind::Error, "is not a valid integer value", mrOk);
+    main.action("mmLock")->trigger();
     EXPECT_EQ(int(QApplication::topLevelWidgets().size()), windowsBefore);
     EXPECT_TRUE(main.pmOkna->actions().isEmpty());
 }

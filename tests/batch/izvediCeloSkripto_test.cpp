@@ -196,7 +196,9 @@ TEST_F(Dispatcher, CloseFlagAndFailureOfEachKindOfLine)
     const Case cases[] = {
         {"OWNER zelk\r\n", true, false, {}},
         {"", false, false, {}},
-        {"NOSUCHACTION x\r\n OWNER zelk\r\n", true, false, {}},
+        {"NOSUCHACTION x\r\n OWNER zelk\r\n", true, true,
+         "Line 1: unknown batch action NOSUCHACTION."},
+        {"\r\nOWNER zelk\r\nSCRPIT a b\r\n", true, true, "Line 3: unknown batch action SCRPIT."},
         {"SCRIPT a b\r\n", true, true, {}},  // failScripts below
         {"IMPORT 0\r\n", true, false, {}},
         {"IMPORT 1\r\n", false, true, QString::fromUtf8("NAPAČEN LOAD UKAZ: /bin/sh loader.sh 1")},
@@ -222,6 +224,21 @@ TEST_F(Dispatcher, CloseFlagAndFailureOfEachKindOfLine)
         EXPECT_EQ(main->tiCloseForm.isActive(), c.closes);
         EXPECT_EQ(main->batchStepFailed, c.failed);
     }
+}
+
+TEST_F(Dispatcher, UnknownWordFailsItsStepAndTheLinesAfterItStillRun)
+{
+    createInstance("LOCAL");
+    writeWorkFile("run.txt", "SCRPIT a b\r\nOWNER x\r\n");
+    DialogScript dialogs;
+    dialogs->expect(DialogKind::Error, "Line 1: unknown batch action SCRPIT.", mrOk);
+    auto main = startMain({"@run.txt"});
+
+    run(*main);
+
+    EXPECT_EQ(main->currOwner, "X");
+    EXPECT_TRUE(main->batchStepFailed);
+    EXPECT_TRUE(main->tiCloseForm.isActive());
 }
 
 TEST_F(Dispatcher, ImportPassesTheQuotedArgumentsAsWrittenAndHidesThePassword)

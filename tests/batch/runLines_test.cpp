@@ -55,6 +55,9 @@ TEST(RunLines, ActionFileOrCommandLine)
     EXPECT_EQ(buildRunLines(readCommandLine({"@none.txt", "u"})),
               QStringList({"@none.txt u  "}));
     EXPECT_EQ(buildRunLines(readCommandLine({"VERSION", "a"})), QStringList({"VERSION a  "}));
+    // The logon form is the start-up CONNECT line again, not an unknown action.
+    EXPECT_EQ(buildRunLines(readCommandLine({"zelk", "1", "PROD"})),
+              QStringList({"CONNECT zelk 1 PROD "}));
 
     const HostedUsers users{"ZELK_7", "PORVIK_7"};
     const QStringList hosted = buildHostedRunLines(readCommandLine({"@run.txt"}), users);

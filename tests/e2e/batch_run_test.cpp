@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -192,8 +194,8 @@ TEST_F(BatchRun, ServerListRunsTheScriptOnEveryInstanceUnattended)
         EXPECT_EQ(scriptRows(alias, "UPD_1"), QStringList({"1|X", "2|X"})) << alias.toStdString();
 }
 
-// Lines the dispatcher carries out itself, with no dialog on the way: an owner, an
-// unknown word, a second logon as another user (seen in where the next script puts its
+// Lines the dispatcher carries out itself, with no dialog on the way: an owner, a
+// second logon as another user (seen in where the next script puts its
 // unqualified table) and a loader that succeeds.
 TEST_F(BatchRun, OwnLinesRunWithoutADialog)
 {
@@ -204,7 +206,7 @@ TEST_F(BatchRun, OwnLinesRunWithoutADialog)
     writeWorkFile("loader.sh", "echo \"$@\" > loader.log\n");
     writeWorkFile("Scripts/own.sql", "create table t_own (a number)\r\n/\r\n");
     writeWorkFile("run.txt", "CONNECT\r\nOWNER porvik\r\nCONNECT porvik " + kDemoPassword.toUtf8()
-                                 + "\r\nNOSUCHACTION x y\r\nIMPORT \"control=Orders.ctl log=x\"\r\n"
+                                 + "\r\nIMPORT \"control=Orders.ctl log=x\"\r\n"
                                  + "SCRIPT own " + scriptFolder().toUtf8() + "\r\n");
 
     const ProcessResult result =
@@ -221,7 +223,9 @@ TEST_F(BatchRun, OwnLinesRunWithoutADialog)
                     .contains("PORVIK"));
 }
 
-TEST_F(BatchRun, FailedImportKeepsTheProgramOpenAfterItsMessage)
+// The close rules keep the program open for a person to look; with no desktop there is
+// none, and the run ends as if the person had closed it.
+TEST_F(BatchRun, FailedImportWithoutADesktopEndsWithTwoAfterItsMessage)
 {
     createDemo("LOCAL");
     if (IsSkipped())
@@ -230,10 +234,11 @@ TEST_F(BatchRun, FailedImportKeepsTheProgramOpenAfterItsMessage)
     writeWorkFile("loader.sh", "exit 7\n");
     writeWorkFile("run.txt", "CONNECT\r\nIMPORT data.ctl\r\n");
 
-    const ProcessResult result = runProgram({"@run.txt", "zelk", kDemoPassword, "LOCAL"},
-                                            QStringLiteral("accept"), kKeptOpenMs);
+    const ProcessResult result =
+        runProgram({"@run.txt", "zelk", kDemoPassword, "LOCAL"}, QStringLiteral("accept"));
 
-    EXPECT_TRUE(result.timedOut) << "the program closed itself:\n" << result.output.toStdString();
+    ASSERT_FALSE(result.timedOut) << result.output.toStdString();
+    EXPECT_EQ(result.exitCode, 2) << result.output.toStdString();
     EXPECT_EQ(dialogs(result),
               QStringList({QString::fromUtf8("Custom: : NAPAČEN LOAD UKAZ: /bin/sh loader.sh "
                                              "data.ctl")}));
@@ -309,6 +314,153 @@ TEST_F(BatchRun, LargeRollbackSegmentOnForTheRunAndOffAtItsEnd)
         sql("LOCAL", "SYS", "select seg || ' ' || state from quvo_util.rb_switches order by n;\n");
     EXPECT_TRUE(switches.contains("BIG_RB ONLINE\nBIG_RB OFFLINE\nBIG_RB ONLINE\nBIG_RB OFFLINE"))
         << switches.toStdString();
+}
+
+// ---------------------------------------------------------------- mistakes and headless runs
+
+// A misspelt word fails its step with the word and the line named; the lines after it
+// still run and the program still closes itself.
+TEST_F(BatchRun, UnknownActionWordFailsTheRunAndTheLinesAfterItRun)
+{
+    createDemo("LOCAL");
+    if (IsSkipped())
+        return;
+    writeWorkFile("Scripts/upd_1.sql", kGoodScript);
+    writeWorkFile("run.txt", "CONNECT\r\nSCRPIT upd_1 " + scriptFolder().toUtf8()
+                                 + "\r\nSCRIPT upd_1 " + scriptFolder().toUtf8() + "\r\n");
+
+    const ProcessResult result =
+        runProgram({"@run.txt", "zelk", kDemoPassword, "LOCAL"}, QStringLiteral("accept"));
+
+    ASSERT_FALSE(result.timedOut) << result.output.toStdString();
+    EXPECT_EQ(result.exitCode, 1) << result.output.toStdString();
+    EXPECT_EQ(dialogs(result), QStringList({"Error: : Line 2: unknown batch action SCRPIT."}));
+    EXPECT_EQ(scriptRows("LOCAL", "UPD_1"), QStringList({"1|X", "2|X"}));
+}
+
+// No instance exists: a logon would wait in its dialog until the time limit.
+TEST_F(BatchRun, MissingActionFileIsNamedAndEndsWithOneBeforeAnyLogon)
+{
+    const ProcessResult result =
+        runProgram({"@nosuchfile.txt", "zelk", kDemoPassword, "LOCAL"}, QStringLiteral("accept"));
+
+    ASSERT_FALSE(result.timedOut) << result.output.toStdString();
+    EXPECT_EQ(result.exitCode, 1) << result.output.toStdString();
+    const QString path = QFileInfo(work.filePath("nosuchfile.txt")).absoluteFilePath();
+    EXPECT_EQ(dialogs(result),
+              QStringList({"Error: : The action file " + path + " does not exist."}));
+}
+
+// A scheduler's environment: no display, no platform chosen, nobody to answer. The
+// program chooses the offscreen platform itself and writes its messages to standard
+// error.
+TEST_F(BatchRun, RunWithoutAnyDisplayChoosesItsPlatformAndEndsWithItsCode)
+{
+    createDemo("LOCAL");
+    if (IsSkipped())
+        return;
+    writeWorkFile("Scripts/upd_1.sql", kGoodScript);
+    writeWorkFile("good.txt", "CONNECT\r\nSCRIPT upd_1 " + scriptFolder().toUtf8() + "\r\n");
+    writeWorkFile("typo.txt", "CONNECT\r\nSCRPIT upd_1\r\n");
+    QProcessEnvironment environment = quvo::test::testEnvironment();
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.insert(QStringLiteral("QUVO_SQL_HOME"), home.path());
+
+    const ProcessResult good = quvo::test::runQuvoSql(
+        {"@good.txt", "zelk", kDemoPassword, "LOCAL"}, environment, kRunTimeoutMs, work.path());
+    ASSERT_FALSE(good.timedOut) << good.output.toStdString();
+    EXPECT_EQ(good.exitCode, 0) << good.output.toStdString();
+    EXPECT_EQ(scriptRows("LOCAL", "UPD_1"), QStringList({"1|X", "2|X"}));
+
+    const ProcessResult typo = quvo::test::runQuvoSql(
+        {"@typo.txt", "zelk", kDemoPassword, "LOCAL"}, environment, kRunTimeoutMs, work.path());
+    ASSERT_FALSE(typo.timedOut) << typo.output.toStdString();
+    EXPECT_EQ(typo.exitCode, 1) << typo.output.toStdString();
+    EXPECT_TRUE(typo.output.contains("QUVO_SQL Error: : Line 2: unknown batch action SCRPIT."))
+        << typo.output.toStdString();
+}
+
+// Without a desktop nobody can correct a failed logon: a CONNECT line that fails ends
+// its server's lines as a failed step, and a failed first logon ends the run.
+TEST_F(BatchRun, FailedLogonWithoutADesktopEndsTheRunWithItsCode)
+{
+    createDemo("LOCAL");
+    if (IsSkipped())
+        return;
+    writeWorkFile("Scripts/upd_1.sql", kGoodScript);
+    writeWorkFile("run.txt", "CONNECT\r\n\r\nCONNECT porvik wrong\r\nSCRIPT upd_1 "
+                                 + scriptFolder().toUtf8() + "\r\n");
+
+    const ProcessResult line =
+        runProgram({"@run.txt", "zelk", kDemoPassword, "LOCAL"}, QStringLiteral("accept"));
+    ASSERT_FALSE(line.timedOut) << line.output.toStdString();
+    EXPECT_EQ(line.exitCode, 1) << line.output.toStdString();
+    EXPECT_TRUE(line.output.contains("ORA-01017")) << line.output.toStdString();
+    EXPECT_TRUE(scriptRows("LOCAL", "UPD_1").isEmpty());
+
+    const ProcessResult first =
+        runProgram({"@run.txt", "zelk", "wrong", "LOCAL"}, QStringLiteral("accept"));
+    ASSERT_FALSE(first.timedOut) << first.output.toStdString();
+    EXPECT_EQ(first.exitCode, 2) << first.output.toStdString();
+}
+
+// A virtual display without a window manager: no window is ever activated.
+class BareDisplay : public BatchRun {
+protected:
+    void SetUp() override
+    {
+        m_server.setProgram(QStringLiteral("Xvfb"));
+        m_server.setArguments({"-displayfd", "1", "-nolisten", "tcp"});
+        m_server.start();
+        if (!m_server.waitForStarted(5000))
+            GTEST_SKIP() << "Xvfb is not installed";
+        for (int waited = 0; m_display.isEmpty() && waited < 100; ++waited) {
+            m_server.waitForReadyRead(100);
+            m_display = QString::fromUtf8(m_server.readAllStandardOutput()).trimmed();
+        }
+        if (m_display.isEmpty())
+            GTEST_SKIP() << "Xvfb gave no display";
+    }
+
+    void TearDown() override
+    {
+        m_server.terminate();
+        m_server.waitForFinished(5000);
+    }
+
+    ProcessResult runOnDisplay(const QStringList &arguments, int timeoutMs = kRunTimeoutMs)
+    {
+        QProcessEnvironment environment = quvo::test::testEnvironment();
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + m_display);
+        environment.insert(QStringLiteral("QUVO_SQL_HOME"), home.path());
+        environment.insert(QLatin1String(kTestDialogsVariable), QStringLiteral("accept"));
+        return quvo::test::runQuvoSql(arguments, environment, timeoutMs, work.path());
+    }
+
+private:
+    QProcess m_server;
+    QString m_display;
+};
+
+TEST_F(BareDisplay, RunStartsWithoutActivationAndAFailedLogonWaitsForTheUser)
+{
+    createDemo("LOCAL");
+    if (IsSkipped())
+        return;
+    writeWorkFile("Scripts/upd_1.sql", kGoodScript);
+    writeWorkFile("run.txt", "CONNECT\r\nSCRIPT upd_1 " + scriptFolder().toUtf8() + "\r\n");
+
+    const ProcessResult good = runOnDisplay({"@run.txt", "zelk", kDemoPassword, "LOCAL"});
+    ASSERT_FALSE(good.timedOut) << good.output.toStdString();
+    EXPECT_EQ(good.exitCode, 0) << good.output.toStdString();
+    EXPECT_EQ(scriptRows("LOCAL", "UPD_1"), QStringList({"1|X", "2|X"}));
+
+    // On a display somebody may be there to type the right password.
+    const ProcessResult wrong =
+        runOnDisplay({"@run.txt", "zelk", "wrong", "LOCAL"}, kKeptOpenMs);
+    EXPECT_TRUE(wrong.timedOut) << "the logon dialog closed itself:\n"
+                                << wrong.output.toStdString();
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ ProcessResult runProcess(const QString &program, const QStringList &arguments,
 ProcessResult runQuvoSql(const QStringList &arguments, const QProcessEnvironment &environment,
                          int timeoutMs, const QString &workingFolder = {});
 
-// The environment of this test process with the offscreen platform set.
+// The environment of this test process with the offscreen platform set and no display.
 QProcessEnvironment testEnvironment();
 
 }  // namespace quvo::test
