@@ -1,0 +1,79 @@
+// Every button of the script runner answers when pressed; the one whose window this
+// version does not have says so.
+#include "app/Main.h"
+#include "scriptDb_fixture.h"
+#include "sqldev/execScr.h"
+#include "sqldev/sqlDevWindows.h"
+#include "support/scriptedDialogs.h"
+
+#include <QAbstractButton>
+#include <QMetaMethod>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+using namespace quvo;
+using quvo::test::DialogScript;
+
+namespace {
+
+// Whether a signal of any object has a receiver (Qt keeps the question to the object).
+struct SignalProbe : QObject {
+    static bool connected(const QObject &object, const QMetaMethod &signal)
+    {
+        return (object.*(&SignalProbe::isSignalConnected))(signal);
+    }
+};
+
+class RunnerEntries : public quvo::test::ScriptStoreDbTest {
+protected:
+    void SetUp() override
+    {
+        ScriptStoreDbTest::SetUp();
+        createStore();
+        main = std::make_unique<TfmMain>(QStringList());
+        registerSqlDevWindows(*main);
+        main->osOracle->SetLogonUsername("SYSTEM");
+        main->osOracle->SetLogonPassword(oracle::test::sysPassword);
+        main->osOracle->SetLogonDatabase("LOCAL");
+        main->osOracle->LogOn();
+        runner = new TfmScript(main->windowContext());
+    }
+
+    void TearDown() override
+    {
+        delete runner.data();
+        main.reset();
+        ScriptStoreDbTest::TearDown();
+    }
+
+    std::unique_ptr<TfmMain> main;
+    QPointer<TfmScript> runner;
+};
+
+TEST_F(RunnerEntries, EveryButtonHasItsHandler)
+{
+    const QMetaMethod clicked = QMetaMethod::fromSignal(&QAbstractButton::clicked);
+    int buttons = 0;
+    for (QAbstractButton *button : runner->findChildren<QAbstractButton *>()) {
+        // Check boxes and option buttons hold a setting that other handlers read.
+        if (button->isCheckable() || !button->isEnabled())
+            continue;
+        ++buttons;
+        EXPECT_TRUE(SignalProbe::connected(*button, clicked))
+            << button->objectName().toStdString();
+    }
+    EXPECT_GT(buttons, 15);
+}
+
+TEST_F(RunnerEntries, ErrorsButtonOpensWhatTheMainWindowsErrorsEntryOpens)
+{
+    auto *errors = runner->findChild<QAbstractButton *>("ToolButton2");
+    ASSERT_NE(errors, nullptr);
+    DialogScript dialogs;
+    dialogs->expect(DialogKind::Information,
+                    "Errors: this window is not part of this version of the program.", mrOk);
+    errors->click();
+}
+
+}  // namespace
