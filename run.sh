@@ -10,9 +10,37 @@ home="${QUVO_SQL_HOME:-${XDG_CONFIG_HOME:-$HOME/.config}/quvo_sql}"
 mkdir -p "$home" && chmod 700 "$home"
 instance="$home/localdb/LOCAL"
 if [ ! -d "$instance" ]; then
-  echo "Creating the local database in $instance"
+  echo "Creating the local database in $instance (takes a moment)"
   mkdir -p "$home/localdb"
-  "$root/build/quvo_localdb" init "$instance" --demo
+  # Every demo user gets the same password; generated here so that it can be shown once
+  # below, after the set-up's own output has gone to its log.
+  password="${QUVO_LOCALDB_PASSWORD:-}"
+  if [ -z "$password" ]; then
+    password="q$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n')"
+    shown="$password  (shown this once)"
+  else
+    shown="the one in QUVO_LOCALDB_PASSWORD"
+  fi
+  log="$(mktemp)"
+  chmod 600 "$log"
+  if ! QUVO_LOCALDB_PASSWORD="$password" "$root/build/quvo_localdb" init "$instance" --demo \
+      >"$log" 2>&1; then
+    tail -n 20 "$log"
+    echo "Creating the local database failed; the whole output is in $log" >&2
+    exit 1
+  fi
+  mv "$log" "$instance/init.log"
+  cat <<EOF
+
+The local database is ready.
+  Instance:   $instance
+  Users:      SYS, SYSTEM, ZELK, PORVIK, QUVO_UTIL, QUVO_AUDIT, DEMO_ADMIN, DEMO_CLERK
+  Password:   $shown
+              (every user above has this same password)
+  Log on:     user ZELK, database LOCAL
+  Set-up log: $instance/init.log
+
+EOF
 fi
 
 exec "$root/build/quvo_sql" "$@"
