@@ -34,6 +34,7 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QSet>
 #include <QToolBar>
@@ -193,6 +194,7 @@ void TfmMain::FormCreate(const QStringList &arguments)
         enterHostedInstallationMode();
 
     setLanguageTexts();
+    fitWidthToMenus();
     mainString.clear();
     setWindowTitle(m_texts.nizMain + QStringLiteral("    ") + p_verzijaPLSQL);
     if (isSlovene())
@@ -291,6 +293,14 @@ void TfmMain::setLanguageTexts()
     setMenuTexts();
     setMessageDialogLanguage(currLanguage);
     p_verzijaPLSQL = programVersionText();
+}
+
+// The default size shows every menu of the bar, Exit included, in either language.
+void TfmMain::fitWidthToMenus()
+{
+    const int needed = menuBar()->sizeHint().width();
+    if (width() < needed)
+        resize(needed, height());
 }
 
 void TfmMain::setMenuTexts()
@@ -693,7 +703,9 @@ void TfmMain::provideOwnWindows()
                                context.texts.nizExit);
     });
     m_windowRegistry.provide(QStringLiteral("TfmAbout"),
-                             [this](const WindowContext &) { return new TfmAbout(this); });
+                             [this](const WindowContext &context) {
+                                 return new TfmAbout(this, context.texts.slovene);
+                             });
 }
 
 // Until the first logon the entries that need a session cannot be used.
@@ -760,8 +772,10 @@ QWidget *TfmMain::openToolWindow(const QString &actionName)
         bool isNumber = false;
         const int major = ORACLEVersion.toInt(&isNumber);
         if (!isNumber) {
-            showError(QStringLiteral("'%1' is not a valid integer value").arg(ORACLEVersion), {},
-                      this);
+            showError((isSlovene() ? utf8("'%1' ni veljavno celo število")
+                                   : QStringLiteral("'%1' is not a valid integer value"))
+                          .arg(ORACLEVersion),
+                      {}, this);
             return nullptr;
         }
         aboveOracle18 = major > 18;
@@ -811,8 +825,11 @@ bool TfmMain::windowGatePasses(const ToolWindowEntry &entry)
         const int tables = countUtilTables(*osOracle, pattern);
         if (monitor ? monitorTablesReady(tables) : tableLengthTablesReady(tables))
             return true;
-        showInformation(QString::fromUtf8(monitor ? kMonitorNotSetUp : kTableLengthNotSetUp), {},
-                        this);
+        const bool slovene = isSlovene();
+        const char *notSetUp = monitor ? (slovene ? kMonitorNotSetUpSlovene : kMonitorNotSetUp)
+                                       : (slovene ? kTableLengthNotSetUpSlovene
+                                                  : kTableLengthNotSetUp);
+        showInformation(QString::fromUtf8(notSetUp), {}, this);
     } catch (const oracle::EOracleError &error) {
         showError(error.Message(), {}, this);
     }
@@ -1054,13 +1071,17 @@ bool TfmMain::setRestrictedSession(const QString &mode)
 
 void TfmMain::mmRestrictedEnableClick()
 {
-    if (quvo::sporocilo(QString::fromUtf8(kRestrictedEnableQuestion), this))
+    const char *question =
+        isSlovene() ? kRestrictedEnableQuestionSlovene : kRestrictedEnableQuestion;
+    if (quvo::sporocilo(QString::fromUtf8(question), this))
         setRestrictedSession(QStringLiteral("ENABLE"));
 }
 
 void TfmMain::mmRestrictedDisableClick()
 {
-    if (quvo::sporocilo(QString::fromUtf8(kRestrictedDisableQuestion), this))
+    const char *question =
+        isSlovene() ? kRestrictedDisableQuestionSlovene : kRestrictedDisableQuestion;
+    if (quvo::sporocilo(QString::fromUtf8(question), this))
         setRestrictedSession(QStringLiteral("DISABLE"));
 }
 

@@ -233,6 +233,7 @@ private:
     void clearSavedLoginData();
     void setLanguageTexts();
     void setMenuTexts();
+    void fitWidthToMenus();
     void updateCaption(const QString &suffix);
     void probeHostedInstallations();
     bool refuseMissingActionFile();

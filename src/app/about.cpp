@@ -4,9 +4,12 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QStyle>
 #include <QPainter>
 #include <QScreen>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace quvo {
 
@@ -48,6 +51,20 @@ int indentLevel(const QString &line)
     while (level < line.size() && line.at(level) == QLatin1Char('\t'))
         ++level;
     return level;
+}
+
+// The width a line takes in its tree, with the indentation of its level.
+int widestLine(QTreeWidget &tree)
+{
+    int widest = 0;
+    for (QTreeWidgetItemIterator item(&tree); *item; ++item) {
+        int level = 1;
+        for (const QTreeWidgetItem *parent = (*item)->parent(); parent; parent = parent->parent())
+            ++level;
+        widest = std::max(widest, tree.fontMetrics().horizontalAdvance((*item)->text(0))
+                                      + level * tree.indentation());
+    }
+    return widest;
 }
 
 }  // namespace
@@ -212,7 +229,8 @@ void fillTree(QTreeWidget *tree, const QStringList &lines)
     }
 }
 
-TfmAbout::TfmAbout(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::fmAbout>())
+TfmAbout::TfmAbout(QWidget *parent, bool slovene)
+    : QDialog(parent), ui(std::make_unique<Ui::fmAbout>())
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -229,7 +247,41 @@ TfmAbout::TfmAbout(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::f
     ui->TreeView1->topLevelItem(0)->setExpanded(true);  // the newest version
     ui->twDesc->expandAll();
     ui->twStart->expandAll();  // without root decoration its nodes could not be opened
+    if (slovene)
+        setSloveneTexts();
+    fitWidthToLongestLine();
     connect(ui->btExit, &QPushButton::clicked, this, &TfmAbout::btExitClick);
+}
+
+// The product's texts in the tabs stay as written; the box's own captions follow the
+// language.
+void TfmAbout::setSloveneTexts()
+{
+    setWindowTitle(QStringLiteral("O programu DE-ZUZ Irived"));
+    ui->PageControl1->setTabText(0, QStringLiteral("Verzija"));
+    ui->PageControl1->setTabText(1, QStringLiteral("Namestitev"));
+    ui->PageControl1->setTabText(2, QStringLiteral("Zagonski parametri"));
+    ui->btExit->setText(QStringLiteral("&Izhod"));
+}
+
+// Every line is shown whole: the box widens to the longest one as far as the screen
+// allows, and scrolls beyond that.
+void TfmAbout::fitWidthToLongestLine()
+{
+    int widest = 0;
+    for (QTreeWidget *tree : {ui->TreeView1, ui->twDesc, ui->twStart}) {
+        tree->header()->setStretchLastSection(false);
+        tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+        widest = std::max(widest, widestLine(*tree));
+    }
+    // The tree's frame and scroll bar, the tab's frame and the box's margins.
+    const int around = 2 * (layout()->contentsMargins().left() + 12)
+                       + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;
+    int wanted = widest + around;
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        wanted = std::min(wanted, screen->availableGeometry().width() * 9 / 10);
+    if (wanted > width())
+        resize(wanted, height());
 }
 
 TfmAbout::~TfmAbout() = default;

@@ -30,7 +30,7 @@ void fillTree(QTreeWidget *tree, const QStringList &lines);
 class TfmAbout : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmAbout(QWidget *parent = nullptr);
+    explicit TfmAbout(QWidget *parent = nullptr, bool slovene = false);
     ~TfmAbout() override;
 
 public slots:
@@ -41,6 +41,8 @@ protected:
 
 private:
     void centreOnScreen();
+    void setSloveneTexts();
+    void fitWidthToLongestLine();
 
     bool m_centred = false;
     std::unique_ptr<Ui::fmAbout> ui;

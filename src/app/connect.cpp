@@ -73,7 +73,10 @@ TfmConnect::~TfmConnect() = default;
 void TfmConnect::FormCreate()
 {
     napakaConn = QStringLiteral("ACCESS DENIED ");
+    m_emptyPasswordOrDatabase = QStringLiteral("Empty password or database!");
     if (m_host.settings().isSlovene()) {
+        m_emptyPasswordOrDatabase = QStringLiteral("Prazno geslo ali baza!");
+        setWindowTitle(QStringLiteral("Prijava"));
         ui->cbConnect->setText(QStringLiteral("Shrani:"));
         ui->laUser->setText(QStringLiteral("Uporabnik:"));
         ui->laPassword->setText(QStringLiteral("Geslo:"));
@@ -143,6 +146,7 @@ void TfmConnect::fillDatabases()
     const QString server = m_host.settings().connServer;
     if (!server.isEmpty())
         ui->cbDatabases->setCurrentIndex(names.indexOf(server.toUpper()));
+    m_unlistedServer = ui->cbDatabases->currentIndex() < 0 ? server : QString();
 }
 
 void TfmConnect::tiAutoTimer()
@@ -163,9 +167,12 @@ bool TfmConnect::isMainSession() const
 
 void TfmConnect::btConnectClick()
 {
-    const QString database = ui->cbDatabases->currentText();
+    // A server that no alias of the list names is still tried, so that the refusal
+    // names it instead of calling the database empty.
+    const QString listed = ui->cbDatabases->currentText();
+    const QString database = listed.isEmpty() ? m_unlistedServer : listed;
     if (ui->edPassword->text().isEmpty() || database.isEmpty()) {
-        showError(QStringLiteral("Prazno geslo ali baza!"), {}, this);
+        showError(m_emptyPasswordOrDatabase, {}, this);
         return;
     }
     if (!connectSession(mappedAlias(m_host.settings().currTALMORADir, database)))
@@ -220,8 +227,10 @@ QString TfmConnect::administratorRefusal()
     } catch (const EOracleError &error) {
         return napakaConn + kLineBreaks + error.Message();
     }
-    return napakaConn + kLineBreaks + QStringLiteral("Uporabnik ") + user
-           + QStringLiteral(" nima pravice za dostop.");
+    const QString sentence = m_host.settings().isSlovene()
+                                 ? QStringLiteral("Uporabnik %1 nima pravice za dostop.")
+                                 : QStringLiteral("User %1 has no right of access.");
+    return napakaConn + kLineBreaks + sentence.arg(user);
 }
 
 void TfmConnect::acceptLogon(const QString &database)

@@ -65,6 +65,9 @@ private:
     std::unique_ptr<Ui::TfmConnect> ui;
     quvo::LogonHost &m_host;
     QString napakaConn;
+    QString m_emptyPasswordOrDatabase;
+    // The server the main window names when no alias of the list is equal to it.
+    QString m_unlistedServer;
     bool FSaveLoginData = false;
     bool m_programExitRequested = false;
     bool m_unattendedLogonFailed = false;

@@ -78,8 +78,10 @@ bool monitorTablesReady(int ruvuTables);
 // The table-size window needs exactly its three 'QUVO_DT_%' tables.
 bool tableLengthTablesReady(int quvoDtTables);
 
-inline constexpr char kMonitorNotSetUp[] = "Potrebna je nastavitev";
+inline constexpr char kMonitorNotSetUp[] = "SETUP NEEDED";
 inline constexpr char kTableLengthNotSetUp[] = "INIT NEEDED";
+inline constexpr char kMonitorNotSetUpSlovene[] = "Potrebna je nastavitev";
+inline constexpr char kTableLengthNotSetUpSlovene[] = "Potrebna je inicializacija";
 
 // ---------------------------------------------------------------- large rollback segment
 
@@ -112,8 +114,12 @@ inline const QString kApplicationRole = QStringLiteral("ZDR");
 QString unrestrictedSessionsText(oracle::TOracleSession &session);
 
 inline constexpr char kRestrictedEnableQuestion[] =
-    "Si prepričan, da želiš preprečiti prijave na bazo?";
+    "Are you sure you want to stop logons to the database?";
 inline constexpr char kRestrictedDisableQuestion[] =
+    "Are you sure you want to let every user log on to the database?";
+inline constexpr char kRestrictedEnableQuestionSlovene[] =
+    "Si prepričan, da želiš preprečiti prijave na bazo?";
+inline constexpr char kRestrictedDisableQuestionSlovene[] =
     "Si prepričan, da želiš omogočiti vsem uporabnikom prijavo na bazo?";
 
 }  // namespace quvo

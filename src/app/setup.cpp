@@ -65,6 +65,11 @@ const SloveneCaption kSloveneCaptions[] = {
     {"sysSysSave", "Shrani"},          {"laLastnik", "Lastnik:"},
     {"laSysOpis", "Vse nastavitve so v tabeli   QUVO_UTIL.TalmoraSys"},
     {"laSysVersion", "Verzija Oracla"}, {"gbSecrets", "Shranjena gesla"},
+    {"laCodePassword1", "Koda 1:"},    {"laCodePassword2", "Koda 2:"},
+    {"laCodePassword3", "Koda 3:"},    {"laCodePassword4", "Koda 4:"},
+    {"laCodePassword5", "Koda 5:"},    {"laAuditPassword", "Revizija:"},
+    {"laDesKey", "DES ključ:"},        {"laCharSet", "Nabor znakov:"},
+    {"laCubeCompany", " Kocka podj.:"}, {"laDesc", "Deskriptor(ASC):"},
 };
 
 void setCaption(QWidget *widget, const QString &text)

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -74,6 +75,23 @@ int escapeResult(const QList<DialogButton> &buttons)
     return buttons.isEmpty() ? mrOk : buttons.last().result;
 }
 
+// Room a title bar takes besides its text: the icon and the window's buttons.
+constexpr int kTitleBarChrome = 140;
+
+// A window manager cuts a title longer than its box short: the box is made wide enough.
+void widenForTitle(QMessageBox &box)
+{
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const int needed = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle())
+                       + kTitleBarChrome;
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid || box.sizeHint().width() >= needed)
+        return;
+    grid->addItem(new QSpacerItem(needed, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 DialogAnswer showMessageBox(const DialogRequest &request)
 {
     QMessageBox box(iconOf(request.kind), request.title.isEmpty() ? qApp->applicationName()
@@ -96,6 +114,7 @@ DialogAnswer showMessageBox(const DialogRequest &request)
         if (result == onEscape)
             box.setEscapeButton(pushButton);
     }
+    widenForTitle(box);
     box.exec();
     DialogAnswer answer;
     answer.result = onEscape;

@@ -59,8 +59,10 @@ Driver &DriverRegistry::driverFor(const QString &alias) const
         if (driver->serves(alias))
             return *driver;
     }
-    throw EOracleError::make(errors::CannotResolveAlias,
-                             QStringLiteral("TNS:could not resolve the connect identifier specified"));
+    // The alias is named: the user who mistyped it sees which one.
+    throw EOracleError::make(
+        errors::CannotResolveAlias,
+        QStringLiteral("TNS:could not resolve the connect identifier specified (%1)").arg(alias));
 }
 
 }  // namespace oracle

@@ -460,6 +460,32 @@ void TfmScript::setLanguageTexts()
     ui->laStatScript->setText(QStringLiteral("Filter za ime skripte:"));
     ui->btStatRefresh->setText(QStringLiteral("&Osveži"));
     ui->btShowScript->setText(QStringLiteral("Prikaži skripto"));
+    setSloveneToolBarAndSearchTexts();
+}
+
+// Captions that have no Slovene text of their own above, so that no English word is left.
+void TfmScript::setSloveneToolBarAndSearchTexts()
+{
+    ui->tbOpenF->setText(QStringLiteral("Odpri"));
+    ui->tbRun->setText(QStringLiteral("Izvedi"));
+    ui->tbSearch->setText(QStringLiteral("Iskanje"));
+    ui->tbSearch->setToolTip(QStringLiteral("Iskanje"));
+    ui->tbStat->setText(QStringLiteral("Statistika"));
+    ui->tbStat->setToolTip(QStringLiteral("Statistika"));
+    ui->tbLargeRB->setText(QStringLiteral("Velik RB"));
+    ui->ToolButton2->setText(QStringLiteral("Napake"));
+    ui->tbDeleteMore->setText(QStringLiteral("Brisanje skript"));
+    ui->tbExit->setText(QStringLiteral("Izhod"));
+    ui->laStat->setText(QStringLiteral("Tip: "));
+    ui->laFindStat->setText(QStringLiteral("Tip:"));
+    ui->laFindScript->setText(QStringLiteral("Filter skript:"));
+    ui->laFindFlt->setText(QStringLiteral("Filter besedila:"));
+    ui->laFindErr->setText(QStringLiteral("Flt/Napaka:"));
+    ui->btFind->setText(QStringLiteral("&Osveži"));
+    ui->spExecOne->setText(QStringLiteral("Izvedi eno"));
+    ui->spExecAllScript->setText(QStringLiteral("Izvedi vse"));
+    ui->spDeleteAll->setText(QStringLiteral("Briši"));
+    ui->laStevecCap->setText(QStringLiteral("Za izvedbo:"));
 }
 
 void TfmScript::readLargeRollbackStatus()

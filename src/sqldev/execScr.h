@@ -145,6 +145,7 @@ private:
     void FormCreate();
     void FormActivate();
     void setLanguageTexts();
+    void setSloveneToolBarAndSearchTexts();
     void postaviSkripte();
     void readLargeRollbackStatus();
     void cbAllScriptsKeyDown();

@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
+#include <QHeaderView>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,23 @@ int countItems(const QTreeWidget *tree)
     for (int top = 0; top < tree->topLevelItemCount(); ++top)
         count += countItems(tree->topLevelItem(top));
     return count;
+}
+
+// Every line of every tab is shown whole, and the captions follow the language.
+TEST(About, LinesAreNotCutAndCaptionsFollowTheLanguage)
+{
+    QPointer<TfmAbout> about = new TfmAbout(nullptr, true);
+    about->show();
+    auto *pages = about->findChild<QTabWidget *>("PageControl1");
+    for (int page = 0; page < pages->count(); ++page) {
+        pages->setCurrentIndex(page);
+        QCoreApplication::processEvents();
+        const auto *tree = pages->widget(page)->findChild<QTreeWidget *>();
+        EXPECT_LE(tree->header()->sectionSize(0), tree->viewport()->width()) << page;
+    }
+    EXPECT_EQ(about->windowTitle(), "O programu DE-ZUZ Irived");
+    EXPECT_EQ(pages->tabText(2), "Zagonski parametri");
+    delete about;
 }
 
 TEST(About, ShowsTheMakerTheLogoAndThreeTabs)

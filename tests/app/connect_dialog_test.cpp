@@ -115,8 +115,10 @@ TEST_F(ConnectDialog, RefusedLogonsKeepTheDialogOpenAndTheSessionOff)
 {
     const Refusal cases[] = {
         {"wrong password", "ZELK", "wrong", "LOCAL", "ACCESS DENIED \r\n\r\nORA-01017"},
-        {"empty password", "ZELK", "", "LOCAL", "Prazno geslo ali baza!"},
-        {"no database", "ZELK", "x", "NOWHERE", "Prazno geslo ali baza!"},
+        {"empty password", "ZELK", "", "LOCAL", "Empty password or database!"},
+        {"unknown database", "ZELK", "x", "NOWHERE",
+         "ACCESS DENIED \r\n\r\nORA-12154: TNS:could not resolve the connect identifier "
+         "specified (NOWHERE)"},
         // Without ZELK.REVU_USERS the check cannot be made, and that refuses.
         {"check fails", "demo_admin", kSchemaPassword, "LOCAL",
          "ACCESS DENIED \r\n\r\nORA-"},
@@ -150,7 +152,7 @@ TEST_F(ConnectDialog, OnlyApplicationAdministratorsGetIn)
     for (const QString &user : {QStringLiteral("demo_clerk"), QStringLiteral("demo_other")}) {
         DialogScript dialogs;
         dialogs->expect(DialogKind::Error,
-                        "ACCESS DENIED \r\n\r\nUporabnik " + user + " nima pravice za dostop.",
+                        "ACCESS DENIED \r\n\r\nUser " + user + " has no right of access.",
                         mrOk);
         logOn(*dialog, user, kSchemaPassword);
         EXPECT_TRUE(dialog->isVisible());
@@ -323,9 +325,13 @@ TEST_F(ConnectDialog, SloveneDialog)
     EXPECT_EQ(controls.btConnect->text(), "Prijava");
     EXPECT_EQ(controls.btExit->text(), "Izhod");
 
+    EXPECT_EQ(dialog->windowTitle(), "Prijava");
+
     DialogScript dialogs;
     dialogs->expect(DialogKind::Error, "NEDOVOLJEN DOSTOP \r\n\r\nORA-01017", mrOk);
     logOn(*dialog, "ZELK", "wrong");
+    dialogs->expect(DialogKind::Error, "Prazno geslo ali baza!", mrOk);
+    logOn(*dialog, "ZELK", "");
 }
 
 TEST(LogonRules, CurrentOwnerAfterLogon)

@@ -231,6 +231,26 @@ TEST_F(MainWindow, WindowActivationRunsTheHandler)
     EXPECT_EQ(main.currMacros, QStringList({"F1=select"}));
 }
 
+// At its default size the menu bar shows every menu; Exit is never behind the
+// overflow arrow.
+TEST_F(MainWindow, DefaultSizeShowsEveryMenuInEitherLanguage)
+{
+    for (const char *language : {"ENG", "SLO"}) {
+        SCOPED_TRACE(language);
+        settings.writeFile("MONITOR.INI",
+                           QByteArray("[PL/SQL]\r\nCURR_LANGUAGE=") + language + "\r\n");
+        TestMain main{QStringList()};
+        main.show();
+        QCoreApplication::processEvents();
+        const QMenuBar *bar = main.menuBar();
+        for (QAction *menu : bar->actions()) {
+            const QRect place = bar->actionGeometry(menu);
+            EXPECT_TRUE(!place.isEmpty() && place.right() < bar->width())
+                << menu->text().toStdString();
+        }
+    }
+}
+
 TEST_F(MainWindow, MinimizedSettingStartsAsTheToolBarOnly)
 {
     settings.writeFile("MONITOR.INI",

@@ -247,7 +247,7 @@ TEST_F(Menus, EntryOfAWindowNotBuiltKeepsItsGateAndSaysSoInItsLanguage)
     main.action("mmPipe")->trigger();
     // The version gate comes first: no valid server version, no window and no message
     // about the window.
-    dialogs->expect(DialogKind::Error, "is not a valid integer value", mrOk);
+    dialogs->expect(DialogKind::Error, QString::fromUtf8("'' ni veljavno celo število"), mrOk);
     main.action("mmLock")->trigger();
     EXPECT_EQ(int(QApplication::topLevelWidgets().size()), windowsBefore);
     EXPECT_TRUE(main.pmOkna->actions().isEmpty());

@@ -2,6 +2,11 @@
 #include "support/processRunner.h"
 #include "support/scriptedDialogs.h"
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QMessageBox>
+#include <QTimer>
+
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -48,6 +53,29 @@ TEST(DialogService, CancelledInputKeepsTheValue)
     QString value = "old";
     EXPECT_FALSE(askText("Title", "Name:", value));
     EXPECT_EQ(value, "old");
+}
+
+// A long title is not cut short by a box sized for a short text.
+TEST(DialogService, MessageBoxIsWideEnoughForItsTitle)
+{
+    const QString title = QStringLiteral("EXECUTE SCRIPT  (QUVO_UTIL@PRODUCTION_SERVER_2)");
+    int boxWidth = 0;
+    int titleWidth = 0;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        QFont bold = box->font();
+        bold.setBold(true);
+        titleWidth = QFontMetrics(bold).horizontalAdvance(title);
+        boxWidth = box->width();
+        box->done(0);
+    });
+    DialogRequest request;
+    request.kind = DialogKind::Error;
+    request.title = title;
+    request.text = QStringLiteral("No file!");
+    QtDialogService().ask(request);
+    EXPECT_GT(boxWidth, titleWidth);
 }
 
 TEST(ProcessRunner, ReportsExitCodeOutputAndTimeLimit)

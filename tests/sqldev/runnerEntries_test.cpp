@@ -7,6 +7,7 @@
 #include "support/scriptedDialogs.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QMetaMethod>
 #include <QPointer>
 
@@ -74,6 +75,32 @@ TEST_F(RunnerEntries, ErrorsButtonOpensWhatTheMainWindowsErrorsEntryOpens)
     dialogs->expect(DialogKind::Information,
                     "Errors: this window is not part of this version of the program.", mrOk);
     errors->click();
+}
+
+// The captions of the window's labels and buttons, by control.
+QMap<QString, QString> captions(const QWidget &window)
+{
+    QMap<QString, QString> texts;
+    for (const QLabel *label : window.findChildren<QLabel *>())
+        texts.insert(label->objectName(), label->text().trimmed());
+    for (const QAbstractButton *button : window.findChildren<QAbstractButton *>())
+        texts.insert(button->objectName(), button->text().trimmed());
+    return texts;
+}
+
+// In Slovene no caption is left in English; names and letters read the same in both.
+TEST_F(RunnerEntries, SloveneLeavesNoEnglishCaption)
+{
+    const QMap<QString, QString> english = captions(*runner);
+    main->currLanguage = "SLO";
+    TfmScript slovene(main->windowContext());
+    const QStringList sameInBoth = {"Filter:", "N", "D", ".", "OFFLINE", "LARGERB:", "Dir:", ""};
+    for (auto caption = english.cbegin(); caption != english.cend(); ++caption) {
+        if (sameInBoth.contains(caption.value()))
+            continue;
+        EXPECT_NE(captions(slovene).value(caption.key()), caption.value())
+            << caption.key().toStdString();
+    }
 }
 
 }  // namespace
