@@ -2,6 +2,7 @@
 
 #include "app/Main.h"
 #include "app/logon.h"
+#include "common/desktop.h"
 #include "common/loginData.h"
 #include "common/secretStore.h"
 
@@ -169,6 +170,33 @@ TEST_F(LogonChain, UnattendedLogonThatFailsWaitsForTheUser)
     EXPECT_TRUE(host.session.Connected());
     EXPECT_EQ(host.logonPasswords.connPassword, kSchemaPassword);
     EXPECT_TRUE(host.enabled.value("tbWorkSheet", false));
+}
+
+// Without a desktop nobody can correct the password: the dialog closes itself, the
+// program is not ended by the chain, and the session stays logged off for the batch to
+// count. A logon that is not automatic is not even offered.
+TEST_F(LogonChain, UnattendedLogonWithoutADesktopGivesUpInsteadOfWaiting)
+{
+    setUnattendedWithoutDesktop(true);
+    struct Case {
+        bool automatic;
+        int dialogs;
+    };
+    for (const Case c : {Case{true, 1}, Case{false, 0}}) {
+        SCOPED_TRACE(c.automatic);
+        host.pAutoG = c.automatic;
+        host.logonPasswords.connPassword = QStringLiteral("wrong");
+        DialogScript dialogs;
+        if (c.dialogs)
+            dialogs->expect(DialogKind::Error, "ORA-01017", mrOk);
+        tbConnectClick(host);
+
+        EXPECT_FALSE(host.session.Connected());
+        EXPECT_EQ(host.closeCalls, 0);
+        EXPECT_FALSE(host.enabled.value("tbWorkSheet", true));
+        EXPECT_EQ(dialogs->requests().size(), c.dialogs);
+    }
+    setUnattendedWithoutDesktop(false);
 }
 
 TEST_F(LogonChain, SavedLoginDataIsHandedToOneDialogOnly)

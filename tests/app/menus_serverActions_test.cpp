@@ -167,6 +167,19 @@ TEST_F(ServerActions, RestrictedSessionAsksFirstAndReportsRefusal)
     EXPECT_TRUE(server.calls.isEmpty());
 }
 
+TEST_F(ServerActions, RestrictedSessionQuestionsFollowTheLanguage)
+{
+    main->currLanguage = "SLO";
+    DialogScript dialogs;
+    dialogs->expect(DialogKind::Confirmation, QString::fromUtf8(kRestrictedEnableQuestionSlovene),
+                    mrNo);
+    dialogs->expect(DialogKind::Confirmation,
+                    QString::fromUtf8(kRestrictedDisableQuestionSlovene), mrNo);
+    main->action("mmRestrictedEnable")->trigger();
+    main->action("mmRestrictedDisable")->trigger();
+    EXPECT_TRUE(server.calls.isEmpty());
+}
+
 TEST_F(ServerActions, UnrestrictedSessionsAreListedOrShown)
 {
     server.answers.append(RecordedAnswer::returning(
