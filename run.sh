@@ -34,7 +34,8 @@ if [ ! -d "$instance" ]; then
 
 The local database is ready.
   Instance:   $instance
-  Users:      SYS, SYSTEM, ZELK, PORVIK, QUVO_UTIL, QUVO_AUDIT, DEMO_ADMIN, DEMO_CLERK
+  Users:      SYS, SYSTEM, ZELK, PORVIK, QUVO_UTIL, QUVO_AUDIT, DEMO_ADMIN, DEMO_CLERK,
+              KELMAR_LINK (the public link KELMAR's user)
   Password:   $shown
               (every user above has this same password)
   Log on:     user ZELK, database LOCAL
