@@ -445,6 +445,13 @@ void TfmMain::endRunWithoutLogon()
         || runParamType.isEmpty() || isSessionConnected())
         return;
     batchStepFailed = true;
+    showError(isSlovene() ? utf8("Prijava ni uspela. Brez namizja je mogoča le samodejna "
+                                 "prijava: uporabnik, geslo in baza v ukazni vrstici ali v "
+                                 "vrstici CONNECT.")
+                          : QStringLiteral("The logon failed. Without a desktop only an automatic "
+                                           "logon can happen: user, password and server on the "
+                                           "command line or in a CONNECT line."),
+              {}, this);
     close();
 }
 
