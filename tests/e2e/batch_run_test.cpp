@@ -402,8 +402,8 @@ TEST_F(BatchRun, FailedLogonWithoutADesktopEndsTheRunWithItsCode)
         runProgram({"@run.txt", "zelk", "wrong", "LOCAL"}, QStringLiteral("accept"));
     ASSERT_FALSE(first.timedOut) << first.output.toStdString();
     EXPECT_EQ(first.exitCode, 2) << first.output.toStdString();
-    EXPECT_TRUE(dialogs(first).join("\n").contains("The logon failed. Without a desktop only an "
-                                               "automatic logon can happen"))
+    EXPECT_TRUE(dialogs(first).join("\n").contains(
+        "The logon failed. Without a desktop only an automatic logon can happen"))
         << first.output.toStdString();
 }
 
