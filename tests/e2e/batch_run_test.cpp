@@ -24,6 +24,10 @@ constexpr int kRunTimeoutMs = 60000;
 // Long enough for a logon and the close timer: a program still running then stays open.
 constexpr int kKeptOpenMs = 8000;
 
+const QByteArray kGoodScript = "-- two statements\r\n"
+                               "create table zelk.t_batch (a number)\r\n/\r\n"
+                               "insert into zelk.t_batch values (1)\r\n/\r\n";
+
 class BatchRun : public ::testing::Test {
 protected:
     // A demo installation under the settings folder; the test is skipped when the demo
@@ -67,6 +71,14 @@ protected:
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
+    }
+
+    // The good script in the work folder's Scripts and an action file that logs on and
+    // runs it.
+    void writeScriptRun(const QString &actionFile)
+    {
+        writeWorkFile("Scripts/upd_1.sql", kGoodScript);
+        writeWorkFile(actionFile, "CONNECT\r\nSCRIPT upd_1 " + scriptFolder().toUtf8() + "\r\n");
     }
 
     ProcessResult runProgram(const QStringList &arguments, const QString &policy,
@@ -115,10 +127,6 @@ private:
         return environment;
     }
 };
-
-const QByteArray kGoodScript = "-- two statements\r\n"
-                               "create table zelk.t_batch (a number)\r\n/\r\n"
-                               "insert into zelk.t_batch values (1)\r\n/\r\n";
 
 TEST_F(BatchRun, ActionFileScriptIsStoredRunAndTheProgramClosesWithZero)
 {
@@ -182,8 +190,7 @@ TEST_F(BatchRun, ServerListRunsTheScriptOnEveryInstanceUnattended)
     if (IsSkipped())
         return;
     home.writeFile("instance.txt", "LOCAL\r\nSECOND\r\n");
-    writeWorkFile("Scripts/upd_1.sql", kGoodScript);
-    writeWorkFile("run.txt", "CONNECT\r\nSCRIPT upd_1 " + scriptFolder().toUtf8() + "\r\n");
+    writeScriptRun("run.txt");
 
     const ProcessResult result =
         runProgram({"@run.txt", "zelk", kDemoPassword, "LOCAL"}, QStringLiteral("fail"));
@@ -359,8 +366,7 @@ TEST_F(BatchRun, RunWithoutAnyDisplayChoosesItsPlatformAndEndsWithItsCode)
     createDemo("LOCAL");
     if (IsSkipped())
         return;
-    writeWorkFile("Scripts/upd_1.sql", kGoodScript);
-    writeWorkFile("good.txt", "CONNECT\r\nSCRIPT upd_1 " + scriptFolder().toUtf8() + "\r\n");
+    writeScriptRun("good.txt");
     writeWorkFile("typo.txt", "CONNECT\r\nSCRPIT upd_1\r\n");
     QProcessEnvironment environment = quvo::test::testEnvironment();
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -451,8 +457,7 @@ TEST_F(BareDisplay, RunStartsWithoutActivationAndAFailedLogonWaitsForTheUser)
     createDemo("LOCAL");
     if (IsSkipped())
         return;
-    writeWorkFile("Scripts/upd_1.sql", kGoodScript);
-    writeWorkFile("run.txt", "CONNECT\r\nSCRIPT upd_1 " + scriptFolder().toUtf8() + "\r\n");
+    writeScriptRun("run.txt");
 
     const ProcessResult good = runOnDisplay({"@run.txt", "zelk", kDemoPassword, "LOCAL"});
     ASSERT_FALSE(good.timedOut) << good.output.toStdString();
