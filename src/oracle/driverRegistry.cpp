@@ -1,6 +1,7 @@
 #include "oracle/driverRegistry.h"
 
 #include "oracle/localdb/localDbDriver.h"
+#include "oracle/oci/ociDriver.h"
 #include "oracle/oracleError.h"
 
 #include <QDir>
@@ -27,6 +28,7 @@ QString localInstancesFolder()
 
 DriverRegistry::DriverRegistry()
 {
+    m_drivers.push_back(std::make_shared<OciDriver>());
     m_drivers.push_back(std::make_shared<LocalDbDriver>());
 }
 

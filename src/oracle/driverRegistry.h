@@ -16,9 +16,9 @@ QString settingsFolderPath();
 // Where the embedded instances live: <settings folder>/localdb.
 QString localInstancesFolder();
 
-// Which driver serves a net-service alias. The localdb driver is always registered; a
-// driver registered later is asked first, so the Oracle client's driver can take over the
-// aliases it knows while the local instances stay reachable.
+// Which driver serves a net-service alias. The Oracle client's driver is asked first for the
+// aliases of tnsnames.ora and easy-connect strings, then the localdb driver for the local
+// instances; a driver registered later is asked before both.
 class DriverRegistry {
 public:
     static DriverRegistry &instance();

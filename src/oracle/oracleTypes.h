@@ -24,7 +24,7 @@ enum TOracleType {
     otCursor,
 };
 
-enum TConnectAs { caNormal, caSYSDBA };
+enum TConnectAs { caNormal, caSYSDBA, caSYSOPER };
 
 // "VARCHAR2", "NUMBER", ... as the dictionary names the type.
 QString oracleTypeName(TOracleType type);

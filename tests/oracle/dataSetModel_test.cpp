@@ -12,7 +12,7 @@
 namespace oracle::test {
 namespace {
 
-class DataSetModel : public LocalDbTest {
+class DataSetModel : public EveryDriver<> {
 protected:
     void SetUp() override
     {
@@ -28,7 +28,7 @@ protected:
     TOracleDataSet rows;
 };
 
-TEST_F(DataSetModel, FetchesOnlyAsTheViewScrolls)
+TEST_P(DataSetModel, FetchesOnlyAsTheViewScrolls)
 {
     rows.SQL.SetText("select rowid, id, name from t order by id");
     TOracleDataSetModel model(&rows);
@@ -55,7 +55,7 @@ TEST_F(DataSetModel, FetchesOnlyAsTheViewScrolls)
     EXPECT_EQ(model.headerData(2, Qt::Horizontal).toString(), "NAME");
 }
 
-TEST_F(DataSetModel, ShowsValuesAndNullsAndEditsThroughTheDataSet)
+TEST_P(DataSetModel, ShowsValuesAndNullsAndEditsThroughTheDataSet)
 {
     exec(*session, "update t set name = null where id = 2");
     exec(*session, "alter session set nls_date_format = 'DD.MM.YYYY'");
@@ -82,7 +82,7 @@ TEST_F(DataSetModel, ShowsValuesAndNullsAndEditsThroughTheDataSet)
     EXPECT_FALSE(model.LastError().isEmpty());
 }
 
-TEST_F(DataSetModel, RowsOpenedOnAWorkerReachTheModelOnTheUserInterfaceThread)
+TEST_P(DataSetModel, RowsOpenedOnAWorkerReachTheModelOnTheUserInterfaceThread)
 {
     rows.SQL.SetText("select id from t order by id");
     TOracleDataSetModel model(&rows);
@@ -96,7 +96,7 @@ TEST_F(DataSetModel, RowsOpenedOnAWorkerReachTheModelOnTheUserInterfaceThread)
 
 // The model reads fetched rows a batch at a time without the data set's lock; every change of
 // the records made through the data set itself must show at the next read.
-TEST_F(DataSetModel, ChangesMadeThroughTheDataSetShowAtTheNextRead)
+TEST_P(DataSetModel, ChangesMadeThroughTheDataSetShowAtTheNextRead)
 {
     rows.SQL.SetText("select rowid, id, name from t where id <= 5 order by id");
     rows.SetCachedUpdates(true);
@@ -136,7 +136,7 @@ TEST_F(DataSetModel, ChangesMadeThroughTheDataSetShowAtTheNextRead)
     EXPECT_EQ(name(0), "again1");
 }
 
-TEST_F(DataSetModel, ViewReadsWhileAWorkerFetches)
+TEST_P(DataSetModel, ViewReadsWhileAWorkerFetches)
 {
     rows.SQL.SetText("select id from t order by id");
     rows.Open();
@@ -156,7 +156,7 @@ TEST_F(DataSetModel, ViewReadsWhileAWorkerFetches)
     EXPECT_EQ(model.rowCount(), 1000);
 }
 
-TEST_F(DataSetModel, NavigatorFollowsTheDataSetState)
+TEST_P(DataSetModel, NavigatorFollowsTheDataSetState)
 {
     rows.SQL.SetText("select rowid, id, name from t where id <= 2 order by id");
     TOracleNavigator navigator;
@@ -176,6 +176,8 @@ TEST_F(DataSetModel, NavigatorFollowsTheDataSetState)
     EXPECT_EQ(rows.State(), dsBrowse);
     EXPECT_FALSE(navigator.IsButtonVisible(nbEnterQBE));
 }
+
+INSTANTIATE_FOR_EVERY_DRIVER(DataSetModel);
 
 }  // namespace
 }  // namespace oracle::test

@@ -7,7 +7,7 @@
 namespace oracle::test {
 namespace {
 
-class DataSet : public LocalDbTest {
+class DataSet : public EveryDriver<> {
 protected:
     void SetUp() override
     {
@@ -33,7 +33,7 @@ protected:
     TOracleSession *other = nullptr;
 };
 
-TEST_F(DataSet, FetchesOneReadBufferAtATime)
+TEST_P(DataSet, FetchesOneReadBufferAtATime)
 {
     createNumbered(*session, 120);
     auto rows = openOn(*session, "select id from t order by id");
@@ -65,7 +65,7 @@ TEST_F(DataSet, FetchesOneReadBufferAtATime)
     EXPECT_EQ(rows->RecordCount(), 120);
 }
 
-TEST_F(DataSet, NavigationAndTrimmedStrings)
+TEST_P(DataSet, NavigationAndTrimmedStrings)
 {
     exec(*session, "create table p (k number(3), c char(6), v varchar2(10))");
     exec(*session, "insert into p values (1, 'ab', 'x  ')");
@@ -86,7 +86,7 @@ TEST_F(DataSet, NavigationAndTrimmedStrings)
     EXPECT_THROW(rows->FieldByName("NOPE"), EOracleError);
 }
 
-TEST_F(DataSet, EditInsertDeleteWriteAtOnceAndRereadTheRow)
+TEST_P(DataSet, EditInsertDeleteWriteAtOnceAndRereadTheRow)
 {
     createNumbered(*session, 3);
     auto rows = openOn(*session, "select rowid, id, name, upper(name) name_up, note from t order by id");
@@ -124,7 +124,7 @@ TEST_F(DataSet, EditInsertDeleteWriteAtOnceAndRereadTheRow)
     EXPECT_NE(rows->FieldByName("NAME").AsString(), "dropped");
 }
 
-TEST_F(DataSet, QueryWithoutRowIdIsReadOnly)
+TEST_P(DataSet, QueryWithoutRowIdIsReadOnly)
 {
     createNumbered(*session, 1);
     auto rows = openOn(*session, "select id, name from t");
@@ -135,7 +135,7 @@ TEST_F(DataSet, QueryWithoutRowIdIsReadOnly)
     EXPECT_NO_THROW(rows->SetUpdatingTable("system.\"T\""));
 }
 
-TEST_F(DataSet, LockedRowRefusesAnotherSessionsEdit)
+TEST_P(DataSet, LockedRowRefusesAnotherSessionsEdit)
 {
     createNumbered(*session, 2);
     auto mine = openOn(*session, "select rowid, id, name from t order by id");
@@ -159,7 +159,7 @@ TEST_F(DataSet, LockedRowRefusesAnotherSessionsEdit)
     EXPECT_NO_THROW(theirs->Edit()) << "without locking nothing is locked on edit";
 }
 
-TEST_F(DataSet, CachedUpdatesWaitForApplyOrAreCancelled)
+TEST_P(DataSet, CachedUpdatesWaitForApplyOrAreCancelled)
 {
     createNumbered(*session, 3);
     auto rows = openOn(*session, "select rowid, id, name from t order by id");
@@ -203,7 +203,7 @@ TEST_F(DataSet, CachedUpdatesWaitForApplyOrAreCancelled)
     EXPECT_EQ(nameInDatabase(4), "added");
 }
 
-TEST_F(DataSet, FailedApplyKeepsChangesPendingAndUndoesThePartDone)
+TEST_P(DataSet, FailedApplyKeepsChangesPendingAndUndoesThePartDone)
 {
     createNumbered(*session, 2);
     auto rows = openOn(*session, "select rowid, id, name from t order by id");
@@ -222,7 +222,7 @@ TEST_F(DataSet, FailedApplyKeepsChangesPendingAndUndoesThePartDone)
     EXPECT_EQ(nameInDatabase(1), "name1");
 }
 
-TEST_F(DataSet, DetailFollowsTheMastersCurrentRecord)
+TEST_P(DataSet, DetailFollowsTheMastersCurrentRecord)
 {
     exec(*session, "create table dept (deptno number(2), dname varchar2(10))");
     exec(*session, "create table emp (empno number(4), ename varchar2(10), deptno number(2))");
@@ -260,7 +260,7 @@ TEST_F(DataSet, DetailFollowsTheMastersCurrentRecord)
     EXPECT_EQ(detail->RecordCount(), 2);
 }
 
-TEST_F(DataSet, QueryByExampleFiltersByTheTypedValues)
+TEST_P(DataSet, QueryByExampleFiltersByTheTypedValues)
 {
     createNumbered(*session, 30);
     auto rows = openOn(*session, "select rowid, id, name from t where id <= :top order by id");
@@ -288,6 +288,8 @@ TEST_F(DataSet, QueryByExampleFiltersByTheTypedValues)
     rows->EnterQBE();
     EXPECT_EQ(rows->FieldByName("ID").AsString(), ">15") << "the criteria are kept";
 }
+
+INSTANTIATE_FOR_EVERY_DRIVER(DataSet);
 
 }  // namespace
 }  // namespace oracle::test

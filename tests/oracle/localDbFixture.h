@@ -1,7 +1,12 @@
 #pragma once
 // A fresh embedded instance "LOCAL" in a temporary settings folder for each test, with
-// helpers to log on and run statements through the access layer.
+// helpers to log on and run statements through the access layer. The instance is reached
+// through the localdb driver, or (DriverKind::OracleClient) through the Oracle client's driver
+// with the test double of the client library standing in for Oracle's, as a user would set it
+// up: the library in CURR_ORACLE_CLIENT and the alias in tnsnames.ora.
 #include "localdb/localdb.h"
+#include "oracle/driverRegistry.h"
+#include "oracle/oci/ociLibrary.h"
 #include "oracle/oracleQuery.h"
 #include "oracle/oracleSession.h"
 #include "support/tempSettings.h"
@@ -10,17 +15,28 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <memory>
 
 namespace oracle::test {
 
 constexpr const char *sysPassword = "manager";
 
+enum class DriverKind { LocalDb, OracleClient };
+
+inline std::string driverName(const ::testing::TestParamInfo<DriverKind> &info)
+{
+    return info.param == DriverKind::LocalDb ? "localdb" : "oracleClient";
+}
+
 class LocalDbTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         m_instance = createInstance(QStringLiteral("LOCAL"));
+        if (driverKind() == DriverKind::OracleClient)
+            routeThroughOracleClient();
     }
 
     void TearDown() override
@@ -28,6 +44,49 @@ protected:
         m_sessions.clear();
         if (m_instance)
             m_instance->close();
+        if (driverKind() == DriverKind::OracleClient) {
+            setServersDown(false);
+            qunsetenv("TNS_ADMIN");
+            qunsetenv("QUVO_OCI_DOUBLE_ROOT");
+            oci_driver::OciLibrary::setConfiguredLocation(QString());
+        }
+    }
+
+    virtual DriverKind driverKind() const { return DriverKind::LocalDb; }
+
+    // tnsnames.ora names LOCAL; the double serves the instance folders as services.
+    void routeThroughOracleClient()
+    {
+        const QString network = m_settings.path() + QStringLiteral("/network");
+        QDir().mkpath(network);
+        m_settings.writeFile(QStringLiteral("network/tnsnames.ora"),
+                             "# aliases of the test\n"
+                             "LOCAL =\n  (DESCRIPTION =\n    (ADDRESS = (PROTOCOL = TCP)(HOST = localhost)(PORT = 1521))\n"
+                             "    (CONNECT_DATA = (SERVICE_NAME = LOCAL)))\n");
+        qputenv("TNS_ADMIN", network.toLocal8Bit());
+        qputenv("QUVO_OCI_DOUBLE_ROOT", (m_settings.path() + QStringLiteral("/localdb")).toLocal8Bit());
+        oci_driver::OciLibrary::setConfiguredLocation(QStringLiteral(QUVO_OCI_DOUBLE_LIBRARY));
+        ASSERT_EQ(DriverRegistry::instance().driverFor(QStringLiteral("LOCAL")).name(), QStringLiteral("oci"));
+    }
+
+    // The server goes away under its sessions; returns the error its sessions get then.
+    int shutDownServer()
+    {
+        if (driverKind() == DriverKind::LocalDb) {
+            m_instance->close();
+            return 1034;  // ORACLE not available
+        }
+        setServersDown(true);
+        return 3113;  // end-of-file on communication channel
+    }
+
+    static void setServersDown(bool down)
+    {
+        void *library = dlopen(QUVO_OCI_DOUBLE_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
+        if (!library)
+            return;  // not loaded yet: nothing is down
+        reinterpret_cast<void (*)(bool)>(dlsym(library, "quvoOciDoubleShutDown"))(down);
+        dlclose(library);
     }
 
     std::shared_ptr<localdb::Instance> createInstance(const QString &alias)
@@ -90,5 +149,17 @@ protected:
     std::shared_ptr<localdb::Instance> m_instance;
     std::vector<std::unique_ptr<TOracleSession>> m_sessions;
 };
+
+// A suite run once through each driver: TEST_P in place of TEST_F, and
+// INSTANTIATE_FOR_EVERY_DRIVER(Suite) once.
+template <typename Base = LocalDbTest>
+class EveryDriver : public Base, public ::testing::WithParamInterface<DriverKind> {
+protected:
+    DriverKind driverKind() const override { return this->GetParam(); }
+};
+
+#define INSTANTIATE_FOR_EVERY_DRIVER(Suite)                                                             \
+    INSTANTIATE_TEST_SUITE_P(Drivers, Suite,                                                            \
+                             ::testing::Values(DriverKind::LocalDb, DriverKind::OracleClient), driverName)
 
 }  // namespace oracle::test

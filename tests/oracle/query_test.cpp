@@ -5,9 +5,9 @@
 namespace oracle::test {
 namespace {
 
-using Query = LocalDbTest;
+using Query = EveryDriver<>;
 
-TEST_F(Query, EveryTypeTravelsBothWays)
+TEST_P(Query, EveryTypeTravelsBothWays)
 {
     TOracleSession &session = logOn();
     exec(session, "create table every (s varchar2(20), c char(5), i number(10), f number, d date, "
@@ -57,7 +57,7 @@ TEST_F(Query, EveryTypeTravelsBothWays)
     EXPECT_TRUE(select.Eof());
 }
 
-TEST_F(Query, OutAndInOutVariablesOfABlock)
+TEST_P(Query, OutAndInOutVariablesOfABlock)
 {
     TOracleSession &session = logOn();
     TOracleQuery block;
@@ -87,7 +87,7 @@ TEST_F(Query, OutAndInOutVariablesOfABlock)
 
 // A prepared statement executed again gets the variables' current values: those its last run
 // gave back, those set since (also back to an earlier value), and none left from before.
-TEST_F(Query, RepeatedExecuteBindsTheCurrentValues)
+TEST_P(Query, RepeatedExecuteBindsTheCurrentValues)
 {
     TOracleSession &session = logOn();
     TOracleQuery block;
@@ -129,7 +129,7 @@ TEST_F(Query, RepeatedExecuteBindsTheCurrentValues)
     EXPECT_EQ(stored.join(','), "a12,b12,a-,--,a12,-12");
 }
 
-TEST_F(Query, ReturningIntoFillsOutVariables)
+TEST_P(Query, ReturningIntoFillsOutVariables)
 {
     TOracleSession &session = logOn();
     createNumbered(session, 2);
@@ -147,7 +147,7 @@ TEST_F(Query, ReturningIntoFillsOutVariables)
                                   .arg(update.GetVariable("rid").toString())).toInt(), 2);
 }
 
-TEST_F(Query, UndeclaredVariableIsNotBound)
+TEST_P(Query, UndeclaredVariableIsNotBound)
 {
     TOracleSession &session = logOn();
     TOracleQuery query;
@@ -159,7 +159,7 @@ TEST_F(Query, UndeclaredVariableIsNotBound)
     EXPECT_EQ(query.ErrorCode(), 1008);
 }
 
-TEST_F(Query, RefCursorOpensADataSet)
+TEST_P(Query, RefCursorOpensADataSet)
 {
     TOracleSession &session = logOn();
     createNumbered(session, 5);
@@ -181,7 +181,7 @@ TEST_F(Query, RefCursorOpensADataSet)
     EXPECT_TRUE(cursorRows.Eof());
 }
 
-TEST_F(Query, ErrorKeepsCodeLineAndPosition)
+TEST_P(Query, ErrorKeepsCodeLineAndPosition)
 {
     TOracleSession &session = logOn();
     TOracleQuery query;
@@ -202,7 +202,7 @@ TEST_F(Query, ErrorKeepsCodeLineAndPosition)
     EXPECT_EQ(query.ErrorPosition(), 8);
 }
 
-TEST_F(Query, CompileErrorsAreAWarningNotAnException)
+TEST_P(Query, CompileErrorsAreAWarningNotAnException)
 {
     TOracleSession &session = logOn();
     TOracleQuery query;
@@ -218,7 +218,7 @@ TEST_F(Query, CompileErrorsAreAWarningNotAnException)
     EXPECT_FALSE(query.Warning());
 }
 
-TEST_F(Query, RowsProcessedOfDmlAndQuery)
+TEST_P(Query, RowsProcessedOfDmlAndQuery)
 {
     TOracleSession &session = logOn();
     createNumbered(session, 10);
@@ -231,6 +231,8 @@ TEST_F(Query, RowsProcessedOfDmlAndQuery)
         query.Next();
     EXPECT_EQ(query.RowsProcessed(), 10);
 }
+
+INSTANTIATE_FOR_EVERY_DRIVER(Query);
 
 }  // namespace
 }  // namespace oracle::test

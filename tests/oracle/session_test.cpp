@@ -21,16 +21,16 @@ int errorCodeOf(const std::function<void()> &action)
     return 0;
 }
 
-using Session = LocalDbTest;
+using Session = EveryDriver<>;
 
-TEST_F(Session, AliasesAreTheInstanceFoldersUpperCased)
+TEST_P(Session, AliasesAreTheInstanceFoldersUpperCased)
 {
     createInstance(QStringLiteral("test2"))->close();
     QDir().mkpath(m_settings.path() + QStringLiteral("/localdb/not_an_instance"));
     EXPECT_EQ(DriverRegistry::instance().aliases(), QStringList({"LOCAL", "TEST2"}));
 }
 
-TEST_F(Session, LogonErrorsAndState)
+TEST_P(Session, LogonErrorsAndState)
 {
     TOracleSession session;
     session.SetLogonUsername("SYSTEM");
@@ -54,18 +54,18 @@ TEST_F(Session, LogonErrorsAndState)
     EXPECT_EQ(changes.count(), 2);
 }
 
-TEST_F(Session, LostSessionIsDisconnectedAndReported)
+TEST_P(Session, LostSessionIsDisconnectedAndReported)
 {
     TOracleSession &session = logOn();
     QSignalSpy lost(&session, &TOracleSession::sessionLost);
-    m_instance->close();
-    EXPECT_EQ(errorCodeOf([&] { exec(session, "select 1 from dual"); }), 1034);
+    const int lostCode = shutDownServer();
+    EXPECT_EQ(errorCodeOf([&] { exec(session, "select 1 from dual"); }), lostCode);
     EXPECT_EQ(lost.count(), 1);
     EXPECT_FALSE(session.Connected());
     EXPECT_EQ(errorCodeOf([&] { exec(session, "select 1 from dual"); }), 1012);
 }
 
-TEST_F(Session, TransactionsAndSavepoints)
+TEST_P(Session, TransactionsAndSavepoints)
 {
     TOracleSession &session = logOn();
     exec(session, "create table s (a number)");
@@ -82,7 +82,7 @@ TEST_F(Session, TransactionsAndSavepoints)
     EXPECT_EQ(scalar(session, "select sum(a) from s").toLongLong(), 1);
 }
 
-TEST_F(Session, BreakFromAnotherThreadEndsTheRunningCall)
+TEST_P(Session, BreakFromAnotherThreadEndsTheRunningCall)
 {
     TOracleSession &session = logOn();
     exec(session, "create table digits (n number(1))");
@@ -104,7 +104,7 @@ TEST_F(Session, BreakFromAnotherThreadEndsTheRunningCall)
     EXPECT_EQ(scalar(session, "select 7 from dual").toInt(), 7) << "the session stays usable after a break";
 }
 
-TEST_F(Session, CallsFromTwoThreadsAreSerialized)
+TEST_P(Session, CallsFromTwoThreadsAreSerialized)
 {
     TOracleSession &session = logOn();
     exec(session, "create table c (a number)");
@@ -118,7 +118,7 @@ TEST_F(Session, CallsFromTwoThreadsAreSerialized)
     EXPECT_EQ(scalar(session, "select count(*) from c").toInt(), 400);
 }
 
-TEST_F(Session, ServerOutputLines)
+TEST_P(Session, ServerOutputLines)
 {
     TOracleSession &session = logOn();
     TDBMS_Output output;
@@ -132,7 +132,7 @@ TEST_F(Session, ServerOutputLines)
     EXPECT_EQ(output.GetLine(line), 1);
 }
 
-TEST_F(Session, PackageCallsReturnResultsAndOutArguments)
+TEST_P(Session, PackageCallsReturnResultsAndOutArguments)
 {
     TOracleSession &session = logOn();
     exec(session, "create or replace package pck is "
@@ -153,6 +153,8 @@ TEST_F(Session, PackageCallsReturnResultsAndOutArguments)
     EXPECT_EQ(values[2].toLongLong(), 16);
     EXPECT_THROW(package.CallProcedure("x; drop table t; --"), EOracleError);
 }
+
+INSTANTIATE_FOR_EVERY_DRIVER(Session);
 
 }  // namespace
 }  // namespace oracle::test

@@ -1,0 +1,329 @@
+#include "oracle/oci/ociCursor.h"
+
+#include "oracle/oci/ociFormats.h"
+#include "oracle/oci/ociValues.h"
+#include "oracle/oracleError.h"
+
+namespace oracle::oci_driver {
+
+namespace {
+
+constexpr sb8 longestText = 32767 * 4;
+constexpr sb8 unknownTextSize = 4000;
+constexpr ub4 longPiece = 65536;
+constexpr sb8 longestLong = 0x7fffffff;
+
+}  // namespace
+
+StatementHandle::StatementHandle(std::shared_ptr<OciSession> session, OCIStmt *handle, bool owned)
+    : m_session(std::move(session)), m_handle(handle), m_owned(owned)
+{
+}
+
+StatementHandle::~StatementHandle()
+{
+    if (m_owned)
+        m_session->api().handleFree(m_handle, oci::HtypeStmt);
+    else
+        m_session->api().stmtRelease(m_handle, m_session->error(), nullptr, 0, oci::Default);
+}
+
+OciCursor::OciCursor(std::shared_ptr<StatementHandle> statement, int batchSize)
+    : m_statement(std::move(statement)), m_batchSize(qMax(1, batchSize))
+{
+    describe();
+    for (const Column &column : m_buffers) {
+        if (column.piecewise)
+            m_batchSize = 1;  // a value in pieces is read a row at a time
+    }
+    try {
+        for (size_t i = 0; i < m_buffers.size(); ++i)
+            define(int(i) + 1, m_buffers[i]);
+    } catch (...) {
+        freeDescriptors();
+        throw;
+    }
+}
+
+OciCursor::~OciCursor()
+{
+    freeDescriptors();
+}
+
+void OciCursor::describe()
+{
+    OciSession &session = m_statement->session();
+    const OciFunctions &f = session.api();
+    OCIStmt *handle = m_statement->get();
+    ub4 count = 0;
+    session.check(f.attrGet(handle, oci::HtypeStmt, &count, nullptr, oci::AttrParamCount, session.error()));
+    for (ub4 position = 1; position <= count; ++position) {
+        void *param = nullptr;
+        session.check(f.paramGet(handle, oci::HtypeStmt, session.error(), &param, position));
+        ub2 dataType = 0, dataSize = 0, charSize = 0;
+        sb2 precision = 0;
+        sb1 scale = 0;
+        ub1 nullable = 1;
+        OraText *name = nullptr;
+        ub4 nameLength = 0;
+        f.attrGet(param, oci::DtypeParam, &dataType, nullptr, oci::AttrDataType, session.error());
+        f.attrGet(param, oci::DtypeParam, &dataSize, nullptr, oci::AttrDataSize, session.error());
+        f.attrGet(param, oci::DtypeParam, &charSize, nullptr, oci::AttrCharSize, session.error());
+        f.attrGet(param, oci::DtypeParam, &precision, nullptr, oci::AttrPrecision, session.error());
+        f.attrGet(param, oci::DtypeParam, &scale, nullptr, oci::AttrScale, session.error());
+        f.attrGet(param, oci::DtypeParam, &nullable, nullptr, oci::AttrIsNull, session.error());
+        f.attrGet(param, oci::DtypeParam, &name, &nameLength, oci::AttrName, session.error());
+
+        ColumnDescription description;
+        description.name = QString::fromUtf8(reinterpret_cast<const char *>(name), qsizetype(nameLength));
+        description.type = typeOfColumn(dataType, precision, scale);
+        description.size = isCharacterType(description.type) && charSize > 0 ? charSize : dataSize;
+        description.precision = precision;
+        description.scale = scale;
+        description.nullable = nullable != 0;
+        f.descriptorFree(param, oci::DtypeParam);
+        m_columns.append(description);
+
+        Column column;
+        column.dataType = dataType;
+        const sb8 textWidth = qMin(longestText, sb8(qMax(dataSize, charSize) > 0 ? qMax(dataSize, charSize)
+                                                                                  : unknownTextSize) * 4);
+        switch (description.type) {
+        case otInteger:
+        case otFloat:
+            column.defineType = dataType == oci::SqltNum ? oci::SqltVnu : oci::SqltBdouble;
+            column.width = dataType == oci::SqltNum ? oci::numberBufferSize : sb8(sizeof(double));
+            break;
+        case otDate: column.defineType = oci::SqltDat; column.width = oci::dateSize; break;
+        case otTimestamp:
+            column.defineType = oci::SqltTimestamp;
+            column.descriptorType = oci::DtypeTimestamp;
+            break;
+        case otClob:
+        case otBlob:
+            column.defineType = description.type == otClob ? oci::SqltClob : oci::SqltBlob;
+            column.descriptorType = oci::DtypeLob;
+            break;
+        case otLong:
+        case otLongRaw:
+            column.defineType = description.type == otLong ? oci::SqltLng : oci::SqltLbi;
+            column.piecewise = true;
+            break;
+        case otRaw: column.defineType = oci::SqltBin; column.width = qMax<sb8>(dataSize, 1); break;
+        case otBoolean: column.defineType = oci::SqltInt; column.width = sizeof(sb4); break;
+        default: column.defineType = oci::SqltChr; column.width = textWidth; break;
+        }
+        if (column.descriptorType)
+            column.width = sizeof(void *);
+        m_buffers.push_back(std::move(column));
+    }
+}
+
+void OciCursor::define(int position, Column &column)
+{
+    OciSession &session = m_statement->session();
+    const OciFunctions &f = session.api();
+    const size_t rows = size_t(m_batchSize);
+    column.indicators.assign(rows, 0);
+    column.lengths.assign(rows, 0);
+    column.codes.assign(rows, 0);
+    if (column.piecewise) {
+        session.check(f.defineByPos2(m_statement->get(), &column.define, session.error(), ub4(position), nullptr,
+                                     longestLong, column.defineType, nullptr, nullptr, nullptr,
+                                     oci::DynamicFetch));
+        return;
+    }
+    if (column.descriptorType) {
+        column.descriptors.assign(rows, nullptr);
+        for (void *&descriptor : column.descriptors)
+            session.check(f.descriptorAlloc(session.environment(), &descriptor, column.descriptorType, 0, nullptr));
+    }
+    column.values.resize(column.descriptorType ? 0 : rows * size_t(column.width));
+    void *target = column.descriptorType ? static_cast<void *>(column.descriptors.data())
+                                         : static_cast<void *>(column.values.data());
+    session.check(f.defineByPos2(m_statement->get(), &column.define, session.error(), ub4(position), target,
+                                 column.width, column.defineType, column.indicators.data(), column.lengths.data(),
+                                 column.codes.data(), oci::Default));
+}
+
+void OciCursor::freeDescriptors()
+{
+    const OciFunctions &f = m_statement->session().api();
+    for (Column &column : m_buffers) {
+        for (void *descriptor : column.descriptors) {
+            if (descriptor)
+                f.descriptorFree(descriptor, column.descriptorType);
+        }
+        column.descriptors.clear();
+    }
+}
+
+bool OciCursor::advance()
+{
+    if (m_closed)
+        return false;
+    if (++m_current < m_rowsInBatch)
+        return true;
+    if (m_lastBatch)
+        return false;
+    fetchBatch();
+    m_current = 0;
+    return m_rowsInBatch > 0;
+}
+
+void OciCursor::fetchBatch()
+{
+    OciSession &session = m_statement->session();
+    session.requireLoggedOn();
+    const OciFunctions &f = session.api();
+    for (Column &column : m_buffers)
+        column.pieces.clear();
+    sword status = f.stmtFetch2(m_statement->get(), session.error(), ub4(m_batchSize), oci::FetchNext, 0,
+                                oci::Default);
+    if (status == oci::NeedData)
+        status = fetchPieces();
+    session.check(status);
+    ub4 fetched = 0;
+    session.check(f.attrGet(m_statement->get(), oci::HtypeStmt, &fetched, nullptr, oci::AttrRowsFetched,
+                            session.error()));
+    m_rowsInBatch = int(fetched);
+    // OCI_NO_DATA ends the result even when the call still delivered some rows.
+    m_lastBatch = status == oci::NoData || m_rowsInBatch < m_batchSize;
+    if (status == oci::SuccessWithInfo)
+        checkTruncation();
+}
+
+// A LONG arrives in pieces: each call that wants more data names the define, we hand it a
+// buffer, and the next call fills it.
+sword OciCursor::fetchPieces()
+{
+    OciSession &session = m_statement->session();
+    const OciFunctions &f = session.api();
+    sword status = oci::NeedData;
+    std::vector<char> buffer(longPiece);
+    Column *pending = nullptr;
+    while (status == oci::NeedData) {
+        void *handle = nullptr;
+        ub4 handleType = 0, iteration = 0, index = 0;
+        ub1 inOut = 0, piece = 0;
+        session.check(f.stmtGetPieceInfo(m_statement->get(), session.error(), &handle, &handleType, &inOut,
+                                         &iteration, &index, &piece));
+        if (pending)
+            pending->pieces.append(buffer.data(), pending->pieceLength);
+        pending = nullptr;
+        for (Column &column : m_buffers) {
+            if (column.define == handle)
+                pending = &column;
+        }
+        if (!pending)
+            throw EOracleError::make(3106, QStringLiteral("fatal two-task communication protocol error"));
+        pending->pieceLength = longPiece;
+        session.check(f.stmtSetPieceInfo(handle, oci::HtypeDefine, session.error(), buffer.data(),
+                                         &pending->pieceLength, piece, pending->indicators.data(),
+                                         pending->codes.data()));
+        status = f.stmtFetch2(m_statement->get(), session.error(), 1, oci::FetchNext, 0, oci::Default);
+    }
+    if (pending && status != oci::Error)
+        pending->pieces.append(buffer.data(), pending->pieceLength);
+    return status;
+}
+
+// A value cut to its buffer must not pass for the whole value.
+void OciCursor::checkTruncation() const
+{
+    for (const Column &column : m_buffers) {
+        for (int row = 0; row < m_rowsInBatch && !column.piecewise; ++row) {
+            if (column.indicators[size_t(row)] > 0 || column.indicators[size_t(row)] == -2
+                || column.codes[size_t(row)] == oci::ErrValueTruncated) {
+                throw EOracleError::make(oci::ErrValueTruncated, QStringLiteral("fetched column value was truncated"));
+            }
+        }
+    }
+}
+
+QVariant OciCursor::value(const Column &column, int row) const
+{
+    if (column.indicators[size_t(row)] == -1)
+        return QVariant();
+    const char *data = column.values.data() + size_t(row) * size_t(column.width);
+    const auto bytes = reinterpret_cast<const unsigned char *>(data);
+    const ub4 length = column.lengths[size_t(row)];
+    switch (column.defineType) {
+    case oci::SqltVnu: {
+        const auto number = oci::decodeNumber(bytes);
+        return number ? numberValue(*number) : QVariant();
+    }
+    case oci::SqltBdouble: return *reinterpret_cast<const double *>(data);
+    case oci::SqltDat: return dateValue(bytes);
+    case oci::SqltTimestamp:
+        return timestampValue(m_statement->session(), static_cast<OCIDateTime *>(column.descriptors[size_t(row)]));
+    case oci::SqltClob:
+    case oci::SqltBlob: {
+        const QByteArray content = readLob(m_statement->session(),
+                                           static_cast<OCILobLocator *>(column.descriptors[size_t(row)]),
+                                           column.defineType == oci::SqltClob);
+        return column.defineType == oci::SqltClob ? QVariant(QString::fromUtf8(content)) : QVariant(content);
+    }
+    case oci::SqltLng:
+        return column.pieces.empty() ? QVariant() : QVariant(QString::fromStdString(column.pieces));
+    case oci::SqltLbi:
+        return column.pieces.empty() ? QVariant() : QVariant(QByteArray::fromStdString(column.pieces));
+    case oci::SqltBin: return QByteArray(data, qsizetype(length));
+    case oci::SqltInt: return *reinterpret_cast<const sb4 *>(data) != 0;
+    default: return QString::fromUtf8(data, qsizetype(length));
+    }
+}
+
+void OciCursor::appendValue(FetchedRows &rows, const Column &column, int row) const
+{
+    if (column.indicators[size_t(row)] == -1) {
+        rows.appendNull();
+        return;
+    }
+    const char *data = column.values.data() + size_t(row) * size_t(column.width);
+    switch (column.defineType) {
+    case oci::SqltChr:
+        rows.appendText(data, qsizetype(column.lengths[size_t(row)]));
+        return;
+    case oci::SqltDat: {
+        const oci::DateFields date = oci::decodeDate(reinterpret_cast<const unsigned char *>(data));
+        rows.appendDateTime(date.year, date.month, date.day, date.hour, date.minute, date.second, 0);
+        return;
+    }
+    case oci::SqltVnu: {
+        const auto number = oci::decodeNumber(reinterpret_cast<const unsigned char *>(data));
+        if (number && number->isInteger)
+            rows.appendInteger(number->integer);
+        else
+            rows.appendVariant(number ? numberValue(*number) : QVariant());
+        return;
+    }
+    default: rows.appendVariant(value(column, row)); return;
+    }
+}
+
+bool OciCursor::fetch(QVector<QVariant> &row)
+{
+    if (!advance())
+        return false;
+    row.resize(m_columns.size());
+    for (size_t i = 0; i < m_buffers.size(); ++i)
+        row[qsizetype(i)] = value(m_buffers[i], m_current);
+    return true;
+}
+
+bool OciCursor::fetchInto(FetchedRows &rows)
+{
+    if (!advance())
+        return false;
+    for (const Column &column : m_buffers)
+        appendValue(rows, column, m_current);
+    return true;
+}
+
+void OciCursor::close()
+{
+    m_closed = true;
+}
+
+}  // namespace oracle::oci_driver

@@ -1,0 +1,80 @@
+#pragma once
+// A result set read through the client a batch of rows per round trip: the columns are defined
+// once as arrays, each fetch fills them, and rows are handed out of the arrays one by one.
+#include "oracle/driver.h"
+#include "oracle/oci/ociSession.h"
+
+#include <string>
+#include <vector>
+
+namespace oracle::oci_driver {
+
+// An executed statement handle that a cursor reads; released by whoever holds it last.
+class StatementHandle {
+public:
+    // `owned`: a handle allocated for a REF CURSOR (freed) rather than prepared (released).
+    StatementHandle(std::shared_ptr<OciSession> session, OCIStmt *handle, bool owned);
+    ~StatementHandle();
+    StatementHandle(const StatementHandle &) = delete;
+    StatementHandle &operator=(const StatementHandle &) = delete;
+
+    OCIStmt *get() const { return m_handle; }
+    OciSession &session() const { return *m_session; }
+    const std::shared_ptr<OciSession> &sharedSession() const { return m_session; }
+
+private:
+    std::shared_ptr<OciSession> m_session;
+    OCIStmt *m_handle;
+    bool m_owned;
+};
+
+class OciCursor : public DriverCursor {
+public:
+    OciCursor(std::shared_ptr<StatementHandle> statement, int batchSize);
+    ~OciCursor() override;
+
+    const QVector<ColumnDescription> &columns() const override { return m_columns; }
+    bool fetch(QVector<QVariant> &row) override;
+    bool fetchInto(FetchedRows &rows) override;
+    void close() override;
+
+private:
+    struct Column {
+        ub2 dataType = 0;      // as described
+        ub2 defineType = 0;    // as fetched
+        sb8 width = 0;         // bytes of one value in the array
+        bool piecewise = false;
+        std::vector<char> values;
+        std::vector<sb2> indicators;
+        std::vector<ub4> lengths;
+        std::vector<ub2> codes;
+        std::vector<void *> descriptors;  // LOB locators, timestamps
+        ub4 descriptorType = 0;
+        OCIDefine *define = nullptr;
+        std::string pieces;  // a LONG value gathered piece by piece
+        ub4 pieceLength = 0;
+        bool piecePending = false;
+    };
+
+    void describe();
+    void define(int position, Column &column);
+    // Makes the next row current; false after the last.
+    bool advance();
+    void fetchBatch();
+    sword fetchPieces();
+    void checkTruncation() const;
+    QVariant value(const Column &column, int row) const;
+    void appendValue(FetchedRows &rows, const Column &column, int row) const;
+    void freeDescriptors();
+
+    std::shared_ptr<StatementHandle> m_statement;
+    QVector<ColumnDescription> m_columns;
+    std::vector<Column> m_buffers;
+    int m_batchSize;
+    int m_rowsInBatch = 0;
+    int m_current = -1;
+    bool m_lastBatch = false;
+    bool m_closed = false;
+};
+
+}  // namespace oracle::oci_driver

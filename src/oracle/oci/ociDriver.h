@@ -1,0 +1,23 @@
+#pragma once
+// The driver for real Oracle servers: the Oracle client library, loaded at run time, reaches the
+// net-service names of tnsnames.ora and easy-connect strings (host[:port]/service).
+#include "oracle/driver.h"
+
+namespace oracle {
+
+class OciDriver : public Driver {
+public:
+    static constexpr int defaultFetchBatchSize = 100;
+
+    QString name() const override { return QStringLiteral("oci"); }
+    QStringList aliases() const override;
+    bool serves(const QString &alias) const override;
+    std::unique_ptr<DriverConnection> connect(const QString &user, const QString &password,
+                                              const QString &alias, TConnectAs mode) override;
+
+    // Rows a fetch brings in one round trip.
+    static void setFetchBatchSize(int rows);
+    static int fetchBatchSize();
+};
+
+}  // namespace oracle

@@ -1,0 +1,56 @@
+#pragma once
+// The handles of one logon to a server through the Oracle client, shared by the connection,
+// its statements and their cursors: whichever of them lives longest frees them.
+#include "oracle/oci/ociLibrary.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+namespace oracle::oci_driver {
+
+class OciSession {
+public:
+    OciSession(std::shared_ptr<OciLibrary> library, const QByteArray &connectString, const QString &user,
+               const QString &password, ub4 mode);
+    ~OciSession();
+    OciSession(const OciSession &) = delete;
+    OciSession &operator=(const OciSession &) = delete;
+
+    const OciFunctions &api() const { return m_library->api(); }
+    OCIEnv *environment() const { return m_library->environment(); }
+    OCIError *error() const { return m_error; }
+    OCISvcCtx *service() const { return m_service; }
+    OCISession *session() const { return m_session; }
+
+    // ORA-01012 once the session has ended.
+    void requireLoggedOn() const;
+    // Raises the error recorded on the error handle when `status` is a failure. `statement`
+    // and `sql` give the parse-error offset its line and position.
+    void check(sword status, OCIStmt *statement = nullptr, const QByteArray &sql = QByteArray()) const;
+    // The error record after OCI_SUCCESS_WITH_INFO (0 when there is none).
+    sb4 warningCode() const;
+
+    void breakExecution();
+    // The session's NLS date format as last read; emptied when the session's settings change.
+    QString nlsDateFormat;
+    void end();
+    bool loggedOn() const { return m_loggedOn; }
+
+private:
+    void attach(const QByteArray &connectString);
+    void begin(const QString &user, const QString &password, ub4 mode);
+    void freeHandles();
+
+    std::shared_ptr<OciLibrary> m_library;
+    OCIError *m_error = nullptr;
+    OCIError *m_breakError = nullptr;  // a break comes from another thread than the call it ends
+    OCIServer *m_server = nullptr;
+    OCISvcCtx *m_service = nullptr;
+    OCISession *m_session = nullptr;
+    bool m_attached = false;
+    bool m_loggedOn = false;
+};
+
+}  // namespace oracle::oci_driver

@@ -1,0 +1,1082 @@
+// The test double of the Oracle client library: the client functions the driver calls, with
+// the reference's signatures, return codes and buffer rules, answered by localdb instances.
+#include "ociDouble.h"
+
+#include "oracle/oci/ociFormats.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <atomic>
+#include <mutex>
+
+#define OCI_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace ocidouble {
+
+namespace {
+
+// Instances opened by this library, counted by the servers attached to them, so the last
+// detach closes the files.
+std::mutex instancesLock;
+std::map<std::string, std::pair<std::shared_ptr<localdb::Instance>, int>> openInstances;
+std::atomic<bool> serversDown{false};
+
+std::string upper(std::string text)
+{
+    for (char &c : text)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+sword fail(OCIError *error, sb4 code, const std::string &message)
+{
+    auto *record = reinterpret_cast<ErrorRecord *>(error);
+    if (record) {
+        record->code = code;
+        record->message = message;
+    }
+    return oci::Error;
+}
+
+sword fail(OCIError *error, const localdb::Error &failure)
+{
+    return fail(error, failure.code(), failure.message());
+}
+
+sword failOra(OCIError *error, sb4 code, const std::string &text)
+{
+    return fail(error, code, localdb::oraMessage(code, text));
+}
+
+void clearError(OCIError *error)
+{
+    if (auto *record = reinterpret_cast<ErrorRecord *>(error)) {
+        record->code = 0;
+        record->message.clear();
+    }
+}
+
+// Runs a call into localdb, turning its errors into the error handle's record.
+template <typename Call>
+sword guarded(OCIError *error, Call &&call)
+{
+    try {
+        clearError(error);
+        return call();
+    } catch (const localdb::Error &failure) {
+        return fail(error, failure);
+    } catch (const std::exception &failure) {
+        return failOra(error, 600, std::string("internal error code, arguments: [") + failure.what() + "]");
+    }
+}
+
+// The service a connect string names: SERVICE_NAME= or SID= of a descriptor, or the part after
+// the slash of host[:port]/service.
+std::string serviceOf(const std::string &connect)
+{
+    const std::string text = upper(connect);
+    for (const char *key : {"SERVICE_NAME=", "SID="}) {
+        const size_t at = text.find(key);
+        if (at != std::string::npos) {
+            const size_t start = at + std::strlen(key);
+            return text.substr(start, text.find(')', start) - start);
+        }
+    }
+    const size_t slash = text.rfind('/');
+    return slash == std::string::npos ? text : text.substr(slash + 1);
+}
+
+std::string instanceFolderOf(const std::string &service)
+{
+    const char *root = std::getenv("QUVO_OCI_DOUBLE_ROOT");
+    return root ? std::string(root) + "/" + service : std::string();
+}
+
+void releaseInstance(const std::shared_ptr<localdb::Instance> &instance)
+{
+    std::lock_guard<std::mutex> guard(instancesLock);
+    for (auto entry = openInstances.begin(); entry != openInstances.end(); ++entry) {
+        if (entry->second.first != instance)
+            continue;
+        if (--entry->second.second == 0) {
+            entry->second.first->close();
+            openInstances.erase(entry);
+        }
+        return;
+    }
+}
+
+// Byte offset of a 1-based line and column (in characters) within UTF-8 text.
+ub2 offsetOf(const std::string &text, int line, int column)
+{
+    size_t offset = 0;
+    for (int current = 1; current < line && offset < text.size(); ++offset) {
+        if (text[offset] == '\n')
+            ++current;
+    }
+    for (int characters = 1; characters < column && offset < text.size(); ++characters) {
+        ++offset;
+        while (offset < text.size() && (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80)
+            ++offset;
+    }
+    return ub2(offset);
+}
+
+localdb::Session *databaseOf(ServiceContext *service)
+{
+    return service && service->session ? service->session->database.get() : nullptr;
+}
+
+// After the servers went down, every call that would reach one ends as a lost connection does.
+bool lostConnection(OCIError *error)
+{
+    if (!serversDown)
+        return false;
+    failOra(error, 3113, "end-of-file on communication channel");
+    return true;
+}
+
+ub2 statementType(const std::string &sql)
+{
+    size_t start = sql.find_first_not_of(" \t\r\n(");
+    const std::string word = upper(sql.substr(start == std::string::npos ? 0 : start, 8));
+    static const std::pair<const char *, ub2> kinds[] = {
+        {"SELECT", oci::StmtSelect}, {"WITH", oci::StmtSelect},   {"UPDATE", oci::StmtUpdate},
+        {"DELETE", oci::StmtDelete}, {"INSERT", oci::StmtInsert}, {"CREATE", oci::StmtCreate},
+        {"DROP", oci::StmtDrop},     {"ALTER", oci::StmtAlter},   {"BEGIN", oci::StmtBegin},
+        {"DECLARE", oci::StmtDeclare}, {"CALL", oci::StmtCall},   {"MERGE", oci::StmtMerge}};
+    for (const auto &[keyword, type] : kinds) {
+        if (word.rfind(keyword, 0) == 0)
+            return type;
+    }
+    return 0;
+}
+
+ub2 internalType(const localdb::ColumnInfo &column)
+{
+    using localdb::OraType;
+    switch (column.type) {
+    case OraType::Char: return oci::SqltAfc;
+    case OraType::Number: return oci::SqltNum;
+    case OraType::Date: return oci::SqltDat;
+    case OraType::Timestamp: return oci::SqltTimestampInternal;
+    case OraType::IntervalDS: return oci::SqltIntervalDsInternal;
+    case OraType::Long: return oci::SqltLng;
+    case OraType::Clob: return oci::SqltClob;
+    case OraType::Blob: return oci::SqltBlob;
+    case OraType::Raw: return oci::SqltBin;
+    case OraType::LongRaw: return oci::SqltLbi;
+    case OraType::RowId: return oci::SqltRdd;
+    case OraType::Boolean: return oci::SqltBoolean;
+    case OraType::RefCursor: return oci::SqltRset;
+    default: return oci::SqltChr;
+    }
+}
+
+ub2 dataSizeOf(const localdb::ColumnInfo &column)
+{
+    switch (column.type) {
+    case localdb::OraType::Number: return 22;
+    case localdb::OraType::Date: return 7;
+    case localdb::OraType::Timestamp: return 11;
+    default: return ub2(column.size);
+    }
+}
+
+std::string intervalText(int64_t nanoseconds)
+{
+    const char sign = nanoseconds < 0 ? '-' : '+';
+    const uint64_t total = nanoseconds < 0 ? uint64_t(-nanoseconds) : uint64_t(nanoseconds);
+    const uint64_t seconds = total / 1000000000;
+    char text[64];
+    std::snprintf(text, sizeof text, "%c%09llu %02llu:%02llu:%02llu.%06llu", sign,
+                  (unsigned long long)(seconds / 86400), (unsigned long long)(seconds / 3600 % 24),
+                  (unsigned long long)(seconds / 60 % 60), (unsigned long long)(seconds % 60),
+                  (unsigned long long)(total / 1000 % 1000000));
+    return text;
+}
+
+// The characters a value shows when fetched into a character buffer.
+std::string textOf(const localdb::Value &value)
+{
+    switch (value.type()) {
+    case localdb::OraType::Number: {
+        unsigned char buffer[oci::numberBufferSize];
+        const localdb::Number &number = value.asNumber();
+        number.isInteger ? oci::encodeInteger(number.integer, buffer) : oci::encodeDouble(number.real, buffer);
+        return oci::decodeNumber(buffer)->text;
+    }
+    case localdb::OraType::IntervalDS: return intervalText(value.asInterval().nanoseconds);
+    case localdb::OraType::Boolean: return value.asBool() ? "TRUE" : "FALSE";
+    case localdb::OraType::Date:
+    case localdb::OraType::Timestamp: {
+        const localdb::DateTime &d = value.asDateTime();
+        char text[64];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", d.year, d.month, d.day, d.hour,
+                      d.minute, d.second);
+        return text;
+    }
+    default: return value.asText();
+    }
+}
+
+void encodeNumberOf(const localdb::Value &value, unsigned char *target)
+{
+    if (value.type() == localdb::OraType::Number) {
+        const localdb::Number &number = value.asNumber();
+        number.isInteger ? oci::encodeInteger(number.integer, target) : oci::encodeDouble(number.real, target);
+        return;
+    }
+    if (!oci::encodeNumber(textOf(value), target))
+        localdb::raise(1722, "invalid number");
+}
+
+localdb::DateTime dateTimeOf(const localdb::Value &value)
+{
+    if (!value.isDateLike())
+        localdb::raise(932, "inconsistent datatypes: expected DATE got " + std::string(localdb::typeName(value.type())));
+    return value.asDateTime();
+}
+
+// Writes one value into a client buffer of `size` bytes as the external type asks. Returns
+// false when a character or binary value had to be cut to the buffer (ORA-01406 on the row).
+bool writeValue(const localdb::Value &value, ub2 type, void *target, sb8 size, sb2 *indicator, ub4 *length,
+                ub2 *code)
+{
+    if (value.isNull()) {
+        if (!indicator)
+            localdb::raise(1405, "fetched column value is NULL");
+        *indicator = -1;
+        if (code)
+            *code = 1405;
+        if (length)
+            *length = 0;
+        return true;
+    }
+    if (indicator)
+        *indicator = 0;
+    if (code)
+        *code = 0;
+    auto *bytes = static_cast<unsigned char *>(target);
+    switch (type) {
+    case oci::SqltVnu:
+    case oci::SqltNum:
+        encodeNumberOf(value, bytes);
+        if (type == oci::SqltNum)
+            std::memmove(bytes, bytes + 1, bytes[0]);
+        if (length)
+            *length = oci::numberBufferSize;
+        return true;
+    case oci::SqltInt:
+        if (value.type() == localdb::OraType::Boolean) {
+            *static_cast<sb4 *>(target) = value.asBool() ? 1 : 0;
+        } else {
+            const localdb::Number number = value.asNumber();
+            const int64_t whole = number.isInteger ? number.integer : int64_t(number.real);
+            size == 8 ? void(*static_cast<int64_t *>(target) = whole) : void(*static_cast<sb4 *>(target) = sb4(whole));
+        }
+        return true;
+    case oci::SqltBoolean: *static_cast<sb4 *>(target) = value.asBool() ? 1 : 0; return true;
+    case oci::SqltBdouble: *static_cast<double *>(target) = value.asNumber().toDouble(); return true;
+    case oci::SqltDat: {
+        const localdb::DateTime d = dateTimeOf(value);
+        oci::encodeDate({d.year, d.month, d.day, d.hour, d.minute, d.second}, bytes);
+        if (length)
+            *length = oci::dateSize;
+        return true;
+    }
+    case oci::SqltTimestamp: {
+        auto *descriptor = *static_cast<DateTime **>(target);
+        descriptor->value = dateTimeOf(value);
+        return true;
+    }
+    case oci::SqltClob:
+    case oci::SqltBlob: {
+        auto *lob = *static_cast<Lob **>(target);
+        lob->value = value;
+        return true;
+    }
+    default: {
+        const std::string text = (value.type() == localdb::OraType::Raw || value.type() == localdb::OraType::Blob
+                                  || value.type() == localdb::OraType::LongRaw)
+            ? value.asText()
+            : textOf(value);
+        const bool terminated = type == oci::SqltStr;
+        const size_t room = size_t(size) - (terminated ? 1 : 0);
+        const size_t copied = std::min(room, text.size());
+        std::memcpy(target, text.data(), copied);
+        if (terminated)
+            bytes[copied] = 0;
+        if (length)
+            *length = ub4(copied);
+        if (copied == text.size())
+            return true;
+        // Cut: the indicator keeps the whole length (or -2 when it does not fit), the
+        // column's return code says ORA-01406.
+        if (indicator)
+            *indicator = text.size() > 32767 ? sb2(-2) : sb2(text.size());
+        if (code)
+            *code = oci::ErrValueTruncated;
+        return false;
+    }
+    }
+}
+
+localdb::OraType localTypeOf(ub2 type)
+{
+    switch (type) {
+    case oci::SqltVnu:
+    case oci::SqltNum:
+    case oci::SqltInt:
+    case oci::SqltBdouble: return localdb::OraType::Number;
+    case oci::SqltDat: return localdb::OraType::Date;
+    case oci::SqltTimestamp: return localdb::OraType::Timestamp;
+    case oci::SqltClob: return localdb::OraType::Clob;
+    case oci::SqltBlob: return localdb::OraType::Blob;
+    case oci::SqltBin: return localdb::OraType::Raw;
+    case oci::SqltLbi: return localdb::OraType::LongRaw;
+    case oci::SqltLng: return localdb::OraType::Long;
+    case oci::SqltBoolean: return localdb::OraType::Boolean;
+    case oci::SqltRset: return localdb::OraType::RefCursor;
+    default: return localdb::OraType::Varchar2;
+    }
+}
+
+// The value a bind buffer holds, as localdb takes it.
+localdb::Value readBind(const Bind &bind)
+{
+    const localdb::OraType type = localTypeOf(bind.type);
+    if (bind.type == oci::SqltRset)
+        return localdb::Value::null(localdb::OraType::RefCursor);
+    if (bind.indicator && *bind.indicator == -1)
+        return localdb::Value::null(type);
+    const auto *bytes = static_cast<const unsigned char *>(bind.value);
+    const size_t length = bind.length ? *bind.length : size_t(bind.size);
+    switch (bind.type) {
+    case oci::SqltVnu: {
+        const auto number = oci::decodeNumber(bytes);
+        if (!number)
+            localdb::raise(1722, "invalid number");
+        return number->isInteger ? localdb::Value::integer(number->integer)
+                                 : localdb::Value::number(localdb::Number::fromDouble(std::strtod(number->text.c_str(), nullptr)));
+    }
+    case oci::SqltInt:
+        return localdb::Value::integer(bind.size == 8 ? *static_cast<const int64_t *>(bind.value)
+                                                      : *static_cast<const sb4 *>(bind.value));
+    case oci::SqltBdouble: return localdb::Value::real(*static_cast<const double *>(bind.value));
+    case oci::SqltBoolean: return localdb::Value::boolean(*static_cast<const sb4 *>(bind.value) != 0);
+    case oci::SqltDat: {
+        const oci::DateFields d = oci::decodeDate(bytes);
+        return localdb::Value::date({d.year, d.month, d.day, d.hour, d.minute, d.second, 0});
+    }
+    case oci::SqltTimestamp: return localdb::Value::timestamp((*static_cast<DateTime *const *>(bind.value))->value);
+    case oci::SqltClob:
+    case oci::SqltBlob: {
+        const Lob *lob = *static_cast<Lob *const *>(bind.value);
+        return lob->value.isNull() ? localdb::Value::null(type)
+                                   : (type == localdb::OraType::Clob ? localdb::Value::text(lob->value.asText(), type)
+                                                                    : localdb::Value::bytes(lob->value.asText(), type));
+    }
+    case oci::SqltBin:
+    case oci::SqltLbi: return localdb::Value::bytes(std::string(static_cast<const char *>(bind.value), length), type);
+    case oci::SqltStr: return localdb::Value::text(std::string(static_cast<const char *>(bind.value)), type);
+    default: return localdb::Value::text(std::string(static_cast<const char *>(bind.value), length), type);
+    }
+}
+
+void writeBindBack(Statement &statement, Bind &bind, const localdb::Value &value)
+{
+    if (bind.type == oci::SqltRset) {
+        auto *cursorStatement = *static_cast<Statement **>(bind.value);
+        if (bind.indicator)
+            *bind.indicator = value.isNull() || !value.asCursor() ? sb2(-1) : sb2(0);
+        if (!value.isNull() && value.asCursor()) {
+            cursorStatement->service = statement.service;
+            cursorStatement->cursor = value.asCursor();
+            cursorStatement->columns = value.asCursor()->columns();
+            cursorStatement->finished = false;
+            cursorStatement->rowCount = 0;
+        }
+        return;
+    }
+    writeValue(value, bind.type, bind.value, bind.size, bind.indicator, bind.length, bind.code);
+}
+
+// Fills row `index` of every define; false when a value was cut.
+bool writeRow(Statement &statement, const std::vector<localdb::Value> &row, ub4 index)
+{
+    bool whole = true;
+    for (const auto &define : statement.defines) {
+        if (define->mode == oci::DynamicFetch || define->position == 0 || define->position > row.size())
+            continue;
+        char *target = static_cast<char *>(define->value) + size_t(index) * size_t(define->size);
+        whole &= writeValue(row[define->position - 1], define->type, target, define->size,
+                            define->indicator ? define->indicator + index : nullptr,
+                            define->length ? define->length + index : nullptr,
+                            define->code ? define->code + index : nullptr);
+    }
+    return whole;
+}
+
+Define *piecewiseDefine(Statement &statement)
+{
+    for (const auto &define : statement.defines) {
+        if (define->mode == oci::DynamicFetch)
+            return define.get();
+    }
+    return nullptr;
+}
+
+// Hands the next piece of the pending LONG to the buffer the application set; NEED_DATA
+// while more remains.
+sword continuePieces(Statement &statement)
+{
+    Define &define = *statement.pieceDefine;
+    const localdb::Value &value = statement.row[define.position - 1];
+    if (value.isNull()) {
+        if (define.pieceIndicator)
+            *define.pieceIndicator = -1;
+        if (define.pieceLength)
+            *define.pieceLength = 0;
+    } else {
+        const std::string &text = value.asText();
+        const size_t room = define.pieceLength ? *define.pieceLength : 0;
+        const size_t copied = std::min(room, text.size() - statement.pieceOffset);
+        std::memcpy(define.pieceBuffer, text.data() + statement.pieceOffset, copied);
+        statement.pieceOffset += copied;
+        *define.pieceLength = ub4(copied);
+        if (define.pieceIndicator)
+            *define.pieceIndicator = 0;
+        if (statement.pieceOffset < text.size())
+            return oci::NeedData;
+    }
+    statement.pieceDefine = nullptr;
+    statement.rowsFetched = 1;
+    ++statement.rowCount;
+    return oci::Success;
+}
+
+sword fetchRows(Statement &statement, OCIError *error, ub4 rows)
+{
+    if (statement.pieceDefine)
+        return continuePieces(statement);
+    statement.rowsFetched = 0;
+    if (!statement.cursor)
+        return failOra(error, 1002, "fetch out of sequence");
+    if (statement.finished)
+        return oci::NoData;
+    bool whole = true;
+    Define *pieces = piecewiseDefine(statement);
+    for (ub4 i = 0; i < rows; ++i) {
+        if (!statement.cursor->fetch(statement.row)) {
+            statement.finished = true;
+            break;
+        }
+        if (pieces) {
+            // The row's other values are in place; the LONG follows piece by piece.
+            writeRow(statement, statement.row, 0);
+            statement.pieceDefine = pieces;
+            statement.pieceOffset = 0;
+            return oci::NeedData;
+        }
+        whole &= writeRow(statement, statement.row, i);
+        ++statement.rowsFetched;
+        ++statement.rowCount;
+    }
+    if (statement.rowsFetched < rows)
+        return oci::NoData;
+    if (!whole) {
+        failOra(error, oci::ErrColumnTruncated, "error occurred while fetching: truncation or null fetch error");
+        return oci::SuccessWithInfo;
+    }
+    return oci::Success;
+}
+
+sword executeStatement(Statement &statement, OCIError *error, ub4 iterations)
+{
+    if (statement.prepareFailed)
+        return fail(error, statement.prepareError);
+    localdb::Statement &prepared = *statement.prepared;
+    if (iterations == 0 && prepared.kind() != localdb::StatementKind::Query)
+        return failOra(error, 24333, "zero iteration count");
+    for (const auto &bind : statement.binds)
+        prepared.bind(bind->name, readBind(*bind));
+    try {
+        prepared.execute();
+    } catch (const localdb::Error &failure) {
+        statement.parseErrorOffset = failure.line() > 0 ? offsetOf(statement.sql, failure.line(), failure.column()) : 0;
+        throw;
+    }
+    statement.rowsFetched = 0;
+    statement.finished = false;
+    if (prepared.kind() == localdb::StatementKind::Query) {
+        statement.cursor = prepared.cursor();
+        statement.columns = prepared.columns();
+        statement.rowCount = 0;
+    } else {
+        statement.rowCount = ub4(prepared.rowsProcessed());
+        for (const std::string &name : prepared.outBindNames()) {
+            for (const auto &bind : statement.binds) {
+                if (bind->name == name)
+                    writeBindBack(statement, *bind, prepared.boundValue(name));
+            }
+        }
+    }
+    if (prepared.status() == localdb::ExecuteStatus::CompiledWithErrors) {
+        failOra(error, oci::ErrCompiledWithErrors, "success with compilation error");
+        return oci::SuccessWithInfo;
+    }
+    return oci::Success;
+}
+
+// A call on the session of a service context, as a server round trip.
+template <typename Call>
+sword onSession(OCISvcCtx *handle, OCIError *error, Call &&call)
+{
+    localdb::Session *database = databaseOf(reinterpret_cast<ServiceContext *>(handle));
+    if (!database)
+        return oci::InvalidHandle;
+    if (lostConnection(error))
+        return oci::Error;
+    return guarded(error, [&] {
+        call(*database);
+        return oci::Success;
+    });
+}
+
+template <typename T>
+sword put(void *target, ub4 *size, T value)
+{
+    std::memcpy(target, &value, sizeof value);
+    if (size)
+        *size = sizeof value;
+    return oci::Success;
+}
+
+sword putText(void *target, ub4 *size, const std::string &text)
+{
+    *static_cast<const OraText **>(target) = reinterpret_cast<const OraText *>(text.data());
+    if (size)
+        *size = ub4(text.size());
+    return oci::Success;
+}
+
+int reportedMajorVersion()
+{
+    const char *forced = std::getenv("QUVO_OCI_DOUBLE_CLIENT_VERSION");
+    return forced ? std::atoi(forced) : 19;
+}
+
+}  // namespace
+
+}  // namespace ocidouble
+
+using namespace ocidouble;
+
+OCI_EXPORT sword OCIEnvNlsCreate(OCIEnv **env, ub4, void *, void *(*)(void *, size_t), void *(*)(void *, void *, size_t),
+                                 void (*)(void *, void *), size_t, void **, ub2 charset, ub2 ncharset)
+{
+    // The double serves UTF-8 only, as the driver asks for.
+    if (!env || charset != oci::CharsetAl32Utf8 || ncharset != oci::CharsetAl32Utf8)
+        return oci::Error;
+    *env = reinterpret_cast<OCIEnv *>(new Environment);
+    return oci::Success;
+}
+
+OCI_EXPORT void OCIClientVersion(sword *major, sword *minor, sword *update, sword *patch, sword *port)
+{
+    *major = reportedMajorVersion();
+    *minor = 3;
+    *update = 0;
+    *patch = 0;
+    *port = 0;
+}
+
+OCI_EXPORT sword OCIHandleAlloc(const void *parent, void **handle, ub4 type, size_t, void **)
+{
+    if (!parent || !handle)
+        return oci::InvalidHandle;
+    switch (type) {
+    case oci::HtypeError: *handle = new ErrorRecord; break;
+    case oci::HtypeServer: *handle = new Server; break;
+    case oci::HtypeSvcCtx: *handle = new ServiceContext; break;
+    case oci::HtypeSession: *handle = new SessionHandle; break;
+    case oci::HtypeStmt: *handle = new Statement; break;
+    default: return oci::Error;
+    }
+    return oci::Success;
+}
+
+OCI_EXPORT sword OCIHandleFree(void *handle, ub4 type)
+{
+    auto *object = static_cast<Handle *>(handle);
+    if (!object || object->type != type)
+        return oci::InvalidHandle;
+    delete object;
+    return oci::Success;
+}
+
+OCI_EXPORT sword OCIDescriptorAlloc(const void *parent, void **descriptor, ub4 type, size_t, void **)
+{
+    if (!parent || !descriptor)
+        return oci::InvalidHandle;
+    switch (type) {
+    case oci::DtypeLob: *descriptor = new Lob; break;
+    case oci::DtypeTimestamp: *descriptor = new DateTime; break;
+    default: return oci::Error;
+    }
+    return oci::Success;
+}
+
+OCI_EXPORT sword OCIDescriptorFree(void *descriptor, ub4 type)
+{
+    return OCIHandleFree(descriptor, type);
+}
+
+OCI_EXPORT sword OCIErrorGet(void *handle, ub4 record, OraText *, sb4 *code, OraText *buffer, ub4 size, ub4 type)
+{
+    auto *error = static_cast<ErrorRecord *>(handle);
+    if (!error || type != oci::HtypeError || error->type != oci::HtypeError)
+        return oci::InvalidHandle;
+    if (record != 1 || error->code == 0)
+        return oci::NoData;
+    *code = error->code;
+    if (buffer && size > 0) {
+        const std::string text = error->message + "\n";
+        const size_t copied = std::min<size_t>(size - 1, text.size());
+        std::memcpy(buffer, text.data(), copied);
+        buffer[copied] = 0;
+    }
+    return oci::Success;
+}
+
+OCI_EXPORT sword OCIAttrSet(void *handle, ub4 type, void *value, ub4 size, ub4 attribute, OCIError *error)
+{
+    auto *object = static_cast<Handle *>(handle);
+    if (!object || object->type != type)
+        return oci::InvalidHandle;
+    if (type == oci::HtypeSvcCtx && attribute == oci::AttrServer) {
+        static_cast<ServiceContext *>(object)->server = static_cast<Server *>(value);
+    } else if (type == oci::HtypeSvcCtx && attribute == oci::AttrSession) {
+        static_cast<ServiceContext *>(object)->session = static_cast<SessionHandle *>(value);
+    } else if (type == oci::HtypeSession && attribute == oci::AttrUsername) {
+        static_cast<SessionHandle *>(object)->user.assign(static_cast<const char *>(value), size);
+    } else if (type == oci::HtypeSession && attribute == oci::AttrPassword) {
+        static_cast<SessionHandle *>(object)->password.assign(static_cast<const char *>(value), size);
+    } else if (type == oci::HtypeStmt && attribute == oci::AttrPrefetchRows) {
+        // prefetching changes nothing over a local database
+    } else {
+        return failOra(error, 24315, "illegal attribute type");
+    }
+    return oci::Success;
+}
+
+OCI_EXPORT sword OCIAttrGet(const void *handle, ub4 type, void *value, ub4 *size, ub4 attribute, OCIError *error)
+{
+    auto *object = static_cast<Handle *>(const_cast<void *>(handle));
+    if (!object || object->type != type || !value)
+        return oci::InvalidHandle;
+    if (type == oci::DtypeParam) {
+        const localdb::ColumnInfo &column = static_cast<Parameter *>(object)->column;
+        switch (attribute) {
+        case oci::AttrDataType: return put<ub2>(value, size, internalType(column));
+        case oci::AttrDataSize: return put<ub2>(value, size, dataSizeOf(column));
+        case oci::AttrCharSize:
+            return put<ub2>(value, size, internalType(column) == oci::SqltChr || internalType(column) == oci::SqltAfc
+                                             ? ub2(column.size) : ub2(0));
+        case oci::AttrPrecision: return put<sb2>(value, size, sb2(column.precision));
+        case oci::AttrScale: return put<sb1>(value, size, sb1(column.scale));
+        case oci::AttrIsNull: return put<ub1>(value, size, column.nullable ? 1 : 0);
+        case oci::AttrName: return putText(value, size, column.name);
+        default: break;
+        }
+    } else if (type == oci::HtypeStmt) {
+        const auto *statement = static_cast<Statement *>(object);
+        switch (attribute) {
+        case oci::AttrRowCount: return put<ub4>(value, size, statement->rowCount);
+        case oci::AttrRowsFetched: return put<ub4>(value, size, statement->rowsFetched);
+        case oci::AttrParamCount: return put<ub4>(value, size, ub4(statement->columns.size()));
+        case oci::AttrStmtType: return put<ub2>(value, size, statementType(statement->sql));
+        case oci::AttrParseErrorOffset: return put<ub2>(value, size, statement->parseErrorOffset);
+        default: break;
+        }
+    } else if (type == oci::HtypeSession && attribute == oci::AttrTransactionInProgress) {
+        const auto *session = static_cast<SessionHandle *>(object);
+        return put<boolean>(value, size, session->database && session->database->inTransaction() ? 1 : 0);
+    }
+    return failOra(error, 24315, "illegal attribute type");
+}
+
+OCI_EXPORT sword OCIParamGet(const void *handle, ub4 type, OCIError *error, void **param, ub4 position)
+{
+    const auto *statement = static_cast<const Statement *>(handle);
+    if (!statement || type != oci::HtypeStmt || statement->type != oci::HtypeStmt)
+        return oci::InvalidHandle;
+    if (position < 1 || position > statement->columns.size())
+        return failOra(error, 24334, "no descriptor for this position");
+    auto *parameter = new Parameter;
+    parameter->column = statement->columns[position - 1];
+    *param = parameter;
+    return oci::Success;
+}
+
+OCI_EXPORT sword OCIServerAttach(OCIServer *handle, OCIError *error, const OraText *connect, sb4 length, ub4)
+{
+    auto *server = reinterpret_cast<Server *>(handle);
+    if (serversDown)
+        return failOra(error, 12541, "TNS:no listener");
+    const std::string service = serviceOf(std::string(reinterpret_cast<const char *>(connect), size_t(length)));
+    const std::string folder = instanceFolderOf(service);
+    if (folder.empty() || !localdb::Instance::exists(folder))
+        return failOra(error, 12514, "TNS:listener does not currently know of service requested in connect descriptor");
+    return guarded(error, [&] {
+        std::lock_guard<std::mutex> guard(instancesLock);
+        auto &entry = openInstances[folder];
+        if (!entry.first)
+            entry.first = localdb::Instance::open(folder);
+        ++entry.second;
+        server->instance = entry.first;
+        return oci::Success;
+    });
+}
+
+OCI_EXPORT sword OCIServerDetach(OCIServer *handle, OCIError *, ub4)
+{
+    auto *server = reinterpret_cast<Server *>(handle);
+    if (!server || !server->instance)
+        return oci::InvalidHandle;
+    releaseInstance(server->instance);
+    server->instance.reset();
+    return oci::Success;
+}
+
+OCI_EXPORT sword OCISessionBegin(OCISvcCtx *handle, OCIError *error, OCISession *sessionHandle, ub4, ub4 mode)
+{
+    auto *service = reinterpret_cast<ServiceContext *>(handle);
+    auto *session = reinterpret_cast<SessionHandle *>(sessionHandle);
+    if (!service || !service->server || !service->server->instance || !session)
+        return oci::InvalidHandle;
+    return guarded(error, [&] {
+        const auto connectMode = (mode & oci::SysDba) ? localdb::ConnectMode::SysDba : localdb::ConnectMode::Normal;
+        session->database = localdb::Session::logon(service->server->instance, session->user, session->password,
+                                                    connectMode);
+        std::fill(session->password.begin(), session->password.end(), '\0');
+        session->password.clear();
+        service->session = session;
+        return oci::Success;
+    });
+}
+
+OCI_EXPORT sword OCISessionEnd(OCISvcCtx *, OCIError *error, OCISession *sessionHandle, ub4)
+{
+    auto *session = reinterpret_cast<SessionHandle *>(sessionHandle);
+    if (!session || !session->database)
+        return oci::InvalidHandle;
+    return guarded(error, [&] {
+        std::shared_ptr<localdb::Session> database = std::move(session->database);
+        database->logoff();
+        return oci::Success;
+    });
+}
+
+OCI_EXPORT sword OCIStmtPrepare2(OCISvcCtx *handle, OCIStmt **statementHandle, OCIError *error, const OraText *text,
+                                 ub4 length, const OraText *, ub4, ub4, ub4)
+{
+    auto *service = reinterpret_cast<ServiceContext *>(handle);
+    localdb::Session *database = databaseOf(service);
+    if (!database)
+        return oci::InvalidHandle;
+    if (lostConnection(error))
+        return oci::Error;
+    auto *statement = new Statement;
+    statement->service = service;
+    statement->sql.assign(reinterpret_cast<const char *>(text), length);
+    *statementHandle = reinterpret_cast<OCIStmt *>(statement);
+    // The client parses on execute: a faulty text is reported there, as the server reports it.
+    try {
+        statement->prepared = database->prepare(statement->sql);
+        statement->bindNames = statement->prepared->bindNames();
+    } catch (const localdb::Error &failure) {
+        statement->prepareFailed = true;
+        statement->prepareError = failure;
+        statement->parseErrorOffset = failure.line() > 0 ? offsetOf(statement->sql, failure.line(), failure.column()) : 0;
+    }
+    clearError(error);
+    return oci::Success;
+}
+
+OCI_EXPORT sword OCIStmtRelease(OCIStmt *handle, OCIError *, const OraText *, ub4, ub4)
+{
+    return OCIHandleFree(handle, oci::HtypeStmt);
+}
+
+OCI_EXPORT sword OCIStmtGetBindInfo(OCIStmt *handle, OCIError *, ub4 size, ub4 start, sb4 *found, OraText *names[],
+                                    ub1 nameLengths[], OraText *indicatorNames[], ub1 indicatorLengths[],
+                                    ub1 duplicates[], OCIBind **binds)
+{
+    auto *statement = reinterpret_cast<Statement *>(handle);
+    if (!statement)
+        return oci::InvalidHandle;
+    const std::vector<std::string> &all = statement->bindNames;
+    if (all.empty() || start > all.size())
+        return oci::NoData;
+    const ub4 total = ub4(all.size());
+    *found = total - (start - 1) > size ? -sb4(total) : sb4(total);
+    for (ub4 i = 0; i < size && start - 1 + i < total; ++i) {
+        const std::string &name = all[start - 1 + i];
+        names[i] = reinterpret_cast<OraText *>(const_cast<char *>(name.data()));
+        nameLengths[i] = ub1(name.size());
+        indicatorNames[i] = nullptr;
+        indicatorLengths[i] = 0;
+        duplicates[i] = 0;
+        binds[i] = nullptr;
+    }
+    return oci::Success;
+}
+
+OCI_EXPORT sword OCIBindByName2(OCIStmt *handle, OCIBind **bindHandle, OCIError *error, const OraText *placeholder,
+                                sb4 placeholderLength, void *value, sb8 size, ub2 type, void *indicator,
+                                ub4 *length, ub2 *code, ub4, ub4 *, ub4)
+{
+    auto *statement = reinterpret_cast<Statement *>(handle);
+    if (!statement)
+        return oci::InvalidHandle;
+    std::string name(reinterpret_cast<const char *>(placeholder), size_t(placeholderLength));
+    if (!name.empty() && name[0] == ':')
+        name.erase(0, 1);
+    name = upper(name);
+    bool known = false;
+    for (const std::string &candidate : statement->bindNames)
+        known |= candidate == name;
+    if (!known && !statement->prepareFailed)
+        return failOra(error, 1036, "illegal variable name/number");
+    auto bind = std::make_unique<Bind>();
+    bind->name = name;
+    bind->place(value, size, type, indicator, length, code);
+    for (auto &existing : statement->binds) {
+        if (existing->name == name)
+            existing.reset();
+    }
+    std::erase_if(statement->binds, [](const auto &entry) { return !entry; });
+    *bindHandle = reinterpret_cast<OCIBind *>(bind.get());
+    statement->binds.push_back(std::move(bind));
+    return oci::Success;
+}
+
+OCI_EXPORT sword OCIDefineByPos2(OCIStmt *handle, OCIDefine **defineHandle, OCIError *error, ub4 position, void *value,
+                                 sb8 size, ub2 type, void *indicator, ub4 *length, ub2 *code, ub4 mode)
+{
+    auto *statement = reinterpret_cast<Statement *>(handle);
+    if (!statement)
+        return oci::InvalidHandle;
+    if (position < 1 || position > statement->columns.size())
+        return failOra(error, 1007, "variable not in select list");
+    auto define = std::make_unique<Define>();
+    define->position = position;
+    define->place(value, size, type, indicator, length, code);
+    define->mode = mode;
+    *defineHandle = reinterpret_cast<OCIDefine *>(define.get());
+    statement->defines.push_back(std::move(define));
+    return oci::Success;
+}
+
+OCI_EXPORT sword OCIStmtExecute(OCISvcCtx *handle, OCIStmt *statementHandle, OCIError *error, ub4 iterations, ub4,
+                                const OCISnapshot *, OCISnapshot *, ub4)
+{
+    auto *statement = reinterpret_cast<Statement *>(statementHandle);
+    if (!databaseOf(reinterpret_cast<ServiceContext *>(handle)) || !statement)
+        return oci::InvalidHandle;
+    if (lostConnection(error))
+        return oci::Error;
+    return guarded(error, [&] {
+        statement->defines.clear();
+        return executeStatement(*statement, error, iterations);
+    });
+}
+
+OCI_EXPORT sword OCIStmtFetch2(OCIStmt *handle, OCIError *error, ub4 rows, ub2 orientation, sb4, ub4)
+{
+    auto *statement = reinterpret_cast<Statement *>(handle);
+    if (!statement)
+        return oci::InvalidHandle;
+    if (orientation != oci::FetchNext)
+        return failOra(error, 24391, "invalid fetch operation");
+    if (lostConnection(error))
+        return oci::Error;
+    return guarded(error, [&] { return fetchRows(*statement, error, rows); });
+}
+
+OCI_EXPORT sword OCIStmtGetPieceInfo(OCIStmt *handle, OCIError *error, void **pieceHandle, ub4 *handleType, ub1 *inOut,
+                                     ub4 *iteration, ub4 *index, ub1 *piece)
+{
+    auto *statement = reinterpret_cast<Statement *>(handle);
+    if (!statement)
+        return oci::InvalidHandle;
+    if (!statement->pieceDefine)
+        return failOra(error, 24304, "datatype not allowed for this call");
+    *pieceHandle = statement->pieceDefine;
+    *handleType = oci::HtypeDefine;
+    *inOut = 2;  // OCI_PARAM_OUT
+    *iteration = 0;
+    *index = 0;
+    *piece = statement->pieceOffset == 0 ? oci::FirstPiece : oci::NextPiece;
+    return oci::Success;
+}
+
+OCI_EXPORT sword OCIStmtSetPieceInfo(void *handle, ub4 type, OCIError *, const void *buffer, ub4 *length, ub1,
+                                     const void *indicator, ub2 *code)
+{
+    auto *define = static_cast<Define *>(handle);
+    if (!define || type != oci::HtypeDefine || define->type == 0)
+        return oci::InvalidHandle;
+    define->pieceBuffer = const_cast<void *>(buffer);
+    define->pieceLength = length;
+    define->pieceIndicator = static_cast<sb2 *>(const_cast<void *>(indicator));
+    define->pieceCode = code;
+    return oci::Success;
+}
+
+OCI_EXPORT sword OCITransCommit(OCISvcCtx *handle, OCIError *error, ub4)
+{
+    return onSession(handle, error, [](localdb::Session &database) { database.commit(); });
+}
+
+OCI_EXPORT sword OCITransRollback(OCISvcCtx *handle, OCIError *error, ub4)
+{
+    return onSession(handle, error, [](localdb::Session &database) { database.rollback(); });
+}
+
+OCI_EXPORT sword OCIBreak(void *handle, OCIError *)
+{
+    auto *service = static_cast<ServiceContext *>(handle);
+    if (!service || service->type != oci::HtypeSvcCtx)
+        return oci::InvalidHandle;
+    if (localdb::Session *database = databaseOf(service))
+        database->breakExecution();
+    return oci::Success;
+}
+
+OCI_EXPORT sword OCIServerVersion(void *handle, OCIError *, OraText *buffer, ub4 size, ub1)
+{
+    auto *service = static_cast<ServiceContext *>(handle);
+    if (!service || !service->server || !service->server->instance)
+        return oci::InvalidHandle;
+    const std::string text = "Oracle Database Release " + service->server->instance->version();
+    std::snprintf(reinterpret_cast<char *>(buffer), size, "%s", text.c_str());
+    return oci::Success;
+}
+
+OCI_EXPORT sword OCILobGetLength2(OCISvcCtx *, OCIError *, OCILobLocator *handle, oraub8 *length)
+{
+    const auto *lob = reinterpret_cast<Lob *>(handle);
+    if (!lob)
+        return oci::InvalidHandle;
+    if (lob->value.isNull()) {
+        *length = 0;
+        return oci::Success;
+    }
+    const std::string &content = lob->value.asText();
+    if (lob->value.type() != localdb::OraType::Clob) {
+        *length = content.size();
+        return oci::Success;
+    }
+    // A CLOB's length counts characters.
+    *length = oraub8(std::count_if(content.begin(), content.end(),
+                                   [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return oci::Success;
+}
+
+OCI_EXPORT sword OCILobRead2(OCISvcCtx *, OCIError *error, OCILobLocator *handle, oraub8 *byteAmount,
+                             oraub8 *charAmount, oraub8 offset, void *buffer, oraub8 bufferLength, ub1, void *,
+                             void *, ub2, ub1)
+{
+    const auto *lob = reinterpret_cast<Lob *>(handle);
+    if (!lob)
+        return oci::InvalidHandle;
+    if (offset != 1)
+        return failOra(error, 22925, "operation would exceed maximum size allowed for a LOB value");
+    const std::string empty;
+    const std::string &content = lob->value.isNull() ? empty : lob->value.asText();
+    const size_t copied = std::min<size_t>(bufferLength, content.size());
+    std::memcpy(buffer, content.data(), copied);
+    *byteAmount = copied;
+    if (charAmount)
+        *charAmount = copied;
+    return copied < content.size() ? oci::NeedData : oci::Success;
+}
+
+OCI_EXPORT sword OCILobWrite2(OCISvcCtx *, OCIError *, OCILobLocator *handle, oraub8 *byteAmount, oraub8 *, oraub8,
+                              void *buffer, oraub8 bufferLength, ub1, void *, void *, ub2, ub1)
+{
+    auto *lob = reinterpret_cast<Lob *>(handle);
+    if (!lob || !lob->temporary)
+        return oci::InvalidHandle;
+    const std::string content(static_cast<const char *>(buffer), size_t(bufferLength));
+    lob->value = lob->value.type() == localdb::OraType::Clob ? localdb::Value::text(content, localdb::OraType::Clob)
+                                                             : localdb::Value::bytes(content, localdb::OraType::Blob);
+    *byteAmount = bufferLength;
+    return oci::Success;
+}
+
+OCI_EXPORT sword OCILobCreateTemporary(OCISvcCtx *, OCIError *, OCILobLocator *handle, ub2, ub1, ub1 lobType, boolean,
+                                       ub2)
+{
+    auto *lob = reinterpret_cast<Lob *>(handle);
+    if (!lob)
+        return oci::InvalidHandle;
+    lob->temporary = true;
+    lob->value = localdb::Value::null(lobType == oci::TempClob ? localdb::OraType::Clob : localdb::OraType::Blob);
+    return oci::Success;
+}
+
+OCI_EXPORT sword OCILobFreeTemporary(OCISvcCtx *, OCIError *, OCILobLocator *handle)
+{
+    auto *lob = reinterpret_cast<Lob *>(handle);
+    if (!lob || !lob->temporary)
+        return oci::InvalidHandle;
+    lob->temporary = false;
+    lob->value = localdb::Value();
+    return oci::Success;
+}
+
+OCI_EXPORT sword OCIDateTimeConstruct(void *, OCIError *, OCIDateTime *handle, sb2 year, ub1 month, ub1 day, ub1 hour,
+                                      ub1 minute, ub1 second, ub4 fraction, OraText *, size_t)
+{
+    auto *value = reinterpret_cast<DateTime *>(handle);
+    if (!value)
+        return oci::InvalidHandle;
+    value->value = {year, month, day, hour, minute, second, int(fraction)};
+    return oci::Success;
+}
+
+OCI_EXPORT sword OCIDateTimeGetDate(void *, OCIError *, const OCIDateTime *handle, sb2 *year, ub1 *month, ub1 *day)
+{
+    const auto *value = reinterpret_cast<const DateTime *>(handle);
+    if (!value)
+        return oci::InvalidHandle;
+    *year = sb2(value->value.year);
+    *month = ub1(value->value.month);
+    *day = ub1(value->value.day);
+    return oci::Success;
+}
+
+OCI_EXPORT sword OCIDateTimeGetTime(void *, OCIError *, OCIDateTime *handle, ub1 *hour, ub1 *minute, ub1 *second,
+                                    ub4 *fraction)
+{
+    const auto *value = reinterpret_cast<const DateTime *>(handle);
+    if (!value)
+        return oci::InvalidHandle;
+    *hour = ub1(value->value.hour);
+    *minute = ub1(value->value.minute);
+    *second = ub1(value->value.second);
+    *fraction = ub4(value->value.nanosecond);
+    return oci::Success;
+}
+
+// Test hooks, not part of the client's interface: the servers go down under their sessions
+// (every later call fails as a lost connection does), and come back for the next test.
+OCI_EXPORT void quvoOciDoubleShutDown(bool down)
+{
+    serversDown = down;
+}

@@ -1,0 +1,125 @@
+#pragma once
+// The handles of the test double of the Oracle client library. The double serves the localdb
+// instances under $QUVO_OCI_DOUBLE_ROOT as if they were servers: a connect descriptor's
+// SERVICE_NAME (or SID), or the service of an easy-connect string, names the instance folder.
+#include "localdb/localdb.h"
+#include "oracle/oci/ociApi.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ocidouble {
+
+struct Handle {
+    explicit Handle(ub4 kind) : type(kind) {}
+    virtual ~Handle() = default;
+    ub4 type;
+};
+
+struct Environment : Handle {
+    Environment() : Handle(oci::HtypeEnv) {}
+};
+
+struct ErrorRecord : Handle {
+    ErrorRecord() : Handle(oci::HtypeError) {}
+    sb4 code = 0;
+    std::string message;
+};
+
+struct Server : Handle {
+    Server() : Handle(oci::HtypeServer) {}
+    std::shared_ptr<localdb::Instance> instance;
+};
+
+struct SessionHandle : Handle {
+    SessionHandle() : Handle(oci::HtypeSession) {}
+    std::string user;
+    std::string password;
+    std::shared_ptr<localdb::Session> database;
+};
+
+struct ServiceContext : Handle {
+    ServiceContext() : Handle(oci::HtypeSvcCtx) {}
+    Server *server = nullptr;
+    SessionHandle *session = nullptr;
+};
+
+// Where the application keeps a bound or defined value: buffer, indicator, length, return code.
+struct ClientBuffer : Handle {
+    using Handle::Handle;
+    void place(void *buffer, sb8 bufferSize, ub2 externalType, void *indicatorBuffer, ub4 *lengthBuffer,
+               ub2 *codeBuffer)
+    {
+        value = buffer;
+        size = bufferSize;
+        type = externalType;
+        indicator = static_cast<sb2 *>(indicatorBuffer);
+        length = lengthBuffer;
+        code = codeBuffer;
+    }
+    void *value = nullptr;
+    sb8 size = 0;
+    ub2 type = 0;
+    sb2 *indicator = nullptr;
+    ub4 *length = nullptr;
+    ub2 *code = nullptr;
+};
+
+struct Bind : ClientBuffer {
+    Bind() : ClientBuffer(oci::HtypeBind) {}
+    std::string name;
+};
+
+struct Define : ClientBuffer {
+    Define() : ClientBuffer(oci::HtypeDefine) {}
+    ub4 position = 0;
+    ub4 mode = 0;
+    // Piecewise: the buffer the application handed over for the next piece.
+    void *pieceBuffer = nullptr;
+    ub4 *pieceLength = nullptr;
+    sb2 *pieceIndicator = nullptr;
+    ub2 *pieceCode = nullptr;
+};
+
+struct Statement : Handle {
+    Statement() : Handle(oci::HtypeStmt) {}
+    ServiceContext *service = nullptr;
+    std::string sql;
+    std::unique_ptr<localdb::Statement> prepared;
+    localdb::Error prepareError{0, ""};
+    bool prepareFailed = false;
+    std::vector<std::string> bindNames;
+    std::vector<std::unique_ptr<Bind>> binds;
+    std::vector<std::unique_ptr<Define>> defines;
+    std::shared_ptr<localdb::Cursor> cursor;
+    std::vector<localdb::ColumnInfo> columns;
+    ub4 rowCount = 0;
+    ub4 rowsFetched = 0;
+    ub2 parseErrorOffset = 0;
+    bool finished = false;
+    // A row whose piecewise value is being handed out.
+    std::vector<localdb::Value> row;
+    Define *pieceDefine = nullptr;
+    size_t pieceOffset = 0;
+    ub4 pieceRowsAsked = 0;
+};
+
+struct Parameter : Handle {
+    Parameter() : Handle(oci::DtypeParam) {}
+    localdb::ColumnInfo column;
+};
+
+struct Lob : Handle {
+    Lob() : Handle(oci::DtypeLob) {}
+    localdb::Value value;
+    bool temporary = false;
+};
+
+struct DateTime : Handle {
+    DateTime() : Handle(oci::DtypeTimestamp) {}
+    localdb::DateTime value;
+};
+
+}  // namespace ocidouble
