@@ -160,6 +160,8 @@ protected:
 
 #define INSTANTIATE_FOR_EVERY_DRIVER(Suite)                                                             \
     INSTANTIATE_TEST_SUITE_P(Drivers, Suite,                                                            \
-                             ::testing::Values(DriverKind::LocalDb, DriverKind::OracleClient), driverName)
+                             ::testing::Values(::oracle::test::DriverKind::LocalDb,                        \
+                                               ::oracle::test::DriverKind::OracleClient),                  \
+                             ::oracle::test::driverName)
 
 }  // namespace oracle::test

@@ -51,8 +51,13 @@ private:
     std::function<int()> m_doneRows;
 };
 
-class ScriptDbRun : public quvo::test::ScriptStoreDbTest, public ::testing::WithParamInterface<RunPath> {
+// Each run path through each driver.
+class ScriptDbRun : public quvo::test::ScriptStoreDbTest,
+                    public ::testing::WithParamInterface<std::tuple<RunPath, oracle::test::DriverKind>> {
 protected:
+    RunPath runPath() const { return std::get<0>(GetParam()); }
+    oracle::test::DriverKind driverKind() const override { return std::get<1>(GetParam()); }
+
     void SetUp() override
     {
         ScriptStoreDbTest::SetUp();
@@ -69,7 +74,7 @@ protected:
 
 TEST_P(ScriptDbRun, StatusesAndErrorsPerRowCommittedAsTheyRun)
 {
-    const bool worker = GetParam() == RunPath::Worker;
+    const bool worker = runPath() == RunPath::Worker;
     QTemporaryDir folder;
     QFile block(folder.filePath("block.sql"));
     ASSERT_TRUE(block.open(QIODevice::WriteOnly));
@@ -107,7 +112,7 @@ TEST_P(ScriptDbRun, StatusesAndErrorsPerRowCommittedAsTheyRun)
     DbForeignKeyLookup foreignKeys(quAllFK);
     LongTextReader reader(quSkripte.longText);
     ScriptRunOptions options;
-    options.path = GetParam();
+    options.path = runPath();
     options.logonUser = "SYSTEM";
     ScriptExecutor executor(runner, foreignKeys, options);
     ScriptRunLoop loop(executor);
@@ -145,13 +150,16 @@ TEST_P(ScriptDbRun, StatusesAndErrorsPerRowCommittedAsTheyRun)
     EXPECT_EQ(scalar(*observer, "select count(*) from from_file").toInt(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPaths, ScriptDbRun, ::testing::Values(RunPath::UserInterface, RunPath::Worker),
-                         [](const auto &info) {
-                             return info.param == RunPath::Worker ? std::string("Worker")
-                                                                  : std::string("UserInterface");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    BothPaths, ScriptDbRun,
+    ::testing::Combine(::testing::Values(RunPath::UserInterface, RunPath::Worker),
+                       ::testing::Values(oracle::test::DriverKind::LocalDb, oracle::test::DriverKind::OracleClient)),
+    [](const auto &info) {
+        const std::string path = std::get<0>(info.param) == RunPath::Worker ? "Worker" : "UserInterface";
+        return path + "_" + oracle::test::driverName({std::get<1>(info.param), 0});
+    });
 
-class ScriptDbLongText : public quvo::test::ScriptStoreDbTest {
+class ScriptDbLongText : public oracle::test::EveryDriver<quvo::test::ScriptStoreDbTest> {
 protected:
     void SetUp() override
     {
@@ -160,7 +168,7 @@ protected:
     }
 };
 
-TEST_F(ScriptDbLongText, LongRowsAreReadWholeFromTheRowItself)
+TEST_P(ScriptDbLongText, LongRowsAreReadWholeFromTheRowItself)
 {
     exec(*session, "create table t (id number, note varchar2(10))");
     // Two owners keep a script of the same name: each long row must run with its own text.
@@ -183,7 +191,7 @@ TEST_F(ScriptDbLongText, LongRowsAreReadWholeFromTheRowItself)
     EXPECT_EQ(scalar(*session, "select note from t").toString(), "mine");
 }
 
-TEST_F(ScriptDbLongText, StatementRunnerAndConditionReportTheServer)
+TEST_P(ScriptDbLongText, StatementRunnerAndConditionReportTheServer)
 {
     oracle::TOracleQuery quDyn;
     quDyn.SetSession(session);
@@ -208,5 +216,7 @@ TEST_F(ScriptDbLongText, StatementRunnerAndConditionReportTheServer)
     EXPECT_FALSE(none.hasRow);
     EXPECT_FALSE(conditions.evaluate("select * from nowhere").succeeded);
 }
+
+INSTANTIATE_FOR_EVERY_DRIVER(ScriptDbLongText);
 
 }  // namespace

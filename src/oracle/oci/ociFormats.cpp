@@ -156,7 +156,7 @@ std::optional<DecodedNumber> decodeNumber(const unsigned char *buffer)
         text += digits.substr(0, size_t(pointPosition)) + "." + digits.substr(size_t(pointPosition));
     }
     number.text = text;
-    if (size_t(pointPosition) >= digits.size() && pointPosition <= 19) {
+    if (pointPosition >= int(digits.size()) && pointPosition <= 19) {
         int64_t value = 0;
         const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
         number.isInteger = parsed.ec == std::errc();

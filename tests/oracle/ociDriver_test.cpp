@@ -1,0 +1,363 @@
+// The Oracle client's driver: its wire forms, its names, the missing or old library, and the
+// cases of the client's reference where a driver goes wrong, checked against the test double.
+#include "localDbFixture.h"
+
+#include "oracle/oci/ociDriver.h"
+#include "oracle/oci/ociFormats.h"
+#include "oracle/oci/ociSession.h"
+#include "oracle/oci/ociStatement.h"
+#include "oracle/oci/ociValues.h"
+#include "oracle/oci/tnsNames.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace oracle::test {
+namespace {
+
+using namespace oci_driver;
+
+QByteArray numberBytes(const std::string &text)
+{
+    unsigned char buffer[oci::numberBufferSize] = {0};
+    if (!oci::encodeNumber(text, buffer))
+        return QByteArray("invalid");
+    return QByteArray(reinterpret_cast<const char *>(buffer + 1), buffer[0]);
+}
+
+TEST(OciFormats, NumbersInTheReferencesFormAndBackWithoutLoss)
+{
+    // The reference's own examples of the exponent and base-100 digit bytes.
+    EXPECT_EQ(numberBytes("0").toHex(), "80");
+    EXPECT_EQ(numberBytes("1").toHex(), "c102");
+    EXPECT_EQ(numberBytes("100").toHex(), "c202");
+    EXPECT_EQ(numberBytes("12.5").toHex(), "c10d33");
+    EXPECT_EQ(numberBytes("-1").toHex(), "3e6466");
+    EXPECT_EQ(numberBytes("12a"), "invalid");
+
+    const struct {
+        std::string in;
+        std::string text;
+        bool integer;
+    } cases[] = {
+        {"0", "0", true},
+        {"-0.001", "-0.001", false},
+        {"1e-30", "0.000000000000000000000000000001", false},
+        {"1E+40", "10000000000000000000000000000000000000000", false},
+        {"9223372036854775807", "9223372036854775807", true},
+        {"-9223372036854775808", "-9223372036854775808", true},
+        {"9223372036854775808", "9223372036854775808", false},
+        {"12345678901234567890.123456789012345678", "12345678901234567890.123456789012345678", false},
+        {"+007.50", "7.5", false},
+    };
+    for (const auto &c : cases) {
+        unsigned char buffer[oci::numberBufferSize];
+        ASSERT_TRUE(oci::encodeNumber(c.in, buffer)) << c.in;
+        const auto decoded = oci::decodeNumber(buffer);
+        ASSERT_TRUE(decoded) << c.in;
+        EXPECT_EQ(decoded->text, c.text);
+        EXPECT_EQ(decoded->isInteger, c.integer) << c.in;
+    }
+}
+
+TEST(OciFormats, NumbersReachTheLayerAsIntegersDoublesOrExactText)
+{
+    const auto valueOf = [](const std::string &text) {
+        unsigned char buffer[oci::numberBufferSize];
+        oci::encodeNumber(text, buffer);
+        return numberValue(*oci::decodeNumber(buffer));
+    };
+    EXPECT_EQ(valueOf("42"), QVariant(qlonglong(42)));
+    EXPECT_EQ(valueOf("0.1"), QVariant(0.1));
+    // More digits than a double holds: the exact text, nothing rounded.
+    EXPECT_EQ(valueOf("12345678901234567890.5"), QVariant(QStringLiteral("12345678901234567890.5")));
+    unsigned char buffer[oci::numberBufferSize];
+    encodeNumberValue(QStringLiteral("7.9"), true, buffer);
+    EXPECT_EQ(oci::decodeNumber(buffer)->text, "7");
+    EXPECT_THROW(encodeNumberValue(QStringLiteral("seven"), false, buffer), EOracleError);
+}
+
+TEST(OciFormats, DatesInSevenBytesOnBothSidesOfYearZero)
+{
+    const struct {
+        oci::DateFields date;
+        QByteArray bytes;
+    } cases[] = {
+        {{2024, 2, 29, 13, 45, 59}, QByteArray::fromHex("787c021d0e2e3c")},
+        {{-4712, 1, 1, 0, 0, 0}, QByteArray::fromHex("3558010101010101")},
+        {{1, 1, 1, 0, 0, 0}, QByteArray::fromHex("6465010101010101")},
+    };
+    for (const auto &c : cases) {
+        unsigned char buffer[oci::dateSize];
+        oci::encodeDate(c.date, buffer);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(buffer), oci::dateSize), c.bytes.left(oci::dateSize));
+        const oci::DateFields back = oci::decodeDate(buffer);
+        EXPECT_EQ(std::tie(back.year, back.month, back.day, back.hour, back.minute, back.second),
+                  std::tie(c.date.year, c.date.month, c.date.day, c.date.hour, c.date.minute, c.date.second));
+    }
+}
+
+TEST(TnsNames, AliasesWithCommentsSeveralNamesAndNestedLists)
+{
+    const QMap<QString, QString> names = parseTnsNames(QStringLiteral(
+        "# the customers\n"
+        "prod, prod.world =\n"
+        "  (DESCRIPTION =\n"
+        "    (ADDRESS_LIST = (ADDRESS = (PROTOCOL = TCP)(HOST = db1)(PORT = 1521)))  # primary\n"
+        "    (CONNECT_DATA = (SERVICE_NAME = prod)))\n"
+        "TEST=(DESCRIPTION=(ADDRESS=(PROTOCOL=TCP)(HOST=db2)(PORT=1522))(CONNECT_DATA=(SID=t1)))\n"));
+    EXPECT_EQ(names.keys(), QStringList({"PROD", "PROD.WORLD", "TEST"}));
+    EXPECT_EQ(names.value("PROD"), "(DESCRIPTION=(ADDRESS_LIST=(ADDRESS=(PROTOCOL=TCP)(HOST=db1)(PORT=1521)))"
+                                   "(CONNECT_DATA=(SERVICE_NAME=prod)))");
+    EXPECT_EQ(names.value("TEST"), "(DESCRIPTION=(ADDRESS=(PROTOCOL=TCP)(HOST=db2)(PORT=1522))(CONNECT_DATA=(SID=t1)))");
+}
+
+TEST(TnsNames, FileFromTnsAdminBeforeOracleHome)
+{
+    QTemporaryDir admin, home;
+    QDir().mkpath(home.filePath("network/admin"));
+    QFile homeFile(home.filePath("network/admin/tnsnames.ora"));
+    ASSERT_TRUE(homeFile.open(QIODevice::WriteOnly));
+    homeFile.write("HOME_DB = (DESCRIPTION = (CONNECT_DATA = (SERVICE_NAME = h)))\n");
+    homeFile.close();
+    qputenv("ORACLE_HOME", home.path().toLocal8Bit());
+    qputenv("TNS_ADMIN", admin.path().toLocal8Bit());
+    EXPECT_EQ(readTnsNames().keys(), QStringList({"HOME_DB"}));  // no file in TNS_ADMIN
+    QFile adminFile(admin.filePath("tnsnames.ora"));
+    ASSERT_TRUE(adminFile.open(QIODevice::WriteOnly));
+    adminFile.write("ADMIN_DB = (DESCRIPTION = (CONNECT_DATA = (SERVICE_NAME = a)))\n");
+    adminFile.close();
+    EXPECT_EQ(readTnsNames().keys(), QStringList({"ADMIN_DB"}));
+    EXPECT_TRUE(OciDriver().serves("admin_db"));
+    EXPECT_FALSE(OciDriver().serves("home_db"));
+    qunsetenv("TNS_ADMIN");
+    qunsetenv("ORACLE_HOME");
+}
+
+TEST(TnsNames, EasyConnectStringsAndWhatIsNoneOfThem)
+{
+    const struct {
+        const char *text;
+        bool easy;
+    } cases[] = {
+        {"db1/prod", true},         {"db1.example.com:1522/prod.world", true}, {"//db1:1521/prod", true},
+        {"10.0.0.5/XE", true},      {"LOCAL", false},                          {"db1:port/prod", false},
+        {"db1/prod x", false},      {"db1/(prod)", false},                     {"db1/prod'--", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(isEasyConnect(c.text), c.easy) << c.text;
+}
+
+class OracleClient : public LocalDbTest {
+protected:
+    DriverKind driverKind() const override { return DriverKind::OracleClient; }
+
+    void TearDown() override
+    {
+        OciDriver::setFetchBatchSize(OciDriver::defaultFetchBatchSize);
+        qunsetenv("QUVO_OCI_DOUBLE_CLIENT_VERSION");
+        LocalDbTest::TearDown();
+    }
+
+    static int errorCodeOf(const std::function<void()> &action, QString *message = nullptr)
+    {
+        try {
+            action();
+        } catch (const EOracleError &error) {
+            if (message)
+                *message = error.Message();
+            return error.ErrorCode();
+        }
+        return 0;
+    }
+
+    // A session straight on the client's calls, for what the access layer never shows.
+    std::shared_ptr<OciSession> rawSession()
+    {
+        return std::make_shared<OciSession>(OciLibrary::load(), QByteArray("localhost:1521/LOCAL"),
+                                            QStringLiteral("SYSTEM"), QString::fromLatin1(sysPassword), oci::Default);
+    }
+};
+
+TEST_F(OracleClient, MissingLibraryNamesWhereItLookedAndLocalInstancesStayUsable)
+{
+    QTemporaryDir nowhere;
+    OciLibrary::setConfiguredLocation(nowhere.path());
+    qputenv("ORACLE_HOME", nowhere.filePath("home").toLocal8Bit());
+    m_settings.writeFile(QStringLiteral("network/tnsnames.ora"),
+                         "REMOTE = (DESCRIPTION = (CONNECT_DATA = (SERVICE_NAME = LOCAL)))\n");
+    TOracleSession session;
+    session.SetLogonUsername("SYSTEM");
+    session.SetLogonPassword("secret-word");
+    session.SetLogonDatabase("REMOTE");
+    QString message;
+    EXPECT_EQ(errorCodeOf([&] { session.LogOn(); }, &message), errors::ClientLibraryMissing);
+    qunsetenv("ORACLE_HOME");
+    EXPECT_TRUE(message.contains(nowhere.path() + "/libclntsh.so")) << message.toStdString();
+    EXPECT_TRUE(message.contains(nowhere.filePath("home") + "/lib/libclntsh.so")) << message.toStdString();
+    EXPECT_TRUE(message.contains("CURR_ORACLE_CLIENT"));
+    EXPECT_FALSE(message.contains("secret-word"));
+
+    session.SetLogonDatabase("LOCAL");  // no longer in tnsnames.ora: the local instance serves it
+    session.SetLogonPassword(sysPassword);
+    session.LogOn();
+    EXPECT_EQ(session.LogonUser(), "SYSTEM");
+}
+
+TEST_F(OracleClient, TooOldLibraryIsRefusedWithItsVersion)
+{
+    QTemporaryDir copy;
+    const QString oldClient = copy.filePath("libclntsh.so");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUVO_OCI_DOUBLE_LIBRARY), oldClient));
+    qputenv("QUVO_OCI_DOUBLE_CLIENT_VERSION", "11");
+    OciLibrary::setConfiguredLocation(copy.path());
+    QString message;
+    EXPECT_EQ(errorCodeOf([&] { logOn(); }, &message), errors::ClientLibraryMissing);
+    EXPECT_TRUE(message.contains(oldClient + ": version 11.3.0.0.0 is too old")) << message.toStdString();
+}
+
+TEST_F(OracleClient, WrongPasswordIsNotRepeatedInTheMessage)
+{
+    QString message;
+    EXPECT_EQ(errorCodeOf([&] { logOn("SYSTEM", "not-the-password"); }, &message), 1017);
+    EXPECT_FALSE(message.contains("not-the-password"));
+}
+
+TEST_F(OracleClient, EasyConnectStringReachesTheService)
+{
+    TOracleSession &session = logOn("SYSTEM", sysPassword, "localhost:1521/local");
+    EXPECT_EQ(scalar(session, "select 40 + 2 from dual").toLongLong(), 42);
+}
+
+TEST_F(OracleClient, ArrayFetchEndsOnTheShortBatchAndOnAnEmptyOne)
+{
+    OciDriver::setFetchBatchSize(7);
+    TOracleSession &session = logOn();
+    createNumbered(session, 20);
+    for (const int rows : {0, 6, 7, 14, 20}) {
+        TOracleQuery query;
+        query.SetSession(&session);
+        query.SQL.SetText(QStringLiteral("select id from t where id <= %1 order by id").arg(rows));
+        QList<qlonglong> ids;
+        for (query.Execute(); !query.Eof(); query.Next())
+            ids.append(query.Field(0).toLongLong());
+        ASSERT_EQ(ids.size(), rows);
+        for (int i = 0; i < rows; ++i)
+            EXPECT_EQ(ids[i], i + 1);
+    }
+}
+
+TEST_F(OracleClient, LongValuesArriveWholeInPieces)
+{
+    TOracleSession &session = logOn();
+    exec(session, "create table notes (id number, body long)");
+    const QString body = QString(70000, QLatin1Char('a')) + QStringLiteral("čž") + QString(70000, QLatin1Char('b'));
+    TOracleQuery insert;
+    insert.SetSession(&session);
+    insert.SQL.SetText("insert into notes values (:id, :body)");
+    insert.DeclareVariable("id", otInteger);
+    insert.DeclareVariable("body", otLong);
+    insert.SetVariable("id", 1);
+    insert.SetVariable("body", body);
+    insert.Execute();
+    insert.SetVariable("id", 2);
+    insert.SetVariable("body", QVariant());
+    insert.Execute();
+
+    TOracleQuery query;
+    query.SetSession(&session);
+    query.SQL.SetText("select id, body from notes order by id");
+    query.Execute();
+    EXPECT_EQ(query.Field(1).toString(), body);
+    query.Next();
+    EXPECT_EQ(query.Field(0).toLongLong(), 2);
+    EXPECT_TRUE(query.Field(1).isNull());
+    query.Next();
+    EXPECT_TRUE(query.Eof());
+}
+
+// What the double does where the reference sets traps: a value cut to its buffer and a NULL
+// show in the indicators and return codes, the call says OCI_SUCCESS_WITH_INFO, and a NULL
+// without an indicator is an error.
+TEST_F(OracleClient, DoubleReportsTruncationAndNullsAsTheReferenceDescribes)
+{
+    auto session = rawSession();
+    const OciFunctions &f = session->api();
+    const QByteArray sql = "select 'abcdefgh', cast(null as varchar2(10)) from dual";
+    OCIStmt *statement = nullptr;
+    ASSERT_EQ(f.stmtPrepare2(session->service(), &statement, session->error(),
+                             reinterpret_cast<const OraText *>(sql.constData()), ub4(sql.size()), nullptr, 0,
+                             oci::NativeSyntax, oci::Default),
+              oci::Success);
+    ASSERT_EQ(f.stmtExecute(session->service(), statement, session->error(), 0, 0, nullptr, nullptr, oci::Default),
+              oci::Success);
+    char cut[5];
+    char empty[10];
+    sb2 indicators[2] = {0, 0};
+    ub4 lengths[2] = {0, 0};
+    ub2 codes[2] = {0, 0};
+    OCIDefine *defines[2] = {nullptr, nullptr};
+    f.defineByPos2(statement, &defines[0], session->error(), 1, cut, sizeof cut, oci::SqltChr, &indicators[0],
+                   &lengths[0], &codes[0], oci::Default);
+    f.defineByPos2(statement, &defines[1], session->error(), 2, empty, sizeof empty, oci::SqltChr, &indicators[1],
+                   &lengths[1], &codes[1], oci::Default);
+    EXPECT_EQ(f.stmtFetch2(statement, session->error(), 1, oci::FetchNext, 0, oci::Default), oci::SuccessWithInfo);
+    EXPECT_EQ(session->warningCode(), oci::ErrColumnTruncated);
+    EXPECT_EQ(QByteArray(cut, qsizetype(lengths[0])), "abcde");
+    EXPECT_EQ(indicators[0], 8);  // the whole length
+    EXPECT_EQ(codes[0], oci::ErrValueTruncated);
+    EXPECT_EQ(indicators[1], -1);
+    EXPECT_EQ(codes[1], 1405);
+
+    // Again without an indicator for the NULL column: ORA-01405.
+    ASSERT_EQ(f.stmtExecute(session->service(), statement, session->error(), 0, 0, nullptr, nullptr, oci::Default),
+              oci::Success);
+    char whole[64];
+    f.defineByPos2(statement, &defines[0], session->error(), 1, whole, sizeof whole, oci::SqltChr, &indicators[0],
+                   &lengths[0], &codes[0], oci::Default);
+    f.defineByPos2(statement, &defines[1], session->error(), 2, empty, sizeof empty, oci::SqltChr, nullptr,
+                   &lengths[1], &codes[1], oci::Default);
+    EXPECT_EQ(f.stmtFetch2(statement, session->error(), 1, oci::FetchNext, 0, oci::Default), oci::Error);
+    EXPECT_THROW(session->check(oci::Error), EOracleError);
+    f.stmtRelease(statement, session->error(), nullptr, 0, oci::Default);
+}
+
+TEST_F(OracleClient, StatementKindsByTheirLeadingWords)
+{
+    const struct {
+        const char *sql;
+        StatementKind kind;
+    } cases[] = {
+        {"  -- note\n select 1 from dual", StatementKind::Query},
+        {"(select 1 from dual)", StatementKind::Query},
+        {"/* a */ with x as (select 1 from dual) select * from x", StatementKind::Query},
+        {"merge into t using s on (1 = 1) when matched then update set a = 1", StatementKind::Dml},
+        {"declare x number; begin null; end;", StatementKind::PlsqlBlock},
+        {"alter session set nls_date_format = 'YYYY'", StatementKind::SessionControl},
+        {"alter table t add (c number)", StatementKind::Ddl},
+        {"set transaction read only", StatementKind::TransactionControl},
+        {"explain plan for select 1 from dual", StatementKind::Other},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(statementKindOf(c.sql), c.kind) << c.sql;
+}
+
+TEST_F(OracleClient, SavepointNamesMustBePlainIdentifiers)
+{
+    TOracleSession &session = logOn();
+    EXPECT_EQ(errorCodeOf([&] { session.Savepoint("a; drop table t"); }), 911);
+    session.Savepoint("before_change");
+    session.RollbackToSavepoint("before_change");
+}
+
+TEST_F(OracleClient, NlsDateFormatFollowsAlterSession)
+{
+    TOracleSession &session = logOn();
+    const QString before = session.NlsDateFormat();
+    EXPECT_FALSE(before.isEmpty());
+    exec(session, "alter session set nls_date_format = 'YYYY-MM-DD HH24:MI'");
+    EXPECT_EQ(session.NlsDateFormat(), "YYYY-MM-DD HH24:MI");
+}
+
+}  // namespace
+}  // namespace oracle::test
