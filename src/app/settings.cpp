@@ -77,6 +77,7 @@ void readMonitorSettings(const IniFile &ini, const ScreenMetrics &screen,
     s.currVerType = plsql("VER_TYPE",
                           QStringLiteral("PROCEDURE,FUNCTION,PACKAGE,PACKAGE BODY,TRIGGER"));
     s.currForceOCI = plsql("CURR_FORCE_OCI", QStringLiteral("No"));
+    s.currOracleClient = plsql("CURR_ORACLE_CLIENT");
     s.currLargeRBName = plsql("CURR_LARGERB", QStringLiteral("LARGERB")).toUpper();
     s.currShrani = ini.readString(kMonitor, QStringLiteral("CURR_SHRANI"), QStringLiteral("N"));
     s.currDescriptor = plsql("CURR_DESCRIPTOR", QStringLiteral(","));
@@ -128,6 +129,7 @@ void writeMonitorSettings(const MonitorSettings &s, const QString &minTopText,
     plsql("CURR_MACRO_FILE", s.currMacroFile);
     plsql("CURR_EDITPL_FONT", s.currEditPLFont);
     plsql("CURR_FORCE_OCI", s.currForceOCI);
+    plsql("CURR_ORACLE_CLIENT", s.currOracleClient);
     plsql("CURR_DATE_FORMAT", s.currentDateFormat);
     plsql("CURR_USERIPL", s.CurrentUserIpl);
     plsql("CURR_USER", s.connUser);

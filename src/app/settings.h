@@ -33,6 +33,9 @@ struct MonitorSettings {
     QString currVerFile;
     QString currVerType;
     QString currForceOCI;
+    // The Oracle client library (its folder or file) for real servers; empty: ORACLE_HOME, then
+    // the system's library path.
+    QString currOracleClient;
     QString currLargeRBName;
     QString currShrani;
     QString currDescriptor;

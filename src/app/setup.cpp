@@ -11,6 +11,7 @@
 #include "common/iniFile.h"
 #include "common/secretStore.h"
 
+#include "oracle/oci/ociLibrary.h"
 #include "oracle/oracleError.h"
 
 #include <QMenuBar>
@@ -52,6 +53,7 @@ const SloveneCaption kSloveneCaptions[] = {
     {"laDateFormat", "Format dat:"},   {"laTalmoraUser", "Talmora upor:"},
     {"gbWorkSheet", "Poizvedbe"},      {"laEditPLFont", "Font"},
     {"laForceOCI", "OCI"},             {"gbPartSQL", "Delni SQL"},
+    {"laOracleClient", "Oracle odjemalec:"},
     {"laMacroFile", "Makro dat.:"},    {"laRefreshDir", "Osveževalni dir.:"},
     {"laCompareDir", "Primerjalni dir.:"}, {"laShowLog", "LOG parametri:"},
     {"gbVersionCheck", "Test verzije"}, {"laVerUser", "Upor:"},
@@ -205,6 +207,7 @@ void TFmSetup::fillControls()
     ui->edLastnik->setText(m.currOwnerFile);
     ui->cbEditPLFont->setCurrentText(m.currEditPLFont);
     ui->cbForceOCI->setCurrentText(m.currForceOCI);
+    ui->edOracleClient->setText(m.currOracleClient);
     ui->edDesc->setText(m.currDescriptor);
     ui->edMDQDir->setText(m.CurrentMDQInitDir);
     ui->edMDQFile->setText(m.CurrentMDQLast);
@@ -270,6 +273,8 @@ bool TFmSetup::applySettings()
     TfmMain &m = m_main;
     m.currEditPLFont = ui->cbEditPLFont->currentText();
     m.currForceOCI = ui->cbForceOCI->currentText();
+    m.currOracleClient = ui->edOracleClient->text().trimmed();
+    oracle::oci_driver::OciLibrary::setConfiguredLocation(m.currOracleClient);
     m.connUser = ui->edUser->text();
     m_passwords.connPassword = ui->edPassword->text();
     m_passwords.connPasswordUtil = ui->edPasswordUtil->text();

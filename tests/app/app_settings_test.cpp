@@ -26,6 +26,7 @@ TEST(MonitorIni, MissingFileGivesEveryDefault)
     EXPECT_EQ(s.CurrStructureSelected, "D");
     EXPECT_EQ(s.currVerType, "PROCEDURE,FUNCTION,PACKAGE,PACKAGE BODY,TRIGGER");
     EXPECT_EQ(s.currForceOCI, "No");
+    EXPECT_EQ(s.currOracleClient, "");
     EXPECT_EQ(s.currLargeRBName, "LARGERB");
     EXPECT_EQ(s.currShrani, "N");
     EXPECT_EQ(s.currDescriptor, ",");

@@ -3,6 +3,7 @@
 #include "app/setup.h"
 #include "common/iniFile.h"
 #include "common/secretStore.h"
+#include "oracle/oci/ociLibrary.h"
 #include "support/scriptedDialogs.h"
 #include "support/tempSettings.h"
 
@@ -94,6 +95,7 @@ TEST(SetupWindow, SavesEveryKeyAsChangedAndReadsItBack)
     choose(*setup, "cbCharSet", "RUSSIAN");
     setup->control<QCheckBox>("cbUnicode")->setChecked(true);
     type(*setup, "edCubeCompany", "K9");
+    type(*setup, "edOracleClient", " /opt/oracle/instantclient ");
     setup->control<QPushButton>("btSaveToDisk")->click();
     QCoreApplication::processEvents();
     EXPECT_TRUE(setup.isNull() || !setup->isVisible());
@@ -106,6 +108,9 @@ TEST(SetupWindow, SavesEveryKeyAsChangedAndReadsItBack)
     EXPECT_EQ(s.currLanguage, "SLO");
     EXPECT_EQ(s.currOwner, "ZELK");
     EXPECT_EQ(s.currForceOCI, "Yes");
+    EXPECT_EQ(s.currOracleClient, "/opt/oracle/instantclient");
+    EXPECT_EQ(oracle::oci_driver::OciLibrary::configuredLocation(), "/opt/oracle/instantclient");
+    oracle::oci_driver::OciLibrary::setConfiguredLocation(QString());
     EXPECT_EQ(s.currDescriptor, "#9");
     EXPECT_EQ(s.CurrentMDQInitDir, "/q/mdq");
     EXPECT_EQ(s.CurrentMDQLast, "last.mdq");

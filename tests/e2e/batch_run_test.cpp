@@ -82,9 +82,11 @@ protected:
     }
 
     ProcessResult runProgram(const QStringList &arguments, const QString &policy,
-                             int timeoutMs = kRunTimeoutMs)
+                             int timeoutMs = kRunTimeoutMs,
+                             const QProcessEnvironment &extra = QProcessEnvironment())
     {
         QProcessEnvironment environment = quvo::test::testEnvironment();
+        environment.insert(extra);
         environment.insert(QStringLiteral("QUVO_SQL_HOME"), home.path());
         environment.insert(QLatin1String(kTestDialogsVariable), policy);
         return quvo::test::runQuvoSql(arguments, environment, timeoutMs, work.path());
@@ -139,6 +141,33 @@ TEST_F(BatchRun, ActionFileScriptIsStoredRunAndTheProgramClosesWithZero)
 
     const ProcessResult result =
         runProgram({"@run.txt", "zelk", kDemoPassword, "LOCAL"}, QStringLiteral("fail"));
+
+    ASSERT_FALSE(result.timedOut) << result.output.toStdString();
+    EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
+    EXPECT_EQ(scriptRows("LOCAL", "UPD_1"), QStringList({"1|X", "2|X"}));
+    EXPECT_TRUE(sql("LOCAL", "ZELK", "select count(*) from zelk.t_batch;\n").contains("\n1\n"));
+}
+
+// A customer's server reached through the Oracle client: the library set in MONITOR.INI (the
+// test double of the client, serving the demo instance), the alias from tnsnames.ora.
+TEST_F(BatchRun, ScriptRunsOnAServerReachedThroughTheOracleClient)
+{
+    createDemo("LOCAL");
+    if (IsSkipped())
+        return;
+    home.writeFile("MONITOR.INI", "[PL/SQL]\r\nCURR_ORACLE_CLIENT=" QUVO_OCI_DOUBLE_LIBRARY "\r\n");
+    QDir().mkpath(home.file("network"));
+    home.writeFile("network/tnsnames.ora",
+                   "CUSTOMER =\n  (DESCRIPTION = (ADDRESS = (PROTOCOL = TCP)(HOST = db.customer)(PORT = 1521))\n"
+                   "    (CONNECT_DATA = (SERVICE_NAME = LOCAL)))\n");
+    QProcessEnvironment client;
+    client.insert(QStringLiteral("TNS_ADMIN"), home.file("network"));
+    client.insert(QStringLiteral("QUVO_OCI_DOUBLE_ROOT"), home.file("localdb"));
+    writeWorkFile("Scripts/Upd_1.sql", kGoodScript);
+    writeWorkFile("run.txt", "connect\r\nscript upd_1 " + scriptFolder().toUtf8() + "\r\n");
+
+    const ProcessResult result =
+        runProgram({"@run.txt", "zelk", kDemoPassword, "CUSTOMER"}, QStringLiteral("fail"), kRunTimeoutMs, client);
 
     ASSERT_FALSE(result.timedOut) << result.output.toStdString();
     EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
