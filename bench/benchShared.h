@@ -3,6 +3,9 @@
 // the resident memory of the program.
 #include "benchRounds.h"
 #include "localdb/localdb.h"
+#include "oracle/oracleDataSet.h"
+#include "oracle/oracleDataSetModel.h"
+#include "oracle/oracleSession.h"
 
 #include <fstream>
 #include <memory>
@@ -35,6 +38,28 @@ inline long residentKilobytes()
             return value;
     }
     return 0;
+}
+
+// Opens `sql` in a data set (100 rows a read) and lets a model give the cells of the first 40
+// rows, as a grid showing its first screen does; the memory that took, in kilobytes.
+inline long firstScreenKilobytes(oracle::TOracleSession &session, const char *sql)
+{
+    constexpr int screenRows = 40;
+    const long before = residentKilobytes();
+    oracle::TOracleDataSet dataSet;
+    dataSet.SetSession(&session);
+    dataSet.SetQueryAllRecords(false);
+    dataSet.SetReadBuffer(100);
+    dataSet.SQL.SetText(QString::fromUtf8(sql));
+    oracle::TOracleDataSetModel model(&dataSet);
+    dataSet.Open();
+    for (int row = 0; row < qMin(screenRows, model.rowCount()); ++row) {
+        for (int column = 0; column < model.columnCount(); ++column)
+            benchmark::DoNotOptimize(model.data(model.index(row, column)));
+    }
+    const long after = residentKilobytes();
+    dataSet.Close();
+    return after - before;
 }
 
 // Reads every row of `sql` straight from localdb as SYSTEM, each round on the stopwatch

@@ -24,7 +24,6 @@
 namespace {
 
 constexpr int totalRows = 1000000;
-constexpr int screenRows = 40;
 const int rounds = bench::roundsFromEnvironment(5);
 const char *const bigQuery = "select id, name, created from big";
 
@@ -55,26 +54,6 @@ Fixture &fixture()
 {
     static Fixture instance;
     return instance;
-}
-
-// Opens the query and lets the model give the rows of the first screen, as a grid does.
-long firstScreenKilobytes(const char *sql)
-{
-    const long before = bench::residentKilobytes();
-    oracle::TOracleDataSet dataSet;
-    dataSet.SetSession(fixture().session.get());
-    dataSet.SetQueryAllRecords(false);
-    dataSet.SetReadBuffer(100);
-    dataSet.SQL.SetText(QString::fromUtf8(sql));
-    oracle::TOracleDataSetModel model(&dataSet);
-    dataSet.Open();
-    for (int row = 0; row < qMin(screenRows, model.rowCount()); ++row) {
-        for (int column = 0; column < model.columnCount(); ++column)
-            benchmark::DoNotOptimize(model.data(model.index(row, column)));
-    }
-    const long after = bench::residentKilobytes();
-    dataSet.Close();
-    return after - before;
 }
 
 void BM_ReadStraightFromLocalDb(benchmark::State &state)
@@ -116,8 +95,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     fixture();
-    const long empty = firstScreenKilobytes("select id, name, created from big where id < 0");
-    const long big = firstScreenKilobytes(bigQuery);
+    oracle::TOracleSession &session = *fixture().session;
+    const long empty = bench::firstScreenKilobytes(session, "select id, name, created from big where id < 0");
+    const long big = bench::firstScreenKilobytes(session, bigQuery);
     std::printf("memory after the first screen: empty result %ld kB, %d-row result %ld kB\n", empty,
                 totalRows, big);
 
