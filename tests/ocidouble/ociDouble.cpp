@@ -957,16 +957,6 @@ OCI_EXPORT sword OCIBreak(void *handle, OCIError *)
     return oci::Success;
 }
 
-OCI_EXPORT sword OCIServerVersion(void *handle, OCIError *, OraText *buffer, ub4 size, ub1)
-{
-    auto *service = static_cast<ServiceContext *>(handle);
-    if (!service || !service->server || !service->server->instance)
-        return oci::InvalidHandle;
-    const std::string text = "Oracle Database Release " + service->server->instance->version();
-    std::snprintf(reinterpret_cast<char *>(buffer), size, "%s", text.c_str());
-    return oci::Success;
-}
-
 OCI_EXPORT sword OCILobGetLength2(OCISvcCtx *, OCIError *, OCILobLocator *handle, oraub8 *length)
 {
     const auto *lob = reinterpret_cast<Lob *>(handle);

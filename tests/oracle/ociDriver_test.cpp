@@ -223,6 +223,19 @@ TEST_F(OracleClient, WrongPasswordIsNotRepeatedInTheMessage)
     EXPECT_FALSE(message.contains("not-the-password"));
 }
 
+TEST_F(OracleClient, ConnectModesReachTheServer)
+{
+    TOracleSession session;
+    session.SetLogonUsername("SYS");
+    session.SetLogonPassword(sysPassword);
+    session.SetLogonDatabase("LOCAL");
+    session.SetConnectAs(caSYSDBA);
+    session.LogOn();
+    EXPECT_EQ(session.LogonUser(), "SYS");
+    session.SetLogonUsername("NOBODY");
+    EXPECT_EQ(errorCodeOf([&] { session.LogOn(); }), 1017);
+}
+
 TEST_F(OracleClient, EasyConnectStringReachesTheService)
 {
     TOracleSession &session = logOn("SYSTEM", sysPassword, "localhost:1521/local");

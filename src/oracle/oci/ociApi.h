@@ -196,7 +196,6 @@ using StmtSetPieceInfoFn = sword (*)(void *handle, ub4 handleType, OCIError *err
 using TransCommitFn = sword (*)(OCISvcCtx *service, OCIError *error, ub4 flags);
 using TransRollbackFn = sword (*)(OCISvcCtx *service, OCIError *error, ub4 flags);
 using BreakFn = sword (*)(void *handle, OCIError *error);
-using ServerVersionFn = sword (*)(void *handle, OCIError *error, OraText *buffer, ub4 bufferSize, ub1 handleType);
 using ClientVersionFn = void (*)(sword *major, sword *minor, sword *update, sword *patch, sword *port);
 using LobGetLength2Fn = sword (*)(OCISvcCtx *service, OCIError *error, OCILobLocator *lob, oraub8 *length);
 using LobRead2Fn = sword (*)(OCISvcCtx *service, OCIError *error, OCILobLocator *lob, oraub8 *byteAmount,

@@ -127,7 +127,6 @@ bool OciLibrary::resolve(QString *failure)
     resolveInto(m_handle, "OCITransCommit", f.transCommit, missing);
     resolveInto(m_handle, "OCITransRollback", f.transRollback, missing);
     resolveInto(m_handle, "OCIBreak", f.breakCall, missing);
-    resolveInto(m_handle, "OCIServerVersion", f.serverVersion, missing);
     resolveInto(m_handle, "OCIClientVersion", f.clientVersion, missing);
     resolveInto(m_handle, "OCILobGetLength2", f.lobGetLength2, missing);
     resolveInto(m_handle, "OCILobRead2", f.lobRead2, missing);

@@ -37,7 +37,6 @@ struct OciFunctions {
     oci::TransCommitFn transCommit = nullptr;
     oci::TransRollbackFn transRollback = nullptr;
     oci::BreakFn breakCall = nullptr;
-    oci::ServerVersionFn serverVersion = nullptr;
     oci::ClientVersionFn clientVersion = nullptr;
     oci::LobGetLength2Fn lobGetLength2 = nullptr;
     oci::LobRead2Fn lobRead2 = nullptr;

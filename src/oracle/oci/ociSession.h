@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 namespace oracle::oci_driver {
@@ -50,7 +51,7 @@ private:
     OCISvcCtx *m_service = nullptr;
     OCISession *m_session = nullptr;
     bool m_attached = false;
-    bool m_loggedOn = false;
+    std::atomic<bool> m_loggedOn{false};  // read by a break from another thread
 };
 
 }  // namespace oracle::oci_driver
