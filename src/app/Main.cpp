@@ -21,6 +21,7 @@
 #include "common/sharedOps.h"
 #include "common/userComm.h"
 
+#include "oracle/oci/ociDriver.h"
 #include "oracle/oci/ociLibrary.h"
 #include "oracle/oracleError.h"
 #include "oracle/oracleSession.h"
@@ -209,6 +210,7 @@ void TfmMain::readSettings()
     const IniFile ini(monitorIniPath());
     readMonitorSettings(ini, screenMetrics(), *this);
     oracle::oci_driver::OciLibrary::setConfiguredLocation(currOracleClient);
+    oracle::OciDriver::setFetchBatchSize(currOracleFetchRows);
     readStoredPasswords(ini);
 }
 

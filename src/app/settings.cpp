@@ -78,6 +78,9 @@ void readMonitorSettings(const IniFile &ini, const ScreenMetrics &screen,
                           QStringLiteral("PROCEDURE,FUNCTION,PACKAGE,PACKAGE BODY,TRIGGER"));
     s.currForceOCI = plsql("CURR_FORCE_OCI", QStringLiteral("No"));
     s.currOracleClient = plsql("CURR_ORACLE_CLIENT");
+    s.currOracleFetchRows = settingToInteger(plsql("CURR_ORACLE_FETCH_ROWS", QStringLiteral("100")));
+    if (s.currOracleFetchRows < 1)
+        s.currOracleFetchRows = 100;
     s.currLargeRBName = plsql("CURR_LARGERB", QStringLiteral("LARGERB")).toUpper();
     s.currShrani = ini.readString(kMonitor, QStringLiteral("CURR_SHRANI"), QStringLiteral("N"));
     s.currDescriptor = plsql("CURR_DESCRIPTOR", QStringLiteral(","));
@@ -130,6 +133,7 @@ void writeMonitorSettings(const MonitorSettings &s, const QString &minTopText,
     plsql("CURR_EDITPL_FONT", s.currEditPLFont);
     plsql("CURR_FORCE_OCI", s.currForceOCI);
     plsql("CURR_ORACLE_CLIENT", s.currOracleClient);
+    plsql("CURR_ORACLE_FETCH_ROWS", QString::number(s.currOracleFetchRows));
     plsql("CURR_DATE_FORMAT", s.currentDateFormat);
     plsql("CURR_USERIPL", s.CurrentUserIpl);
     plsql("CURR_USER", s.connUser);

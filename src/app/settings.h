@@ -36,6 +36,8 @@ struct MonitorSettings {
     // The Oracle client library (its folder or file) for real servers; empty: ORACLE_HOME, then
     // the system's library path.
     QString currOracleClient;
+    // Rows the Oracle client brings in one round trip; a value below 1 gives the default.
+    int currOracleFetchRows = 100;
     QString currLargeRBName;
     QString currShrani;
     QString currDescriptor;
