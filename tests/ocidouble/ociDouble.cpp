@@ -174,13 +174,22 @@ ub2 internalType(const localdb::ColumnInfo &column)
     }
 }
 
+// A server may describe a column narrower than the values it then sends (a view over a
+// database link, a character-set conversion); QUVO_OCI_DOUBLE_DESCRIBED_SIZE caps what the
+// double describes, so that a test can make it happen.
+ub2 describedSize(int size)
+{
+    const char *cap = std::getenv("QUVO_OCI_DOUBLE_DESCRIBED_SIZE");
+    return ub2(cap ? std::min(size, std::atoi(cap)) : size);
+}
+
 ub2 dataSizeOf(const localdb::ColumnInfo &column)
 {
     switch (column.type) {
     case localdb::OraType::Number: return 22;
     case localdb::OraType::Date: return 7;
     case localdb::OraType::Timestamp: return 11;
-    default: return ub2(column.size);
+    default: return describedSize(column.size);
     }
 }
 
@@ -684,7 +693,7 @@ OCI_EXPORT sword OCIAttrGet(const void *handle, ub4 type, void *value, ub4 *size
         case oci::AttrDataSize: return put<ub2>(value, size, dataSizeOf(column));
         case oci::AttrCharSize:
             return put<ub2>(value, size, internalType(column) == oci::SqltChr || internalType(column) == oci::SqltAfc
-                                             ? ub2(column.size) : ub2(0));
+                                             ? describedSize(column.size) : ub2(0));
         case oci::AttrPrecision: return put<sb2>(value, size, sb2(column.precision));
         case oci::AttrScale: return put<sb1>(value, size, sb1(column.scale));
         case oci::AttrIsNull: return put<ub1>(value, size, column.nullable ? 1 : 0);

@@ -156,6 +156,7 @@ protected:
     {
         OciDriver::setFetchBatchSize(OciDriver::defaultFetchBatchSize);
         qunsetenv("QUVO_OCI_DOUBLE_CLIENT_VERSION");
+        qunsetenv("QUVO_OCI_DOUBLE_DESCRIBED_SIZE");
         LocalDbTest::TearDown();
     }
 
@@ -333,6 +334,17 @@ TEST_F(OracleClient, DoubleReportsTruncationAndNullsAsTheReferenceDescribes)
     EXPECT_EQ(f.stmtFetch2(statement, session->error(), 1, oci::FetchNext, 0, oci::Default), oci::Error);
     EXPECT_THROW(session->check(oci::Error), EOracleError);
     f.stmtRelease(statement, session->error(), nullptr, 0, oci::Default);
+}
+
+TEST_F(OracleClient, ValueWiderThanItsDescribedColumnIsAnErrorNotACutValue)
+{
+    TOracleSession &session = logOn();
+    exec(session, "create table words (w varchar2(20))");
+    exec(session, "insert into words values ('abcdefghijklmnop')");
+    qputenv("QUVO_OCI_DOUBLE_DESCRIBED_SIZE", "2");  // eight bytes of room: two characters of four
+    EXPECT_EQ(errorCodeOf([&] { scalar(session, "select w from words"); }), oci::ErrValueTruncated);
+    qunsetenv("QUVO_OCI_DOUBLE_DESCRIBED_SIZE");
+    EXPECT_EQ(scalar(session, "select w from words").toString(), "abcdefghijklmnop");
 }
 
 TEST_F(OracleClient, StatementKindsByTheirLeadingWords)

@@ -189,7 +189,9 @@ void OciCursor::fetchBatch()
     m_rowsInBatch = int(fetched);
     // OCI_NO_DATA ends the result even when the call still delivered some rows.
     m_lastBatch = status == oci::NoData || m_rowsInBatch < m_batchSize;
-    if (status == oci::SuccessWithInfo)
+    // A cut value makes the call say OCI_SUCCESS_WITH_INFO, unless it is the last one: the
+    // end of data is the status then, and only the indicators tell.
+    if (status != oci::Success)
         checkTruncation();
 }
 
@@ -232,7 +234,9 @@ sword OciCursor::fetchPieces()
 void OciCursor::checkTruncation() const
 {
     for (const Column &column : m_buffers) {
-        for (int row = 0; row < m_rowsInBatch && !column.piecewise; ++row) {
+        if (column.piecewise || column.descriptorType)
+            continue;
+        for (int row = 0; row < m_rowsInBatch; ++row) {
             if (column.indicators[size_t(row)] > 0 || column.indicators[size_t(row)] == -2
                 || column.codes[size_t(row)] == oci::ErrValueTruncated) {
                 throw EOracleError::make(oci::ErrValueTruncated, QStringLiteral("fetched column value was truncated"));
