@@ -443,6 +443,8 @@ sword continuePieces(Statement &statement)
 {
     Define &define = *statement.pieceDefine;
     const localdb::Value &value = statement.row[define.position - 1];
+    if (define.pieceCode)
+        *define.pieceCode = value.isNull() ? 1405 : 0;
     if (value.isNull()) {
         if (define.pieceIndicator)
             *define.pieceIndicator = -1;

@@ -20,7 +20,6 @@ public:
 
     OCIStmt *get() const { return m_handle; }
     OciSession &session() const { return *m_session; }
-    const std::shared_ptr<OciSession> &sharedSession() const { return m_session; }
 
 private:
     std::shared_ptr<OciSession> m_session;

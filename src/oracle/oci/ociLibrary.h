@@ -70,7 +70,6 @@ public:
     const OciFunctions &api() const { return m_api; }
     OCIEnv *environment() const { return m_environment; }
     QString path() const { return m_path; }
-    QString clientVersion() const { return m_version; }
 
 private:
     OciLibrary() = default;
