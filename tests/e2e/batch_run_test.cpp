@@ -163,8 +163,7 @@ TEST_F(BatchRun, ScriptRunsOnAServerReachedThroughTheOracleClient)
     QProcessEnvironment client;
     client.insert(QStringLiteral("TNS_ADMIN"), home.file("network"));
     client.insert(QStringLiteral("QUVO_OCI_DOUBLE_ROOT"), home.file("localdb"));
-    writeWorkFile("Scripts/Upd_1.sql", kGoodScript);
-    writeWorkFile("run.txt", "connect\r\nscript upd_1 " + scriptFolder().toUtf8() + "\r\n");
+    writeScriptRun("run.txt");
 
     const ProcessResult result =
         runProgram({"@run.txt", "zelk", kDemoPassword, "CUSTOMER"}, QStringLiteral("fail"), kRunTimeoutMs, client);
