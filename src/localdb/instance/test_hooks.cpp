@@ -6,6 +6,8 @@
 #include "localdb/engine/sqlite_util.h"
 #include "localdb/instance/clock.h"
 #include "localdb/instance/damage.h"
+#include "localdb/instance/service_host.h"
+#include "localdb/instance/services.h"
 #include "localdb/types/storage.h"
 
 #include <chrono>
@@ -54,6 +56,13 @@ std::string normalizedPattern(const std::string &pattern)
     return out;
 }
 
+// The instance's other processes follow the clock this one was given.
+void publishClock(Instance &instance)
+{
+    if (std::shared_ptr<ServiceLink> link = existingLink(instance.impl()))
+        link->publishState();
+}
+
 // Runs `work` in a write transaction on a connection of its own.
 template <class Work> void writeCatalog(InstanceImpl &instance, Work &&work)
 {
@@ -76,28 +85,37 @@ template <class Work> void writeCatalog(InstanceImpl &instance, Work &&work)
 
 void setClock(Instance &instance, const DateTime &at, bool running)
 {
-    SystemState &state = instance.impl().system();
-    std::lock_guard lock(state.mutex);
-    state.clockTime = toMicroseconds(at);
-    state.clockSetAt = systemMicroseconds();
-    state.clockRunning = running;
+    {
+        SystemState &state = instance.impl().system();
+        std::lock_guard lock(state.mutex);
+        state.clockTime = toMicroseconds(at);
+        state.clockSetAt = systemMicroseconds();
+        state.clockRunning = running;
+    }
+    publishClock(instance);
 }
 
 void advanceClock(Instance &instance, double seconds)
 {
-    const int64_t now = instanceNowMicroseconds(instance.impl());
-    SystemState &state = instance.impl().system();
-    std::lock_guard lock(state.mutex);
-    state.clockTime = now + static_cast<int64_t>(seconds * 1e6);
-    state.clockSetAt = systemMicroseconds();
+    {
+        const int64_t now = instanceNowMicroseconds(instance.impl());
+        SystemState &state = instance.impl().system();
+        std::lock_guard lock(state.mutex);
+        state.clockTime = now + static_cast<int64_t>(seconds * 1e6);
+        state.clockSetAt = systemMicroseconds();
+    }
+    publishClock(instance);
 }
 
 void clearClock(Instance &instance)
 {
-    SystemState &state = instance.impl().system();
-    std::lock_guard lock(state.mutex);
-    state.clockTime.reset();
-    state.clockRunning = true;
+    {
+        SystemState &state = instance.impl().system();
+        std::lock_guard lock(state.mutex);
+        state.clockTime.reset();
+        state.clockRunning = true;
+    }
+    publishClock(instance);
 }
 
 void injectFault(Instance &instance, const std::string &pattern, int code, int count, const std::string &text)
