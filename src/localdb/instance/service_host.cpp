@@ -323,7 +323,7 @@ bool ServiceLink::tryLock()
     const std::string path = (std::filesystem::path(m_folder) / kLockFile).string();
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
-        return false;
+        return errno != EINTR;  // a folder nobody may write to: no other process can share it, so serve alone
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return false;
