@@ -97,10 +97,13 @@ public:
         return answer.rfind("value ", 0) == 0 ? answer.substr(6) : answer;
     }
     std::string rows(int n, const std::string &query) { return call(n, "rows", query); }
+    // The new session's SID, or minus the error's code (0 when the peer said nothing).
     int logon(int n, const std::string &user, const std::string &password)
     {
         const std::string answer = call(n, "logon", user + " " + password);
-        return answer.rfind("sid ", 0) == 0 ? std::stoi(answer.substr(4)) : -1;
+        if (answer.rfind("sid ", 0) == 0)
+            return std::stoi(answer.substr(4));
+        return answer.rfind("error ", 0) == 0 ? -std::stoi(answer.substr(6)) : 0;
     }
 
     void killHard()
@@ -278,7 +281,7 @@ TEST_F(InstanceProcesses, RestrictedSessionHoldsForLogonsFromEveryProcess)
     Peer peer(db());
     ASSERT_GT(peer.logon(1, "UA", "pw"), 0);
     sys->execute("ALTER SYSTEM ENABLE RESTRICTED SESSION");
-    EXPECT_TRUE(eventually([&] { return peer.logon(2, "UB", "pw") == -1; }));
+    EXPECT_TRUE(eventually([&] { return peer.logon(2, "UB", "pw") == -1035; }));
     sys->execute("ALTER SYSTEM DISABLE RESTRICTED SESSION");
     EXPECT_TRUE(eventually([&] { return peer.logon(2, "UB", "pw") > 0; }));
 }
@@ -286,6 +289,14 @@ TEST_F(InstanceProcesses, RestrictedSessionHoldsForLogonsFromEveryProcess)
 // A job that runs every minute of the instance clock records each run in TICKS.
 class IntervalJob : public InstanceProcesses {
 protected:
+    // A test that closed this process's instance may end before it opens it again.
+    void TearDown() override
+    {
+        if (!instance)
+            instance = Instance::open(db());
+        InstanceProcesses::TearDown();
+    }
+
     void SetUp() override
     {
         InstanceProcesses::SetUp();

@@ -77,6 +77,8 @@ SessionImpl::~SessionImpl()
 void SessionImpl::logon(const std::string &user, const std::string &password, ConnectMode connectMode)
 {
     configureConnection(db);
+    // The logon's own reads wait out another process's checkpoint like every later call.
+    setBusyTimeout(busyTimeoutMs);
     auto found = catalog::findUser(db, user);
     if (!found || found->isRole || (!trustedLogon && !verifyPassword(password, found->passwordHash)))
         raise(1017, "invalid username/password; logon denied");
@@ -109,7 +111,6 @@ void SessionImpl::logon(const std::string &user, const std::string &password, Co
     char host[256] = {};
     if (gethostname(host, sizeof host - 1) == 0)
         context.host = host;
-    setBusyTimeout(busyTimeoutMs);
     attachLinks();
     onLogon(*this);
     SessionInfo info;

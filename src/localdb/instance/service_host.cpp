@@ -1,6 +1,7 @@
 #include "localdb/instance/service_host.h"
 
 #include "localdb/error.h"
+#include "localdb/instance/clock.h"
 #include "localdb/instance/server_calls.h"
 #include "localdb/instance/services.h"
 #include "localdb/instance/thread_guard.h"
@@ -43,6 +44,7 @@ enum class Kind : int64_t {
     ListSessions,
     Kill,
     SetState,
+    AdvanceClock,
     PipeCreate,
     PipeRemove,
     PipePurge,
@@ -301,13 +303,11 @@ void ServiceLink::start()
             runGuarded([&] {
                 while (!self->m_stopping) {
                     int fd = -1;
-                    int64_t generation = 0;
                     {
                         std::lock_guard lock(self->m_mutex);
                         fd = self->m_controlFd;
-                        generation = self->m_generation;
                     }
-                    self->controlLoop(fd, generation);
+                    self->controlLoop(fd);
                     do
                         self->settle();
                     while (self->m_role == Role::Connecting && !self->m_stopping);
@@ -429,7 +429,7 @@ void ServiceLink::settle()
 }
 
 // Answers the host's questions until the host goes away.
-void ServiceLink::controlLoop(int fd, int64_t)
+void ServiceLink::controlLoop(int fd)
 {
     std::string payload;
     while (!m_stopping && wire::readFrame(fd, payload, -1) == wire::ReadResult::Frame) {
@@ -741,6 +741,11 @@ std::string ServiceLink::handle(wire::Reader &request, int fd)
             readState(request, m_instance.system());
             broadcastState();
             break;
+        case Kind::AdvanceClock:
+            advanceInstanceClock(m_instance, std::bit_cast<double>(request.integer()));
+            broadcastState();
+            writeState(reply, m_instance.system());
+            break;
         case Kind::PipeCreate: {
             const std::string name = request.text();
             const PipeCaller caller = readCaller(request);
@@ -815,10 +820,11 @@ int ServiceLink::takeConnection()
     return connectToHost(m_folder);
 }
 
-void ServiceLink::returnConnection(int fd)
+void ServiceLink::returnConnection(int fd, int64_t generation)
 {
     std::lock_guard lock(m_mutex);
-    if (m_role == Role::Client && !m_stopping)
+    // A connection to an earlier host would only fail the next request.
+    if (m_role == Role::Client && m_generation == generation && !m_stopping)
         m_idle.push_back(fd);
     else
         ::close(fd);
@@ -853,7 +859,7 @@ std::optional<std::string> ServiceLink::forward(const wire::Writer &request,
         for (;;) {
             const wire::ReadResult result = wire::readFrame(fd, reply, checkInterrupt ? kInterruptSliceMs : -1);
             if (result == wire::ReadResult::Frame) {
-                returnConnection(fd);
+                returnConnection(fd, generation);
                 return reply;
             }
             if (result == wire::ReadResult::Closed)
@@ -929,6 +935,19 @@ void ServiceLink::publishState()
     wire::Writer request = message(Kind::SetState);
     writeState(request, m_instance.system());
     routed(request, [&] { broadcastState(); }, [](wire::Reader &) {});
+}
+
+void ServiceLink::advanceClock(double seconds)
+{
+    wire::Writer request = message(Kind::AdvanceClock);
+    request.integer(std::bit_cast<int64_t>(seconds));
+    routed(
+        request,
+        [&] {
+            advanceInstanceClock(m_instance, seconds);
+            broadcastState();
+        },
+        [&](wire::Reader &reply) { readState(reply, m_instance.system()); });
 }
 
 void ServiceLink::createPipe(const std::string &name, const PipeCaller &caller, int64_t maxSize, bool isPrivate)

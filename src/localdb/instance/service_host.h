@@ -55,6 +55,8 @@ public:
     bool kill(int sid, int serial);
     // Sends this process's restricted-session mark and test clock to every process.
     void publishState();
+    // Moves the test clock at the host, which tells every process.
+    void advanceClock(double seconds);
 
     void createPipe(const std::string &name, const PipeCaller &caller, int64_t maxSize, bool isPrivate);
     void removePipe(const std::string &name, const PipeCaller &caller);
@@ -80,7 +82,7 @@ private:
     void becomeHost();
     bool connectControl();
     void settle();
-    void controlLoop(int fd, int64_t generation);
+    void controlLoop(int fd);
     void answerHost(int fd, const std::string &payload);
 
     // --- host side
@@ -100,7 +102,7 @@ private:
                                        const std::function<void()> *checkInterrupt = nullptr);
     template <class Local, class Remote> auto routed(const wire::Writer &request, Local &&local, Remote &&remote);
     int takeConnection();
-    void returnConnection(int fd);
+    void returnConnection(int fd, int64_t generation);
     void closeConnections();
 
     InstanceImpl &m_instance;

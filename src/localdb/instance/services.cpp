@@ -27,6 +27,8 @@ std::shared_ptr<InstanceServices> servicesOf(InstanceImpl &instance)
 
 std::shared_ptr<ServiceLink> serviceLink(SessionImpl &session)
 {
+    if (std::shared_ptr<ServiceLink> link = existingLink(session.inst))
+        return link;
     std::shared_ptr<InstanceServices> services = servicesOf(session.inst);
     std::lock_guard starting(services->linkStart);
     if (std::shared_ptr<ServiceLink> link = existingLink(session.inst))

@@ -97,14 +97,11 @@ void setClock(Instance &instance, const DateTime &at, bool running)
 
 void advanceClock(Instance &instance, double seconds)
 {
-    {
-        const int64_t now = instanceNowMicroseconds(instance.impl());
-        SystemState &state = instance.impl().system();
-        std::lock_guard lock(state.mutex);
-        state.clockTime = now + static_cast<int64_t>(seconds * 1e6);
-        state.clockSetAt = systemMicroseconds();
-    }
-    publishClock(instance);
+    // Moved by the host, from the clock it has, so that no process moves a stale copy.
+    if (std::shared_ptr<ServiceLink> link = existingLink(instance.impl()))
+        link->advanceClock(seconds);
+    else
+        advanceInstanceClock(instance.impl(), seconds);
 }
 
 void clearClock(Instance &instance)
