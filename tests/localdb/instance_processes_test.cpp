@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -236,6 +237,11 @@ TEST_F(InstanceProcesses, EverySessionIsListedAndKillableFromEveryProcess)
     ASSERT_GT(peer.logon(2, "SYS", "syspw"), 0);
     const std::vector<std::string> sids = {std::to_string(sys->sid()), std::to_string(mine->sid()),
                                            std::to_string(peerSid)};
+
+    // Only the instance's owner may reach the host.
+    struct stat socket {};
+    ASSERT_EQ(0, ::stat((db() + "/instance.sock").c_str(), &socket));
+    EXPECT_EQ(0600u, socket.st_mode & 0777u);
 
     const std::string listing = "SELECT count(*) || ' ' || count(DISTINCT sid) FROM v$session";
     EXPECT_EQ("4 4", rows(*sys, listing));

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <set>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -276,7 +277,9 @@ struct ServiceLink::Peer {
     int fd = -1;
     int64_t id = 0;
     std::mutex writeMutex;
-    std::map<int64_t, std::string> answers;  // under the link's host mutex
+    // Under the link's host mutex: the questions waiting for an answer, and the answers come.
+    std::set<int64_t> waiting;
+    std::map<int64_t, std::string> answers;
     bool closed = false;
 };
 
@@ -602,8 +605,12 @@ void ServiceLink::servePeer(int fd, wire::Reader &hello)
         wire::Reader note(payload);
         const auto kind = static_cast<Kind>(note.integer());
         std::lock_guard lock(m_hostMutex);
-        if (kind == Kind::Answer)
-            peer->answers[note.integer()] = payload;
+        if (kind == Kind::Answer) {
+            // An answer that comes after its asker gave up is dropped.
+            const int64_t id = note.integer();
+            if (peer->waiting.count(id) > 0)
+                peer->answers[id] = payload;
+        }
         else if (kind == Kind::SessionEnded)
             m_sessionPeers.erase(static_cast<int>(note.integer()));
         m_answers.notify_all();
@@ -622,24 +629,31 @@ std::optional<std::string> ServiceLink::ask(const std::shared_ptr<Peer> &peer, w
     {
         std::lock_guard lock(m_hostMutex);
         id = m_nextQuestion++;
+        peer->waiting.insert(id);
     }
     // The question's id follows its kind: the writer was made with the kind alone.
     wire::Reader parts(question.bytes());
     wire::Writer framed;
     framed.integer(parts.integer()).integer(id);
     const std::string frame = framed.bytes() + question.bytes().substr(8);
+    bool sent = false;
     {
         std::lock_guard lock(peer->writeMutex);
-        if (!wire::writeFrame(peer->fd, frame))
-            return std::nullopt;
+        sent = wire::writeFrame(peer->fd, frame);
     }
     std::unique_lock lock(m_hostMutex);
-    if (!m_answers.wait_for(lock, kAnswerTime, [&] { return peer->closed || peer->answers.count(id) > 0; }) ||
-        peer->closed)
+    const bool answered = sent && m_answers.wait_for(lock, kAnswerTime, [&] {
+        return peer->closed || peer->answers.count(id) > 0;
+    }) && !peer->closed;
+    peer->waiting.erase(id);
+    auto answer = peer->answers.find(id);
+    if (answer == peer->answers.end())
         return std::nullopt;
-    std::string answer = std::move(peer->answers[id]);
-    peer->answers.erase(id);
-    return answer;
+    std::string text = std::move(answer->second);
+    peer->answers.erase(answer);
+    if (!answered)
+        return std::nullopt;
+    return text;
 }
 
 std::vector<SessionInfo> ServiceLink::hostSessions()
