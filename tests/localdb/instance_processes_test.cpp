@@ -249,10 +249,13 @@ TEST_F(InstanceProcesses, EverySessionIsListedAndKillableFromEveryProcess)
     EXPECT_EQ("4", rows(*sys, "SELECT count(*) FROM v$lock WHERE type = 'AE'"));
     EXPECT_EQ("rows UA,UB", peer.rows(1, "SELECT username FROM gv$session WHERE username LIKE 'U_' ORDER BY 1"));
 
-    // This process kills a session of the peer, and the peer one of this process.
+    // This process kills a session of the peer while it waits on a pipe, and the peer kills
+    // one of this process.
     const std::string serial = rows(*sys, "SELECT serial# FROM v$session WHERE sid = " + sids[2]);
+    peer.send("value 1 " + receiveBlock("NOBODY_SENDS", 60));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     sys->execute("ALTER SYSTEM KILL SESSION '" + sids[2] + "," + serial + "'");
-    EXPECT_EQ("error 28", peer.rows(1, "SELECT 1 FROM dual"));
+    EXPECT_EQ("error 28", peer.reply(1, 10));
     EXPECT_EQ(30, [&] {
         try {
             sys->execute("ALTER SYSTEM KILL SESSION '" + sids[2] + "," + serial + "'");
