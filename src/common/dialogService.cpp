@@ -299,6 +299,8 @@ QString dialogKindName(DialogKind kind)
         return QStringLiteral("SaveFile");
     case DialogKind::SelectFolder:
         return QStringLiteral("SelectFolder");
+    case DialogKind::NameAndReason:
+        return QStringLiteral("NameAndReason");
     }
     return {};
 }

@@ -37,6 +37,7 @@ enum class DialogKind {
     OpenFiles,     // asks for several existing files
     SaveFile,      // asks for a file name to write
     SelectFolder,  // asks for a folder
+    NameAndReason, // asks who acts and why before a server job action (values: name, reason)
 };
 
 // One button of a message: the result it returns and, when not empty, the caption
@@ -61,8 +62,9 @@ struct DialogRequest {
     QString value;                // input: the initial text; files: the initial name
     QString folder;               // files: the folder to start in
     QString filter;               // files: e.g. "SQL files (*.sql);;All files (*)"
+    bool reasonRequired = false;  // NameAndReason: OK needs a reason as well as a name
     QWidget *parent = nullptr;
-    // Messages only: when set, the real service shows the caller's own window through
+    // Messages and NameAndReason: when set, the real service shows the caller's own window through
     // it instead of a plain message box (a dialog whose layout or buttons a message box
     // cannot give); services that answer without a person never call it.
     std::function<DialogAnswer(const DialogRequest &)> presenter;

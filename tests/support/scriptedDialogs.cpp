@@ -4,7 +4,7 @@ namespace quvo::test {
 
 DialogAnswer ScriptedDialogs::ask(const DialogRequest &request)
 {
-    m_requests.append({request.kind, request.title, request.text});
+    m_requests.append({request.kind, request.title, request.text, request.reasonRequired});
     // Expectations are answered strictly in order.
     if (!m_expectations.isEmpty()) {
         const Expectation &expected = m_expectations.first();
@@ -34,6 +34,16 @@ ScriptedDialogs &ScriptedDialogs::expect(DialogKind kind, const QString &textCon
     if (!value.isEmpty())
         answer.values = {value};
     m_expectations.append({kind, textContains, answer});
+    return *this;
+}
+
+ScriptedDialogs &ScriptedDialogs::expectNameAndReason(int result, const QString &name,
+                                                      const QString &reason)
+{
+    DialogAnswer answer;
+    answer.result = result;
+    answer.values = {name, reason};
+    m_expectations.append({DialogKind::NameAndReason, {}, answer});
     return *this;
 }
 

@@ -23,6 +23,7 @@ public:
         DialogKind kind;
         QString title;
         QString text;
+        bool reasonRequired = false;
     };
 
     DialogAnswer ask(const DialogRequest &request) override;
@@ -30,6 +31,8 @@ public:
     // Queues the answer for the next dialog of `kind` whose text contains `textContains`.
     ScriptedDialogs &expect(DialogKind kind, const QString &textContains, int result,
                             const QString &value = {});
+    // Queues the answer to the next name-and-reason prompt: the texts typed and OK or Cancel.
+    ScriptedDialogs &expectNameAndReason(int result, const QString &name, const QString &reason);
     const QList<Recorded> &requests() const { return m_requests; }
     int pendingExpectations() const { return int(m_expectations.size()); }
     // When false (the default) an unexpected request fails the test.
