@@ -1,4 +1,5 @@
 // Program start: the application object, the one main window, the message loop.
+#include "admin/adminWindows.h"
 #include "app/Main.h"
 #include "batch/izvediCeloSkripto.h"
 #include "batch/testDialogPolicy.h"
@@ -41,6 +42,7 @@ int main(int argc, char *argv[])
     arguments.removeFirst();
     TfmMain mainWindow(arguments);
     quvo::registerSqlDevWindows(mainWindow);
+    quvo::registerAdminWindows(mainWindow);
     quvo::installBatchDispatcher(mainWindow);
     mainWindow.show();
     QApplication::exec();

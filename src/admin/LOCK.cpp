@@ -1,0 +1,798 @@
+#include "admin/LOCK.h"
+
+#include "common/IDialogs.h"
+#include "common/dConfirm.h"
+#include "common/dbAction.h"
+#include "common/dialogService.h"
+#include "common/iQuvoSQLUtils.h"
+#include "oracle/oracleDataSet.h"
+#include "oracle/oracleDataSetModel.h"
+#include "oracle/oracleError.h"
+#include "oracle/oracleQuery.h"
+#include "ui_LOCK.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QStyledItemDelegate>
+
+#include <initializer_list>
+#include <stdexcept>
+
+namespace quvo {
+
+namespace {
+
+const QString kDateLine = QStringLiteral("datumsem, udatusem ");
+const QString kTimestampDateLine =
+    QStringLiteral("to_char(datumsem, 'dd.mm.yyyy HH24:MI:SSxFF') datumsem, "
+                   "to_char(udatusem, 'dd.mm.yyyy HH24:MI:SSxFF') udatusem ");
+const QStringList kParameters = {QStringLiteral("LockEnabled"), QStringLiteral("AlarmEnabled"),
+                                 QStringLiteral("aiLockingDurationTime"),
+                                 QStringLiteral("aiLockingCleaningPeriod"),
+                                 QStringLiteral("aiLockingPreserveLocks")};
+
+// " column in (:name0,:name1) and" for the items, each bound on its own.
+QString inList(const QString &column, const QString &name, const QStringList &items)
+{
+    if (items.isEmpty())
+        return {};
+    QStringList binds;
+    for (int i = 0; i < items.size(); ++i)
+        binds << QStringLiteral(":%1%2").arg(name).arg(i);
+    return QStringLiteral(" %1 in (%2) and").arg(column, binds.join(QLatin1Char(',')));
+}
+
+void bindList(oracle::TOracleDataSet &dataSet, const QString &name, const QStringList &items)
+{
+    for (int i = 0; i < items.size(); ++i) {
+        const QString bind = QStringLiteral("%1%2").arg(name).arg(i);
+        dataSet.DeclareVariable(bind, oracle::otString);
+        dataSet.SetVariable(bind, items[i]);
+    }
+}
+
+std::unique_ptr<oracle::TOracleQuery> openQuery(oracle::TOracleSession &session,
+                                                const QString &sql)
+{
+    auto query = std::make_unique<oracle::TOracleQuery>();
+    query->SetSession(&session);
+    query->SQL.SetText(sql);
+    query->Execute();
+    return query;
+}
+
+// Runs a statement whose bind variables are all texts.
+void runWithTexts(oracle::TOracleSession &session, const QString &sql,
+                  std::initializer_list<std::pair<const char *, QString>> binds,
+                  oracle::TOracleQuery &query)
+{
+    query.SetSession(&session);
+    query.SQL.SetText(sql);
+    for (const auto &[name, value] : binds) {
+        query.DeclareVariable(QString::fromLatin1(name), oracle::otString);
+        query.SetVariable(QString::fromLatin1(name), value);
+    }
+    query.Execute();
+}
+
+QString firstValue(oracle::TOracleSession &session, const QString &sql)
+{
+    const auto query = openQuery(session, sql);
+    return query->Eof() ? QString() : query->FieldAsString(0);
+}
+
+// The locking-mode column offers the modes a row may take.
+class LockingModeDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                          const QModelIndex &) const override
+    {
+        auto *modes = new QComboBox(parent);
+        modes->addItems({QStringLiteral("LockingModeNone"), QStringLiteral("LockingModeNew")});
+        modes->setMaxVisibleItems(3);
+        return modes;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        static_cast<QComboBox *>(editor)->setCurrentText(index.data(Qt::EditRole).toString());
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model,
+                      const QModelIndex &index) const override
+    {
+        model->setData(index, static_cast<QComboBox *>(editor)->currentText());
+    }
+};
+
+}  // namespace
+
+const QString TfmLock::kSaveNeedsLogin = QStringLiteral("Za shranjevanje parametrov je potrebna prijava.");
+const QString TfmLock::kMinimumDuration = QStringLiteral("Minimalni čas zaklepanja je 10 minut");
+
+LockTexts lockTexts(bool slovene, const QString &logonUser)
+{
+    if (slovene)
+        return {QStringLiteral("Uporabnik ") + logonUser
+                    + QStringLiteral(" potrebuje EXECUTE ANY PROCEDURE pravico"),
+                QStringLiteral("Zagon semaforjev NEUSPEŠEN ! Napaka: "),
+                QStringLiteral("Ustavljanje semaforjev NEUSPEŠNO ! Napaka: "),
+                QStringLiteral("PROCESS LAHKO USTAVI SAMO UPORABNIK, KI GA JE KREIRAL !"),
+                QStringLiteral("PROCES JE USTAVLJEN!"),
+                QStringLiteral("PROCES NI USTAVLJEN !"),
+                QStringLiteral("SEJA JE USTAVLJENA!"),
+                QStringLiteral("SEJA NI USTAVLJENA!"),
+                QStringLiteral("Napaka na opravilu SEMAPHOR STREŽNIK"),
+                QStringLiteral("job_queue_processes mora biti celo število od 0 do 1000")};
+    return {QStringLiteral("User ") + logonUser
+                + QStringLiteral(" need EXECUTE ANY PROCEDURE privilegee"),
+            QStringLiteral("Cannot start semaphor server ! Napaka: "),
+            QStringLiteral("Cannot stop semaphor server ! Napaka: "),
+            QStringLiteral("JOB CAN BE STOP ONLY BY USER, WHO CREATE IT !"),
+            QStringLiteral("JOB IS STOPPED !"),
+            QStringLiteral("JOB SE UGAŠA. POČAKAJ IN OSVEŽI PODATKE..."),
+            QStringLiteral("SESSION IS KILLED!"),
+            QStringLiteral("SESSION SE UGAŠA. POČAKAJ IN OSVEŽI PODATKE..."),
+            QStringLiteral("SEMAPHOR JOB FAILURE"),
+            QStringLiteral("job_queue_processes must be a whole number from 0 to 1000")};
+}
+
+TfmLock::TfmLock(const WindowContext &context, QWidget *parent)
+    : TfmLock(context, JobForm::DbmsJob, parent)
+{
+}
+
+TfmLock::TfmLock(const WindowContext &context, JobForm form, QWidget *parent)
+    : QWidget(parent), m_form(form), m_jobs(context.session, form, lockingServerJob()),
+      ui(std::make_unique<Ui::TfmLock>()), m_context(context), m_session(context.session),
+      FdmUsers(context.session), m_texts(lockTexts(context.texts.slovene, context.logon.user))
+{
+    ui->setupUi(this);
+    quList = new oracle::TOracleDataSet(this);
+    quList->SetSession(&m_session);
+    quList->SetReadOnly(true);
+    m_listModel = new oracle::TOracleDataSetModel(quList, this);
+    ui->dbgList->setModel(m_listModel);
+    quLocking = new oracle::TOracleDataSet(this);
+    quLocking->SetSession(&m_session);
+    quLocking->SetCachedUpdates(true);
+    quLocking->SQL.SetText(QStringLiteral(
+        "select rowid, sifra007, app__007, userdef1, wksid107, sifrax31, val1_107, sifra107 from "
+        "ZELK.PR107PAR where ATTR_007 = 'aiLockingMode' and STAT_107 = '1'"));
+    m_lockingModel = new oracle::TOracleDataSetModel(quLocking, this);
+    ui->dbgLockingMode->setModel(m_lockingModel);
+    m_modeDelegate = new LockingModeDelegate(this);
+    setColumnTitles();
+    connect(quLocking, &oracle::TOracleDataSet::afterOpen, this, &TfmLock::hideLockingColumns);
+    tiRefreshJobs.setSingleShot(true);
+    tiRefreshJobs.setInterval(500);
+    p_lastTab = ui->tabList;
+    ui->pcList->setTabVisible(ui->pcList->indexOf(ui->tabMemo), false);
+    ui->pcList->setCurrentWidget(ui->tabList);
+    ui->cbLockingMode->hide();
+    for (QWidget *hidden : {static_cast<QWidget *>(ui->edPreserveLocks),
+                            static_cast<QWidget *>(ui->laPreserveLocks),
+                            static_cast<QWidget *>(ui->laPreserveUnit)})
+        hidden->hide();
+    for (QLineEdit *digits : {ui->edDurationTime, ui->edCleaningPeriod, ui->edPreserveLocks})
+        digits->installEventFilter(this);
+    applyLanguage();
+    if (form == JobForm::Scheduler)
+        ui->laBroken->setText(QStringLiteral("State:"));
+    connectHandlers();
+}
+
+TfmLock::~TfmLock() = default;
+
+void TfmLock::applyLanguage()
+{
+    if (!m_context.texts.slovene)
+        return;
+    const std::pair<QWidget *, const char *> captions[] = {
+        {ui->btStart, "Start Semaforjev"}, {ui->btStop, "Stop Semaforjev"},
+        {ui->btExit, "Izhod"}, {ui->btRefresh, "Pripravi"}, {ui->laJob, "OPRAVILO:"},
+        {ui->laStartDate, "Začetek :"}, {ui->laUser, "Uporabnik :"}, {ui->laBroken, "Ukinjen :"},
+        {ui->laConn, "Povezava : "}, {ui->laTip, "Objekt : "}, {ui->rbSemaphor, "Semafor"},
+        {ui->btList, "Prikaži"}, {ui->btJobRefresh, "Osveži"}, {ui->btCloseConn, "Briši semaforje tren.povezave"},
+        {ui->btSaveParam, "Shrani"}, {ui->btNazaj, "Nazaj"}, {ui->btStopJob, "Nasilno ustavi"},
+        {ui->btChangeJob, "Spremeni"}, {ui->laStAlarmov, "Vseh:"}, {ui->btCheckResults, "Poglej seštevek"},
+        {ui->laFltUser, "Uporabnik : "}, {ui->laVred, "Vrednost : "},
+    };
+    for (const auto &[widget, text] : captions)
+        widget->setProperty("text", QString::fromUtf8(text));
+    const std::pair<QWidget *, const char *> pages[] = {
+        {ui->tabHist, "Zgodovina zaklepanj"}, {ui->tabList, "Trenutne akcije"},
+        {ui->tabParam, "Parametri za zaklepanje"}, {ui->tabMemo, "Rezultati"}};
+    for (const auto &[page, text] : pages)
+        ui->pcList->setTabText(ui->pcList->indexOf(page), QString::fromUtf8(text));
+    ui->laHistNotBuilt->setText(
+        QStringLiteral("Zgodovina zaklepanj ni del te različice programa."));
+}
+
+void TfmLock::setColumnTitles()
+{
+    const std::pair<const char *, const char *> listTitles[] = {
+        {"CONN_SEM", "Connection"}, {"USER_SEM", "User"},        {"SEJA_SEM", "Oracle SID"},
+        {"DATUMSEM", "Lock Date"},  {"TIP__SEM", "Lock Type"},   {"VRED_SEM", "Lock Data"},
+        {"UUSERSEM", "Unlock User"}, {"UDATUSEM", "Unlock Date"}};
+    for (const auto &[field, title] : listTitles)
+        m_listModel->SetDisplayLabel(QString::fromLatin1(field), QString::fromLatin1(title));
+    const std::pair<const char *, const char *> lockingTitles[] = {
+        {"APP__007", "Aplikacija"}, {"USERDEF1", "Uporabnik"}, {"VAL1_107", "Tip zaklepanja"}};
+    for (const auto &[field, title] : lockingTitles)
+        m_lockingModel->SetDisplayLabel(QString::fromLatin1(field), QString::fromLatin1(title));
+}
+
+// The grid shows the application, the user and the locking mode of each row.
+void TfmLock::hideLockingColumns()
+{
+    ui->dbgLockingMode->setItemDelegateForColumn(quLocking->FieldIndex(QStringLiteral("VAL1_107")),
+                                                 m_modeDelegate);
+    const int charWidth = ui->dbgLockingMode->fontMetrics().averageCharWidth();
+    for (const auto &[field, characters] :
+         {std::pair{"APP__007", 5}, std::pair{"USERDEF1", 30}, std::pair{"VAL1_107", 50}})
+        ui->dbgLockingMode->setColumnWidth(quLocking->FieldIndex(QString::fromLatin1(field)),
+                                           characters * charWidth);
+    for (const char *field : {"SIFRA007", "WKSID107", "SIFRAX31", "SIFRA107"}) {
+        const int column = quLocking->FieldIndex(QString::fromLatin1(field));
+        if (column >= 0)
+            ui->dbgLockingMode->setColumnHidden(column, true);
+    }
+}
+
+void TfmLock::connectHandlers()
+{
+    connect(ui->btStart, &QPushButton::clicked, this, &TfmLock::btStartClick);
+    connect(ui->btStop, &QPushButton::clicked, this, &TfmLock::btStopClick);
+    connect(ui->btStopJob, &QPushButton::clicked, this, &TfmLock::btStopJobClick);
+    connect(ui->btKillSession, &QPushButton::clicked, this, &TfmLock::btKillSessionClick);
+    connect(ui->btJobRefresh, &QPushButton::clicked, this, &TfmLock::btJobRefreshClick);
+    connect(ui->btRefresh, &QPushButton::clicked, this, &TfmLock::btRefreshClick);
+    connect(ui->btList, &QPushButton::clicked, this, &TfmLock::btListClick);
+    connect(ui->btCloseConn, &QPushButton::clicked, this, &TfmLock::btCloseConnClick);
+    connect(ui->btCheckResults, &QPushButton::clicked, this, &TfmLock::btCheckResultsClick);
+    connect(ui->rbSemaphor, &QRadioButton::clicked, this, &TfmLock::rbSemaphorClick);
+    connect(ui->rbAlarm, &QRadioButton::clicked, this, &TfmLock::rbSemaphorClick);
+    connect(ui->pcList, &QTabWidget::currentChanged, this, &TfmLock::pcListChange);
+    connect(ui->btSaveParam, &QPushButton::clicked, this, &TfmLock::btSaveParamClick);
+    connect(ui->edDurationTime, &QLineEdit::editingFinished, this, &TfmLock::edDurationTimeExit);
+    connect(ui->btChangeJob, &QPushButton::clicked, this, &TfmLock::btChangeJobClick);
+    connect(ui->btNazaj, &QPushButton::clicked, this, &TfmLock::btNazajClick);
+    connect(ui->btExit, &QPushButton::clicked, this, &QWidget::close);
+    connect(&tiRefreshJobs, &QTimer::timeout, this, [this] {
+        tiRefreshJobs.stop();
+        guarded([this] { refreshJobPanel(); });
+    });
+    connect(quLocking, &oracle::TOracleDataSet::recordChanged, this, &TfmLock::quLockingRowPosted);
+}
+
+bool TfmLock::guarded(const std::function<void()> &action)
+{
+    return runDbAction(m_session, action);
+}
+
+bool TfmLock::askYesNo(const QString &text)
+{
+    if (m_context.texts.slovene)
+        return showMessageDialog(text, mtConfirmation, msgButtons({mbYes, mbNo}), 0,
+                                 QStringLiteral("SLO"))
+               == mrYes;
+    return quvo::askYesNo(text, {}, this) == mrYes;
+}
+
+void TfmLock::showNotice(const QString &text)
+{
+    if (m_context.texts.slovene) {
+        showMessageDialog(text, mtInformation, msgButtons({mbYes}), 0, QStringLiteral("SLO"));
+        return;
+    }
+    DialogRequest request;
+    request.kind = DialogKind::Information;
+    request.text = text;
+    request.buttons = {{mrYes, {}}};
+    request.parent = this;
+    DialogService::instance().ask(request);
+}
+
+void TfmLock::showText(const QString &text)
+{
+    showInformation(text, {}, this);
+}
+
+bool TfmLock::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::WindowActivate)
+        FormActivate();
+    return handled;
+}
+
+bool TfmLock::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QString text = key->text();
+        const bool digit = text.size() == 1 && text[0].isDigit();
+        const bool editing = key->key() == Qt::Key_Backspace || text.isEmpty()
+                             || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (!digit && !editing)
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// Every activation re-reads the window; closing an error box that this raised activates
+// the window again and must not start the same failing refresh once more.
+void TfmLock::FormActivate()
+{
+    if (m_activating)
+        return;
+    if (m_activationFailed) {
+        m_activationFailed = false;
+        return;
+    }
+    m_activating = true;
+    setWindowTitle(QStringLiteral("LOCK ") + m_context.logon.user + QLatin1Char('@')
+                   + m_context.logon.server);
+    ui->laJobFailure->clear();
+    m_activationFailed = !guarded([this] {
+        btRefreshClick();
+        pcListChange();
+    });
+    m_activating = false;
+}
+
+void TfmLock::clearJobPanel()
+{
+    for (QLineEdit *field : {ui->dbeJob, ui->dbeStart, ui->dbeBroken, ui->dbeWhat, ui->dbeUser})
+        field->clear();
+    m_jobNumber = 0;
+}
+
+void TfmLock::refreshJobPanel()
+{
+    if (FbRefreshingJobs)
+        return;
+    FbRefreshingJobs = true;
+    struct Clear {
+        bool &flag;
+        ~Clear() { flag = false; }
+    } clear{FbRefreshingJobs};
+    clearJobPanel();
+    const auto job = openQuery(m_session, m_jobs.panelQuery());
+    p_jobFailure = false;
+    if (!job->Eof()) {
+        ui->dbeJob->setText(job->FieldAsString(0));
+        ui->dbeUser->setText(job->FieldAsString(1));
+        ui->dbeStart->setText(job->FieldAsString(2));
+        ui->dbeBroken->setText(job->FieldAsString(3));
+        ui->dbeWhat->setText(job->FieldAsString(4));
+        m_jobNumber = job->Field(0).toLongLong();
+        p_jobFailure = ServerJobs::isFailing(job->FieldAsString(5));
+    }
+    ui->laJobFailure->setText(p_jobFailure ? m_texts.nizJobFailure : QString());
+    readServerSession();
+    readServerVersion();
+}
+
+void TfmLock::readServerSession()
+{
+    const auto session = openQuery(
+        m_session, QStringLiteral("select client_identifier, sid, serial# as SERIAL, username, "
+                                  "status, program from v$session s where client_identifier = "
+                                  "'SEMAPHOR'"));
+    m_hasServerSession = !session->Eof();
+    m_serverSid = m_hasServerSession ? session->FieldAsInteger(QStringLiteral("SID")) : 0;
+    m_serverSerial = m_hasServerSession ? session->FieldAsInteger(QStringLiteral("SERIAL")) : 0;
+    ui->edSID->setText(m_hasServerSession ? QString::number(m_serverSid) : QString());
+    ui->edSerial->setText(m_hasServerSession ? QString::number(m_serverSerial) : QString());
+}
+
+void TfmLock::readServerVersion()
+{
+    const auto probe = openQuery(
+        m_session, QStringLiteral("select * from dba_tab_columns where owner = 'QUVO_UTIL' AND "
+                                  "table_name = 'QUVO_LOCK' AND COLUMN_NAME = 'LOCKDATE' AND "
+                                  "DATA_TYPE LIKE 'TIME%'"));
+    if (probe->Eof())
+        return;
+    m_timestampDates = true;
+    ui->edVersion->setText(firstValue(
+        m_session, QStringLiteral("select zelk.PCKSEMAPHORSERVER.Get_Version verzija from dual")));
+}
+
+void TfmLock::writeLog(const QString &action, const QString &actor, const QString &reason)
+{
+    // A failed log row does not undo the action it records.
+    try {
+        m_jobs.writeLog(action, actor, reason);
+    } catch (const oracle::EOracleError &error) {
+        showText(error.Message());
+    }
+}
+
+void TfmLock::btStartClick()
+{
+    guarded([this] {
+        if (!m_jobs.mayStart(m_context.logon.user)) {
+            showText(m_texts.nizStartGrant);
+            return;
+        }
+        const TConfirmOutput answer = TdlgConfirm::GetConfirmation(false);
+        if (!answer.Confirm)
+            return;
+        try {
+            if (m_jobs.start() == QLatin1String("NOK"))
+                showText(m_texts.nizStartError + QStringLiteral("NOK"));
+            else
+                writeLog(jobAction::Start, answer.SurnameName, answer.Reason);
+        } catch (const oracle::EOracleError &error) {
+            showText(m_texts.nizStartError + error.Message());
+        }
+        tiRefreshJobs.start();
+    });
+}
+
+void TfmLock::btStopClick()
+{
+    const TConfirmOutput answer = TdlgConfirm::GetConfirmation(true);
+    if (!answer.Confirm)
+        return;
+    try {
+        openQuery(m_session, m_form == JobForm::Scheduler
+                                 ? QStringLiteral("begin zelk.pckSemaphor.ShutdownSemaphor; commit; end;")
+                                 : QStringLiteral("begin zelk.pckSemaphor.ShutdownSemaphor; end;"));
+        writeLog(jobAction::Stop, answer.SurnameName, answer.Reason);
+    } catch (const oracle::EOracleError &error) {
+        showText(m_texts.nizStopError + error.Message());
+    }
+    tiRefreshJobs.start();
+}
+
+void TfmLock::btStopJobClick()
+{
+    if (ui->dbeJob->text().isEmpty())
+        return;
+    if (!ServerJobs::mayStop(ui->dbeUser->text(), m_context.logon.user)) {
+        showText(m_texts.nizKillUser);
+        return;
+    }
+    const TConfirmOutput answer = TdlgConfirm::GetConfirmation(true);
+    if (answer.Confirm)
+        stopServerJob(answer.SurnameName, answer.Reason);
+    tiRefreshJobs.start();
+}
+
+void TfmLock::btKillSessionClick()
+{
+    if (!m_hasServerSession)
+        return;
+    const TConfirmOutput answer = TdlgConfirm::GetConfirmation(true);
+    if (answer.Confirm)
+        killServerSession(answer.SurnameName, answer.Reason);
+    tiRefreshJobs.start();
+}
+
+void TfmLock::stopAndLog(const std::function<void()> &stop, const QString &actor,
+                         const QString &reason)
+{
+    try {
+        stop();
+    } catch (const oracle::EOracleError &error) {
+        showText(error.Message());
+        showNotice(m_texts.nizKillJobNo);
+        return;
+    }
+    showNotice(m_texts.nizKillJobYes);
+    writeLog(jobAction::StopJob, actor, reason);
+}
+
+void TfmLock::stopServerJob(const QString &actor, const QString &reason)
+{
+    const qlonglong job = m_jobNumber;
+    stopAndLog([this, job] { m_jobs.stop(job); }, actor, reason);
+}
+
+void TfmLock::killServerSession(const QString &actor, const QString &reason)
+{
+    try {
+        m_jobs.killSession(m_serverSid, m_serverSerial);
+    } catch (const oracle::EOracleError &error) {
+        showText(error.Message());
+        showNotice(m_texts.nizKillSessionNo);
+        return;
+    }
+    showNotice(m_texts.nizKillSessionYes);
+    writeLog(jobAction::KillSid, actor, reason);
+}
+
+void TfmLock::btJobRefreshClick()
+{
+    guarded([this] {
+        pcListChange();
+        refreshJobPanel();
+    });
+}
+
+void TfmLock::btRefreshClick()
+{
+    guarded([this] {
+        refreshJobPanel();
+        RefreshSemAlm();
+    });
+}
+
+void TfmLock::rbSemaphorClick()
+{
+    const bool semaphores = ui->rbSemaphor->isChecked();
+    ui->laFltUser->setVisible(semaphores);
+    ui->edFltUser->setVisible(semaphores);
+}
+
+QString TfmLock::semaphoreStatement(const QStringList &users,
+                                    const QStringList &connections) const
+{
+    // Sorted by the column: the to_char alias would sort by the day of the month.
+    return QStringLiteral("select conn_sem, user_sem, seja_sem, tip__sem, vred_sem, uusersem, ")
+           + (m_timestampDates ? kTimestampDateLine : kDateLine)
+           + QStringLiteral("from zelk.quvosemaphor s where")
+           + inList(QStringLiteral("user_sem"), QStringLiteral("usr"), users)
+           + inList(QStringLiteral("conn_sem"), QStringLiteral("conn"), connections)
+           + QStringLiteral(" tip__sem like :tip and vred_sem like :vred order by s.datumsem desc");
+}
+
+void TfmLock::openAlarmList()
+{
+    const QStringList connections =
+        TQuvoSqlHelper::splitItems(ui->edConn->text(), QLatin1Char(','));
+    QStringList pipes;
+    for (const QString &connection : connections)
+        pipes << QStringLiteral("ALARM") + connection;
+    quList->Close();
+    quList->DeleteVariables();
+    quList->SQL.SetText(QStringLiteral("select substr(pipename,6) conn ,tip__alm,vred_alm from "
+                                       "zelk.quvo_alm where (:conn='ALARM0' or")
+                        + inList(QStringLiteral("pipename"), QStringLiteral("pipe"),
+                                 pipes.isEmpty() ? QStringList{QStringLiteral("ALARM0")} : pipes)
+                              .chopped(4)
+                        + QStringLiteral(") and tip__alm like :tip and vred_alm like :vred"));
+    quList->DeclareVariable(QStringLiteral("conn"), oracle::otString);
+    quList->SetVariable(QStringLiteral("conn"),
+                        pipes.isEmpty() ? QStringLiteral("ALARM0") : QStringLiteral("ALARM"));
+    bindList(*quList, QStringLiteral("pipe"),
+             pipes.isEmpty() ? QStringList{QStringLiteral("ALARM0")} : pipes);
+}
+
+void TfmLock::openSemaphoreList()
+{
+    const QStringList users = TQuvoSqlHelper::splitItems(ui->edFltUser->text(), QLatin1Char(','));
+    const QStringList connections =
+        TQuvoSqlHelper::splitItems(ui->edConn->text(), QLatin1Char(','));
+    quList->Close();
+    quList->DeleteVariables();
+    quList->SQL.SetText(semaphoreStatement(users, connections));
+    bindList(*quList, QStringLiteral("usr"), users);
+    bindList(*quList, QStringLiteral("conn"), connections);
+}
+
+void TfmLock::RefreshSemAlm()
+{
+    guarded([this] {
+        readServerVersion();
+        if (ui->rbAlarm->isChecked())
+            openAlarmList();
+        else
+            openSemaphoreList();
+        quList->DeclareVariable(QStringLiteral("tip"), oracle::otString);
+        quList->SetVariable(QStringLiteral("tip"), ui->edTip->text() + QLatin1Char('%'));
+        quList->DeclareVariable(QStringLiteral("vred"), oracle::otString);
+        quList->SetVariable(QStringLiteral("vred"), ui->edVred->text() + QLatin1Char('%'));
+        quList->Open();
+    });
+}
+
+void TfmLock::btListClick()
+{
+    guarded([this] {
+        ui->meResults->clear();
+        const bool alarms = ui->rbAlarm->isChecked();
+        openQuery(m_session, alarms ? QStringLiteral("begin zelk.pcksemaphor.notifyShow; end;")
+                                    : QStringLiteral("begin zelk.pcksemaphor.showAllSemaphor; end;"));
+        const auto counts = openQuery(
+            m_session,
+            alarms ? QStringLiteral("select * from (select substr(pipename,6) conn,count(*) stevilo "
+                                    "from zelk.quvo_alm group by substr(pipename,6))order by stevilo desc")
+                   : QStringLiteral("select * from (select conn_sem conn,count(*) stevilo from "
+                                    "zelk.quvosemaphor group by conn_sem)order by stevilo desc"));
+        for (; !counts->Eof(); counts->Next())
+            ui->meResults->appendPlainText(QStringLiteral("conn:") + counts->FieldAsString(0)
+                                           + QStringLiteral(" : ") + counts->FieldAsString(1));
+        RefreshSemAlm();
+        ui->laVseh->setText(firstValue(
+            m_session, alarms ? QStringLiteral("select count(*) stevilo from zelk.quvo_alm")
+                              : QStringLiteral("select count(*) stevilo from zelk.quvosemaphor")));
+    });
+}
+
+void TfmLock::btCloseConnClick()
+{
+    guarded([this] {
+        const int column = quList->FieldIndex(QStringLiteral("CONN_SEM"));
+        if (column < 0 || quList->IsEmpty())
+            return;
+        const QString connection = quList->RowValue(quList->RecNo() - 1, column).toString();
+        if (!askYesNo(QStringLiteral("POTRDI BRISANJE POVEZAVE ") + connection + QStringLiteral(" !")))
+            return;
+        oracle::TOracleQuery close;
+        runWithTexts(m_session,
+                     QStringLiteral("begin zelk.PCKSEMAPHOR.CLOSEALLCONN(:conn,:RETVRED); end;"),
+                     {{"conn", connection}, {"RETVRED", QString()}}, close);
+        const QString result = close.GetVariable(QStringLiteral("RETVRED")).toString();
+        if (result != QLatin1String("OK"))
+            throw std::runtime_error(
+                QStringLiteral("Brisanje zaklepanja ni uspešno: %1").arg(result).toStdString());
+        btRefreshClick();
+        btListClick();
+    });
+}
+
+void TfmLock::btCheckResultsClick()
+{
+    ui->pcList->setTabVisible(ui->pcList->indexOf(ui->tabMemo), true);
+    ui->pcList->setCurrentWidget(ui->tabMemo);
+}
+
+void TfmLock::btNazajClick()
+{
+    ui->pcList->setCurrentWidget(p_lastTab);
+    ui->pcList->setTabVisible(ui->pcList->indexOf(ui->tabMemo), false);
+}
+
+void TfmLock::pcListChange()
+{
+    if (ui->pcList->currentWidget() != ui->tabParam)
+        return;
+    guarded([this] {
+        loadParam();
+        refreshJobQueueParam();
+    });
+}
+
+QString TfmLock::paramValue(const QString &attribute)
+{
+    oracle::TOracleQuery query;
+    runWithTexts(m_session,
+                 QStringLiteral("select val1_107 from zelk.pr107par where attr_007=:attr and "
+                                "stat_107='1'"),
+                 {{"attr", attribute}}, query);
+    return query.Eof() ? QString() : query.FieldAsString(0);
+}
+
+void TfmLock::loadParam()
+{
+    ui->cbLockingMode->setCurrentText(paramValue(QStringLiteral("aiLockingMode")));
+    ui->cbLockEnabled->setCurrentText(paramValue(kParameters[0]));
+    ui->cbAlarmEnabled->setCurrentText(paramValue(kParameters[1]));
+    ui->edDurationTime->setText(paramValue(kParameters[2]));
+    ui->edCleaningPeriod->setText(paramValue(kParameters[3]));
+    ui->edPreserveLocks->setText(paramValue(kParameters[4]));
+}
+
+void TfmLock::refreshJobQueueParam()
+{
+    ui->edJobQueue->setText(firstValue(
+        m_session, QStringLiteral("select value from v$parameter where "
+                                  "upper(name)='JOB_QUEUE_PROCESSES'")));
+    quLocking->Close();
+    quLocking->Open();
+    FLockingModeParams.clear();
+}
+
+void TfmLock::quLockingRowPosted(int row)
+{
+    const int column = quLocking->FieldIndex(QStringLiteral("SIFRA107"));
+    const QString key = quLocking->RowValue(row, column).toString();
+    if (column >= 0 && !FLockingModeParams.contains(key))
+        FLockingModeParams << key;
+}
+
+void TfmLock::saveParam(const QString &attribute, const QString &value)
+{
+    oracle::TOracleQuery query;
+    runWithTexts(m_session,
+                 QStringLiteral("update zelk.pr107par set val1_107=:val where attr_007=:attr and "
+                                "stat_107='1'"),
+                 {{"val", value}, {"attr", attribute}}, query);
+}
+
+void TfmLock::saveParamById(const QString &value, qlonglong sifra107)
+{
+    oracle::TOracleQuery query;
+    query.DeclareVariable(QStringLiteral("sifra107"), oracle::otInteger);
+    query.SetVariable(QStringLiteral("sifra107"), sifra107);
+    runWithTexts(m_session,
+                 QStringLiteral("update zelk.pr107par set val1_107=:val where stat_107='1' and "
+                                "sifra107 = :sifra107"),
+                 {{"val", value}}, query);
+}
+
+void TfmLock::saveLockingModeRows()
+{
+    const int key = quLocking->FieldIndex(QStringLiteral("SIFRA107"));
+    const int value = quLocking->FieldIndex(QStringLiteral("VAL1_107"));
+    for (const QString &entry : std::as_const(FLockingModeParams)) {
+        for (int row = 0; row < quLocking->RecordCount(); ++row) {
+            if (quLocking->RowValue(row, key).toString() == entry) {
+                saveParamById(quLocking->RowValue(row, value).toString(),
+                              quLocking->RowValue(row, key).toLongLong());
+                break;
+            }
+        }
+    }
+    FLockingModeParams.clear();
+}
+
+void TfmLock::btSaveParamClick()
+{
+    guarded([this] {
+        if (!FdmUsers.CanSaveParam()) {
+            showText(kSaveNeedsLogin);
+            return;
+        }
+        quLocking->CheckBrowseMode();
+        saveLockingModeRows();
+        saveParam(kParameters[0], ui->cbLockEnabled->currentText());
+        saveParam(kParameters[1], ui->cbAlarmEnabled->currentText());
+        saveParam(kParameters[2], ui->edDurationTime->text());
+        saveParam(kParameters[3], ui->edCleaningPeriod->text());
+        saveParam(kParameters[4], ui->edPreserveLocks->text());
+        m_session.Commit();
+        pcListChange();
+    });
+}
+
+void TfmLock::edDurationTimeExit()
+{
+    // The message box takes the focus, which ends the edit once more.
+    if (m_checkingDuration)
+        return;
+    bool isNumber = false;
+    const int minutes = ui->edDurationTime->text().toInt(&isNumber);
+    if (isNumber && minutes > 9)
+        return;
+    m_checkingDuration = true;
+    QString text = kMinimumDuration + QLatin1Char('\n');
+    if (!isNumber)
+        text += QStringLiteral("EConvertError: '%1' is not a valid integer value")
+                    .arg(ui->edDurationTime->text());
+    showText(text);
+    ui->edDurationTime->setFocus();
+    m_checkingDuration = false;
+}
+
+void TfmLock::btChangeJobClick()
+{
+    bool isNumber = false;
+    const int processes = ui->edJobQueue->text().trimmed().toInt(&isNumber);
+    if (!isNumber || processes < 0 || processes > 1000) {
+        showText(m_texts.nizJobQueue);
+        return;
+    }
+    guarded([this, processes] {
+        openQuery(m_session,
+                  QStringLiteral("alter system set job_queue_processes=%1").arg(processes));
+        refreshJobQueueParam();
+    });
+}
+
+TfmLockOra19::TfmLockOra19(const WindowContext &context, QWidget *parent)
+    : TfmLock(context, JobForm::Scheduler, parent)
+{
+}
+
+void TfmLockOra19::stopServerJob(const QString &actor, const QString &reason)
+{
+    stopAndLog([this] { m_jobs.stop(0); }, actor, reason);
+}
+
+}  // namespace quvo

@@ -1,0 +1,206 @@
+#include "admin/serverJobs.h"
+
+#include "oracle/oracleQuery.h"
+
+namespace quvo {
+
+namespace {
+
+QString quoted(const QString &text)
+{
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''"))
+           + QLatin1Char('\'');
+}
+
+void run(oracle::TOracleSession &session, const QString &sql)
+{
+    oracle::TOracleQuery query;
+    query.SetSession(&session);
+    query.SQL.SetText(sql);
+    query.Execute();
+}
+
+QString dbmsJobStart()
+{
+    // dba_jobs, the view the panel shows: a server another user submitted counts too.
+    return QStringLiteral(
+        "declare ret number; job binary_integer; begin "
+        "select count(*) INTO ret from dba_jobs where upper(what) like :pattern; "
+        "if ret > 0 then :rez := 'NOK'; "
+        "else dbms_job.submit(job, :what, sysdate, null); commit; :rez := 'OK'; end if; end;");
+}
+
+QString schedulerStart(const ServerJob &job)
+{
+    const QString name = quoted(job.schedulerName());
+    const QString attribute = QStringLiteral("SYS.DBMS_SCHEDULER.SET_ATTRIBUTE(name => ") + name
+                              + QStringLiteral(", attribute => '%1', value => %2); ");
+    return QStringLiteral("declare n number; st varchar2(30); begin "
+                          "select count(*) into n from all_scheduler_jobs where job_name = ")
+           + quoted(job.logName) + QStringLiteral("; if n > 0 then "
+                                                  "select state into st from all_scheduler_jobs where job_name = ")
+           + quoted(job.logName)
+           + QStringLiteral("; if st = 'RUNNING' then :rez := 'NOK'; "
+                            "elsif st in ('STOPPED', 'SUCCEEDED', 'DISABLED') then "
+                            "dbms_scheduler.run_job(job_name=>")
+           + name + QStringLiteral(", USE_CURRENT_SESSION=>FALSE); DBMS_SCHEDULER.ENABLE(") + name
+           + QStringLiteral("); :rez := 'OK'; else :rez := 'NOK'; end if; else "
+                            "SYS.DBMS_SCHEDULER.CREATE_JOB(job_name => ")
+           + name
+           + QStringLiteral(", start_date => SYSDATE, repeat_interval => NULL, end_date => NULL, "
+                            "job_class => 'DEFAULT_JOB_CLASS', job_type => 'PLSQL_BLOCK', job_action => ")
+           + quoted(job.schedulerAction) + QStringLiteral(", comments => ")
+           + quoted(job.schedulerComment) + QStringLiteral("); ")
+           + attribute.arg(QStringLiteral("RESTARTABLE"), QStringLiteral("TRUE"))
+           + attribute.arg(QStringLiteral("LOGGING_LEVEL"),
+                           QStringLiteral("SYS.DBMS_SCHEDULER.LOGGING_RUNS"))
+           + attribute.arg(QStringLiteral("MAX_FAILURES"), QStringLiteral("10"))
+           + attribute.arg(QStringLiteral("AUTO_DROP"), QStringLiteral("FALSE"))
+           + attribute.arg(QStringLiteral("RESTART_ON_RECOVERY"), QStringLiteral("TRUE"))
+           + attribute.arg(QStringLiteral("RESTART_ON_FAILURE"), QStringLiteral("FALSE"))
+           + attribute.arg(QStringLiteral("STOP_ON_WINDOW_CLOSE"), QStringLiteral("FALSE"))
+           + QStringLiteral("SYS.DBMS_SCHEDULER.ENABLE(") + name
+           + QStringLiteral("); :rez := 'OK'; end if; end;");
+}
+
+}  // namespace
+
+const ServerJob &lockingServerJob()
+{
+    static const ServerJob job{QStringLiteral("LOCK_JOB"),
+                               QStringLiteral("%PCKSEMAPHORSERVER.SERVER%"),
+                               QStringLiteral("begin zelk.pckSemaphorServer.server; end;"),
+                               QStringLiteral("BEGIN ZELK.PCKSEMAPHORSERVER.SERVER; END;"),
+                               QStringLiteral("Job za zaklepanje. Stalno tece.")};
+    return job;
+}
+
+const ServerJob &auditServerJob()
+{
+    static const ServerJob job{QStringLiteral("AUDIT_JOB"),
+                               QStringLiteral("%PCKAUDITSERVER.SERVER%"),
+                               QStringLiteral("begin zelk.pckAuditServer.server; end;"),
+                               QStringLiteral("BEGIN ZELK.PCKAUDITSERVER.SERVER; END;"),
+                               QStringLiteral("Job za AUDIT. Stalno tece.")};
+    return job;
+}
+
+ServerJobs::ServerJobs(oracle::TOracleSession &session, JobForm form, const ServerJob &job)
+    : m_session(session), m_form(form), m_job(job)
+{
+}
+
+QString ServerJobs::panelQuery() const
+{
+    if (m_form == JobForm::Scheduler)
+        return QStringLiteral("select job_name, owner, last_start_date, state, job_action, "
+                              "failure_count from all_scheduler_jobs where job_name = ")
+               + quoted(m_job.logName) + QStringLiteral(" and state = 'RUNNING'");
+    return QStringLiteral("select job, log_user, next_date, broken, what, failures from dba_jobs "
+                          "where upper(what) like ")
+           + quoted(m_job.finderPattern);
+}
+
+QString ServerJobs::startBlock() const
+{
+    return m_form == JobForm::Scheduler ? schedulerStart(m_job) : dbmsJobStart();
+}
+
+QString ServerJobs::stopBlock() const
+{
+    if (m_form == JobForm::Scheduler) {
+        const QString name = quoted(m_job.schedulerName());
+        return QStringLiteral("declare n number; begin select count(*) into n from "
+                              "all_scheduler_jobs where job_name = ")
+               + quoted(m_job.logName)
+               + QStringLiteral(" and state = 'RUNNING'; if n > 0 then "
+                                "dbms_scheduler.stop_job(job_name=>")
+               + name + QStringLiteral(", force=>TRUE); DBMS_SCHEDULER.DISABLE(name => ") + name
+               + QStringLiteral("); COMMIT; end if; end;");
+    }
+    // Committed at once: a later rollback of the shared session would revive the job.
+    return QStringLiteral(
+        "begin dbms_job.broken(:job,true); commit; dbms_job.remove(:job); commit; end;");
+}
+
+bool ServerJobs::mayStart(const QString &logonUser)
+{
+    if (logonUser == QLatin1String("ZELK"))
+        return true;
+    oracle::TOracleQuery query;
+    query.SetSession(&m_session);
+    query.SQL.SetText(QStringLiteral("select count(*) stevilo from dba_sys_privs where grantee= "
+                                     ":upor and privilege='EXECUTE ANY PROCEDURE'"));
+    query.DeclareVariable(QStringLiteral("upor"), oracle::otString);
+    query.SetVariable(QStringLiteral("upor"), logonUser);
+    query.Execute();
+    return !query.Eof() && query.FieldAsInteger(QStringLiteral("STEVILO")) != 0;
+}
+
+bool ServerJobs::mayStop(const QString &jobUser, const QString &logonUser)
+{
+    return jobUser == logonUser;
+}
+
+bool ServerJobs::isFailing(const QString &failureCount)
+{
+    return !failureCount.isEmpty() && failureCount != QLatin1String("0");
+}
+
+QString ServerJobs::start()
+{
+    oracle::TOracleQuery query;
+    query.SetSession(&m_session);
+    query.SQL.SetText(startBlock());
+    query.DeclareVariable(QStringLiteral("rez"), oracle::otString);
+    if (m_form == JobForm::DbmsJob) {
+        query.DeclareVariable(QStringLiteral("pattern"), oracle::otString);
+        query.SetVariable(QStringLiteral("pattern"), m_job.finderPattern);
+        query.DeclareVariable(QStringLiteral("what"), oracle::otString);
+        query.SetVariable(QStringLiteral("what"), m_job.jobText);
+    }
+    query.Execute();
+    return query.GetVariable(QStringLiteral("rez")).toString();
+}
+
+void ServerJobs::stop(qlonglong jobNumber)
+{
+    oracle::TOracleQuery query;
+    query.SetSession(&m_session);
+    query.SQL.SetText(stopBlock());
+    if (m_form == JobForm::DbmsJob) {
+        query.DeclareVariable(QStringLiteral("job"), oracle::otInteger);
+        query.SetVariable(QStringLiteral("job"), jobNumber);
+    }
+    query.Execute();
+}
+
+QString ServerJobs::killSessionStatement(qlonglong sid, qlonglong serial)
+{
+    return QStringLiteral("alter system kill session '%1, %2'").arg(sid).arg(serial);
+}
+
+void ServerJobs::killSession(qlonglong sid, qlonglong serial)
+{
+    run(m_session, killSessionStatement(sid, serial));
+}
+
+void ServerJobs::writeLog(const QString &action, const QString &actor, const QString &reason)
+{
+    oracle::TOracleQuery query;
+    query.SetSession(&m_session);
+    query.SQL.SetText(QStringLiteral("INSERT INTO ZELK.JOB_START_LOG (LOG_ID, JOB_NAME, JOB_DATE, "
+                                     "JOB_ACTION, ACTOR_NAME, JOB_INFO) VALUES "
+                                     "(zelk.getsequence('JOB_START_LOG'), ")
+                      + quoted(m_job.logName)
+                      + QStringLiteral(", SYSDATE, :ACTION, :PRIIMEKINIME, :RAZLOG)"));
+    for (const char *name : {"ACTION", "PRIIMEKINIME", "RAZLOG"})
+        query.DeclareVariable(QString::fromLatin1(name), oracle::otString);
+    query.SetVariable(QStringLiteral("ACTION"), action);
+    query.SetVariable(QStringLiteral("PRIIMEKINIME"), actor);
+    query.SetVariable(QStringLiteral("RAZLOG"), action == jobAction::Start ? QString() : reason);
+    query.Execute();
+    m_session.Commit();
+}
+
+}  // namespace quvo

@@ -1,0 +1,69 @@
+#pragma once
+// What the server job windows share: how a job is found, who may start and stop it, the
+// start and stop blocks for DBMS_JOB and DBMS_SCHEDULER, and the job action log.
+#include <QString>
+
+namespace oracle {
+class TOracleSession;
+}
+
+namespace quvo {
+
+// How the server runs its jobs: DBMS_JOB up to Oracle 18, the scheduler above.
+enum class JobForm { DbmsJob, Scheduler };
+
+// A background job a window watches.
+struct ServerJob {
+    QString logName;         // JOB_NAME of the action log, also the scheduler job's name
+    QString finderPattern;   // LIKE pattern on upper(what) of dba_jobs
+    QString jobText;         // what DBMS_JOB submits
+    QString schedulerAction; // the scheduler job's PL/SQL block
+    QString schedulerComment;
+    QString schedulerName() const { return QStringLiteral("ZELK.") + logName; }
+};
+
+const ServerJob &lockingServerJob();
+const ServerJob &auditServerJob();
+
+// The actions written to ZELK.JOB_START_LOG.
+namespace jobAction {
+inline const QString Start = QStringLiteral("START");
+inline const QString Stop = QStringLiteral("STOP");
+inline const QString StopJob = QStringLiteral("STOP JOB");
+inline const QString KillSid = QStringLiteral("KILL SID");
+}  // namespace jobAction
+
+class ServerJobs {
+public:
+    ServerJobs(oracle::TOracleSession &session, JobForm form, const ServerJob &job);
+
+    // The job panel's row: job, log user, start, broken flag, text, failures (the
+    // scheduler form only while the job runs).
+    QString panelQuery() const;
+    // The start block; its output bind REZ is "OK", or "NOK" when the job runs already.
+    QString startBlock() const;
+    // The stop block; the DBMS_JOB form binds the job number as JOB.
+    QString stopBlock() const;
+
+    // "ZELK" exactly, or a user with EXECUTE ANY PROCEDURE.
+    bool mayStart(const QString &logonUser);
+    // Only the user the job runs as may stop it.
+    static bool mayStop(const QString &jobUser, const QString &logonUser);
+    // A failure count that is neither empty nor 0.
+    static bool isFailing(const QString &failureCount);
+
+    // "OK" or "NOK".
+    QString start();
+    void stop(qlonglong jobNumber);
+    static QString killSessionStatement(qlonglong sid, qlonglong serial);
+    void killSession(qlonglong sid, qlonglong serial);
+    // One row of the job action log, committed.
+    void writeLog(const QString &action, const QString &actor, const QString &reason);
+
+private:
+    oracle::TOracleSession &m_session;
+    JobForm m_form;
+    const ServerJob &m_job;
+};
+
+}  // namespace quvo

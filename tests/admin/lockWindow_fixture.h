@@ -1,0 +1,190 @@
+#pragma once
+// A demo installation "LOCAL" of a chosen server version in a temporary settings folder,
+// a main window logged on to it and the locking window opened from its context. The
+// server job runs in this process, beside the window's and the clients' sessions.
+#include "admin/LOCK.h"
+#include "app/Main.h"
+#include "oracle/oracleDataSet.h"
+#include "oracle/oracleQuery.h"
+#include "oracle/oracleSession.h"
+#include "support/processRunner.h"
+#include "support/scriptedDialogs.h"
+#include "support/tempSettings.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace quvo::test {
+
+inline const QString kDemoPassword = QStringLiteral("Demo1pass");
+
+class LockTestMain : public TfmMain {
+public:
+    using TfmMain::TfmMain;
+    bool isSessionConnected() const override { return true; }
+};
+
+class LockWindowTest : public ::testing::Test {
+protected:
+    virtual QString serverVersion() const { return QStringLiteral("11.2.0.4.0"); }
+
+    void SetUp() override
+    {
+        const QString folder = settings.path() + QStringLiteral("/localdb/LOCAL");
+        QDir().mkpath(settings.path() + QStringLiteral("/localdb"));
+        QProcessEnvironment environment = testEnvironment();
+        environment.insert(QStringLiteral("QUVO_LOCALDB_PASSWORD"), kDemoPassword);
+        environment.insert(QStringLiteral("QUVO_LOCALDB_DEMO_DIR"),
+                           QStringLiteral(QUVO_SOURCE_DIR "/deploy/local"));
+        const ProcessResult made = runProcess(
+            QStringLiteral(QUVO_LOCALDB_BINARY),
+            {QStringLiteral("init"), folder, QStringLiteral("--version"), serverVersion(),
+             QStringLiteral("--demo")},
+            environment, 120000);
+        ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+        ASSERT_FALSE(made.output.contains(QStringLiteral("ORA-"))) << made.output.toStdString();
+    }
+
+    void TearDown() override
+    {
+        if (window) {
+            // A server left running would keep its job session busy past the test.
+            stopServerQuietly();
+        }
+        delete window;
+        clients.clear();
+        main.reset();
+    }
+
+    // Logs the main window on as `user` and opens the window of the version's form.
+    TfmLock &open(const QString &user = QStringLiteral("ZELK"), bool slovene = false)
+    {
+        main = std::make_unique<LockTestMain>(QStringList());
+        main->osOracle->SetLogonUsername(user);
+        main->osOracle->SetLogonPassword(kDemoPassword);
+        main->osOracle->SetLogonDatabase(QStringLiteral("LOCAL"));
+        main->osOracle->LogOn();
+        main->connUser = user;
+        main->connServer = QStringLiteral("LOCAL");
+        if (slovene)
+            main->currLanguage = QStringLiteral("SLO");
+        const WindowContext context = main->windowContext();
+        window = serverVersion().startsWith(QStringLiteral("19"))
+                     ? new TfmLockOra19(context)
+                     : new TfmLock(context);
+        return *window;
+    }
+
+    template <typename T = QWidget>
+    T *control(const char *name)
+    {
+        T *found = window->findChild<T *>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QString text(const char *name) { return control<QLineEdit>(name)->text(); }
+    void click(const char *name) { control<QPushButton>(name)->click(); }
+
+    // A client session of the application, as `user`.
+    oracle::TOracleSession &client(const QString &user = QStringLiteral("DEMO_CLERK"))
+    {
+        auto session = std::make_unique<oracle::TOracleSession>();
+        session->SetLogonUsername(user);
+        session->SetLogonPassword(kDemoPassword);
+        session->SetLogonDatabase(QStringLiteral("LOCAL"));
+        session->LogOn();
+        clients.push_back(std::move(session));
+        return *clients.back();
+    }
+
+    static QString call(oracle::TOracleSession &session, const QString &function,
+                        const QString &type, const QString &value)
+    {
+        oracle::TOracleQuery query;
+        query.SetSession(&session);
+        query.SQL.SetText(QStringLiteral("begin :r := zelk.pcksemaphor.%1(:t, :v); end;").arg(function));
+        query.DeclareVariable(QStringLiteral("r"), oracle::otString);
+        query.DeclareVariable(QStringLiteral("t"), oracle::otString);
+        query.DeclareVariable(QStringLiteral("v"), oracle::otString);
+        query.SetVariable(QStringLiteral("t"), type);
+        query.SetVariable(QStringLiteral("v"), value);
+        query.Execute();
+        return query.GetVariable(QStringLiteral("r")).toString();
+    }
+
+    static QString sid(oracle::TOracleSession &session)
+    {
+        return scalar(session, QStringLiteral("select sys_context('USERENV','SID') from dual"));
+    }
+
+    static QString scalar(oracle::TOracleSession &session, const QString &sql)
+    {
+        oracle::TOracleQuery query;
+        query.SetSession(&session);
+        query.SQL.SetText(sql);
+        query.Execute();
+        return query.Eof() ? QString() : query.FieldAsString(0);
+    }
+
+    // All rows of a query on the window's session: values joined by "|", rows by "\n".
+    QString rows(const QString &sql)
+    {
+        oracle::TOracleQuery query;
+        query.SetSession(main->osOracle);
+        query.SQL.SetText(sql);
+        QStringList out;
+        for (query.Execute(); !query.Eof(); query.Next()) {
+            QStringList values;
+            for (int i = 0; i < query.FieldCount(); ++i)
+                values << query.FieldAsString(i);
+            out << values.join(QLatin1Char('|'));
+        }
+        return out.join(QLatin1Char('\n'));
+    }
+
+    // Polls until `done` holds or about ten seconds have passed.
+    static bool eventually(const std::function<bool()> &done)
+    {
+        for (int i = 0; i < 200 && !done(); ++i)
+            QTest::qWait(50);
+        return done();
+    }
+
+    // Waits for the refresh the window runs half a second after an action.
+    void waitForPanelRefresh()
+    {
+        EXPECT_TRUE(window->tiRefreshJobs.isActive());
+        EXPECT_TRUE(eventually([this] { return !window->tiRefreshJobs.isActive(); }));
+    }
+
+    void stopServerQuietly()
+    {
+        oracle::TOracleQuery stop;
+        stop.SetSession(main->osOracle);
+        stop.SQL.SetText(QStringLiteral("begin zelk.pckSemaphor.ShutdownSemaphor; end;"));
+        try {
+            if (!rows(QStringLiteral("select sid from v$session where client_identifier = 'SEMAPHOR'")).isEmpty())
+                stop.Execute();
+        } catch (const std::exception &) {
+        }
+    }
+
+    TempSettingsFolder settings;
+    std::unique_ptr<LockTestMain> main;
+    std::vector<std::unique_ptr<oracle::TOracleSession>> clients;
+    QPointer<TfmLock> window;
+};
+
+}  // namespace quvo::test
