@@ -151,6 +151,8 @@ TfmLock::TfmLock(const WindowContext &context, JobForm form, QWidget *parent)
     quList = new oracle::TOracleDataSet(this);
     quList->SetSession(&m_session);
     quList->SetReadOnly(true);
+    // Rows are read as the grid shows them.
+    quList->SetQueryAllRecords(false);
     m_listModel = new oracle::TOracleDataSetModel(quList, this);
     ui->dbgList->setModel(m_listModel);
     quLocking = new oracle::TOracleDataSet(this);

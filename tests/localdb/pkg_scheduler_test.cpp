@@ -205,6 +205,24 @@ TEST_F(SchedulerTest, RunJobInTheBackgroundRunsADisabledJobAsItsOwner)
     EXPECT_TRUE(eventually(*user, "SELECT state || run_count FROM user_scheduler_jobs", "DISABLED1"));
 }
 
+// A one-time job restarted with RUN_JOB in the background and ENABLE has that one run:
+// when it ends the job is done, not started again by its past start date.
+TEST_F(SchedulerTest, OneTimeJobRunInTheBackgroundThenEnabledRunsOnce)
+{
+    user->execute("BEGIN DBMS_SCHEDULER.CREATE_JOB(job_name => 'J', job_type => 'PLSQL_BLOCK', "
+                  "job_action => 'DECLARE s INTEGER; BEGIN INSERT INTO runs VALUES(1, USER); COMMIT; "
+                  "s := DBMS_PIPE.RECEIVE_MESSAGE(''GO'', 20); END;', start_date => SYSDATE - 1, "
+                  "auto_drop => FALSE); "
+                  "DBMS_SCHEDULER.RUN_JOB(job_name => 'J', use_current_session => FALSE); "
+                  "DBMS_SCHEDULER.ENABLE('J'); END;");
+    ASSERT_TRUE(eventually(*user, "SELECT state || enabled FROM user_scheduler_jobs", "RUNNINGTRUE"));
+    sys->execute("DECLARE s INTEGER; BEGIN s := DBMS_PIPE.SEND_MESSAGE('GO'); END;");
+    ASSERT_TRUE(eventually(*user, "SELECT state FROM user_scheduler_jobs", "SUCCEEDED"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ("SUCCEEDED|FALSE|1|", job("state, enabled, run_count, next_run_date"));
+    EXPECT_EQ("1", rows(*user, "SELECT count(*) FROM runs"));
+}
+
 TEST_F(SchedulerTest, AttributesAreCheckedAndStored)
 {
     user->execute("BEGIN DBMS_SCHEDULER.CREATE_JOB('J', 'PLSQL_BLOCK', 'NULL;', start_date => SYSTIMESTAMP + 1, "

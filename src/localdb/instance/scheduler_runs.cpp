@@ -140,6 +140,15 @@ bool changedDuringRun(sqlite3 *db, int64_t ownerId, const std::string &name)
     return !query.step() || query.text(0) != "RUNNING";
 }
 
+// A one-time job enabled with its start passed (ENABLE right after RUN_JOB, the usual
+// way to restart it) has its one run in this background run: it ends as a scheduled
+// one-time run does instead of starting again by its past start date.
+bool dueOneTimeRunTaken(const SchedulerJobRow &current, int64_t started)
+{
+    return current.enabled && current.repeatInterval.empty() &&
+           (!current.nextRunDate || *current.nextRunDate <= started);
+}
+
 }  // namespace
 
 std::optional<Error> runSchedulerJob(SessionImpl &impl, const PrepareOnSession &prepare, const std::string &owner,
@@ -179,7 +188,10 @@ std::optional<Error> runSchedulerJob(SessionImpl &impl, const PrepareOnSession &
         const int64_t failures = job.failureCount + (succeeded || stopped || closing ? 0 : 1);
         const int64_t runs = job.runCount + (succeeded ? 1 : 0);
         Outcome outcome;
-        if (how == SchedulerRun::Background && !changedDuringRun(db, job.ownerId, name)) {
+        if (how == SchedulerRun::Background && !changedDuringRun(db, job.ownerId, name) &&
+            dueOneTimeRunTaken(readSchedulerJob(db, owner, name), started)) {
+            outcome = scheduledOutcome(job, impl, started, succeeded, stopped, failures, runs);
+        } else if (how == SchedulerRun::Background && !changedDuringRun(db, job.ownerId, name)) {
             outcome.state = job.state;  // as before the run
             outcome.enabled = job.enabled;
             outcome.next = job.nextRunDate.value_or(0);
