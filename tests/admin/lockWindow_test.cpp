@@ -2,6 +2,7 @@
 // scheduler form (19.0). The server job runs in this process.
 #include "lockWindow_fixture.h"
 
+#include "admin/adminWindows.h"
 #include "common/dmUser.h"
 
 #include <QComboBox>
@@ -57,6 +58,24 @@ protected:
         return out;
     }
 };
+
+TEST_F(LockWindow, TheLockingEntryOpensTheVersionsFormOnceAndShowsItAgain)
+{
+    DialogScript dialogs;
+    open();
+    registerAdminWindows(*main);
+    for (const auto &[version, scheduler] : {std::pair{"11", false}, std::pair{"19", true}}) {
+        main->ORACLEVersion = version;
+        QWidget *first = main->openToolWindow("mmLock");
+        ASSERT_NE(first, nullptr) << version;
+        EXPECT_EQ(dynamic_cast<TfmLockOra19 *>(first) != nullptr, scheduler);
+        EXPECT_TRUE(eventually([first] { return first->windowTitle() == "LOCK ZELK@LOCAL"; }))
+            << "activation reads the window";
+        first->close();
+        EXPECT_EQ(main->openToolWindow("mmLock"), first);
+        first->hide();
+    }
+}
 
 TEST_F(LockWindow, StartShowsTheServerHalfASecondLaterAndStartAgainSaysNok)
 {
