@@ -169,15 +169,22 @@ protected:
         EXPECT_TRUE(eventually([this] { return !window->tiRefreshJobs.isActive(); }));
     }
 
+    // Shuts a running server down and waits until its session has ended, so no job
+    // thread outlives the test.
     void stopServerQuietly()
     {
-        oracle::TOracleQuery stop;
-        stop.SetSession(main->osOracle);
-        stop.SQL.SetText(QStringLiteral("begin zelk.pckSemaphor.ShutdownSemaphor; end;"));
+        const QString serverSessions =
+            QStringLiteral("select count(*) from v$session where client_identifier = 'SEMAPHOR'");
         try {
-            if (!rows(QStringLiteral("select sid from v$session where client_identifier = 'SEMAPHOR'")).isEmpty())
-                stop.Execute();
-        } catch (const std::exception &) {
+            if (rows(serverSessions) == QLatin1String("0"))
+                return;
+            oracle::TOracleQuery stop;
+            stop.SetSession(main->osOracle);
+            stop.SQL.SetText(QStringLiteral("begin zelk.pckSemaphor.ShutdownSemaphor; commit; end;"));
+            stop.Execute();
+            EXPECT_TRUE(eventually([&] { return rows(serverSessions) == QLatin1String("0"); }));
+        } catch (const std::exception &error) {
+            ADD_FAILURE() << "the server could not be shut down: " << error.what();
         }
     }
 
