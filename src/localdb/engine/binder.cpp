@@ -6,6 +6,7 @@
 #include "localdb/engine/sql_functions.h"
 #include "localdb/engine/sqlite_util.h"
 #include "localdb/functions/functions.h"
+#include "localdb/stack_guard.h"
 #include "localdb/types/datetime.h"
 #include "localdb/types/number.h"
 #include "localdb/types/storage.h"
@@ -372,6 +373,7 @@ static TypedSql literal(const LiteralExpr &e, SessionImpl &session)
 
 TypedSql Binder::expr_(const Expr &e, Scope &scope)
 {
+    checkSqlNesting();
     if (session.breakRequested)
         raise(1013, "user requested cancel of current operation");
     switch (e.kind) {
@@ -621,15 +623,43 @@ TypedSql Binder::comparison(const std::string &op, TypedSql left, TypedSql right
     return typed("(" + l + " " + op + " " + r + ")", OraType::Number);
 }
 
+std::string joinConditions(std::vector<std::string> conditions, const char *op)
+{
+    if (conditions.empty())
+        return "";
+    while (conditions.size() > 1) {
+        std::vector<std::string> paired;
+        for (size_t i = 0; i < conditions.size(); i += 2)
+            paired.push_back(i + 1 < conditions.size() ? "(" + conditions[i] + op + conditions[i + 1] + ")"
+                                                       : std::move(conditions[i]));
+        conditions = std::move(paired);
+    }
+    return std::move(conditions.front());
+}
+
+TypedSql Binder::logicalChain(const BinaryExpr &e, Scope &scope)
+{
+    std::vector<const Expr *> pending = {e.right.get(), e.left.get()};
+    std::vector<std::string> operands;
+    while (!pending.empty()) {
+        const Expr *operand = pending.back();
+        pending.pop_back();
+        if (operand->kind == ExprKind::Binary && operand->as<BinaryExpr>().op == e.op) {
+            pending.push_back(operand->as<BinaryExpr>().right.get());
+            pending.push_back(operand->as<BinaryExpr>().left.get());
+        } else {
+            operands.push_back(expr_(*operand, scope).sql);
+        }
+    }
+    return typed(joinConditions(std::move(operands), e.op == BinaryOp::And ? " AND " : " OR "), OraType::Number);
+}
+
 TypedSql Binder::binary(const BinaryExpr &e, Scope &scope)
 {
     switch (e.op) {
     case BinaryOp::And:
-    case BinaryOp::Or: {
-        TypedSql left = expr_(*e.left, scope);
-        TypedSql right = expr_(*e.right, scope);
-        return typed("(" + left.sql + (e.op == BinaryOp::And ? " AND " : " OR ") + right.sql + ")", OraType::Number);
-    }
+    case BinaryOp::Or:
+        return logicalChain(e, scope);
     case BinaryOp::Equal: return comparison("=", expr_(*e.left, scope), expr_(*e.right, scope), e);
     case BinaryOp::NotEqual: return comparison("<>", expr_(*e.left, scope), expr_(*e.right, scope), e);
     case BinaryOp::Less: return comparison("<", expr_(*e.left, scope), expr_(*e.right, scope), e);
@@ -862,15 +892,22 @@ TypedSql Binder::call(const FunctionCallExpr &e, Scope &scope)
     if (e.name.size() != 1)
         raiseAt(904, "\"" + e.name.back().name + "\": invalid identifier", e.name.back().span);
     const std::string &fname = e.name[0].name;
+    // The count is checked before any rule below looks at an argument.
+    const FunctionDef *function = findFunction(fname);
+    const WindowFunction *windowFunction = findWindowFunction(fname);
+    try {
+        if (function)
+            checkArgumentCount(*function, e.args.size());
+        else if (windowFunction)
+            checkArgumentCount(windowFunction->minArguments, windowFunction->maxArguments, e.args.size());
+    } catch (Error &error) {
+        error.setPosition(e.name[0].span.line, e.name[0].span.column);
+        throw;
+    }
     auto argument = [&](size_t i) { return expr_(*e.args.at(i).value, scope); };
     bool distinct = e.setQuantifier == SetQuantifier::Distinct;
-    static const std::vector<std::string> aggregates = {"COUNT", "SUM", "AVG", "MIN", "MAX"};
-    bool isAggregate = std::find(aggregates.begin(), aggregates.end(), fname) != aggregates.end();
-    // Functions that exist only as analytic ones run as SQLite's window functions.
-    static const std::vector<std::string> windowOnly = {"ROW_NUMBER", "RANK", "DENSE_RANK", "LAG", "LEAD",
-                                                        "FIRST_VALUE", "LAST_VALUE", "NTILE", "PERCENT_RANK",
-                                                        "CUME_DIST", "NTH_VALUE"};
-    bool isWindowOnly = std::find(windowOnly.begin(), windowOnly.end(), fname) != windowOnly.end();
+    bool isAggregate = function && function->isAggregate();
+    bool isWindowOnly = windowFunction != nullptr;
     if (isWindowOnly && !e.over)
         raiseAt(30484, "missing window specification for this function", e.span);
     if (isAggregate || isWindowOnly) {
@@ -890,8 +927,6 @@ TypedSql Binder::call(const FunctionCallExpr &e, Scope &scope)
                 args += (i ? ", " : "") + value.sql;
             }
         }
-        if (isAggregate && e.args.size() != 1)
-            raiseAt(e.args.empty() ? 909 : 939, e.args.empty() ? "invalid number of arguments" : "too many arguments for function", e.span);
         std::string sql = upperText(fname) + "(" + (distinct ? "DISTINCT " : "") + args + ")";
         if (fname == "AVG")
             sql = "(" + sql + ")";
@@ -965,10 +1000,7 @@ TypedSql Binder::call(const FunctionCallExpr &e, Scope &scope)
         }
         return typed(sql + " END)", resultType);
     }
-    const FunctionDef *function = findFunction(fname);
-    if (!function)
-        raiseAt(904, "\"" + fname + "\": invalid identifier", e.name[0].span);
-    if (function->isAggregate())
+    if (!function || function->isAggregate())
         raiseAt(904, "\"" + fname + "\": invalid identifier", e.name[0].span);
     std::vector<TypedSql> arguments;
     for (size_t i = 0; i < e.args.size(); ++i) {

@@ -121,6 +121,7 @@ private:
     std::optional<TypedSql> plsqlCall(const std::vector<sql::Identifier> &name, const std::vector<sql::Argument> &args,
                                       Scope &scope);
     TypedSql binary(const sql::BinaryExpr &expr, Scope &scope);
+    TypedSql logicalChain(const sql::BinaryExpr &expr, Scope &scope);
     TypedSql comparison(const std::string &op, TypedSql left, TypedSql right, const sql::Expr &at);
     TypedSql sequenceValue(const std::vector<sql::Identifier> &parts, const sql::NameExpr &expr);
 public:
@@ -143,6 +144,9 @@ private:
 
 // The AND-ed parts of a condition.
 void conjuncts(const sql::Expr *expr, std::vector<const sql::Expr *> &out);
+// Conditions joined by `op` (" AND " / " OR ") as a balanced tree of parentheses: SQLite limits
+// an expression tree to a depth of 1,000, and a thousand conditions in a row are legal SQL.
+std::string joinConditions(std::vector<std::string> conditions, const char *op);
 bool isRownum(const sql::Expr &expr);
 bool mentionsRownum(const sql::Expr &expr);
 

@@ -3,6 +3,7 @@
 #include "localdb/engine/binder.h"
 #include "localdb/engine/sqlite_util.h"
 #include "localdb/instance/damage.h"
+#include "localdb/stack_guard.h"
 
 namespace localdb {
 
@@ -10,14 +11,19 @@ using namespace sql;
 
 void conjuncts(const Expr *e, std::vector<const Expr *> &out)
 {
-    if (!e)
-        return;
-    if (e->kind == ExprKind::Binary && e->as<BinaryExpr>().op == BinaryOp::And) {
-        conjuncts(e->as<BinaryExpr>().left.get(), out);
-        conjuncts(e->as<BinaryExpr>().right.get(), out);
-        return;
+    std::vector<const Expr *> pending;
+    if (e)
+        pending.push_back(e);
+    while (!pending.empty()) {
+        const Expr *part = pending.back();
+        pending.pop_back();
+        if (part->kind == ExprKind::Binary && part->as<BinaryExpr>().op == BinaryOp::And) {
+            pending.push_back(part->as<BinaryExpr>().right.get());
+            pending.push_back(part->as<BinaryExpr>().left.get());
+        } else {
+            out.push_back(part);
+        }
     }
-    out.push_back(e);
 }
 
 bool isRownum(const Expr &e)
@@ -69,6 +75,7 @@ void outerJoinQualifiers(const Expr &e, std::vector<const NameExpr *> &out)
 
 TranslatedQuery Binder::query(const Query &q, const Scope *outer)
 {
+    checkSqlNesting();
     size_t cteMark = m_ctes.size();
     std::string withSql;
     for (const CommonTableExpr &cte : q.with) {
@@ -112,8 +119,12 @@ TranslatedQuery Binder::setOperation(const Query &q, const Scope *outer)
     }
     static const char *const ops[] = {" UNION ", " UNION ALL ", " INTERSECT ", " EXCEPT "};
     TranslatedQuery out = left;
-    out.sql = "SELECT * FROM (" + left.sql + ")" + ops[static_cast<int>(*q.setOperator)] + "SELECT * FROM (" +
-              right.sql + ")";
+    // Set operators associate to the left in both dialects, so a left operand that is itself a
+    // set operation joins the chain as it stands: a subquery per branch would cost SQLite's
+    // parser stack one level each and overflow it at 16 branches.
+    const bool chainsLeft = q.left->setOperator && q.left->orderBy.empty() && q.left->with.empty();
+    out.sql = (chainsLeft ? left.sql : "SELECT * FROM (" + left.sql + ")") + ops[static_cast<int>(*q.setOperator)] +
+              "SELECT * FROM (" + right.sql + ")";
     if (!q.orderBy.empty()) {
         std::string order;
         for (const OrderItem &item : q.orderBy) {
@@ -331,9 +342,10 @@ TranslatedQuery Binder::block(const Query &q, const SelectBlock &b, const Scope 
         from += (from.empty() ? "" : ", ") + fromSql[i];
     }
     for (size_t i : outerItems) {
-        std::string on;
+        std::vector<std::string> onConditions;
         for (const Expr *condition : joinConditions[i])
-            on += (on.empty() ? "" : " AND ") + expr(*condition, scope).sql;
+            onConditions.push_back(expr(*condition, scope).sql);
+        const std::string on = localdb::joinConditions(std::move(onConditions), " AND ");
         from += (from.empty() ? fromSql[i] : " LEFT JOIN " + fromSql[i] + " ON " + on);
         if (from == fromSql[i] && !on.empty())
             plainWhere.insert(plainWhere.end(), joinConditions[i].begin(), joinConditions[i].end());
@@ -342,9 +354,10 @@ TranslatedQuery Binder::block(const Query &q, const SelectBlock &b, const Scope 
     // ROWNUM: conditions that bound it become a LIMIT; in the select list it numbers the
     // rows before ORDER BY, as Oracle assigns it.
     std::string limit = rownumLimit(rownumConditions, scope);
-    std::string whereSql;
+    std::vector<std::string> whereConditions;
     for (const Expr *condition : plainWhere)
-        whereSql += (whereSql.empty() ? "" : " AND ") + expr(*condition, scope).sql;
+        whereConditions.push_back(expr(*condition, scope).sql);
+    std::string whereSql = localdb::joinConditions(std::move(whereConditions), " AND ");
     if (!limit.empty()) {
         // ROWNUM counts the rows that pass WHERE, before grouping and sorting: the limited
         // rows become an inline view and the rest of the block works on it.
@@ -560,11 +573,17 @@ TranslatedQuery Binder::connectBy(const Query &q, const SelectBlock &b, const Sc
     findPrior(*b.connectBy);
     std::string cycleGuard = hasPrior ? "instr(p.\"path$\", printf('/%010d', c.\"rk$\")) = 0"
                                       : "p.\"lvl$\" < 1000000";
+    // The path finds loops and orders the rows depth first. Without PRIOR there are no loops
+    // to find, and a path that grows by a step per level would make CONNECT BY LEVEL <= n
+    // quadratic: the rows come level by level, in the order the recursion makes them.
+    const std::string firstStep = hasPrior ? "printf('/%010d', c.\"rk$\")" : "''";
+    const std::string nextStep = hasPrior ? "p.\"path$\" || printf('/%010d', c.\"rk$\")" : "''";
 
     std::string tree = "\"h$src\" AS (" + numbered + "), \"h$tree\"(\"rk$\", \"lvl$\", \"path$\") AS ("
-                       "SELECT c.\"rk$\", 1, printf('/%010d', c.\"rk$\") FROM \"h$src\" AS c WHERE " + start +
-                       " UNION ALL SELECT c.\"rk$\", p.\"lvl$\" + 1, p.\"path$\" || printf('/%010d', c.\"rk$\") "
-                       "FROM \"h$tree\" AS p JOIN \"h$src\" AS pr ON pr.\"rk$\" = p.\"rk$\" JOIN \"h$src\" AS c ON " +
+                       "SELECT c.\"rk$\", 1, " + firstStep + " FROM \"h$src\" AS c WHERE " + start +
+                       " UNION ALL SELECT c.\"rk$\", p.\"lvl$\" + 1, " + nextStep + " "
+                       "FROM \"h$tree\" AS p" + (hasPrior ? " JOIN \"h$src\" AS pr ON pr.\"rk$\" = p.\"rk$\"" : "") +
+                       " JOIN \"h$src\" AS c ON " +
                        connect + " WHERE " + cycleGuard + ")";
 
     Scope mainScope = scopeWith("t");
@@ -601,7 +620,7 @@ TranslatedQuery Binder::connectBy(const Query &q, const SelectBlock &b, const Sc
         sql += " WHERE " + expr(*b.where, mainScope).sql;
     if (!q.orderBy.empty() && !q.orderSiblings)
         sql += orderBy(q, result, itemRefs, &mainScope);
-    else
+    else if (hasPrior)
         sql += " ORDER BY h.\"path$\"";
     result.sql = sql;
     return result;

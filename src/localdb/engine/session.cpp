@@ -1,4 +1,5 @@
 #include "localdb/catalog/catalog.h"
+#include "localdb/stack_guard.h"
 #include "localdb/catalog/catalog_schema.h"
 #include "localdb/engine/password.h"
 #include "localdb/engine/session_impl.h"
@@ -404,6 +405,13 @@ std::string SessionImpl::glueFunction(const FunctionDef &function, const std::ve
     glueBySignature[signature] = entry.get();
     glue.push_back(std::move(entry));
     return glue.back()->sqliteName;
+}
+
+RecursiveSqlLevel::RecursiveSqlLevel(SessionImpl &session) : m_session(session)
+{
+    if (m_session.recursiveSqlLevel > kMaximum || stackNearlyExhausted())
+        raise(36, "maximum number of recursive SQL levels (" + std::to_string(kMaximum) + ") exceeded");
+    ++m_session.recursiveSqlLevel;
 }
 
 void SessionImpl::checkAlive() const

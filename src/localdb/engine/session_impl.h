@@ -109,6 +109,7 @@ public:
 
     std::atomic<bool> breakRequested{false};
     int64_t rownumCounter = 0;  // ROWNUM of the DML statement running
+    int recursiveSqlLevel = 0;  // statements and SQL-called functions running inside each other
 
     // --- connections for cursors that read a committed snapshot
     sqlite3 *acquireReader();
@@ -261,5 +262,20 @@ std::shared_ptr<Cursor> openCursor(SessionImpl &session, const Translation &tran
 std::string normalizeBindName(const std::string &name);
 // Whether normalizeBindName leaves `name` as it is (names as bindNames() gives them).
 bool isNormalizedBindName(const std::string &name);
+
+// One level of recursive SQL: a statement run by PL/SQL that a statement called (a trigger,
+// a function in a query, EXECUTE IMMEDIATE). Oracle stops a runaway recursion at 50 levels
+// with ORA-00036; the session goes on as the levels unwind.
+class RecursiveSqlLevel {
+public:
+    static constexpr int kMaximum = 50;
+    explicit RecursiveSqlLevel(SessionImpl &session);
+    ~RecursiveSqlLevel() { --m_session.recursiveSqlLevel; }
+    RecursiveSqlLevel(const RecursiveSqlLevel &) = delete;
+    RecursiveSqlLevel &operator=(const RecursiveSqlLevel &) = delete;
+
+private:
+    SessionImpl &m_session;
+};
 
 }  // namespace localdb

@@ -304,6 +304,7 @@ void plsqlFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
         std::vector<Value> arguments;
         for (int i = 2; i < argc; ++i)
             arguments.push_back(argumentValue(argv[i], types.at(static_cast<size_t>(i - 1))));
+        RecursiveSqlLevel level(*session);
         Value result = plsql::callPlsqlFunction(*session, name, arguments);
         if (!result.isNull() && result.type() != types[0] && types[0] != OraType::Varchar2)
             result = convert(result, types[0], session->context);

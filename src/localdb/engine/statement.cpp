@@ -349,6 +349,7 @@ void StatementImpl::execute()
     session->startCall();
     beforeCall(*session, text);
     try {
+        RecursiveSqlLevel level(*session);
         run();
     } catch (Error &error) {
         afterFailedCall(*session, error);

@@ -194,9 +194,10 @@ std::string whereWithRownum(Binder &binder, const Expr *where, Scope &scope, con
     conjuncts(where, parts);
     for (const Expr *part : parts)
         (mentionsRownum(*part) ? rownum : plain).push_back(part);
-    std::string sql;
+    std::vector<std::string> conditions;
     for (const Expr *part : plain)
-        sql += (sql.empty() ? "" : " AND ") + binder.expr(*part, scope).sql;
+        conditions.push_back(binder.expr(*part, scope).sql);
+    const std::string sql = joinConditions(std::move(conditions), " AND ");
     if (rownum.empty())
         return " WHERE " + sql;
     std::string limit = binder.rownumLimit(rownum, scope);

@@ -90,7 +90,19 @@ struct FunctionDef {
 const FunctionDef *findFunction(std::string_view name);
 const std::vector<FunctionDef> &allFunctions();
 
-// ORA-00938 (not enough arguments) / ORA-00939 (too many arguments) when the count is wrong.
+// Functions that exist only in their analytic form (with OVER); SQLite's window functions
+// run them, so they need no evaluator, only the count of their arguments.
+struct WindowFunction {
+    std::string_view name;
+    int minArguments = 0;
+    int maxArguments = 0;
+};
+const WindowFunction *findWindowFunction(std::string_view name);
+const std::vector<WindowFunction> &allWindowFunctions();
+
+// ORA-00909 for empty parentheses, ORA-00938 (not enough arguments) / ORA-00939 (too many
+// arguments) otherwise when the count is wrong. Callers check before reading any argument.
+void checkArgumentCount(int minArguments, int maxArguments, size_t count);
 void checkArgumentCount(const FunctionDef &function, size_t count);
 
 // Looks the function up, checks the argument count and evaluates it (scalar functions;

@@ -105,12 +105,40 @@ const FunctionDef *findFunction(std::string_view name)
     return found == r.byName.end() ? nullptr : &r.functions[found->second];
 }
 
+const std::vector<WindowFunction> &allWindowFunctions()
+{
+    static const std::vector<WindowFunction> functions = {
+        {"ROW_NUMBER", 0, 0},  {"RANK", 0, 0},       {"DENSE_RANK", 0, 0},  {"PERCENT_RANK", 0, 0},
+        {"CUME_DIST", 0, 0},   {"LAG", 1, 3},        {"LEAD", 1, 3},        {"FIRST_VALUE", 1, 1},
+        {"LAST_VALUE", 1, 1},  {"NTILE", 1, 1},      {"NTH_VALUE", 2, 2},
+    };
+    return functions;
+}
+
+const WindowFunction *findWindowFunction(std::string_view name)
+{
+    const std::string wanted = upperAscii(std::string(name));
+    for (const WindowFunction &function : allWindowFunctions())
+        if (function.name == wanted)
+            return &function;
+    return nullptr;
+}
+
+void checkArgumentCount(int minArguments, int maxArguments, size_t count)
+{
+    const bool tooFew = static_cast<int64_t>(count) < minArguments;
+    const bool tooMany = maxArguments >= 0 && static_cast<int64_t>(count) > maxArguments;
+    if ((tooFew || tooMany) && count == 0)
+        raise(909, "invalid number of arguments");
+    if (tooFew)
+        raise(938, "not enough arguments for function");
+    if (tooMany)
+        raise(939, "too many arguments for function");
+}
+
 void checkArgumentCount(const FunctionDef &function, size_t count)
 {
-    if (static_cast<int>(count) < function.minArguments)
-        raise(938, "not enough arguments for function");
-    if (function.maxArguments >= 0 && static_cast<int>(count) > function.maxArguments)
-        raise(939, "too many arguments for function");
+    checkArgumentCount(function.minArguments, function.maxArguments, count);
 }
 
 namespace {

@@ -1,4 +1,5 @@
 #include "localdb/plsql/engine_runtime.h"
+#include "localdb/stack_guard.h"
 
 #include "localdb/catalog/catalog.h"
 #include "localdb/catalog/catalog_schema.h"
@@ -124,7 +125,9 @@ public:
             Statement &statement = prepare(text);
             statement.execute();
             return statement.columns();
-        } catch (const Error &) {
+        } catch (const Error &error) {
+            if (isDepthLimit(error))
+                throw;
             return std::nullopt;
         }
     }

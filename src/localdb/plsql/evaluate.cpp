@@ -5,6 +5,7 @@
 #include "localdb/plsql/interpreter_impl.h"
 #include "localdb/plsql/typed_binds.h"
 #include "localdb/sql/parser.h"
+#include "localdb/stack_guard.h"
 #include "localdb/types/number.h"
 
 #include <cctype>
@@ -353,8 +354,15 @@ Value Interpreter::literal(const sql::LiteralExpr &expr)
     return value;
 }
 
+void Interpreter::checkStack() const
+{
+    if (stackNearlyExhausted())
+        raise(6500, "PL/SQL: storage error");
+}
+
 PlValue Interpreter::evaluate(const sql::Expr &expr, Scope &scope)
 {
+    checkStack();
     switch (expr.kind) {
     case sql::ExprKind::Literal:
         return literal(expr.as<sql::LiteralExpr>());
@@ -865,6 +873,7 @@ PlValue Interpreter::invoke(const SubprogramRef &ref, const std::vector<sql::Arg
         raise(6550, "PLS-00328: A subprogram body must be defined for the forward declaration of " + subprogram.name.name + ".");
     if (m_depth > 2000)
         raise(6500, "PL/SQL: storage error");
+    checkStack();
     Scope callee;
     callee.parent = ref.closure;
     callee.package = ref.closure ? ref.closure->package : nullptr;

@@ -2,6 +2,7 @@
 
 #include "localdb/plsql/interpreter_impl.h"
 #include "localdb/plsql/parser.h"
+#include "localdb/stack_guard.h"
 #include "localdb/packages/package_types.h"
 #include "localdb/packages/registry.h"
 
@@ -321,6 +322,7 @@ Flow Interpreter::executeList(const StmtList &statements, Scope &scope)
 Flow Interpreter::execute(const Stmt &statement, Scope &scope)
 {
     m_line = statement.span.line;
+    checkStack();
     try {
         switch (statement.kind) {
         case StmtKind::Null:

@@ -139,6 +139,7 @@ public:
 
     // --- expressions
     PlValue evaluate(const sql::Expr &expr, Scope &scope);
+    void checkStack() const;  // ORA-06500 while a reserve of the stack is left
     Value scalar(const sql::Expr &expr, Scope &scope);
     std::optional<bool> condition(const sql::Expr &expr, Scope &scope);
 

@@ -2,6 +2,7 @@
 
 #include "localdb/error.h"
 #include "localdb/sql/parser.h"
+#include "localdb/stack_guard.h"
 
 namespace localdb::plsql {
 
@@ -85,6 +86,13 @@ private:
             if (token.line == line && token.column == column)
                 return token;
         return current();
+    }
+
+    void checkNesting() const
+    {
+        if (stackNearlyExhausted())
+            throw Error(102, "PLS-00102: parser stack overflow because nesting is too deep", current().line,
+                        current().column);
     }
 
     [[noreturn]] void unexpected(const std::string &expecting) const { unexpectedAt(current(), expecting); }
@@ -501,6 +509,7 @@ private:
 
     std::unique_ptr<Block> parseBlock()
     {
+        checkNesting();
         const Token &first = current();
         auto block = std::make_unique<Block>();
         if (acceptWord("DECLARE"))
@@ -568,6 +577,7 @@ private:
 
     StmtPtr parseStatement()
     {
+        checkNesting();
         std::vector<Identifier> labels;
         while (acceptOperator("<<")) {
             labels.push_back(identifier());

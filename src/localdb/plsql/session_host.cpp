@@ -1,4 +1,5 @@
 #include "localdb/plsql/session_host.h"
+#include "localdb/stack_guard.h"
 
 #include "localdb/engine/session_impl.h"
 #include "localdb/plsql/parser.h"
@@ -42,7 +43,9 @@ std::optional<std::vector<ColumnInfo>> SessionHost::describeTable(const sql::Obj
         Statement &statement = prepare(text);
         statement.execute();
         return statement.columns();
-    } catch (const Error &) {
+    } catch (const Error &error) {
+        if (isDepthLimit(error))
+            throw;
         return std::nullopt;
     }
 }

@@ -1,6 +1,7 @@
 #include "localdb/sql/parser.h"
 
 #include "localdb/error.h"
+#include "localdb/stack_guard.h"
 
 #include <algorithm>
 
@@ -304,6 +305,7 @@ StatementPtr Parser::rawStatement(StatementKind kind, bool orReplace, bool named
 
 ExprPtr Parser::parseCondition()
 {
+    checkSqlNesting();
     return parseOr();
 }
 
@@ -348,6 +350,7 @@ ExprPtr Parser::parseAnd()
 
 ExprPtr Parser::parseNot()
 {
+    checkSqlNesting();
     const Token &first = current();
     if (acceptWord("NOT")) {
         auto unary = std::make_unique<UnaryExpr>();
@@ -479,6 +482,7 @@ ExprPtr Parser::parseMultiplicative()
 
 ExprPtr Parser::parseUnary()
 {
+    checkSqlNesting();
     const Token &first = current();
     UnaryOp op;
     if (isOperator("-")) op = UnaryOp::Minus;

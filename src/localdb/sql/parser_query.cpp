@@ -2,6 +2,7 @@
 #include "localdb/sql/parser.h"
 
 #include "localdb/error.h"
+#include "localdb/stack_guard.h"
 
 #include <charconv>
 
@@ -41,6 +42,7 @@ StatementPtr Parser::parseSelectStatement()
 
 std::unique_ptr<Query> Parser::parseQuery()
 {
+    checkSqlNesting();
     const Token &first = current();
     std::vector<CommonTableExpr> with;
     if (acceptWord("WITH")) {

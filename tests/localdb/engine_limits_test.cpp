@@ -1,0 +1,152 @@
+// Statements that once ended the process: wrong argument counts, runaway recursion, deep
+// nesting, unbounded strings and overflowing numbers. Each must end in a result or an ORA error.
+#include "engine_fixture.h"
+
+#include "localdb/error.h"
+
+#include <pthread.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+namespace localdb::test {
+namespace {
+
+std::string callWithArguments(const std::string &name, int count)
+{
+    std::string sql = name + "(";
+    for (int i = 0; i < count; ++i)
+        sql += i ? ", 1" : "1";
+    return sql + ")";
+}
+
+class LimitsTest : public EngineTest {};
+
+TEST_F(LimitsTest, EveryFunctionChecksItsArgumentCountFirst)
+{
+    // SYSDATE, USER and UID take no parentheses at all, and TRIM and EXTRACT have syntax of
+    // their own: the parser refuses those calls as Oracle's does.
+    const std::map<std::string, std::pair<int, int>> ownSyntax = {
+        {"TRIM", {936, 907}}, {"EXTRACT", {905, 905}}, {"SYSDATE", {0, 923}}, {"USER", {0, 923}}, {"UID", {0, 923}}};
+    auto expectCount = [&](const std::string &name, int minArguments, int maxArguments, const std::string &over) {
+        auto special = ownSyntax.find(name);
+        if (minArguments > 0) {
+            EXPECT_EQ(errorOf(*sys, "select " + callWithArguments(name, 0) + over + " from dual"),
+                      special != ownSyntax.end() ? special->second.first : 909)
+                << name;
+        }
+        if (maxArguments >= 0) {
+            EXPECT_EQ(errorOf(*sys, "select " + callWithArguments(name, maxArguments + 1) + over + " from dual"),
+                      special != ownSyntax.end() ? special->second.second : 939)
+                << name;
+        }
+    };
+    for (const FunctionDef &function : allFunctions())
+        expectCount(function.name, function.minArguments, function.maxArguments, "");
+    for (const WindowFunction &function : allWindowFunctions())
+        expectCount(std::string(function.name), function.minArguments, function.maxArguments, " over (order by 1)");
+    EXPECT_EQ(errorOf(*sys, "select substr('a') from dual"), 938);
+    EXPECT_EQ(errorOf(*sys, "begin dbms_output.put_line(nvl()); end;"), 909);
+    EXPECT_EQ(errorOf(*sys, "begin dbms_output.put_line(round(1, 2, 3)); end;"), 939);
+}
+
+// Each runaway recursion stops at Oracle's 50 recursive SQL levels, and the session goes on.
+TEST_F(LimitsTest, RunawayRecursionStopsAtFiftyLevels)
+{
+    sys->execute("create table sys.rt(n number)");
+    sys->execute("create or replace trigger sys.rt_again after insert on sys.rt for each row "
+                 "begin insert into sys.rt values (:new.n + 1); end;");
+    sys->execute("create or replace function sys.deeper(n number) return number is r number; "
+                 "begin select sys.deeper(n + 1) into r from dual; return r; end;");
+    sys->execute("create or replace procedure sys.again(n number) is "
+                 "begin execute immediate 'begin sys.again(' || (n + 1) || '); end;'; end;");
+    for (const char *runaway : {"insert into sys.rt values (1)", "select sys.deeper(1) from dual", "begin sys.again(1); end;"}) {
+        try {
+            auto statement = sys->prepare(runaway);
+            statement->execute();
+            std::vector<Value> row;
+            while (statement->fetch(row)) {
+            }
+            ADD_FAILURE() << runaway << " ran without end";
+        } catch (const Error &error) {
+            EXPECT_NE(std::string(error.what()).find("ORA-00036: maximum number of recursive SQL levels (50) exceeded"),
+                      std::string::npos)
+                << runaway << ": " << error.what();
+        }
+        EXPECT_EQ(rows(*sys, "select count(*) from sys.rt"), "0") << runaway;
+        EXPECT_EQ(rows(*sys, "select 1 + 1 from dual"), "2") << runaway;
+    }
+}
+
+std::string repeated(const std::string &piece, int count)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += piece;
+    return out;
+}
+
+// Runs `work` on a thread with a stack of `stackBytes`, as a worker of the program has.
+void onThreadWithStack(size_t stackBytes, const std::function<void()> &work)
+{
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, stackBytes);
+    pthread_t thread;
+    auto run = [](void *argument) -> void * {
+        (*static_cast<const std::function<void()> *>(argument))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()> *>(&work)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+// Nesting far beyond any real statement ends in an ORA error before the stack does, on the
+// main thread and on a worker's small stack; the session stays usable.
+TEST_F(LimitsTest, DeepNestingEndsInAnErrorOnAnyStack)
+{
+    const int n = 20000;  // three times what overflowed an 8 MiB stack in a release build
+    const std::vector<std::pair<std::string, int>> cases = {
+        {"select " + repeated("(", n) + "1" + repeated(")", n) + " from dual", 4030},
+        {"select " + repeated("- ", n) + "1 from dual", 4030},
+        {"select " + repeated("abs(", n) + "1" + repeated(")", n) + " from dual", 4030},
+        {"select 1 from dual where " + repeated("not ", n) + "1 = 1", 4030},
+        {"select " + repeated("(select ", n) + "1" + repeated(" from dual)", n) + " from dual", 4030},
+        {repeated("begin ", n) + "null;" + repeated(" end;", n), 6550},
+        {"begin if 1 = 1 then " + repeated("if 1 = 1 then ", n) + "null;" + repeated(" end if;", n) + " end if; end;", 6550},
+    };
+    for (size_t stack : {size_t(0), size_t(512 * 1024)}) {
+        auto runAll = [&] {
+            for (const auto &[sql, code] : cases)
+EXPECT_EQ(errorOf(*sys, sql), code) << sql.substr(0, 40) << " on stack " << stack;
+            EXPECT_EQ(rows(*sys, "select 1 + 1 from dual"), "2");
+        };
+        if (stack == 0)
+            runAll();
+        else
+            onThreadWithStack(stack, runAll);
+    }
+}
+
+// Legal statements that once translated into SQL nested too deeply for SQLite.
+TEST_F(LimitsTest, LongChainsOfLegalSqlRun)
+{
+    sys->execute("create table sys.branch(n number)");
+    sys->execute("insert into sys.branch values (1)");
+    std::string unionAll = "select n from sys.branch";
+    for (int i = 1; i < 16; ++i)
+        unionAll += (i % 2 ? " union all select n + " : " union select n + ") + std::to_string(i) + " from sys.branch";
+    EXPECT_EQ(rows(*sys, "select count(*), sum(n) from (" + unionAll + ")"), "16|136");
+    std::string conditions = "n = 1";
+    for (int i = 0; i < 1000; ++i)
+        conditions += " and n < " + std::to_string(i + 2);
+    EXPECT_EQ(rows(*sys, "select count(*) from sys.branch where " + conditions), "1");
+    EXPECT_EQ(rows(*sys, "select count(*) from sys.branch where " + repeated("n = 0 or ", 1000) + "n = 1"), "1");
+    sys->execute("delete from sys.branch where " + conditions + " and rownum <= 1");
+    EXPECT_EQ(rows(*sys, "select count(*) from sys.branch"), "0");
+}
+
+}  // namespace
+}  // namespace localdb::test
