@@ -181,6 +181,18 @@ TEST_F(PlsqlTest, SelectIntoDmlAndImplicitCursor)
     EXPECT_EQ(rows(*app, "select count(*) from emp"), "2");
 }
 
+// The target's columns are not in scope in VALUES or in the feeding query: a variable named
+// like one of them is the variable there; RETURNING names the column.
+TEST_F(PlsqlTest, VariableNamedLikeATargetColumnInValues)
+{
+    app->execute("create table nr (k number, i number)");
+    EXPECT_EQ(run("declare r number; begin for i in 1 .. 3 loop"
+                  " insert into nr (k, i) values (10, i) returning i * 2 into r;"
+                  " insert into nr (k, i) select 20, i from dual; end loop; dbms_output.put_line(r); end;"),
+              "6");
+    EXPECT_EQ(rows(*app, "select k, i from nr order by k, i"), "10|1\n10|2\n10|3\n20|1\n20|2\n20|3");
+}
+
 TEST_F(PlsqlTest, RowtypeOfATableOverADatabaseLink)
 {
     sys->execute("grant create database link to app");

@@ -317,12 +317,15 @@ SqlTemplate rewriteStatement(const sql::Statement &statement, std::string_view u
     switch (statement.kind) {
     case sql::StatementKind::Insert: {
         const auto &insert = statement.as<sql::InsertStatement>();
-        rewriter.addTable(insert.table, insert.alias);
+        // The target's columns are not in scope in VALUES or in the query that feeds the
+        // insert: a name there is the PL/SQL variable, as Oracle resolves it. RETURNING
+        // names the target's columns.
         if (insert.query) {
             rewriter.collectTables(*insert.query);
             rewriter.query(*insert.query);
         }
         rewriter.walkExprList(insert.values);
+        rewriter.addTable(insert.table, insert.alias);
         replaceReturning(rewriter, out, insert.returning);
         break;
     }
