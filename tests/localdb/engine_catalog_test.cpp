@@ -187,4 +187,23 @@ TEST_F(EngineTest, OlderDictionaryIsUpgradedOnOpenKeepingGrants)
     EXPECT_EQ(errorOf(*zelk, "SELECT * FROM sys.v$parameter"), 942);
 }
 
+// Oracle's names map one-to-one to SQLite's: dots and colons inside a quoted name never make
+// two objects (or two constraints' indexes) one.
+TEST_F(EngineTest, QuotedNamesWithDotsStayApart)
+{
+    sys->execute("create user \"ZELK.X\" identified by pw");
+    sys->execute("create user zelk identified by pw");
+    sys->execute("create table \"ZELK.X\".t (a number constraint \"PK:A\" primary key)");
+    sys->execute("create table zelk.\"X.T\" (b number constraint \"X.T:PK\" primary key)");
+    sys->execute("create table zelk.\"X\\T\" (c number)");
+    sys->execute("insert into \"ZELK.X\".t values (1)");
+    sys->execute("insert into zelk.\"X.T\" values (1)");
+    EXPECT_EQ(rows(*sys, "select a from \"ZELK.X\".t"), "1");
+    EXPECT_EQ(rows(*sys, "select b from zelk.\"X.T\""), "1");
+    EXPECT_EQ(errorOf(*sys, "insert into zelk.\"X.T\" values (1)"), 1);
+    sys->execute("drop table \"ZELK.X\".t");
+    EXPECT_EQ(rows(*sys, "select count(*) from zelk.\"X.T\""), "1");
+    EXPECT_EQ(rows(*sys, "select count(*) from zelk.\"X\\T\""), "0");
+}
+
 }  // namespace localdb::test

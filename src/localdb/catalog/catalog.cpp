@@ -219,9 +219,44 @@ ColumnDef parseType(const std::string &text)
     return column;
 }
 
+namespace {
+
+std::string escapedPart(const std::string &part)
+{
+    if (part.find_first_of(".:\\") == std::string::npos)
+        return part;
+    std::string out;
+    for (const char c : part) {
+        if (c == '.' || c == ':' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string storedName(const std::string &owner, const std::string &name)
 {
-    return owner + "." + name;
+    return escapedPart(owner) + "." + escapedPart(name);
+}
+
+std::pair<std::string, std::string> splitStoredName(const std::string &stored)
+{
+    std::string owner, part;
+    bool split = false;
+    for (size_t i = 0; i < stored.size(); ++i) {
+        if (stored[i] == '\\' && i + 1 < stored.size()) {
+            part += stored[++i];
+        } else if (stored[i] == '.' && !split) {
+            owner = std::move(part);
+            part.clear();
+            split = true;
+        } else {
+            part += stored[i];
+        }
+    }
+    return {owner, part};
 }
 
 std::optional<UserRef> findUser(sqlite3 *db, const std::string &name, const std::string &database)

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -56,8 +57,12 @@ struct UserRef {
     std::string passwordHash;
 };
 
-// The SQLite name of a schema object ("ZELK.EMP").
+// The SQLite name of a schema object ("ZELK.EMP"). One-to-one: a ".", ":" or "\\" inside the
+// owner or the name gets a "\\" before it, so "ZELK.X".T and ZELK."X.T" stay two tables
+// (constraint indexes and triggers add ":" parts of their own).
 std::string storedName(const std::string &owner, const std::string &name);
+// The owner and name back from a stored name (the name alone when it has no owner part).
+std::pair<std::string, std::string> splitStoredName(const std::string &stored);
 
 // `database` names an attached instance ("lnk_X") whose catalog is read instead of main.
 std::optional<UserRef> findUser(sqlite3 *db, const std::string &name, const std::string &database = "main");

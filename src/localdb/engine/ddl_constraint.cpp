@@ -256,7 +256,7 @@ void DdlExecutor::createEnforcement(const ConstraintRow &row, bool validate)
 {
     auto table = catalog::findObject(db, row.tableId);
     std::string tableName = stored(table->owner, table->name);
-    std::string qualified = row.owner + "." + row.name;
+    std::string qualified = catalog::storedName(row.owner, row.name);
     auto trigger = [&](const std::string &suffix) { return sqlite::quote("k:" + qualified + ":" + suffix); };
     if (row.type == "P" || row.type == "U") {
         std::string index = sqlite::quote("i:" + qualified);
@@ -354,7 +354,7 @@ void DdlExecutor::createEnforcement(const ConstraintRow &row, bool validate)
 
 void DdlExecutor::dropEnforcement(const ConstraintRow &row)
 {
-    std::string qualified = row.owner + "." + row.name;
+    std::string qualified = catalog::storedName(row.owner, row.name);
     exec("DROP INDEX IF EXISTS " + sqlite::quote("i:" + qualified));
     int64_t indexId = sqlite::queryInteger(db, "SELECT coalesce(index_id, -1) FROM cat_constraint WHERE con_id = " +
                                                    std::to_string(row.id));

@@ -161,9 +161,9 @@ private:
         std::string stored = at == std::string::npos ? "" : wordAfter(detail, at + 6);
         if (startsWith(stored, "i:"))
             stored = stored.substr(2);
-        const size_t dot = stored.find('.');
-        index.objectOwner = dot == std::string::npos ? table.objectOwner : stored.substr(0, dot);
-        index.objectName = dot == std::string::npos ? stored : stored.substr(dot + 1);
+        const auto [owner, name] = catalog::splitStoredName(stored);
+        index.objectOwner = owner.empty() ? table.objectOwner : owner;
+        index.objectName = name;
         index.objectType = "INDEX";
         const bool unique = isUniqueIndex(index.objectOwner, index.objectName) &&
                             detail.find('>') == std::string::npos && detail.find('<') == std::string::npos;

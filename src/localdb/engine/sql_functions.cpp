@@ -1,3 +1,4 @@
+#include "localdb/catalog/catalog.h"
 #include "localdb/engine/sql_functions.h"
 #include <cmath>
 #include <cstring>
@@ -513,7 +514,7 @@ void registerGlueFromSql(SessionImpl &session, const std::string &sql)
 void registerGlueIn(SessionImpl &session, const std::string &owner, const std::string &name)
 {
     sqlite::Statement query(session.db, "SELECT sql FROM sqlite_master WHERE name = ?1 OR tbl_name = ?1");
-    query.bind(1, owner + "." + name);
+    query.bind(1, catalog::storedName(owner, name));
     while (query.step())
         registerGlueFromSql(session, query.text(0));
 }
