@@ -41,9 +41,9 @@ bool stackNearlyExhausted()
     return here < limit.lowest;
 }
 
-void checkSqlNesting()
+void checkSqlNesting(bool tooDeep)
 {
-    if (stackNearlyExhausted())
+    if (tooDeep || stackNearlyExhausted())
         raise(4030, "out of process memory when trying to allocate stack (nesting too deep)");
 }
 

@@ -10,8 +10,9 @@ namespace localdb {
 bool stackNearlyExhausted();
 
 // Raises "ORA-04030: out of process memory ... (nesting too deep)" when the stack is nearly
-// exhausted: the SQL parser and the binder use it where a statement nests too deeply.
-void checkSqlNesting();
+// exhausted (or when `tooDeep` says so already): the SQL parser and the binder use it where a
+// statement nests too deeply.
+void checkSqlNesting(bool tooDeep = false);
 
 class Error;
 // The errors above and ORA-00036 (recursive SQL levels): they tell nothing about the object a

@@ -148,5 +148,39 @@ TEST_F(LimitsTest, LongChainsOfLegalSqlRun)
     EXPECT_EQ(rows(*sys, "select count(*) from sys.branch"), "0");
 }
 
+// Strings stop at Oracle's limits (4,000 bytes in SQL, 32,767 in PL/SQL) and numbers kept
+// in 64 or 32 bits raise Oracle's overflow errors instead of wrapping.
+TEST_F(LimitsTest, StringLimitsAndOverflows)
+{
+    const std::vector<std::pair<std::string, std::string>> results = {
+        {"select length(lpad('x', 300000000)), length(rpad('x', 1e9, 'ab')) from dual", "4000|4000"},
+        {"select length(lpad('x', 4000) || '') from dual", "4000"},
+        {"select length(rpad('\u00e9', 4000, '\u00e9')), lengthb(rpad('a', 4000, '\u00e9')) from dual", "2000|3999"},
+        {"select to_dsinterval('100000 23:59:59') from dual", "+000100000 23:59:59.000000"},
+    };
+    for (const auto &[sql, expected] : results)
+        EXPECT_EQ(rows(*sys, sql), expected) << sql;
+    const std::vector<std::pair<std::string, int>> errors = {
+        {"select lpad('x', 4000) || 'y' from dual", 1489},
+        {"select concat(lpad('x', 4000), 'y') from dual", 1489},
+        {"select replace(lpad('x', 100, 'x'), 'x', lpad('y', 100, 'y')) from dual", 1489},
+        {"declare v varchar2(32767); begin v := lpad('x', 40000); v := v || 'x'; end;", 6502},
+        {"select to_dsinterval('999999999 23:59:59') from dual", 1873},
+        {"select numtodsinterval(1e20, 'DAY') from dual", 1873},
+        {"select interval '99999' day(9) * 100 from dual", 1873},
+        {"select to_timestamp('9999-01-01', 'YYYY-MM-DD') - to_timestamp('0001-01-01', 'YYYY-MM-DD') from dual", 1873},
+        {"declare p pls_integer := 2147483647; begin p := p + 1; end;", 1426},
+        {"declare p binary_integer := -2147483648; begin p := p - 1; end;", 1426},
+        {"begin for i in 2147483647 .. 2147483648 loop null; end loop; end;", 1426},
+    };
+    for (const auto &[sql, code] : errors)
+        EXPECT_EQ(errorOf(*sys, sql), code) << sql;
+    EXPECT_EQ(errorOf(*sys, "declare v varchar2(32767); begin v := lpad('x', 40000) || ''; end;"), 0);
+    sys->execute("create sequence sys.huge increment by 9000000000000000000");
+    EXPECT_EQ(rows(*sys, "select sys.huge.nextval from dual"), "1");
+    EXPECT_EQ(rows(*sys, "select sys.huge.nextval from dual"), "9000000000000000001");
+    EXPECT_EQ(errorOf(*sys, "select sys.huge.nextval from dual"), 8004);
+}
+
 }  // namespace
 }  // namespace localdb::test

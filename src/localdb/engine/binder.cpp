@@ -682,6 +682,7 @@ TypedSql Binder::binary(const BinaryExpr &e, Scope &scope)
         flatten(*e.right);
         std::string chain;
         int size = 0;
+        bool sizeKnown = true;
         for (const Expr *operand : operands) {
             TypedSql value = expr_(*operand, scope);
             if (value.type == OraType::Long)
@@ -691,8 +692,14 @@ TypedSql Binder::binary(const BinaryExpr &e, Scope &scope)
                 continue;
             chain += (chain.empty() ? "" : " || ") + ("coalesce(" + coerce(value, OraType::Varchar2) + ", '')");
             size += std::max(value.size, 1);
+            sizeKnown = sizeKnown && value.size > 0;
         }
-        TypedSql out = typed(chain.empty() ? "NULL" : "nullif(" + chain + ", '')", OraType::Varchar2);
+        std::string sql = chain.empty() ? "NULL" : "nullif(" + chain + ", '')";
+        // Oracle refuses a result past 4,000 bytes; the check is paid only where the operands'
+        // sizes do not already rule that out.
+        if (!chain.empty() && (!sizeKnown || size > static_cast<int>(kSqlTextLimit)))
+            sql = "ldb_text_limit(" + sql + ")";
+        TypedSql out = typed(sql, OraType::Varchar2);
         out.size = std::min(std::max(size, 1), 32767);
         return out;
     }

@@ -2,6 +2,7 @@
 #include "localdb/engine/ddl_internal.h"
 #include "localdb/engine/sqlite_util.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -234,8 +235,14 @@ void DdlExecutor::alterSequence(const SequenceStatement &alter)
     if (o.startWith)
         raise(2283, "cannot alter starting sequence number");
     std::string id = std::to_string(sequence.id);
-    if (o.incrementBy)
-        exec("UPDATE cat_sequence SET increment_by = " + std::to_string(static_cast<int64_t>(std::stod(*o.incrementBy))) + " WHERE obj_id = " + id);
+    if (o.incrementBy) {
+        // Beyond 64 bits a step is as good as infinite: the sequence is exhausted after one use.
+        const double increment = std::clamp(std::stod(*o.incrementBy), -9.2e18, 9.2e18);
+        if (increment == 0)
+            raise(4002, "INCREMENT must be a non-zero integer");
+        exec("UPDATE cat_sequence SET increment_by = " + std::to_string(static_cast<int64_t>(increment)) +
+             " WHERE obj_id = " + id);
+    }
     if (o.minValue)
         exec("UPDATE cat_sequence SET min_value = " + (o.minValue->empty() ? std::string("1") : *o.minValue) + " WHERE obj_id = " + id);
     if (o.maxValue)

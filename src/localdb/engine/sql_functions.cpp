@@ -1,8 +1,9 @@
-#include "localdb/catalog/catalog.h"
 #include "localdb/engine/sql_functions.h"
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "localdb/catalog/catalog.h"
 #include "localdb/engine/session_impl.h"
 #include "localdb/instance/live_tables.h"
 #include "localdb/engine/sqlite_util.h"
@@ -163,8 +164,20 @@ void concatFunction(sqlite3_context *context, int, sqlite3_value **argv)
     guarded(context, [&] {
         Value left = argumentValue(argv[2], typeArgument(argv[0]));
         Value right = argumentValue(argv[3], typeArgument(argv[1]));
-        resultValue(context, concatenate(left, right, sessionOf(context)->context));
+        Value result = concatenate(left, right, sessionOf(context)->context);
+        checkTextLength(result, kSqlTextLimit);
+        resultValue(context, result);
     });
+}
+
+// ldb_text_limit(text): the text of a concatenation in SQL, or ORA-01489 past 4,000 bytes.
+void textLimitFunction(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_bytes(argv[0]) <= static_cast<int>(kSqlTextLimit)) {
+        sqlite3_result_value(context, argv[0]);
+        return;
+    }
+    guarded(context, [] { raise(1489, "result of string concatenation is too long"); });
 }
 
 void negateFunction(sqlite3_context *context, int, sqlite3_value **argv)
@@ -234,14 +247,22 @@ void nextvalFunction(sqlite3_context *context, int, sqlite3_value **argv)
         int64_t minimum = query.integer(2);
         double maximum = query.real(3);
         bool cycle = query.text(4) == "Y";
-        int64_t next = value + increment;
-        if ((increment > 0 && static_cast<double>(value) > maximum) || (increment < 0 && value < minimum)) {
+        // Numbers are kept in 64 bits: a step past that range leaves the sequence at its end,
+        // and the next call finds it exhausted.
+        auto step = [&](int64_t from) {
+            int64_t to = 0;
+            if (__builtin_add_overflow(from, increment, &to))
+                to = increment > 0 ? INT64_MAX : INT64_MIN;
+            return to;
+        };
+        const bool beyondRange = (increment > 0 && value == INT64_MAX) || (increment < 0 && value == INT64_MIN);
+        if (beyondRange || (increment > 0 && static_cast<double>(value) > maximum) || (increment < 0 && value < minimum)) {
             if (!cycle)
                 raise(8004, "sequence exceeds " + std::string(increment > 0 ? "MAXVALUE" : "MINVALUE") +
                                  " and cannot be instantiated");
-            value = increment > 0 ? minimum : static_cast<int64_t>(maximum);
-            next = value + increment;
+            value = increment > 0 ? minimum : static_cast<int64_t>(std::clamp(maximum, -9.2e18, 9.2e18));
         }
+        const int64_t next = step(value);
         sqlite::Statement update(db, "UPDATE cat_sequence SET last_number = ? WHERE obj_id = ?");
         update.bind(1, next).bind(2, id).run();
         session->currentValues[id] = Value::integer(value);
@@ -274,6 +295,7 @@ void glueFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
         for (int i = 0; i < argc; ++i)
             arguments.push_back(argumentValue(argv[i], glue->argumentTypes[static_cast<size_t>(i)]));
         Value result = glue->function->evaluate(arguments, glue->session->context);
+        checkTextLength(result, kSqlTextLimit);
         if (!result.isNull() && result.type() != glue->resultType && glue->resultType != OraType::Varchar2)
             result = convert(result, glue->resultType, glue->session->context);
         resultValue(context, result);
@@ -453,6 +475,7 @@ void registerSessionFunctions(sqlite3 *db, SessionImpl *session)
     define(db, "ldb_text", 2, session, textFunction);
     define(db, "ldb_arith", 5, session, arithmeticFunction);
     define(db, "ldb_concat", 4, session, concatFunction);
+    define(db, "ldb_text_limit", 1, session, textLimitFunction);
     define(db, "ldb_negate", 2, session, negateFunction);
     define(db, "ldb_rowid", 2, session, rowidFunction);
     define(db, "ldb_rowid_num", 1, session, rowidNumberFunction);

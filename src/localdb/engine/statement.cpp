@@ -4,6 +4,7 @@
 #include "localdb/engine/sqlite_util.h"
 #include "localdb/instance/server_calls.h"
 #include "localdb/plsql/engine_runtime.h"
+#include "localdb/stack_guard.h"
 #include "localdb/types/datetime.h"
 #include "localdb/types/storage.h"
 
@@ -15,6 +16,20 @@
 namespace localdb {
 
 namespace {
+
+// Statements the binder accepted that SQLite's own limits refuse: about 30 nested function
+// calls or 90 nested parentheses (its parser's stack), 127 arguments of a function, a row
+// of values where a single value belongs. Each gets the error Oracle gives for the nearest
+// thing, not an internal error.
+void refuseBeyondSqliteLimits(const std::string &message)
+{
+    if (message == "parser stack overflow" || message.rfind("Expression tree is too large", 0) == 0)
+        checkSqlNesting(true);
+    if (message.rfind("too many arguments on function", 0) == 0)
+        raise(939, "too many arguments for function");
+    if (message == "row value misused")
+        raise(907, "missing right parenthesis");
+}
 
 // Prepares `sql` on `connection`; a function glue that this session has not met yet (one
 // used inside a view or a trigger) is registered and the prepare retried.
@@ -35,6 +50,7 @@ sqlite3_stmt *prepareOn(SessionImpl &session, sqlite3 *connection, const std::st
         // is one that a view used and that is gone since.
         if (message.rfind("no such table", 0) == 0 || message.rfind("no such column", 0) == 0)
             raise(4063, "view has errors");
+        refuseBeyondSqliteLimits(message);
         sqlite::fail(connection, rc);
     }
     raise(600, "internal error code, arguments: [prepare]");

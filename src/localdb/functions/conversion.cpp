@@ -303,8 +303,8 @@ IntervalDS scaleInterval(IntervalDS interval, const Number &factor, bool divide)
     double f = factor.toDouble();
     if (divide && f == 0)
         raise(1476, "divisor is equal to zero");
-    double nanos = static_cast<double>(interval.nanoseconds);
-    return {static_cast<int64_t>(std::llround(divide ? nanos / f : nanos * f))};
+    const long double nanos = static_cast<long double>(interval.nanoseconds);
+    return intervalOf(divide ? nanos / f : nanos * f);
 }
 
 Value operandAs(const Value &value, OraType type, const FunctionContext &context)
@@ -350,14 +350,14 @@ Value arithmetic(ArithmeticOperator op, const Value &left, const Value &right,
         const Value &date = isDateType(leftType) ? l : r;
         IntervalDS interval = (isDateType(leftType) ? r : l).asInterval();
         if (op == ArithmeticOperator::Subtract)
-            interval.nanoseconds = -interval.nanoseconds;
+            interval = intervalNegated(interval);
         DateTime moved = addInterval(date.asDateTime(), interval);
         return result == OraType::Date ? Value::date(moved) : Value::timestamp(moved);
     }
     // INTERVAL results
     if (leftType == OraType::IntervalDS && rightType == OraType::IntervalDS) {
-        int64_t a = l.asInterval().nanoseconds, b = r.asInterval().nanoseconds;
-        return Value::interval({op == ArithmeticOperator::Add ? a + b : a - b});
+        const IntervalDS right = op == ArithmeticOperator::Add ? r.asInterval() : intervalNegated(r.asInterval());
+        return Value::interval(intervalSum(l.asInterval(), right));
     }
     if (leftType == OraType::IntervalDS)
         return Value::interval(
@@ -368,7 +368,7 @@ Value arithmetic(ArithmeticOperator op, const Value &left, const Value &right,
 Value negate(const Value &value, const FunctionContext &context)
 {
     if (value.type() == OraType::IntervalDS)
-        return value.isNull() ? value : Value::interval({-value.asInterval().nanoseconds});
+        return value.isNull() ? value : Value::interval(intervalNegated(value.asInterval()));
     if (value.type() != OraType::Number && !isCharacterType(value.type()))
         inconsistentTypes(OraType::Number, value.type());
     if (value.isNull())

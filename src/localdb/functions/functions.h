@@ -105,8 +105,16 @@ const std::vector<WindowFunction> &allWindowFunctions();
 void checkArgumentCount(int minArguments, int maxArguments, size_t count);
 void checkArgumentCount(const FunctionDef &function, size_t count);
 
+// The longest VARCHAR2 a function builds: 4,000 bytes in SQL, 32,767 while callFunction runs
+// one of PL/SQL's calls. Padding stops at the limit as Oracle's does; a longer result of
+// a concatenation or a replacement is ORA-01489 in SQL and ORA-06502 in PL/SQL.
+constexpr size_t kSqlTextLimit = 4000;
+constexpr size_t kPlsqlTextLimit = 32767;
+size_t textLimit();
+void checkTextLength(const Value &result, size_t limit);
+
 // Looks the function up, checks the argument count and evaluates it (scalar functions;
-// ORA-00904 "NAME": invalid identifier for an unknown name).
+// ORA-00904 "NAME": invalid identifier for an unknown name). PL/SQL's calls come this way.
 Value callFunction(std::string_view name, const std::vector<Value> &arguments,
                    const FunctionContext &context);
 OraType functionResultType(std::string_view name, const std::vector<OraType> &argumentTypes);

@@ -153,6 +153,38 @@ const FunctionDef &requireFunction(std::string_view name)
 
 }  // namespace
 
+namespace {
+
+thread_local size_t t_textLimit = kSqlTextLimit;
+
+// PL/SQL's limit for the time of one call.
+class PlsqlTextLimit {
+public:
+    PlsqlTextLimit() : m_saved(t_textLimit) { t_textLimit = kPlsqlTextLimit; }
+    ~PlsqlTextLimit() { t_textLimit = m_saved; }
+    PlsqlTextLimit(const PlsqlTextLimit &) = delete;
+    PlsqlTextLimit &operator=(const PlsqlTextLimit &) = delete;
+
+private:
+    size_t m_saved;
+};
+
+}  // namespace
+
+size_t textLimit() { return t_textLimit; }
+
+void checkTextLength(const Value &result, size_t limit)
+{
+    if (result.isNull() || (result.type() != OraType::Varchar2 && result.type() != OraType::Char &&
+                            result.type() != OraType::NVarchar2))
+        return;
+    if (result.asText().size() <= limit)
+        return;
+    if (limit == kSqlTextLimit)
+        raise(1489, "result of string concatenation is too long");
+    raise(6502, "PL/SQL: numeric or value error: character string buffer too small");
+}
+
 Value callFunction(std::string_view name, const std::vector<Value> &arguments,
                    const FunctionContext &context)
 {
@@ -160,7 +192,10 @@ Value callFunction(std::string_view name, const std::vector<Value> &arguments,
     checkArgumentCount(function, arguments.size());
     if (!function.evaluate)
         raise(934, "group function is not allowed here");
-    return function.evaluate(arguments, context);
+    const PlsqlTextLimit limit;
+    Value result = function.evaluate(arguments, context);
+    checkTextLength(result, kPlsqlTextLimit);
+    return result;
 }
 
 OraType functionResultType(std::string_view name, const std::vector<OraType> &argumentTypes)

@@ -154,10 +154,24 @@ Value trim(const std::vector<Value> &a, const FunctionContext &c)
     return textResult(trimSet(textArgument(a[2], c), set, leading, trailing), type);
 }
 
+// The longest start of `text` that fits the text limit without splitting a character.
+std::string withinTextLimit(std::string text)
+{
+    if (text.size() <= textLimit())
+        return text;
+    size_t end = textLimit();
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    text.resize(end);
+    return text;
+}
+
 Value pad(const std::vector<Value> &a, const FunctionContext &c, bool left)
 {
     std::vector<std::string> chars = characters(textArgument(a[0], c));
-    int64_t width = integerArgument(a[1], c);
+    // No result is longer than the limit: pad no further than that many characters, then
+    // cut at a character boundary within the limit's bytes.
+    int64_t width = std::min<int64_t>(integerArgument(a[1], c), static_cast<int64_t>(textLimit()));
     std::vector<std::string> filler = characters(a.size() > 2 ? textArgument(a[2], c) : " ");
     if (width <= 0 || filler.empty())
         return Value::null();
@@ -165,7 +179,7 @@ Value pad(const std::vector<Value> &a, const FunctionContext &c, bool left)
     if (static_cast<int64_t>(chars.size()) >= width) {
         for (int64_t i = 0; i < width; ++i)
             result += chars[i];
-        return textResult(result);
+        return textResult(withinTextLimit(result));
     }
     std::string padding;
     for (int64_t i = 0; i < width - static_cast<int64_t>(chars.size()); ++i)
@@ -173,7 +187,7 @@ Value pad(const std::vector<Value> &a, const FunctionContext &c, bool left)
     std::string body;
     for (const std::string &ch : chars)
         body += ch;
-    return textResult(left ? padding + body : body + padding);
+    return textResult(withinTextLimit(left ? padding + body : body + padding));
 }
 
 Value replace(const std::vector<Value> &a, const FunctionContext &c)

@@ -535,7 +535,11 @@ Value Interpreter::binary(const sql::BinaryExpr &expr, Scope &scope)
     case Op::Subtract: return arithmetic(ArithmeticOperator::Subtract, left, right, context());
     case Op::Multiply: return arithmetic(ArithmeticOperator::Multiply, left, right, context());
     case Op::Divide: return arithmetic(ArithmeticOperator::Divide, left, right, context());
-    case Op::Concat: return concatenate(left, right, context());
+    case Op::Concat: {
+        Value result = concatenate(left, right, context());
+        checkTextLength(result, kPlsqlTextLimit);
+        return result;
+    }
     case Op::Power: return callFunction("POWER", {left, right}, context());
     default: break;
     }

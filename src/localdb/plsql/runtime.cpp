@@ -45,6 +45,7 @@ TypeRef integerType()
         auto made = std::make_shared<PlType>();
         made->scalar = OraType::Number;
         made->integerOnly = true;
+        made->thirtyTwoBits = true;
         made->name = "PLS_INTEGER";
         return made;
     }();
@@ -124,8 +125,12 @@ Value checkNumber(Value value, const PlType &type)
 {
     if (value.isNull())
         return value;
-    if (type.integerOnly)
-        return Value::number(roundNumber(value.asNumber(), 0));
+    if (type.integerOnly) {
+        const Number rounded = roundNumber(value.asNumber(), 0);
+        if (type.thirtyTwoBits && (!rounded.isInteger || rounded.integer < INT32_MIN || rounded.integer > INT32_MAX))
+            raise(1426, "numeric overflow");
+        return Value::number(rounded);
+    }
     if (type.precision || type.scale) {
         try {
             return Value::number(fitPrecision(value.asNumber(), type.precision.value_or(0), type.scale.value_or(0)));

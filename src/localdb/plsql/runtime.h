@@ -30,6 +30,7 @@ struct PlType {
     std::optional<int> precision;
     std::optional<int> scale;
     bool integerOnly = false;  // PLS_INTEGER, BINARY_INTEGER, INTEGER: values are rounded
+    bool thirtyTwoBits = false;  // PLS_INTEGER, BINARY_INTEGER: ORA-01426 outside -2^31 .. 2^31-1
     bool notNull = false;
     // Records.
     std::vector<std::string> fieldNames;

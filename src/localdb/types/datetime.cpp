@@ -317,8 +317,8 @@ double daysBetween(const DateTime &left, const DateTime &right)
 
 IntervalDS timestampDifference(const DateTime &left, const DateTime &right)
 {
-    int64_t micros = toMicroseconds(left) - toMicroseconds(right);
-    return {micros * 1000 + (left.nanosecond % 1000) - (right.nanosecond % 1000)};
+    const int64_t micros = toMicroseconds(left) - toMicroseconds(right);
+    return intervalOf(static_cast<long double>(micros) * 1000 + (left.nanosecond % 1000) - (right.nanosecond % 1000));
 }
 
 DateTime addInterval(const DateTime &value, IntervalDS interval)
@@ -339,6 +339,40 @@ DateTime addInterval(const DateTime &value, IntervalDS interval)
     return result;
 }
 
+namespace {
+
+[[noreturn]] void intervalTooLarge()
+{
+    raise(1873, "the leading precision of the interval is too small");
+}
+
+}  // namespace
+
+IntervalDS intervalOf(long double nanoseconds)
+{
+    const long double rounded = std::round(nanoseconds);
+    // The open bound: 2^63 itself is one past INT64_MAX.
+    if (!(rounded > -9223372036854775807.0L && rounded < 9223372036854775807.0L))
+        intervalTooLarge();
+    return {static_cast<int64_t>(rounded)};
+}
+
+IntervalDS intervalSum(IntervalDS left, IntervalDS right)
+{
+    IntervalDS sum;
+    if (__builtin_add_overflow(left.nanoseconds, right.nanoseconds, &sum.nanoseconds) ||
+        sum.nanoseconds == INT64_MIN)
+        intervalTooLarge();
+    return sum;
+}
+
+IntervalDS intervalNegated(IntervalDS interval)
+{
+    if (interval.nanoseconds == INT64_MIN)
+        intervalTooLarge();
+    return {-interval.nanoseconds};
+}
+
 IntervalDS numToDsInterval(double amount, std::string_view unit)
 {
     std::string name = upper(unit);
@@ -355,7 +389,7 @@ IntervalDS numToDsInterval(double amount, std::string_view unit)
         nanosPerUnit = 1e9;
     else
         raise(1760, "illegal argument for function");
-    return {static_cast<int64_t>(std::llround(amount * nanosPerUnit))};
+    return intervalOf(static_cast<long double>(amount) * nanosPerUnit);
 }
 
 std::string intervalText(IntervalDS value)
@@ -395,9 +429,9 @@ IntervalDS parseInterval(std::string_view input)
     for (const char *rest = p + consumed; *rest; ++rest)
         if (*rest != ' ')
             raise(1867, "the interval is invalid");
-    int64_t nanos = ((days * 24 + hours) * 60 + minutes) * 60 * 1000000000LL +
-                    std::llround(seconds * 1e9);
-    return {negative ? -nanos : nanos};
+    const long double nanos = ((static_cast<long double>(days) * 24 + hours) * 60 + minutes) * 60 * 1e9L +
+                              std::round(static_cast<long double>(seconds) * 1e9L);
+    return intervalOf(negative ? -nanos : nanos);
 }
 
 int64_t julianDay(const DateTime &value) { return dayNumber(value) + kJulianDayOfEpoch; }

@@ -37,6 +37,12 @@ double daysBetween(const DateTime &left, const DateTime &right);
 IntervalDS timestampDifference(const DateTime &left, const DateTime &right);
 DateTime addInterval(const DateTime &value, IntervalDS interval);
 
+// An interval is kept in 64 bits of nanoseconds (about 106,751 days either way); a result
+// beyond that is "ORA-01873: the leading precision of the interval is too small".
+IntervalDS intervalOf(long double nanoseconds);
+IntervalDS intervalSum(IntervalDS left, IntervalDS right);
+IntervalDS intervalNegated(IntervalDS interval);
+
 // NUMTODSINTERVAL(n, 'DAY'|'HOUR'|'MINUTE'|'SECOND'); ORA-01760 for another unit.
 IntervalDS numToDsInterval(double amount, std::string_view unit);
 // +000000001 02:03:04.000000 (sign, 9 digits of days, 6 of fractions).
