@@ -559,7 +559,7 @@ TranslatedQuery Binder::connectBy(const Query &q, const SelectBlock &b, const Sc
     Scope startScope = scopeWith("c");
     std::string start = b.startWith ? expr(*b.startWith, startScope).sql : "1";
     Scope connectScope = scopeWith("c");
-    connectScope.priorAlias = "pr";
+    connectScope.priorAlias = "p";
     connectScope.levelSql = "(p.\"lvl$\" + 1)";
     std::string connect = expr(*b.connectBy, connectScope).sql;
     // With PRIOR a row that comes back to its own path is a loop and is not followed;
@@ -579,15 +579,15 @@ TranslatedQuery Binder::connectBy(const Query &q, const SelectBlock &b, const Sc
     const std::string firstStep = hasPrior ? "printf('/%010d', c.\"rk$\")" : "''";
     const std::string nextStep = hasPrior ? "p.\"path$\" || printf('/%010d', c.\"rk$\")" : "''";
 
-    std::string tree = "\"h$src\" AS (" + numbered + "), \"h$tree\"(\"rk$\", \"lvl$\", \"path$\") AS ("
-                       "SELECT c.\"rk$\", 1, " + firstStep + " FROM \"h$src\" AS c WHERE " + start +
-                       " UNION ALL SELECT c.\"rk$\", p.\"lvl$\" + 1, " + nextStep + " "
-                       "FROM \"h$tree\" AS p" + (hasPrior ? " JOIN \"h$src\" AS pr ON pr.\"rk$\" = p.\"rk$\"" : "") +
-                       " JOIN \"h$src\" AS c ON " +
+    // Each row of the tree carries its source row's columns: PRIOR reads them from the parent
+    // (p) and the select list from the row itself, with no join back to the source.
+    std::string tree = "\"h$src\" AS (" + numbered + "), \"h$tree\" AS ("
+                       "SELECT c.*, 1 AS \"lvl$\", " + firstStep + " AS \"path$\" FROM \"h$src\" AS c WHERE " + start +
+                       " UNION ALL SELECT c.*, p.\"lvl$\" + 1, " + nextStep + " FROM \"h$tree\" AS p JOIN \"h$src\" AS c ON " +
                        connect + " WHERE " + cycleGuard + ")";
 
     Scope mainScope = scopeWith("t");
-    mainScope.levelSql = "h.\"lvl$\"";
+    mainScope.levelSql = "t.\"lvl$\"";
     mainScope.rownumSql = "row_number() OVER ()";
     TranslatedQuery result;
     std::string items;
@@ -615,13 +615,13 @@ TranslatedQuery Binder::connectBy(const Query &q, const SelectBlock &b, const Sc
         itemRefs.push_back(&item);
     }
     std::string sql = "WITH RECURSIVE " + tree + " SELECT " + items +
-                      " FROM \"h$tree\" AS h JOIN \"h$src\" AS t ON t.\"rk$\" = h.\"rk$\"";
+                      " FROM \"h$tree\" AS t";
     if (b.where)
         sql += " WHERE " + expr(*b.where, mainScope).sql;
     if (!q.orderBy.empty() && !q.orderSiblings)
         sql += orderBy(q, result, itemRefs, &mainScope);
     else if (hasPrior)
-        sql += " ORDER BY h.\"path$\"";
+        sql += " ORDER BY t.\"path$\"";
     result.sql = sql;
     return result;
 }
