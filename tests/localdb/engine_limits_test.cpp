@@ -144,6 +144,8 @@ TEST_F(LimitsTest, LongChainsOfLegalSqlRun)
         conditions += " and n < " + std::to_string(i + 2);
     EXPECT_EQ(rows(*sys, "select count(*) from sys.branch where " + conditions), "1");
     EXPECT_EQ(rows(*sys, "select count(*) from sys.branch where " + repeated("n = 0 or ", 1000) + "n = 1"), "1");
+    EXPECT_EQ(rows(*sys, "select n" + repeated(" + n", 500) + " - 2 * (n + 1) * 3, 10 - (2 + 3) - n from sys.branch"),
+              "489|4");
     sys->execute("delete from sys.branch where " + conditions + " and rownum <= 1");
     EXPECT_EQ(rows(*sys, "select count(*) from sys.branch"), "0");
 }

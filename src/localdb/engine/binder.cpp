@@ -735,7 +735,14 @@ TypedSql Binder::binary(const BinaryExpr &e, Scope &scope)
     }
     if (left.type == OraType::Number && right.type == OraType::Number && op != ArithmeticOperator::Divide) {
         static const char *const symbols[] = {" + ", " - ", " * "};
-        return typed("(" + left.sql + symbols[static_cast<int>(op)] + right.sql + ")", OraType::Number);
+        const int chain = op == ArithmeticOperator::Multiply ? 2 : 1;
+        // Both dialects read a + b - c as (a + b) - c: the left side's parentheses can go.
+        const bool continues = left.arithmeticChain == chain && left.sql.size() > 2 && left.sql.front() == '(' &&
+                               left.sql.back() == ')';
+        const std::string leftSql = continues ? left.sql.substr(1, left.sql.size() - 2) : left.sql;
+        TypedSql out = typed("(" + leftSql + symbols[static_cast<int>(op)] + right.sql + ")", OraType::Number);
+        out.arithmeticChain = chain;
+        return out;
     }
     return typed("ldb_arith(" + std::to_string(static_cast<int>(op)) + ", " + std::to_string(static_cast<int>(left.type)) +
                      ", " + std::to_string(static_cast<int>(right.type)) + ", " + left.sql + ", " + right.sql + ")",

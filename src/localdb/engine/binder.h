@@ -21,6 +21,10 @@ struct TypedSql {
     int bindSlot = -1;     // index into the translation's slots when the expression is one bind
     bool isNull = false;   // the NULL literal (or '')
     bool isAggregate = false;
+    // The sql is "(a + b ...)" (1) or "(a * b ...)" (2) of NUMBERs: a parent of the same level
+    // continues the chain inside those parentheses, since SQLite's parser stack takes only
+    // about 90 nested ones.
+    int arithmeticChain = 0;
     // For the ROWID pseudo-column: the row number column and the table's object id, so that
     // ROWID = x becomes a direct row lookup.
     std::string rowidSql;
