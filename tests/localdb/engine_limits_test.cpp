@@ -23,6 +23,31 @@ std::string callWithArguments(const std::string &name, int count)
 
 class LimitsTest : public EngineTest {};
 
+std::string repeated(const std::string &piece, int count)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += piece;
+    return out;
+}
+
+// Runs `work` on a thread with a stack of `stackBytes`, as a worker of the program has.
+void onThreadWithStack(size_t stackBytes, const std::function<void()> &work)
+{
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, stackBytes);
+    pthread_t thread;
+    auto run = [](void *argument) -> void * {
+        (*static_cast<const std::function<void()> *>(argument))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()> *>(&work)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+
 TEST_F(LimitsTest, EveryFunctionChecksItsArgumentCountFirst)
 {
     // SYSDATE, USER and UID take no parentheses at all, and TRIM and EXTRACT have syntax of
@@ -62,6 +87,12 @@ TEST_F(LimitsTest, RunawayRecursionStopsAtFiftyLevels)
     sys->execute("create or replace procedure sys.again(n number) is "
                  "begin execute immediate 'begin sys.again(' || (n + 1) || '); end;'; end;");
     for (const char *runaway : {"insert into sys.rt values (1)", "select sys.deeper(1) from dual", "begin sys.again(1); end;"}) {
+        // A worker's small stack ends the recursion sooner, with the error of the guard that
+        // sees it first: ORA-00036, ORA-06500 (PL/SQL run) or PLS-00102 (PL/SQL parser).
+        onThreadWithStack(256 * 1024, [&] {
+            const int code = errorOf(*sys, runaway);
+            EXPECT_TRUE(code == 36 || code == 6500 || code == 6550) << runaway << " on a small stack: " << code;
+        });
         try {
             auto statement = sys->prepare(runaway);
             statement->execute();
@@ -77,30 +108,6 @@ TEST_F(LimitsTest, RunawayRecursionStopsAtFiftyLevels)
         EXPECT_EQ(rows(*sys, "select count(*) from sys.rt"), "0") << runaway;
         EXPECT_EQ(rows(*sys, "select 1 + 1 from dual"), "2") << runaway;
     }
-}
-
-std::string repeated(const std::string &piece, int count)
-{
-    std::string out;
-    for (int i = 0; i < count; ++i)
-        out += piece;
-    return out;
-}
-
-// Runs `work` on a thread with a stack of `stackBytes`, as a worker of the program has.
-void onThreadWithStack(size_t stackBytes, const std::function<void()> &work)
-{
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, stackBytes);
-    pthread_t thread;
-    auto run = [](void *argument) -> void * {
-        (*static_cast<const std::function<void()> *>(argument))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()> *>(&work)), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attributes);
 }
 
 // Nesting far beyond any real statement ends in an ORA error before the stack does, on the
