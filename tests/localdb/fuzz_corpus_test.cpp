@@ -29,11 +29,16 @@ std::vector<std::string> corpusStatements()
     return statements;
 }
 
-std::string messageOf(Session &session, const std::string &sql)
+// The error a statement ends with ("" when it runs to its end, rows fetched).
+std::string errorText(Session &session, const std::string &sql)
 {
     try {
         auto statement = session.prepare(sql);
         statement->execute();
+        std::vector<Value> row;
+        if (statement->kind() == StatementKind::Query)
+            while (statement->fetch(row)) {
+            }
     } catch (const Error &error) {
         return error.what();
     }
@@ -51,9 +56,9 @@ TEST_F(EngineTest, FuzzCorpusEndsInResultsOrOracleErrors)
     fuzz->commit();
     int succeeded = 0, refused = 0;
     for (const std::string &sql : statements) {
-        const int code = errorOf(*fuzz, sql);
-        (code == 0 ? succeeded : refused) += 1;
-        EXPECT_NE(code, 600) << "internal error for: " << sql.substr(0, 200) << "\n" << messageOf(*fuzz, sql);
+        const std::string error = errorText(*fuzz, sql);
+        (error.empty() ? succeeded : refused) += 1;
+        EXPECT_FALSE(error.starts_with("ORA-00600")) << sql.substr(0, 200) << "\n" << error;
         ASSERT_EQ(rows(*fuzz, "select 1 from dual"), "1") << "after: " << sql.substr(0, 200);
     }
     // The corpus reaches past the parser: many of its statements run.
