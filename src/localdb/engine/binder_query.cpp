@@ -558,10 +558,6 @@ TranslatedQuery Binder::connectBy(const Query &q, const SelectBlock &b, const Sc
     };
     Scope startScope = scopeWith("c");
     std::string start = b.startWith ? expr(*b.startWith, startScope).sql : "1";
-    Scope connectScope = scopeWith("c");
-    connectScope.priorAlias = "p";
-    connectScope.levelSql = "(p.\"lvl$\" + 1)";
-    std::string connect = expr(*b.connectBy, connectScope).sql;
     // With PRIOR a row that comes back to its own path is a loop and is not followed;
     // without it (CONNECT BY LEVEL <= n) rows repeat, bounded by the condition.
     bool hasPrior = false;
@@ -571,6 +567,14 @@ TranslatedQuery Binder::connectBy(const Query &q, const SelectBlock &b, const Sc
         forEachChild(e, findPrior);
     };
     findPrior(*b.connectBy);
+    // The row generator FROM DUAL CONNECT BY LEVEL <= n: DUAL's one row is its own child, so
+    // each level repeats the parent's row and needs no join with the source.
+    const bool overDual = !hasPrior && b.from[0]->kind == TableRefKind::Table && base.owner == "SYS" &&
+                          b.from[0]->as<NamedTableRef>().name.name.name == "DUAL";
+    Scope connectScope = scopeWith(overDual ? "p" : "c");
+    connectScope.priorAlias = "p";
+    connectScope.levelSql = "(p.\"lvl$\" + 1)";
+    std::string connect = expr(*b.connectBy, connectScope).sql;
     std::string cycleGuard = hasPrior ? "instr(p.\"path$\", printf('/%010d', c.\"rk$\")) = 0"
                                       : "p.\"lvl$\" < 1000000";
     // The path finds loops and orders the rows depth first. Without PRIOR there are no loops
@@ -581,10 +585,18 @@ TranslatedQuery Binder::connectBy(const Query &q, const SelectBlock &b, const Sc
 
     // Each row of the tree carries its source row's columns: PRIOR reads them from the parent
     // (p) and the select list from the row itself, with no join back to the source.
+    std::string step = " UNION ALL SELECT c.*, p.\"lvl$\" + 1, " + nextStep + " FROM \"h$tree\" AS p JOIN \"h$src\" AS c ON " +
+                       connect + " WHERE " + cycleGuard;
+    if (overDual) {
+        std::string parentRow;
+        for (const SourceColumn &column : base.columns)
+            parentRow += "p." + sqlite::quote(column.sqliteName) + ", ";
+        step = " UNION ALL SELECT " + parentRow + (base.hasRowid ? "p.\"rowid$\", " : "") + "p.\"rk$\", p.\"lvl$\" + 1, " +
+               nextStep + " FROM \"h$tree\" AS p WHERE " + connect + " AND " + cycleGuard;
+    }
     std::string tree = "\"h$src\" AS (" + numbered + "), \"h$tree\" AS ("
                        "SELECT c.*, 1 AS \"lvl$\", " + firstStep + " AS \"path$\" FROM \"h$src\" AS c WHERE " + start +
-                       " UNION ALL SELECT c.*, p.\"lvl$\" + 1, " + nextStep + " FROM \"h$tree\" AS p JOIN \"h$src\" AS c ON " +
-                       connect + " WHERE " + cycleGuard + ")";
+                       step + ")";
 
     Scope mainScope = scopeWith("t");
     mainScope.levelSql = "t.\"lvl$\"";
