@@ -1,4 +1,5 @@
 #include "localdb/sql/ast.h"
+#include "localdb/stack_guard.h"
 
 namespace localdb::sql {
 
@@ -74,6 +75,9 @@ std::string_view Statement::textOf(const SourceSpan &span) const
 
 void forEachChild(const Expr &expr, const std::function<void(const Expr &)> &visit)
 {
+    // Every walk over a tree recurses through here: a tree the parser built near the end of
+    // the stack can be deeper than a walker with larger frames can follow.
+    checkSqlNesting();
     auto one = [&](const ExprPtr &child) {
         if (child)
             visit(*child);
