@@ -27,7 +27,7 @@ StackLimit currentThreadLimit()
     pthread_attr_destroy(&attributes);
     if (!known || size == 0)
         return {};
-    const size_t reserve = std::clamp<size_t>(size / 4, 64 * 1024, 2 * 1024 * 1024);
+    const size_t reserve = std::clamp<size_t>(size / 8, 64 * 1024, 1024 * 1024);
     return {reinterpret_cast<uintptr_t>(base) + reserve};
 }
 

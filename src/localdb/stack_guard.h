@@ -4,7 +4,7 @@ namespace localdb {
 
 // The parsers, the binder and the interpreter recurse once per level of nesting of what they
 // read. They stop with an ORA error while a reserve of the calling thread's stack is left
-// (a quarter of it, at least 64 KiB and at most 2 MiB), so the stop comes before the end of
+// (an eighth of it, at least 64 KiB and at most 1 MiB), so the stop comes before the end of
 // the stack whatever the frame sizes of the build type and whatever the stack size of the
 // thread (the main thread's or a worker's smaller one).
 bool stackNearlyExhausted();

@@ -88,10 +88,12 @@ TEST_F(LimitsTest, RunawayRecursionStopsAtFiftyLevels)
                  "begin execute immediate 'begin sys.again(' || (n + 1) || '); end;'; end;");
     for (const char *runaway : {"insert into sys.rt values (1)", "select sys.deeper(1) from dual", "begin sys.again(1); end;"}) {
         // A worker's small stack ends the recursion sooner, with the error of the guard that
-        // sees it first: ORA-00036, ORA-06500 (PL/SQL run) or PLS-00102 (PL/SQL parser).
+        // sees it first: ORA-00036, ORA-04030 (SQL), ORA-06500 (PL/SQL run) or PLS-00102 (PL/SQL
+        // parser).
         onThreadWithStack(256 * 1024, [&] {
             const int code = errorOf(*sys, runaway);
-            EXPECT_TRUE(code == 36 || code == 6500 || code == 6550) << runaway << " on a small stack: " << code;
+            EXPECT_TRUE(code == 36 || code == 4030 || code == 6500 || code == 6550)
+                << runaway << " on a small stack: " << code;
         });
         try {
             auto statement = sys->prepare(runaway);
