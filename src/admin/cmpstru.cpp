@@ -65,6 +65,7 @@ TfmCmpStru::TfmCmpStru(const WindowContext &context, std::function<QStringList()
     ui->sgError->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ui->sgError->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui->sgError->setSelectionMode(QAbstractItemView::SingleSelection);
+    ui->sgError->verticalHeader()->hide();
     tiStart.setInterval(1000);
     tiStart.setSingleShot(true);
     applyLanguage();
@@ -93,7 +94,21 @@ void TfmCmpStru::applyLanguage()
     nizToMuch = text("MORE THAN 500 ERRORS", "VEČ KOT 500 NAPAK");
     ui->sgError->setHorizontalHeaderLabels({text("TYPE", "TIP"), text("NAME", "IME"),
                                             text("SOURCE   -->  ORIGINAL", "NEPRAVILNO   -->  PRAVILNO")});
+    // The tool bar's buttons carry their hints as captions.
+    ui->spCreate->setText(text("Create script", "Kreiraj shemo"));
+    ui->spCompare->setText(text("Compare", "Primerjaj shemi"));
+    ui->spOpen->setText(text("Open original script", "Prikaži primerjalno shemo"));
+    ui->spDest->setText(text("Open current script", "Prikaži trenutno shemo"));
+    ui->spSave->setText(m_context.texts.nizSave);
     if (slo) {
+        ui->btCreateScript->setText(text("", "Kreiraj"));
+        for (const QString &prefix : {QStringLiteral("tbSource"), QStringLiteral("tbDest")}) {
+            findChild<QToolButton *>(prefix + QStringLiteral("Save"))->setText(m_context.texts.nizSave);
+            findChild<QToolButton *>(prefix + QStringLiteral("Copy"))->setText(text("", "Kopiraj"));
+            findChild<QToolButton *>(prefix + QStringLiteral("Cut"))->setText(text("", "Izreži"));
+            findChild<QToolButton *>(prefix + QStringLiteral("Paste"))->setText(text("", "Prilepi"));
+            findChild<QToolButton *>(prefix + QStringLiteral("SelectAll"))->setText(text("", "Izberi vse"));
+        }
         setWindowTitle(text("", "Primerjanje struktur"));
         ui->miFile->setTitle(text("", "Datoteka"));
         ui->miShowOriginal->setText(text("", "Prikaži primerjalno shemo"));
