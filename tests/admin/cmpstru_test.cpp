@@ -7,6 +7,7 @@
 #include "support/demoInstance.h"
 #include "support/scriptedDialogs.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -205,6 +206,21 @@ TEST_F(CmpStruTest, EqualAndEmptyTextsAreToldInEitherLanguage)
         screenshot(QStringLiteral("cmpstru_source_") + QString::fromLatin1(l.language).toLower());
         delete window.data();
     }
+}
+
+TEST_F(CmpStruTest, TheMainWindowsCompareEntryOpensTheWindow)
+{
+    registerStructureCompareWindow(*main);
+    main->action(QStringLiteral("mmCompare2"))->trigger();
+    window = main->findChild<TfmCmpStru *>();
+    if (!window) {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *found = qobject_cast<TfmCmpStru *>(widget))
+                window = found;
+    }
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(control<QLineEdit>("edUser")->text(), u"ZELK"_qs);
 }
 
 // A server error while building is shown and leaves a window that still works.
