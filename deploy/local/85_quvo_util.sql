@@ -115,6 +115,47 @@ CREATE OR REPLACE PACKAGE BODY QUVO_UTIL.PCKSTRUKTURE IS
     END LOOP;
   END;
 
+  PROCEDURE indexBody(p_owner IN VARCHAR2, p_index IN VARCHAR2) IS
+  BEGIN
+    FOR i IN (SELECT TABLE_NAME, UNIQUENESS, STATUS FROM DBA_INDEXES
+               WHERE OWNER = p_owner AND INDEX_NAME = p_index) LOOP
+      addLine('TABLE ' || i.TABLE_NAME);
+      addLine('(' || indexColumns(p_owner, p_index) || ')'
+          || CASE WHEN i.UNIQUENESS = 'UNIQUE' THEN ' UNIQUE' END);
+    END LOOP;
+  END;
+
+  PROCEDURE sequenceBody(p_owner IN VARCHAR2, p_sequence IN VARCHAR2) IS
+  BEGIN
+    FOR q IN (SELECT MIN_VALUE, MAX_VALUE, INCREMENT_BY, CYCLE_FLAG, ORDER_FLAG, CACHE_SIZE
+                FROM DBA_SEQUENCES WHERE SEQUENCE_OWNER = p_owner AND SEQUENCE_NAME = p_sequence) LOOP
+      addLine('MINVALUE ' || q.MIN_VALUE);
+      addLine('MAXVALUE ' || q.MAX_VALUE);
+      addLine('INCREMENT BY ' || q.INCREMENT_BY);
+      addLine('CYCLE ' || q.CYCLE_FLAG);
+      addLine('ORDER ' || q.ORDER_FLAG);
+      addLine('CACHE ' || q.CACHE_SIZE);
+    END LOOP;
+  END;
+
+  PROCEDURE viewBody(p_owner IN VARCHAR2, p_view IN VARCHAR2) IS
+  BEGIN
+    FOR v IN (SELECT TEXT_VC FROM DBA_VIEWS WHERE OWNER = p_owner AND VIEW_NAME = p_view) LOOP
+      addLine(v.TEXT_VC);
+    END LOOP;
+  END;
+
+  -- Triggers and program units: their source as stored, line by line.
+  PROCEDURE sourceBody(p_owner IN VARCHAR2, p_name IN VARCHAR2, p_type IN VARCHAR2) IS
+  BEGIN
+    FOR l IN (SELECT TEXT FROM DBA_SOURCE WHERE OWNER = p_owner AND NAME = p_name AND TYPE = p_type
+               ORDER BY LINE) LOOP
+      addLine(RTRIM(l.TEXT, CHR(13) || CHR(10)));
+    END LOOP;
+  END;
+
+  -- Each object is a header "###type#name#" and a body; the status closes the body of every
+  -- object but a table, so that a unit that became invalid differs from its reference.
   PROCEDURE GETALLSTRUCTURE(p_owner IN VARCHAR2, p_name IN VARCHAR2, p_type IN VARCHAR2) IS
     v_owner VARCHAR2(128) := UPPER(TRIM(p_owner));
     v_type  VARCHAR2(30) := UPPER(TRIM(p_type));
@@ -127,9 +168,20 @@ CREATE OR REPLACE PACKAGE BODY QUVO_UTIL.PCKSTRUKTURE IS
                  AND OBJECT_TYPE IN ('TABLE', 'INDEX', 'VIEW', 'SEQUENCE', 'TRIGGER', 'PROCEDURE',
                                      'FUNCTION', 'PACKAGE', 'PACKAGE BODY')
                ORDER BY OBJECT_TYPE, OBJECT_NAME) LOOP
-      addLine('###' || o.OBJECT_TYPE || '#' || o.OBJECT_NAME || '#' || o.STATUS);
+      addLine('###' || o.OBJECT_TYPE || '#' || o.OBJECT_NAME || '#');
       IF o.OBJECT_TYPE = 'TABLE' THEN
         tableBody(v_owner, o.OBJECT_NAME);
+      ELSIF o.OBJECT_TYPE = 'INDEX' THEN
+        indexBody(v_owner, o.OBJECT_NAME);
+      ELSIF o.OBJECT_TYPE = 'SEQUENCE' THEN
+        sequenceBody(v_owner, o.OBJECT_NAME);
+      ELSIF o.OBJECT_TYPE = 'VIEW' THEN
+        viewBody(v_owner, o.OBJECT_NAME);
+      ELSE
+        sourceBody(v_owner, o.OBJECT_NAME, o.OBJECT_TYPE);
+      END IF;
+      IF o.OBJECT_TYPE <> 'TABLE' THEN
+        addLine('STATUS ' || o.STATUS);
       END IF;
     END LOOP;
     addLine('###END##');

@@ -1,5 +1,6 @@
 // Program start: the application object, the one main window, the message loop.
 #include "admin/adminWindows.h"
+#include "admin/cmpstru.h"
 #include "app/Main.h"
 #include "batch/izvediCeloSkripto.h"
 #include "batch/testDialogPolicy.h"
@@ -43,6 +44,7 @@ int main(int argc, char *argv[])
     TfmMain mainWindow(arguments);
     quvo::registerSqlDevWindows(mainWindow);
     quvo::registerAdminWindows(mainWindow);
+    quvo::registerStructureCompareWindow(mainWindow);
     quvo::installBatchDispatcher(mainWindow);
     mainWindow.show();
     QApplication::exec();

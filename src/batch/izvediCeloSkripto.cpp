@@ -2,6 +2,7 @@
 
 #include "app/Main.h"
 #include "app/logon.h"
+#include "batch/resultFileName.h"
 #include "batch/runLines.h"
 #include "common/IExec.h"
 #include "common/desktop.h"
@@ -15,7 +16,9 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QPointer>
@@ -125,6 +128,26 @@ ScriptRunResult runScriptWindow(TfmMain &main, const ScriptRequest &request)
     return result;
 }
 
+CompareOutcome runCompareWindow(TfmMain &main, const CompareRequest &request)
+{
+    auto *window = new TfmCmpStru(main.windowContext(), [&main] { return main.meVhod; });
+    window->setParent(&main, window->windowFlags() | Qt::Window);
+    window->pAuto = true;
+    window->setSourceFile(request.source);
+    window->setCurrentFile(request.current);
+    window->pShraniDir = request.differences;
+    CompareOutcome result;
+    QObject::connect(window, &TfmCmpStru::closed, window,
+                     [&result](const CompareOutcome &outcome) { result = outcome; });
+    showModalAndWait(window);
+    return result;
+}
+
+bool sameFile(const QString &first, const QString &second)
+{
+    return QFileInfo(first).absoluteFilePath() == QFileInfo(second).absoluteFilePath();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- services
@@ -141,6 +164,7 @@ BatchServices defaultBatchServices()
         mmDisconnectClick(host);
     };
     services.runScript = runScriptWindow;
+    services.compareStructure = runCompareWindow;
     return services;
 }
 
@@ -192,7 +216,7 @@ IzvediCeloSkripto::IzvediCeloSkripto(TfmMain &main, BatchServices services)
 const QStringList &IzvediCeloSkripto::actionsNotAvailable()
 {
     static const QStringList words = {
-        QStringLiteral("VERSION"),   QStringLiteral("ERRORS"),       QStringLiteral("COMPARE"),
+        QStringLiteral("VERSION"),   QStringLiteral("ERRORS"),
         QStringLiteral("GRANT"),     QStringLiteral("CHECK_TABLES"), QStringLiteral("SISTEM"),
         QStringLiteral("IZVEDISQL"), QStringLiteral("REFRESH"),      QStringLiteral("SHOWLOG"),
         QStringLiteral("LASTVERSIONCHECK")};
@@ -285,6 +309,8 @@ bool IzvediCeloSkripto::runLine(const BatchLine &line)
         doImport(line);
     else if (action == QLatin1String("GRANT"))
         doGrant(line);
+    else if (action == QLatin1String("COMPARE"))
+        doCompare(line);
     else if (actionsNotAvailable().contains(action))
         doNotAvailable(line);
     else if (!action.isEmpty())
@@ -433,6 +459,30 @@ void IzvediCeloSkripto::doGrant(const BatchLine &line)
         return;
     }
     doNotAvailable(line);
+}
+
+// File names keep the case they were typed in. The snapshot overwrites the current file, so a
+// current file that is the reference itself would destroy the reference before the compare.
+void IzvediCeloSkripto::doCompare(const BatchLine &line)
+{
+    if (sameFile(line.p1Typed, line.p2Typed)) {
+        stepFailed();
+        showError(m_main.isSlovene()
+                      ? QString::fromUtf8("COMPARE: primerjalna in trenutna shema sta ista datoteka "
+                                          "(%1).").arg(line.p1Typed)
+                      : QStringLiteral("COMPARE: the source and the current structure are the same "
+                                       "file (%1).").arg(line.p1Typed),
+                  {}, &m_main);
+        return;
+    }
+    m_main.userVhodniParametri();
+    const QString given = line.p3Typed.isEmpty() ? QStringLiteral("a:\\razlike.txt") : line.p3Typed;
+    const QString differences =
+        resultFileName(given, QStringLiteral("DF"),
+                       m_main.GetParam107(QStringLiteral("aiOrganizationBPI")), QDir::currentPath())
+            .name;
+    if (m_services.compareStructure(m_main, {line.p1Typed, line.p2Typed, differences}).failed)
+        stepFailed();
 }
 
 void IzvediCeloSkripto::doNotAvailable(const BatchLine &line)

@@ -1,4 +1,5 @@
 #pragma once
+#include "admin/cmpstru.h"
 #include "app/batchLine.h"
 #include "sqldev/execScr.h"
 
@@ -20,12 +21,22 @@ struct ScriptRequest {
 
 // What the dispatcher does through other parts of the program; the program uses the
 // real ones, tests may put their own in.
+// A COMPARE line: the reference, the snapshot to take and the difference file, all full names.
+struct CompareRequest {
+    QString source;
+    QString current;
+    QString differences;
+};
+
 struct BatchServices {
     std::function<void(TfmMain &)> logOn;   // the logon chain of the main session
     std::function<void(TfmMain &)> logOff;  // logs the main session off
     // Stores and runs the script in a runner window of its own, shown modally in
     // automatic mode; returns when the window has closed, with its outcome.
     std::function<ScriptRunResult(TfmMain &, const ScriptRequest &)> runScript;
+    // Takes the snapshot and compares it in a structure-compare window of its own, shown
+    // modally in automatic mode; returns when the window has closed, with its outcome.
+    std::function<CompareOutcome(TfmMain &, const CompareRequest &)> compareStructure;
 };
 BatchServices defaultBatchServices();
 
@@ -56,6 +67,7 @@ private:
     void doScript(const BatchLine &line);
     void doImport(const BatchLine &line);
     void doGrant(const BatchLine &line);
+    void doCompare(const BatchLine &line);
     void doNotAvailable(const BatchLine &line);
     void doUnknown(const BatchLine &line);
 

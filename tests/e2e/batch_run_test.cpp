@@ -324,7 +324,7 @@ TEST_F(BatchRun, RefusedLinesAreReportedAndFailTheRun)
     createDemo("LOCAL");
     if (IsSkipped())
         return;
-    writeWorkFile("run.txt", "CONNECT\r\nRESTRICTEDLOGIN maybe\r\nCOMPARE a.sfg b.sfg\r\n");
+    writeWorkFile("run.txt", "CONNECT\r\nRESTRICTEDLOGIN maybe\r\nSHOWLOG APP\r\n");
 
     const ProcessResult result =
         runProgram({"@run.txt", "zelk", kDemoPassword, "LOCAL"}, QStringLiteral("accept"));
@@ -334,7 +334,111 @@ TEST_F(BatchRun, RefusedLinesAreReportedAndFailTheRun)
     const QStringList shown = dialogs(result);
     ASSERT_EQ(shown.size(), 2) << result.output.toStdString();
     EXPECT_TRUE(shown[0].contains("ERROR ON RESTRICTED SESSION\\n\\nRESTRICTEDLOGIN MAYBE"));
-    EXPECT_TRUE(shown[1].contains("The batch action COMPARE cannot run"));
+    EXPECT_TRUE(shown[1].contains("The batch action SHOWLOG cannot run"));
+}
+
+// COMPARE: the snapshot of ZELK's tables against a reference; a report named by the
+// organization code only when something differs, and the program closes with 0.
+TEST_F(BatchRun, CompareWritesTheDifferencesOfAChangedInstance)
+{
+    createDemo("LOCAL");
+    if (IsSkipped())
+        return;
+    writeWorkFile("empty.sfg", "###END##\r\n");
+    writeWorkFile("out/keep", "");
+    const QString out = work.filePath(QStringLiteral("out/"));
+    const QString report = out + QStringLiteral("DFDEMO01!.txt");
+    const auto compare = [&](const char *source, const char *current) {
+        writeWorkFile("run.txt", QByteArray("CONNECT\r\nCOMPARE ") + source + ' ' + current + ' '
+                                     + out.toUtf8() + "razlike.txt\r\n");
+        return runProgram({"@run.txt", "zelk", kDemoPassword, "LOCAL"}, QStringLiteral("fail"));
+    };
+
+    const ProcessResult first = compare("empty.sfg", "ref.sfg");
+    ASSERT_EQ(first.exitCode, 0) << first.output.toStdString();
+    const ProcessResult unchanged = compare("ref.sfg", "cur.sfg");
+    EXPECT_EQ(unchanged.exitCode, 0) << unchanged.output.toStdString();
+    EXPECT_FALSE(QFile::exists(report));
+
+    const QString altered = sql("LOCAL", "ZELK",
+        "alter table zelk.quvosemaphor modify (vred_sem varchar2(300));\n"
+        "alter table zelk.audit_params drop column dblink_n;\n"
+        "drop table zelk.quvo_alm;\n");
+    ASSERT_FALSE(altered.contains(u"ORA-"_qs)) << altered.toStdString();
+    const ProcessResult changed = compare("ref.sfg", "cur.sfg");
+    ASSERT_FALSE(changed.timedOut) << changed.output.toStdString();
+    EXPECT_EQ(changed.exitCode, 0) << changed.output.toStdString();
+    QFile file(report);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << changed.output.toStdString();
+    const QString text = QString::fromLatin1(file.readAll());
+    EXPECT_TRUE(text.startsWith(QString(48, u'*') + QStringLiteral("\r\nDEMO TRADING COMPANY\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"TABLE QUVO_ALM  \r\n      DOES NOT EXISTS\r\n"_qs)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"      DBLINK_N  DOES NOT EXISTS\r\n"_qs)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"TABLE QUVOSEMAPHOR  \r\n      VRED_SEM VARCHAR2(200) NOT NULL  -->  "
+                              "VRED_SEM VARCHAR2(300) NOT NULL\r\n"_qs)) << text.toStdString();
+}
+
+// The snapshot overwrites the current file: naming the reference there is refused.
+TEST_F(BatchRun, CompareRefusesTheReferenceAsCurrentFile)
+{
+    createDemo("LOCAL");
+    if (IsSkipped())
+        return;
+    writeWorkFile("ref.sfg", "###TABLE#X#\r\nA NUMBER\r\n###END##\r\n");
+    writeWorkFile("run.txt", "CONNECT\r\nCOMPARE ref.sfg ./ref.sfg\r\n");
+
+    const ProcessResult result =
+        runProgram({"@run.txt", "zelk", kDemoPassword, "LOCAL"}, QStringLiteral("accept"));
+
+    EXPECT_EQ(result.exitCode, 1) << result.output.toStdString();
+    const QStringList shown = dialogs(result);
+    ASSERT_EQ(shown.size(), 1) << result.output.toStdString();
+    EXPECT_TRUE(shown[0].contains("the same file")) << shown[0].toStdString();
+    QFile reference(work.filePath(QStringLiteral("ref.sfg")));
+    ASSERT_TRUE(reference.open(QIODevice::ReadOnly));
+    EXPECT_EQ(reference.readAll(), QByteArray("###TABLE#X#\r\nA NUMBER\r\n###END##\r\n"));
+}
+
+// A reference that cannot be read is shown and the window waits for somebody.
+TEST_F(BatchRun, CompareWithAMissingReferenceStaysOpen)
+{
+    createDemo("LOCAL");
+    if (IsSkipped())
+        return;
+    writeWorkFile("run.txt", "CONNECT\r\nCOMPARE missing.sfg cur.sfg\r\n");
+
+    const ProcessResult result =
+        runProgram({"@run.txt", "zelk", kDemoPassword, "LOCAL"}, QStringLiteral("accept"), kKeptOpenMs);
+
+    EXPECT_TRUE(result.timedOut) << result.output.toStdString();
+    const QStringList shown = dialogs(result);
+    ASSERT_EQ(shown.size(), 1) << result.output.toStdString();
+    EXPECT_TRUE(shown[0].contains("missing.sfg")) << shown[0].toStdString();
+    EXPECT_TRUE(QFile::exists(work.filePath(QStringLiteral("cur.sfg"))));
+}
+
+// Unattended, the limit of 500 asks nothing: the report holds 500 entries and says so.
+TEST_F(BatchRun, CompareCutAtFiveHundredWritesItsReportWithoutAQuestion)
+{
+    createDemo("LOCAL");
+    if (IsSkipped())
+        return;
+    QByteArray reference;
+    for (int i = 0; i < 600; ++i)
+        reference += "###TABLE#GONE_" + QByteArray::number(i) + "#\r\nA NUMBER\r\n";
+    writeWorkFile("big.sfg", reference + "###END##\r\n");
+    writeWorkFile("run.txt", "CONNECT\r\nCOMPARE big.sfg cur.sfg\r\n");
+
+    const ProcessResult result =
+        runProgram({"@run.txt", "zelk", kDemoPassword, "LOCAL"}, QStringLiteral("fail"));
+
+    ASSERT_FALSE(result.timedOut) << result.output.toStdString();
+    EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
+    QFile file(work.filePath(QStringLiteral("DFDEMO01!.txt")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << result.output.toStdString();
+    const QString text = QString::fromLatin1(file.readAll());
+    EXPECT_EQ(text.count(u"      DOES NOT EXISTS\r\n"_qs), 500);
+    EXPECT_TRUE(text.endsWith(u"TABLE GONE_499  \r\n      DOES NOT EXISTS\r\nMORE THAN 500 ERRORS\r\n"_qs));
 }
 
 TEST_F(BatchRun, RestrictedSessionIsSwitchedOnAndOff)

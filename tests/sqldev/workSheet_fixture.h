@@ -4,6 +4,7 @@
 #include "oracle/localDbFixture.h"
 #include "sqldev/sqlCodeEditor.h"
 #include "sqldev/workSheet.h"
+#include "support/demoInstance.h"
 #include "support/processRunner.h"
 
 #include <QFile>
@@ -16,8 +17,6 @@
 
 namespace quvo::test {
 
-inline const QString kDemoPassword = QStringLiteral("Demo1pass");
-
 class WorkSheetTestMain : public TfmMain {
 public:
     using TfmMain::TfmMain;
@@ -26,29 +25,9 @@ public:
 
 class WorkSheetTest : public oracle::test::LocalDbTest {
 protected:
-    // One demo installation per test program, copied for each test.
-    static QString demoTemplate()
-    {
-        static QTemporaryDir folder;
-        static const bool built = [] {
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QStringLiteral("QUVO_LOCALDB_PASSWORD"), kDemoPassword);
-            const ProcessResult result = runProcess(QStringLiteral(QUVO_LOCALDB_BINARY),
-                                                    {QStringLiteral("init"), folder.path() + QStringLiteral("/LOCAL"),
-                                                     QStringLiteral("--demo")},
-                                                    environment, 120000);
-            return result.exitCode == 0;
-        }();
-        return built ? folder.path() + QStringLiteral("/LOCAL/instance.db") : QString();
-    }
-
     void SetUp() override
     {
-        const QString demo = demoTemplate();
-        ASSERT_FALSE(demo.isEmpty()) << "the demo installation could not be built";
-        const QString folder = m_settings.path() + QStringLiteral("/localdb/LOCAL");
-        QDir().mkpath(folder);
-        ASSERT_TRUE(QFile::copy(demo, folder + QStringLiteral("/instance.db")));
+        ASSERT_TRUE(copyDemoInstance(m_settings.path())) << "the demo installation could not be built";
         main = std::make_unique<WorkSheetTestMain>(QStringList());
         main->osOracle->SetLogonUsername(QStringLiteral("ZELK"));
         main->osOracle->SetLogonPassword(kDemoPassword);

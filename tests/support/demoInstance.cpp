@@ -1,0 +1,37 @@
+#include "support/demoInstance.h"
+
+#include "support/processRunner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+namespace quvo::test {
+
+QString demoInstanceTemplate()
+{
+    static QTemporaryDir folder;
+    static const bool built = [] {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QUVO_LOCALDB_PASSWORD"), kDemoPassword);
+        const ProcessResult result =
+            runProcess(QStringLiteral(QUVO_LOCALDB_BINARY),
+                       {QStringLiteral("init"), folder.path() + QStringLiteral("/LOCAL"), QStringLiteral("--demo")},
+                       environment, 120000);
+        return result.exitCode == 0;
+    }();
+    return built ? folder.path() + QStringLiteral("/LOCAL/instance.db") : QString();
+}
+
+bool copyDemoInstance(const QString &settingsFolder, const QString &alias)
+{
+    const QString demo = demoInstanceTemplate();
+    if (demo.isEmpty())
+        return false;
+    const QString folder = settingsFolder + QStringLiteral("/localdb/") + alias;
+    QDir().mkpath(folder);
+    return QFile::copy(demo, folder + QStringLiteral("/instance.db"));
+}
+
+}  // namespace quvo::test
