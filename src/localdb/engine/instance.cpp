@@ -6,7 +6,6 @@
 #include "localdb/engine/sqlite_util.h"
 #include "localdb/functions/functions.h"
 #include "localdb/instance/job_tables.h"
-#include "localdb/instance/service_host.h"
 #include "localdb/instance/services.h"
 #include "localdb/instance/thread_guard.h"
 #include "localdb/types/storage.h"
@@ -122,13 +121,9 @@ void InstanceImpl::registerSession(const SessionInfo &info, std::shared_ptr<Sess
 
 void InstanceImpl::unregisterSession(int sid)
 {
-    {
-        std::lock_guard lock(m_sessionsMutex);
-        m_sessions.erase(sid);
-        m_activity.erase(sid);
-    }
-    if (std::shared_ptr<ServiceLink> link = existingLink(*this))
-        link->sessionEnded(sid);
+    std::lock_guard lock(m_sessionsMutex);
+    m_sessions.erase(sid);
+    m_activity.erase(sid);
 }
 
 std::vector<SessionInfo> InstanceImpl::sessions() const

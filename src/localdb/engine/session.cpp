@@ -5,8 +5,7 @@
 #include "localdb/engine/sqlite_util.h"
 #include "localdb/engine/sql_functions.h"
 #include "localdb/engine/translator.h"
-#include "localdb/instance/service_host.h"
-#include "localdb/instance/services.h"
+#include "localdb/instance/jobs.h"
 #include "localdb/instance/server_calls.h"
 #include "localdb/plsql/engine_runtime.h"
 #include "localdb/sql/parser.h"
@@ -77,8 +76,6 @@ SessionImpl::~SessionImpl()
 void SessionImpl::logon(const std::string &user, const std::string &password, ConnectMode connectMode)
 {
     configureConnection(db);
-    // The logon's own reads wait out another process's checkpoint like every later call.
-    setBusyTimeout(busyTimeoutMs);
     auto found = catalog::findUser(db, user);
     if (!found || found->isRole || (!trustedLogon && !verifyPassword(password, found->passwordHash)))
         raise(1017, "invalid username/password; logon denied");
@@ -95,7 +92,7 @@ void SessionImpl::logon(const std::string &user, const std::string &password, Co
     userName = found->name;
     schemaId = userId;
     schemaName = userName;
-    sid = serviceLink(*this)->allocateSid();
+    sid = inst.allocateSid();
     serial = g_serial++;
     dictionaryAccess = userId == kSysId || catalog::hasSystemPrivilege(db, userId, "SELECT ANY DICTIONARY");
     context.userName = userName;
@@ -111,6 +108,7 @@ void SessionImpl::logon(const std::string &user, const std::string &password, Co
     char host[256] = {};
     if (gethostname(host, sizeof host - 1) == 0)
         context.host = host;
+    setBusyTimeout(busyTimeoutMs);
     attachLinks();
     onLogon(*this);
     SessionInfo info;
@@ -129,6 +127,7 @@ void SessionImpl::logon(const std::string &user, const std::string &password, Co
                                  std::chrono::system_clock::now().time_since_epoch()).count();
     inst.registerSession(info, activity);
     registered = true;
+    ensureJobQueue(*this);
 }
 
 void SessionImpl::configureConnection(sqlite3 *connection)

@@ -4,9 +4,6 @@
 #include "localdb/catalog/catalog_schema.h"
 #include "localdb/engine/sqlite_util.h"
 #include "localdb/engine/statement_words.h"
-#include "localdb/instance/server_calls.h"
-#include "localdb/instance/service_host.h"
-#include "localdb/instance/services.h"
 
 #include <cctype>
 
@@ -18,6 +15,16 @@ void requirePrivilege(SessionImpl &session, const char *privilege)
 {
     if (session.userId != kSysId && !catalog::hasSystemPrivilege(session.db, session.userId, privilege))
         raise(1031, "insufficient privileges");
+}
+
+// Ends the victim's running call at once; its next call finds itself killed either way.
+void interruptSession(SessionImpl &victim)
+{
+    victim.breakRequested = true;
+    sqlite3_interrupt(victim.db);
+    std::lock_guard lock(victim.readersMutex);
+    for (sqlite3 *reader : victim.busyReaders)
+        sqlite3_interrupt(reader);
 }
 
 // KILL SESSION 'sid,serial#' [IMMEDIATE]
@@ -34,9 +41,19 @@ void killSession(SessionImpl &session, StatementWords &words)
     const int serial = std::atoi(id.substr(comma + 1).c_str());
     if (sid == session.sid)
         raise(27, "cannot kill current session");
-    // The session may live in another process of the instance: the host finds it there.
-    if (!killLocalSession(session.inst, sid, serial) && !serviceLink(session)->kill(sid, serial))
-        raise(30, "User session ID does not exist.");
+    SystemState &state = session.inst.system();
+    std::shared_ptr<SessionImpl> victim;
+    {
+        std::lock_guard lock(state.mutex);
+        auto found = state.sessions.find(sid);
+        if (found != state.sessions.end())
+            victim = found->second.lock();
+        if (!victim || victim->serial != serial || victim->loggedOff)
+            raise(30, "User session ID does not exist.");
+        state.killed[sid] = serial;
+        state.anyKilled = true;
+    }
+    interruptSession(*victim);
 }
 
 std::string lowerText(std::string text)
@@ -85,7 +102,6 @@ void setRestrictedSession(SessionImpl &session, bool restricted, StatementWords 
     words.expect("RESTRICTED", 2065, "illegal option for ALTER SYSTEM");
     words.expect("SESSION", 2065, "illegal option for ALTER SYSTEM");
     session.inst.system().restricted = restricted;
-    serviceLink(session)->publishState();
 }
 
 // Runs `work` as DDL does: commits what went before and what it changed.

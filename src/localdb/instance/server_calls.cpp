@@ -69,29 +69,6 @@ void onLogoff(SessionImpl &session)
     state.sessions.erase(session.sid);
 }
 
-bool killLocalSession(InstanceImpl &instance, int sid, int serial)
-{
-    SystemState &state = instance.system();
-    std::shared_ptr<SessionImpl> victim;
-    {
-        std::lock_guard lock(state.mutex);
-        auto found = state.sessions.find(sid);
-        if (found != state.sessions.end())
-            victim = found->second.lock();
-        if (!victim || victim->serial != serial || victim->loggedOff)
-            return false;
-        state.killed[sid] = serial;
-        state.anyKilled = true;
-    }
-    // Ends the victim's running call at once; its next call finds itself killed either way.
-    victim->breakRequested = true;
-    sqlite3_interrupt(victim->db);
-    std::lock_guard lock(victim->readersMutex);
-    for (sqlite3 *reader : victim->busyReaders)
-        sqlite3_interrupt(reader);
-    return true;
-}
-
 void beforeCall(SessionImpl &session, const std::string &text)
 {
     if (session.nestedCalls == 0 && isKilled(session))
