@@ -163,6 +163,10 @@ sqlite3 *InstanceImpl::openConnection() const
         raise(1034, "ORACLE not available");
     }
     sqlite3_extended_result_codes(db, 1);
+    // Readers never wait for writers in WAL mode; only another connection opening or
+    // checkpointing the log can hold them up for a moment, the pragmas below included.
+    // A session's main connection replaces this with its own busy handler.
+    sqlite3_busy_timeout(db, 2000);
     sqlite::exec(db, "PRAGMA foreign_keys = OFF; PRAGMA recursive_triggers = ON; "
                      "PRAGMA synchronous = NORMAL; PRAGMA case_sensitive_like = ON; PRAGMA cache_size = -16000");
     // A commit that finds the log long enough copies it back and syncs both files before it

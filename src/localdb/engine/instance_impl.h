@@ -1,4 +1,11 @@
 #pragma once
+// Locking of an instance (InstanceImpl), shared by every session of the process:
+//   m_sessionsMutex  m_sessions, m_activity (V$SESSION)
+//   (atomic)         m_nextSid, m_ddlGeneration, m_closed, the counters in SessionActivity
+//   (none)           m_folder; m_version, which only the test hook changes, before the sessions
+//                    that read it
+//   SystemState      its own mutex (instance/system_state.h)
+// Every call may come from any session's thread. A session's own lock is taken before these.
 #include "localdb/instance/system_state.h"
 #include "localdb/localdb.h"
 

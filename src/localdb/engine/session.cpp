@@ -59,6 +59,7 @@ SessionImpl::SessionImpl(std::shared_ptr<Instance> instanceIn)
 
 SessionImpl::~SessionImpl()
 {
+    std::lock_guard lock(mutex);
     if (registered)
         inst.unregisterSession(sid);
     cache.clear();
@@ -75,6 +76,9 @@ SessionImpl::~SessionImpl()
 
 void SessionImpl::logon(const std::string &user, const std::string &password, ConnectMode connectMode)
 {
+    // Before the first read: a read can meet a moment's lock too (another connection
+    // checkpointing the log), and without the handler it would fail at once.
+    setBusyTimeout(busyTimeoutMs);
     configureConnection(db);
     auto found = catalog::findUser(db, user);
     if (!found || found->isRole || (!trustedLogon && !verifyPassword(password, found->passwordHash)))
@@ -108,7 +112,6 @@ void SessionImpl::logon(const std::string &user, const std::string &password, Co
     char host[256] = {};
     if (gethostname(host, sizeof host - 1) == 0)
         context.host = host;
-    setBusyTimeout(busyTimeoutMs);
     attachLinks();
     onLogon(*this);
     SessionInfo info;
@@ -141,8 +144,18 @@ void SessionImpl::configureConnection(sqlite3 *connection)
     }
 }
 
+void SessionImpl::interrupt()
+{
+    breakRequested = true;
+    sqlite3_interrupt(db);
+    std::lock_guard lock(readersMutex);
+    for (sqlite3 *reader : busyReaders)
+        sqlite3_interrupt(reader);
+}
+
 std::string SessionImpl::attach(const std::string &databaseFile)
 {
+    assertLocked();
     auto found = attached.find(databaseFile);
     if (found != attached.end())
         return found->second;
@@ -356,9 +369,6 @@ sqlite3 *SessionImpl::acquireReader()
         idleReaders.pop_back();
     } else {
         reader = inst.openConnection();
-        // Readers never wait for writers in WAL mode; only a checkpoint in progress can
-        // hold them up for a moment.
-        sqlite3_busy_timeout(reader, 2000);
         configureConnection(reader);
     }
     busyReaders.insert(reader);
@@ -378,6 +388,7 @@ void SessionImpl::releaseReader(sqlite3 *reader)
 std::string SessionImpl::glueFunction(const FunctionDef &function, const std::vector<OraType> &argumentTypes,
                                       OraType resultType)
 {
+    assertLocked();
     // The name spells the signature, so that SQL stored in views and triggers can be
     // served by any session (see registerGlueFromSql).
     std::string signature = "ldbf__" + function.name + "__" + std::to_string(static_cast<int>(resultType));
@@ -413,6 +424,7 @@ void SessionImpl::checkAlive() const
 
 void SessionImpl::beginWrite(bool nowait)
 {
+    assertLocked();
     if (transactionOpen)
         return;
     this->nowait = nowait;
@@ -427,6 +439,7 @@ void SessionImpl::beginWrite(bool nowait)
 
 int SessionImpl::runControl(Control verb)
 {
+    assertLocked();
     static constexpr std::array<const char *, static_cast<size_t>(Control::Count)> texts = {
         "BEGIN IMMEDIATE",           "COMMIT",
         "ROLLBACK",                  "SAVEPOINT ldb_statement",
@@ -456,6 +469,7 @@ void SessionImpl::forgetControlStatements()
 
 void SessionImpl::commit()
 {
+    assertLocked();
     if (transactionOpen) {
         int rc = runControl(Control::Commit);
         if (rc != SQLITE_OK)
@@ -467,6 +481,7 @@ void SessionImpl::commit()
 
 void SessionImpl::rollback()
 {
+    assertLocked();
     if (transactionOpen)
         runControl(Control::Rollback);
     transactionOpen = false;
@@ -493,6 +508,7 @@ void SessionImpl::rollbackTo(const std::string &name)
 
 std::shared_ptr<Translation> SessionImpl::translation(const std::string &text)
 {
+    assertLocked();
     // Names resolve against the current schema, so it is part of the key.
     uint64_t generation = inst.ddlGeneration();
     std::string key = std::to_string(schemaId) + ":" + text;
@@ -596,11 +612,7 @@ bool Session::inTransaction() const
 
 void Session::breakExecution()
 {
-    m_impl->breakRequested = true;
-    sqlite3_interrupt(m_impl->db);
-    std::lock_guard lock(m_impl->readersMutex);
-    for (sqlite3 *reader : m_impl->busyReaders)
-        sqlite3_interrupt(reader);
+    m_impl->interrupt();
 }
 
 void Session::logoff()

@@ -17,16 +17,6 @@ void requirePrivilege(SessionImpl &session, const char *privilege)
         raise(1031, "insufficient privileges");
 }
 
-// Ends the victim's running call at once; its next call finds itself killed either way.
-void interruptSession(SessionImpl &victim)
-{
-    victim.breakRequested = true;
-    sqlite3_interrupt(victim.db);
-    std::lock_guard lock(victim.readersMutex);
-    for (sqlite3 *reader : victim.busyReaders)
-        sqlite3_interrupt(reader);
-}
-
 // KILL SESSION 'sid,serial#' [IMMEDIATE]
 void killSession(SessionImpl &session, StatementWords &words)
 {
@@ -53,7 +43,14 @@ void killSession(SessionImpl &session, StatementWords &words)
         state.killed[sid] = serial;
         state.anyKilled = true;
     }
-    interruptSession(*victim);
+    // Ends the victim's running call at once; its next call finds itself killed either way.
+    victim->interrupt();
+    // An idle victim's transaction is undone at once, as Oracle's cleanup does, so that no
+    // session waits for its locks; a busy one undoes it as its call ends. Only tried, never
+    // waited for: a session takes no other session's lock.
+    std::unique_lock idle(victim->mutex, std::try_to_lock);
+    if (idle.owns_lock())
+        victim->rollback();
 }
 
 std::string lowerText(std::string text)

@@ -42,7 +42,9 @@ bool isKilled(SessionImpl &session)
 
 [[noreturn]] void raiseKilled(SessionImpl &session)
 {
-    // The session is gone once it has been told; later calls see ORA-01012.
+    // The session is gone once it has been told; later calls see ORA-01012. Its transaction
+    // ends now, not when the client lets go of the session, so nobody waits for its locks.
+    session.rollback();
     session.loggedOff = true;
     session.inst.unregisterSession(session.sid);
     raise(28, "your session has been killed");
