@@ -30,8 +30,7 @@ const QByteArray kGoodScript = "-- two statements\r\n"
 
 class BatchRun : public ::testing::Test {
 protected:
-    // A demo installation under the settings folder; the test is skipped when the demo
-    // cannot be built here.
+    // A demo installation under the settings folder.
     void createDemo(const QString &alias)
     {
         const QString folder = home.path() + QStringLiteral("/localdb/") + alias;
@@ -39,9 +38,7 @@ protected:
         const ProcessResult result = quvo::test::runProcess(
             QStringLiteral(QUVO_LOCALDB_BINARY), {"init", folder, "--demo"}, localdbEnvironment(),
             120000);
-        if (result.exitCode != 0)
-            GTEST_SKIP() << "the demo installation cannot be created yet:\n"
-                         << result.output.right(2000).toStdString();
+        ASSERT_EQ(result.exitCode, 0) << result.output.right(2000).toStdString();
     }
 
     // Statements for quvo_localdb; the text it prints.
@@ -54,14 +51,10 @@ protected:
         return result.output;
     }
 
-    // Skips the test when the local database cannot do what it needs yet.
-    void requireServer(const QString &alias, const QString &user, const QString &statements,
-                       const char *what)
+    void setUpServer(const QString &alias, const QString &user, const QString &statements)
     {
         const QString output = sql(alias, user, statements);
-        if (output.contains(QStringLiteral("ORA-")))
-            GTEST_SKIP() << "the local database cannot do " << what << " yet:\n"
-                         << output.toStdString();
+        ASSERT_FALSE(output.contains(QStringLiteral("ORA-"))) << output.toStdString();
     }
 
     void writeWorkFile(const QString &name, const QByteArray &bytes)
@@ -132,9 +125,7 @@ private:
 
 TEST_F(BatchRun, ActionFileScriptIsStoredRunAndTheProgramClosesWithZero)
 {
-    createDemo("LOCAL");
-    if (IsSkipped())
-        return;
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
     writeWorkFile("Scripts/Upd_1.sql", kGoodScript);
     // Names given in lower case come back upper-cased and are found without regard to case.
     writeWorkFile("run.txt", "connect\r\nscript upd_1 " + scriptFolder().toLower().toUtf8() + "\r\n");
@@ -176,9 +167,7 @@ TEST_F(BatchRun, ScriptRunsOnAServerReachedThroughTheOracleClient)
 
 TEST_F(BatchRun, StatementFailingUnderBreakOnErrorMakesTheExitCodeNonZero)
 {
-    createDemo("LOCAL");
-    if (IsSkipped())
-        return;
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
     writeWorkFile("Scripts/upd_2.sql", "create table zelk.t_two (a number)\r\n/\r\n"
                                        "insert into zelk.no_such_table values (1)\r\n/\r\n"
                                        "insert into zelk.t_two values (2)\r\n/\r\n");
@@ -200,9 +189,7 @@ TEST_F(BatchRun, StatementFailingUnderBreakOnErrorMakesTheExitCodeNonZero)
 // and the line the run then rebuilds names no action.
 TEST_F(BatchRun, PasswordCodeFormLogsOnAndCloses)
 {
-    createDemo("LOCAL");
-    if (IsSkipped())
-        return;
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
     SecretStore(home.path()).setSecret(codePasswordName(1), kDemoPassword);
 
     const ProcessResult result = runProgram({"zelk", "1", "LOCAL"}, QStringLiteral("fail"));
@@ -213,10 +200,8 @@ TEST_F(BatchRun, PasswordCodeFormLogsOnAndCloses)
 
 TEST_F(BatchRun, ServerListRunsTheScriptOnEveryInstanceUnattended)
 {
-    createDemo("LOCAL");
-    createDemo("SECOND");
-    if (IsSkipped())
-        return;
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
+    ASSERT_NO_FATAL_FAILURE(createDemo("SECOND"));
     home.writeFile("instance.txt", "LOCAL\r\nSECOND\r\n");
     writeScriptRun("run.txt");
 
@@ -234,9 +219,7 @@ TEST_F(BatchRun, ServerListRunsTheScriptOnEveryInstanceUnattended)
 // unqualified table) and a loader that succeeds.
 TEST_F(BatchRun, OwnLinesRunWithoutADialog)
 {
-    createDemo("LOCAL");
-    if (IsSkipped())
-        return;
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
     home.writeFile("MONITOR.INI", "[PL/SQL]\r\nCURR_LOADER=/bin/sh loader.sh\r\n");
     writeWorkFile("loader.sh", "echo \"$@\" > loader.log\n");
     writeWorkFile("Scripts/own.sql", "create table t_own (a number)\r\n/\r\n");
@@ -262,9 +245,7 @@ TEST_F(BatchRun, OwnLinesRunWithoutADialog)
 // none, and the run ends as if the person had closed it.
 TEST_F(BatchRun, FailedImportWithoutADesktopEndsWithTwoAfterItsMessage)
 {
-    createDemo("LOCAL");
-    if (IsSkipped())
-        return;
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
     home.writeFile("MONITOR.INI", "[PL/SQL]\r\nCURR_LOADER=/bin/sh loader.sh\r\n");
     writeWorkFile("loader.sh", "exit 7\n");
     writeWorkFile("run.txt", "CONNECT\r\nIMPORT data.ctl\r\n");
@@ -283,9 +264,7 @@ TEST_F(BatchRun, FailedImportWithoutADesktopEndsWithTwoAfterItsMessage)
 // version does not have; each is named in its message, and the run ends non-zero.
 TEST_F(BatchRun, RefusedLinesAreReportedAndFailTheRun)
 {
-    createDemo("LOCAL");
-    if (IsSkipped())
-        return;
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
     writeWorkFile("run.txt", "CONNECT\r\nRESTRICTEDLOGIN maybe\r\nCOMPARE a.sfg b.sfg\r\n");
 
     const ProcessResult result =
@@ -301,15 +280,7 @@ TEST_F(BatchRun, RefusedLinesAreReportedAndFailTheRun)
 
 TEST_F(BatchRun, RestrictedSessionIsSwitchedOnAndOff)
 {
-    createDemo("LOCAL");
-    if (IsSkipped())
-        return;
-    requireServer("LOCAL", "SYS",
-                  "alter system enable restricted session;\n"
-                  "alter system disable restricted session;\n",
-                  "ALTER SYSTEM ... RESTRICTED SESSION");
-    if (IsSkipped())
-        return;
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
     writeWorkFile("run.txt", "CONNECT\r\nRESTRICTEDLOGIN enable\r\nRESTRICTEDLOGIN disable\r\n");
 
     const ProcessResult result =
@@ -325,19 +296,14 @@ TEST_F(BatchRun, RestrictedSessionIsSwitchedOnAndOff)
 // again at the end of the server's lines; OFF switches it off at once.
 TEST_F(BatchRun, LargeRollbackSegmentOnForTheRunAndOffAtItsEnd)
 {
-    createDemo("LOCAL");
-    if (IsSkipped())
-        return;
-    requireServer("LOCAL", "SYS",
-                  "create table quvo_util.rb_switches (n number, seg varchar2(30), "
-                  "state varchar2(10));\n"
-                  "create sequence quvo_util.rb_switch_no;\n"
-                  "create or replace procedure quvo_util.activateLARGERB(p_seg varchar2, "
-                  "p_mode varchar2) is begin insert into quvo_util.rb_switches values "
-                  "(quvo_util.rb_switch_no.nextval, p_seg, p_mode); commit; end;\n/\n",
-                  "the segment routine (stored procedures)");
-    if (IsSkipped())
-        return;
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
+    ASSERT_NO_FATAL_FAILURE(setUpServer(
+        "LOCAL", "SYS",
+        "create table quvo_util.rb_switches (n number, seg varchar2(30), state varchar2(10));\n"
+        "create sequence quvo_util.rb_switch_no;\n"
+        "create or replace procedure quvo_util.activateLARGERB(p_seg varchar2, p_mode varchar2) is "
+        "begin insert into quvo_util.rb_switches values "
+        "(quvo_util.rb_switch_no.nextval, p_seg, p_mode); commit; end;\n/\n"));
     writeWorkFile("run.txt", "CONNECT\r\nLARGERB ON big_rb\r\nLARGERB OFF\r\nLARGERB ON\r\n");
 
     const ProcessResult result =
