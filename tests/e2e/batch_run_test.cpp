@@ -323,9 +323,7 @@ TEST_F(BatchRun, LargeRollbackSegmentOnForTheRunAndOffAtItsEnd)
 // still run and the program still closes itself.
 TEST_F(BatchRun, UnknownActionWordFailsTheRunAndTheLinesAfterItRun)
 {
-    createDemo("LOCAL");
-    if (IsSkipped())
-        return;
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
     writeWorkFile("Scripts/upd_1.sql", kGoodScript);
     writeWorkFile("run.txt", "CONNECT\r\nSCRPIT upd_1 " + scriptFolder().toUtf8()
                                  + "\r\nSCRIPT upd_1 " + scriptFolder().toUtf8() + "\r\n");
@@ -357,9 +355,7 @@ TEST_F(BatchRun, MissingActionFileIsNamedAndEndsWithOneBeforeAnyLogon)
 // error.
 TEST_F(BatchRun, RunWithoutAnyDisplayChoosesItsPlatformAndEndsWithItsCode)
 {
-    createDemo("LOCAL");
-    if (IsSkipped())
-        return;
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
     writeScriptRun("good.txt");
     writeWorkFile("typo.txt", "CONNECT\r\nSCRPIT upd_1\r\n");
     QProcessEnvironment environment = quvo::test::testEnvironment();
@@ -384,9 +380,7 @@ TEST_F(BatchRun, RunWithoutAnyDisplayChoosesItsPlatformAndEndsWithItsCode)
 // its server's lines as a failed step, and a failed first logon ends the run.
 TEST_F(BatchRun, FailedLogonWithoutADesktopEndsTheRunWithItsCode)
 {
-    createDemo("LOCAL");
-    if (IsSkipped())
-        return;
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
     writeWorkFile("Scripts/upd_1.sql", kGoodScript);
     writeWorkFile("run.txt", "CONNECT\r\n\r\nCONNECT porvik wrong\r\nSCRIPT upd_1 "
                                  + scriptFolder().toUtf8() + "\r\n");
@@ -448,9 +442,7 @@ private:
 
 TEST_F(BareDisplay, RunStartsWithoutActivationAndAFailedLogonWaitsForTheUser)
 {
-    createDemo("LOCAL");
-    if (IsSkipped())
-        return;
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
     writeScriptRun("run.txt");
 
     const ProcessResult good = runOnDisplay({"@run.txt", "zelk", kDemoPassword, "LOCAL"});
