@@ -128,6 +128,7 @@ void BM_FetchThroughTheDriver(benchmark::State &state)
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
+    oracle::registerOciDriver();
     const Fixture fixture;
     {
         oracle::TOracleSession session;

@@ -8,6 +8,7 @@
 #include "localdb/localdb.h"
 #include "oracle/oracleDataSet.h"
 #include "oracle/oracleDataSetModel.h"
+#include "oracle/localdb/localDbDriver.h"
 #include "oracle/oracleSession.h"
 
 #include <QCoreApplication>
@@ -94,6 +95,7 @@ void BM_ScrollModelEndToEnd(benchmark::State &state)
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
+    oracle::registerLocalDbDriver();
     fixture();
     oracle::TOracleSession &session = *fixture().session;
     const long empty = bench::firstScreenKilobytes(session, "select id, name, created from big where id < 0");

@@ -10,6 +10,7 @@
 #include "benchRounds.h"
 #include "common/dialogService.h"
 #include "localdb/localdb.h"
+#include "oracle/localdb/localDbDriver.h"
 #include "oracle/oracleSession.h"
 #include "sqldev/execScr.h"
 
@@ -216,6 +217,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    oracle::registerLocalDbDriver();
     quvo::DialogService::install(std::make_unique<bench::SilentDialogs>());
     fixture();
     bench::registerInTurns(rounds, {{"BM_StatementsStraightOnLocalDb", BM_StatementsStraightOnLocalDb},

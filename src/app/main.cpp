@@ -7,6 +7,8 @@
 #include "common/desktop.h"
 #include "common/dialogService.h"
 #include "common/guardedApplication.h"
+#include "oracle/localdb/localDbDriver.h"
+#include "oracle/oci/ociDriver.h"
 #include "sqldev/sqlDevWindows.h"
 
 #include <memory>
@@ -31,6 +33,8 @@ int main(int argc, char *argv[])
 {
     const bool withoutDesktop = runsWithoutDesktop(argc);
     quvo::GuardedApplication application(argc, argv);
+    oracle::registerLocalDbDriver();
+    oracle::registerOciDriver();
     QApplication::setApplicationName(QStringLiteral("QUVO_SQL"));
     QApplication::setApplicationVersion(QStringLiteral(QUVO_VERSION));
     quvo::setUnattendedWithoutDesktop(withoutDesktop);

@@ -1,12 +1,11 @@
 #include "oracle/driverRegistry.h"
 
-#include "oracle/localdb/localDbDriver.h"
-#include "oracle/oci/ociDriver.h"
 #include "oracle/oracleError.h"
 
 #include <QDir>
 
 #include <algorithm>
+#include <mutex>
 
 namespace oracle {
 
@@ -21,17 +20,6 @@ QString settingsFolderPath()
     return QDir::cleanPath(config + QStringLiteral("/quvo_sql"));
 }
 
-QString localInstancesFolder()
-{
-    return settingsFolderPath() + QStringLiteral("/localdb");
-}
-
-DriverRegistry::DriverRegistry()
-{
-    m_drivers.push_back(std::make_shared<OciDriver>());
-    m_drivers.push_back(std::make_shared<LocalDbDriver>());
-}
-
 DriverRegistry &DriverRegistry::instance()
 {
     static DriverRegistry registry;
@@ -40,13 +28,24 @@ DriverRegistry &DriverRegistry::instance()
 
 void DriverRegistry::registerDriver(std::shared_ptr<Driver> driver)
 {
-    m_drivers.insert(m_drivers.begin(), std::move(driver));
+    const QString name = driver->name();
+    std::unique_lock lock(m_lock);
+    const bool known = std::any_of(m_drivers.begin(), m_drivers.end(),
+                                   [&](const auto &registered) { return registered->name() == name; });
+    if (!known)
+        m_drivers.insert(m_drivers.begin(), std::move(driver));
+}
+
+std::vector<std::shared_ptr<Driver>> DriverRegistry::drivers() const
+{
+    std::shared_lock lock(m_lock);
+    return m_drivers;
 }
 
 QStringList DriverRegistry::aliases() const
 {
     QStringList all;
-    for (const auto &driver : m_drivers) {
+    for (const auto &driver : drivers()) {
         for (const QString &alias : driver->aliases())
             all.append(alias.toUpper());
     }
@@ -57,7 +56,7 @@ QStringList DriverRegistry::aliases() const
 
 Driver &DriverRegistry::driverFor(const QString &alias) const
 {
-    for (const auto &driver : m_drivers) {
+    for (const auto &driver : drivers()) {
         if (driver->serves(alias))
             return *driver;
     }

@@ -36,28 +36,46 @@ DriverConnection &TOracleSession::requireConnection() const
     return *m_connection;
 }
 
+void TOracleSession::notify(Notice notice)
+{
+    assert(m_lock.heldByThisThread());
+    m_notices.push_back(std::move(notice));
+}
+
+void TOracleSession::unlockAndNotify()
+{
+    std::vector<Notice> notices;
+    if (m_lock.depth() == 1)
+        notices.swap(m_notices);
+    m_lock.unlock();
+    for (const Notice &notice : notices) {
+        if (notice.lostMessage)
+            emit sessionLost(*notice.lostMessage);
+        emit connectionChanged(notice.connected);
+    }
+}
+
 void TOracleSession::noteError(const EOracleError &error)
 {
     if (!isSessionLostError(error.ErrorCode()))
         return;
     setConnection(nullptr);
-    emit sessionLost(error.Message());
-    emit connectionChanged(false);
+    notify({false, error.Message()});
 }
 
 void TOracleSession::LogOn()
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    CallGuard guard(*this);
     LogOff();
     Driver &driver = DriverRegistry::instance().driverFor(m_database);
     setConnection(driver.connect(m_username, m_password, m_database, m_connectAs));
     ++m_generation;
-    emit connectionChanged(true);
+    notify({true, std::nullopt});
 }
 
 void TOracleSession::LogOff()
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    CallGuard guard(*this);
     std::shared_ptr<DriverConnection> current = connection();
     if (!current)
         return;
@@ -67,7 +85,7 @@ void TOracleSession::LogOff()
     } catch (const EOracleError &) {
         // the connection is dropped either way
     }
-    emit connectionChanged(false);
+    notify({false, std::nullopt});
 }
 
 bool TOracleSession::Connected() const
@@ -105,7 +123,7 @@ void TOracleSession::RollbackToSavepoint(const QString &name)
 
 bool TOracleSession::InTransaction() const
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard guard(m_lock);
     std::shared_ptr<DriverConnection> current = connection();
     return current && current->inTransaction();
 }
@@ -124,14 +142,14 @@ QString TOracleSession::LogonUser() const
 
 QString TOracleSession::NlsDateFormat() const
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::lock_guard guard(m_lock);
     std::shared_ptr<DriverConnection> current = connection();
     return current ? current->nlsDateFormat() : QString();
 }
 
 void TOracleSession::ApplyUpdates(const QList<TOracleDataSet *> &dataSets, bool commit)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    CallGuard guard(*this);
     static const QString savepoint = QStringLiteral("QUVO_APPLY_UPDATES");
     Savepoint(savepoint);
     try {

@@ -1,4 +1,15 @@
 #pragma once
+// Locking of a TOracleSession:
+//   m_lock             every call that reaches the connection (Run and the calls built on it),
+//                      logon and logoff, m_generation, m_notices
+//   m_connectionGuard  the m_connection pointer only, so that BreakExecution, Connected and
+//                      LogonUser never wait for a running call
+//   (owner's thread)   the logon properties (user, password, database, mode, flags): set on the
+//                      thread that owns the session before LogOn
+// Any thread may call; the calls are serialized by m_lock, and BreakExecution alone does not
+// wait. Signals go out only after the outermost holder of m_lock has let go, on its thread, so
+// that a slot may use the session, or wait for the thread that does, without a deadlock.
+#include "base/ownedMutex.h"
 #include "oracle/driver.h"
 #include "oracle/oracleError.h"
 #include "oracle/oracleTypes.h"
@@ -7,16 +18,18 @@
 #include <QObject>
 #include <QString>
 
+#include <cassert>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 namespace oracle {
 
 class TOracleDataSet;
 
-// One logon to a database. Every call that reaches the database takes the session's lock, so
-// the user-interface thread and a worker thread may share a session; BreakExecution alone
-// does not wait for the lock. The session is named (objectName), e.g. "ORA_TMP3".
+// One logon to a database, which the user-interface thread and a worker thread may share (see
+// the locking table above). The session is named (objectName), e.g. "ORA_TMP3".
 class TOracleSession : public QObject {
     Q_OBJECT
 public:
@@ -64,7 +77,7 @@ public:
     template <typename Call>
     auto Run(Call &&call) -> decltype(call(std::declval<DriverConnection &>()))
     {
-        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        CallGuard guard(*this);
         DriverConnection &connection = requireConnection();
         try {
             return call(connection);
@@ -73,9 +86,12 @@ public:
             throw;
         }
     }
-    std::recursive_mutex &Lock() { return m_lock; }
     // Grows by one at every logon: prepared statements of an older logon are stale.
-    quint64 Generation() const { return m_generation; }
+    quint64 Generation() const
+    {
+        assert(m_lock.heldByThisThread());
+        return m_generation;
+    }
 
 signals:
     void connectionChanged(bool connected);
@@ -83,6 +99,25 @@ signals:
     void sessionLost(const QString &message);
 
 private:
+    // Holds m_lock; the outermost guard sends the queued notices after letting go of it.
+    class CallGuard {
+    public:
+        explicit CallGuard(TOracleSession &session) : m_session(session) { m_session.m_lock.lock(); }
+        ~CallGuard() { m_session.unlockAndNotify(); }
+        CallGuard(const CallGuard &) = delete;
+        CallGuard &operator=(const CallGuard &) = delete;
+
+    private:
+        TOracleSession &m_session;
+    };
+    // A signal waiting for the lock to be let go.
+    struct Notice {
+        bool connected = false;
+        std::optional<QString> lostMessage;  // sent as sessionLost before connectionChanged
+    };
+    void notify(Notice notice);
+    void unlockAndNotify();
+
     DriverConnection &requireConnection() const;
     void noteError(const EOracleError &error);
     std::shared_ptr<DriverConnection> connection() const;
@@ -95,7 +130,8 @@ private:
     bool m_threadSafe = false;
     quint64 m_generation = 0;
 
-    mutable std::recursive_mutex m_lock;
+    mutable quvo::OwnedRecursiveMutex m_lock;
+    std::vector<Notice> m_notices;
     // Guards only the pointer, so that a break never waits for a running call.
     mutable std::mutex m_connectionGuard;
     std::shared_ptr<DriverConnection> m_connection;

@@ -141,8 +141,7 @@ TEST_F(ConnectDialog, RefusedLogonsKeepTheDialogOpenAndTheSessionOff)
 TEST_F(ConnectDialog, OnlyApplicationAdministratorsGetIn)
 {
     installUsersTable();
-    if (!installUserCheckPackage())
-        GTEST_SKIP() << "the local engine cannot store packages yet";
+    installUserCheckPackage();
 
     sys({"create user demo_other identified by \"" + kSchemaPassword.toStdString() + "\"",
          "grant create session to demo_other"});

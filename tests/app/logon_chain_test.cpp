@@ -381,13 +381,9 @@ TEST_F(LogonChain, ApplicationUserParametersAreInitialisedThroughBinds)
 {
     installUsersTable();
     asZelk({"create table ipl_log (initials varchar2(30))"});
-    try {
-        asZelk({"create or replace package pckLogParam is procedure InitParam(p varchar2); end;",
-                "create or replace package body pckLogParam is procedure InitParam(p varchar2) is "
-                "begin insert into zelk.ipl_log values (p); end; end;"});
-    } catch (const localdb::Error &) {
-        GTEST_SKIP() << "the local engine cannot store packages yet";
-    }
+    asZelk({"create or replace package pckLogParam is procedure InitParam(p varchar2); end;",
+            "create or replace package body pckLogParam is procedure InitParam(p varchar2) is "
+            "begin insert into zelk.ipl_log values (p); end; end;"});
     host.pAutoG = true;
     host.monitor.CurrentUserIpl = QStringLiteral("O'Neil");
     tbConnectClick(host);

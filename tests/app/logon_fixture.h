@@ -140,18 +140,13 @@ protected:
     }
 
     // The routine the check query calls; false while the engine cannot store packages.
-    bool installUserCheckPackage()
+    void installUserCheckPackage()
     {
-        try {
-            sys({"create or replace package zelk.pckquvolog is "
-                 "function userisvalid(p varchar2) return number; end;",
-                 "create or replace package body zelk.pckquvolog is "
-                 "function userisvalid(p varchar2) return number is begin return 1; end; end;",
-                 "grant execute on zelk.pckquvolog to public"});
-            return true;
-        } catch (const localdb::Error &) {
-            return false;
-        }
+        sys({"create or replace package zelk.pckquvolog is "
+             "function userisvalid(p varchar2) return number; end;",
+             "create or replace package body zelk.pckquvolog is "
+             "function userisvalid(p varchar2) return number is begin return 1; end; end;",
+             "grant execute on zelk.pckquvolog to public"});
     }
 
     TempSettingsFolder settings;

@@ -49,20 +49,6 @@ protected:
         query.SQL.SetText(sql);
         query.Execute();
     }
-    // Runs `statement`; the engine's message when it does not know the statement or
-    // view (other errors fail the test), empty when it ran.
-    QString unsupported(const QString &statement)
-    {
-        try {
-            exec(statement);
-            return {};
-        } catch (const oracle::EOracleError &error) {
-            const int code = error.ErrorCode();
-            if (code == 3001 || code == 900 || code == 901 || code == 942)
-                return error.Message();
-            throw;
-        }
-    }
     // Runs `statements` and commits, so that what the operations see is settled.
     void setUpServer(const QStringList &statements)
     {
@@ -273,12 +259,8 @@ TEST_F(MenuGates, TableLengthNeedsExactlyThreeQuvoDtTables)
 
 TEST_F(MainOps, LargeSegmentGoesOnlineOnTheServer)
 {
-    if (const QString refused = unsupported("create public rollback segment rbs_big");
-        !refused.isEmpty())
-        GTEST_SKIP() << "the local engine lacks rollback segments: " << refused.toStdString();
-    if (const QString refused = unsupported("select count(*) from v$rollstat"); !refused.isEmpty())
-        GTEST_SKIP() << "the local engine lacks V$ROLLSTAT: " << refused.toStdString();
-    setUpServer({"create user quvo_util identified by u",
+    setUpServer({"create public rollback segment rbs_big",
+                 "create user quvo_util identified by u",
                  // A definer-rights procedure needs the privilege granted directly.
                  "grant alter rollback segment to quvo_util",
                  "create procedure quvo_util.activateLARGERB(p_seg varchar2, p_mode varchar2) is "
@@ -305,10 +287,6 @@ TEST_F(MainOps, LargeSegmentGoesOnlineOnTheServer)
 TEST_F(MainOps, RestrictedSessionKeepsOutUsersWithoutThePrivilege)
 {
     setUpServer({"create user clerk identified by clerk", "grant create session to clerk"});
-    if (const QString refused = unsupported("ALTER SYSTEM DISABLE RESTRICTED SESSION");
-        !refused.isEmpty())
-        GTEST_SKIP() << "the local engine lacks ALTER SYSTEM ... RESTRICTED SESSION: "
-                     << refused.toStdString();
     ASSERT_TRUE(main->setRestrictedSession("ENABLE"));
     oracle::TOracleSession clerk;
     clerk.SetLogonUsername("CLERK");

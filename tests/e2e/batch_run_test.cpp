@@ -6,12 +6,10 @@
 #include "support/tempSettings.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -32,8 +30,7 @@ const QByteArray kGoodScript = "-- two statements\r\n"
 
 class BatchRun : public ::testing::Test {
 protected:
-    // A demo installation under the settings folder; the test is skipped when the demo
-    // cannot be built here.
+    // A demo installation under the settings folder.
     void createDemo(const QString &alias)
     {
         const QString folder = home.path() + QStringLiteral("/localdb/") + alias;
@@ -41,9 +38,7 @@ protected:
         const ProcessResult result = quvo::test::runProcess(
             QStringLiteral(QUVO_LOCALDB_BINARY), {"init", folder, "--demo"}, localdbEnvironment(),
             120000);
-        if (result.exitCode != 0)
-            GTEST_SKIP() << "the demo installation cannot be created yet:\n"
-                         << result.output.right(2000).toStdString();
+        ASSERT_EQ(result.exitCode, 0) << result.output.right(2000).toStdString();
     }
 
     // Statements for quvo_localdb; the text it prints.
@@ -56,14 +51,10 @@ protected:
         return result.output;
     }
 
-    // Skips the test when the local database cannot do what it needs yet.
-    void requireServer(const QString &alias, const QString &user, const QString &statements,
-                       const char *what)
+    void setUpServer(const QString &alias, const QString &user, const QString &statements)
     {
         const QString output = sql(alias, user, statements);
-        if (output.contains(QStringLiteral("ORA-")))
-            GTEST_SKIP() << "the local database cannot do " << what << " yet:\n"
-                         << output.toStdString();
+        ASSERT_FALSE(output.contains(QStringLiteral("ORA-"))) << output.toStdString();
     }
 
     void writeWorkFile(const QString &name, const QByteArray &bytes)
@@ -120,42 +111,6 @@ protected:
 
     QString scriptFolder() const { return work.filePath(QStringLiteral("Scripts")); }
 
-    // The program started on a batch file without waiting for it.
-    void startProgram(QProcess &process, const QStringList &arguments)
-    {
-        QProcessEnvironment environment = quvo::test::testEnvironment();
-        environment.insert(QStringLiteral("QUVO_SQL_HOME"), home.path());
-        environment.insert(QLatin1String(kTestDialogsVariable), QStringLiteral("fail"));
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(work.path());
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QStringLiteral(QUVO_SQL_BINARY), arguments);
-        ASSERT_TRUE(process.waitForStarted());
-    }
-
-    // What `quvo_localdb status` says of LOCAL.
-    QString instanceStatus() const
-    {
-        return quvo::test::runProcess(QStringLiteral(QUVO_LOCALDB_BINARY),
-                                      {"status", home.path() + QStringLiteral("/localdb/LOCAL")},
-                                      quvo::test::testEnvironment(), 30000)
-            .output;
-    }
-
-    // Asks `statements` again until the output contains `expected` (30 seconds at most).
-    bool eventuallyShows(const QString &alias, const QString &user, const QString &statements,
-                         const QString &expected)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 30000) {
-            if (sql(alias, user, statements).contains(expected))
-                return true;
-            QThread::msleep(200);
-        }
-        return false;
-    }
-
     TempSettingsFolder home;
     QTemporaryDir work;
 
@@ -170,9 +125,7 @@ private:
 
 TEST_F(BatchRun, ActionFileScriptIsStoredRunAndTheProgramClosesWithZero)
 {
-    createDemo("LOCAL");
-    if (IsSkipped())
-        return;
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
     writeWorkFile("Scripts/Upd_1.sql", kGoodScript);
     // Names given in lower case come back upper-cased and are found without regard to case.
     writeWorkFile("run.txt", "connect\r\nscript upd_1 " + scriptFolder().toLower().toUtf8() + "\r\n");
@@ -214,9 +167,7 @@ TEST_F(BatchRun, ScriptRunsOnAServerReachedThroughTheOracleClient)
 
 TEST_F(BatchRun, StatementFailingUnderBreakOnErrorMakesTheExitCodeNonZero)
 {
-    createDemo("LOCAL");
-    if (IsSkipped())
-        return;
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
     writeWorkFile("Scripts/upd_2.sql", "create table zelk.t_two (a number)\r\n/\r\n"
                                        "insert into zelk.no_such_table values (1)\r\n/\r\n"
                                        "insert into zelk.t_two values (2)\r\n/\r\n");
@@ -238,9 +189,7 @@ TEST_F(BatchRun, StatementFailingUnderBreakOnErrorMakesTheExitCodeNonZero)
 // and the line the run then rebuilds names no action.
 TEST_F(BatchRun, PasswordCodeFormLogsOnAndCloses)
 {
-    createDemo("LOCAL");
-    if (IsSkipped())
-        return;
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
     SecretStore(home.path()).setSecret(codePasswordName(1), kDemoPassword);
 
     const ProcessResult result = runProgram({"zelk", "1", "LOCAL"}, QStringLiteral("fail"));
@@ -251,10 +200,8 @@ TEST_F(BatchRun, PasswordCodeFormLogsOnAndCloses)
 
 TEST_F(BatchRun, ServerListRunsTheScriptOnEveryInstanceUnattended)
 {
-    createDemo("LOCAL");
-    createDemo("SECOND");
-    if (IsSkipped())
-        return;
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
+    ASSERT_NO_FATAL_FAILURE(createDemo("SECOND"));
     home.writeFile("instance.txt", "LOCAL\r\nSECOND\r\n");
     writeScriptRun("run.txt");
 
@@ -272,9 +219,7 @@ TEST_F(BatchRun, ServerListRunsTheScriptOnEveryInstanceUnattended)
 // unqualified table) and a loader that succeeds.
 TEST_F(BatchRun, OwnLinesRunWithoutADialog)
 {
-    createDemo("LOCAL");
-    if (IsSkipped())
-        return;
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
     home.writeFile("MONITOR.INI", "[PL/SQL]\r\nCURR_LOADER=/bin/sh loader.sh\r\n");
     writeWorkFile("loader.sh", "echo \"$@\" > loader.log\n");
     writeWorkFile("Scripts/own.sql", "create table t_own (a number)\r\n/\r\n");
@@ -300,9 +245,7 @@ TEST_F(BatchRun, OwnLinesRunWithoutADialog)
 // none, and the run ends as if the person had closed it.
 TEST_F(BatchRun, FailedImportWithoutADesktopEndsWithTwoAfterItsMessage)
 {
-    createDemo("LOCAL");
-    if (IsSkipped())
-        return;
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
     home.writeFile("MONITOR.INI", "[PL/SQL]\r\nCURR_LOADER=/bin/sh loader.sh\r\n");
     writeWorkFile("loader.sh", "exit 7\n");
     writeWorkFile("run.txt", "CONNECT\r\nIMPORT data.ctl\r\n");
@@ -321,9 +264,7 @@ TEST_F(BatchRun, FailedImportWithoutADesktopEndsWithTwoAfterItsMessage)
 // version does not have; each is named in its message, and the run ends non-zero.
 TEST_F(BatchRun, RefusedLinesAreReportedAndFailTheRun)
 {
-    createDemo("LOCAL");
-    if (IsSkipped())
-        return;
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
     writeWorkFile("run.txt", "CONNECT\r\nRESTRICTEDLOGIN maybe\r\nSHOWLOG APP\r\n");
 
     const ProcessResult result =
@@ -443,15 +384,7 @@ TEST_F(BatchRun, CompareCutAtFiveHundredWritesItsReportWithoutAQuestion)
 
 TEST_F(BatchRun, RestrictedSessionIsSwitchedOnAndOff)
 {
-    createDemo("LOCAL");
-    if (IsSkipped())
-        return;
-    requireServer("LOCAL", "SYS",
-                  "alter system enable restricted session;\n"
-                  "alter system disable restricted session;\n",
-                  "ALTER SYSTEM ... RESTRICTED SESSION");
-    if (IsSkipped())
-        return;
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
     writeWorkFile("run.txt", "CONNECT\r\nRESTRICTEDLOGIN enable\r\nRESTRICTEDLOGIN disable\r\n");
 
     const ProcessResult result =
@@ -467,19 +400,14 @@ TEST_F(BatchRun, RestrictedSessionIsSwitchedOnAndOff)
 // again at the end of the server's lines; OFF switches it off at once.
 TEST_F(BatchRun, LargeRollbackSegmentOnForTheRunAndOffAtItsEnd)
 {
-    createDemo("LOCAL");
-    if (IsSkipped())
-        return;
-    requireServer("LOCAL", "SYS",
-                  "create table quvo_util.rb_switches (n number, seg varchar2(30), "
-                  "state varchar2(10));\n"
-                  "create sequence quvo_util.rb_switch_no;\n"
-                  "create or replace procedure quvo_util.activateLARGERB(p_seg varchar2, "
-                  "p_mode varchar2) is begin insert into quvo_util.rb_switches values "
-                  "(quvo_util.rb_switch_no.nextval, p_seg, p_mode); commit; end;\n/\n",
-                  "the segment routine (stored procedures)");
-    if (IsSkipped())
-        return;
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
+    ASSERT_NO_FATAL_FAILURE(setUpServer(
+        "LOCAL", "SYS",
+        "create table quvo_util.rb_switches (n number, seg varchar2(30), state varchar2(10));\n"
+        "create sequence quvo_util.rb_switch_no;\n"
+        "create or replace procedure quvo_util.activateLARGERB(p_seg varchar2, p_mode varchar2) is "
+        "begin insert into quvo_util.rb_switches values "
+        "(quvo_util.rb_switch_no.nextval, p_seg, p_mode); commit; end;\n/\n"));
     writeWorkFile("run.txt", "CONNECT\r\nLARGERB ON big_rb\r\nLARGERB OFF\r\nLARGERB ON\r\n");
 
     const ProcessResult result =
@@ -499,9 +427,7 @@ TEST_F(BatchRun, LargeRollbackSegmentOnForTheRunAndOffAtItsEnd)
 // still run and the program still closes itself.
 TEST_F(BatchRun, UnknownActionWordFailsTheRunAndTheLinesAfterItRun)
 {
-    createDemo("LOCAL");
-    if (IsSkipped())
-        return;
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
     writeWorkFile("Scripts/upd_1.sql", kGoodScript);
     writeWorkFile("run.txt", "CONNECT\r\nSCRPIT upd_1 " + scriptFolder().toUtf8()
                                  + "\r\nSCRIPT upd_1 " + scriptFolder().toUtf8() + "\r\n");
@@ -533,9 +459,7 @@ TEST_F(BatchRun, MissingActionFileIsNamedAndEndsWithOneBeforeAnyLogon)
 // error.
 TEST_F(BatchRun, RunWithoutAnyDisplayChoosesItsPlatformAndEndsWithItsCode)
 {
-    createDemo("LOCAL");
-    if (IsSkipped())
-        return;
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
     writeScriptRun("good.txt");
     writeWorkFile("typo.txt", "CONNECT\r\nSCRPIT upd_1\r\n");
     QProcessEnvironment environment = quvo::test::testEnvironment();
@@ -560,9 +484,7 @@ TEST_F(BatchRun, RunWithoutAnyDisplayChoosesItsPlatformAndEndsWithItsCode)
 // its server's lines as a failed step, and a failed first logon ends the run.
 TEST_F(BatchRun, FailedLogonWithoutADesktopEndsTheRunWithItsCode)
 {
-    createDemo("LOCAL");
-    if (IsSkipped())
-        return;
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
     writeWorkFile("Scripts/upd_1.sql", kGoodScript);
     writeWorkFile("run.txt", "CONNECT\r\n\r\nCONNECT porvik wrong\r\nSCRIPT upd_1 "
                                  + scriptFolder().toUtf8() + "\r\n");
@@ -624,9 +546,7 @@ private:
 
 TEST_F(BareDisplay, RunStartsWithoutActivationAndAFailedLogonWaitsForTheUser)
 {
-    createDemo("LOCAL");
-    if (IsSkipped())
-        return;
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
     writeScriptRun("run.txt");
 
     const ProcessResult good = runOnDisplay({"@run.txt", "zelk", kDemoPassword, "LOCAL"});
@@ -639,60 +559,6 @@ TEST_F(BareDisplay, RunStartsWithoutActivationAndAFailedLogonWaitsForTheUser)
         runOnDisplay({"@run.txt", "zelk", "wrong", "LOCAL"}, kKeptOpenMs);
     EXPECT_TRUE(wrong.timedOut) << "the logon dialog closed itself:\n"
                                 << wrong.output.toStdString();
-}
-
-// The program holds LOCAL with the demo's locking server running as a job; an unattended run
-// in a second process asks the server for locks. One server serves both processes, and when
-// the first process is killed the second becomes the instance's host and runs the one server.
-TEST_F(BatchRun, LockingServerServesEveryProcessAndMovesWithTheHost)
-{
-    createDemo("LOCAL");
-    if (IsSkipped())
-        return;
-    writeWorkFile("Scripts/lockserver.sql",
-                  "declare j binary_integer; begin dbms_job.submit(j, 'ZELK.PCKSEMAPHORSERVER.server;'); "
-                  "commit; end;\r\n/\r\nbegin dbms_lock.sleep(120); end;\r\n/\r\n");
-    writeWorkFile("server.txt", "connect\r\nscript lockserver " + scriptFolder().toUtf8() + "\r\n");
-    writeWorkFile("Scripts/lockclient.sql",
-                  "create table zelk.t_answers (n number, answer varchar2(100))\r\n/\r\n"
-                  "begin insert into zelk.t_answers values (1, zelk.pcksemaphor.lockRecord('T', '42')); "
-                  "commit; end;\r\n/\r\n"
-                  "begin dbms_lock.sleep(10); end;\r\n/\r\n"
-                  "begin insert into zelk.t_answers values (2, zelk.pcksemaphor.lockRecord('T', '43')); "
-                  "commit; end;\r\n/\r\n");
-    writeWorkFile("client.txt", "connect\r\nscript lockclient " + scriptFolder().toUtf8() + "\r\n");
-    const QString running = "select 'running ' || count(*) from dba_jobs_running;\n";
-    const QString servers = "select 'servers ' || count(*) from dba_jobs where what like '%PCKSEMAPHORSERVER%';\n";
-
-    QProcess holder;
-    startProgram(holder, {"@server.txt", "zelk", kDemoPassword, "LOCAL"});
-    // The program is the instance's first process, so its host; the status asks no logon.
-    const QString hostLine = QStringLiteral("service host: process %1\n").arg(holder.processId());
-    QElapsedTimer started;
-    started.start();
-    while (!instanceStatus().contains(hostLine) && started.elapsed() < 60000)
-        QThread::msleep(100);
-    ASSERT_TRUE(instanceStatus().contains(hostLine)) << instanceStatus().toStdString();
-    ASSERT_TRUE(eventuallyShows("LOCAL", "SYS", running, "running 1"));
-    QProcess unattended;
-    startProgram(unattended, {"@client.txt", "zelk", kDemoPassword, "LOCAL"});
-    ASSERT_TRUE(eventuallyShows("LOCAL", "ZELK", "select 'answer ' || answer from zelk.t_answers;\n",
-                                "answer OK"))
-        << unattended.readAll().toStdString();
-    // Served by the one server, which still runs in the first process.
-    EXPECT_TRUE(sql("LOCAL", "SYS", servers).contains("servers 1"));
-    EXPECT_TRUE(sql("LOCAL", "SYS", running).contains("running 1"));
-    EXPECT_TRUE(instanceStatus().contains(hostLine)) << instanceStatus().toStdString();
-
-    holder.kill();
-    holder.waitForFinished();
-    ASSERT_TRUE(eventuallyShows("LOCAL", "SYS", running, "running 1"));
-    ASSERT_TRUE(unattended.waitForFinished(60000));
-    EXPECT_EQ(unattended.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(unattended.exitCode(), 0) << unattended.readAll().toStdString();
-    EXPECT_TRUE(sql("LOCAL", "ZELK", "select n || ' ' || answer from zelk.t_answers order by n;\n")
-                    .contains("1 OK\n2 OK\n"));
-    EXPECT_TRUE(sql("LOCAL", "SYS", servers).contains("servers 1"));
 }
 
 }  // namespace

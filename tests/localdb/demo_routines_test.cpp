@@ -2,6 +2,7 @@
 // tool's windows call them (the same statement texts and binds), checking what the windows
 // rely on. The instance is made by `quvo_localdb init --demo`, then opened in this process
 // so that job sessions run beside the test's sessions.
+#include "engine_fixture.h"
 #include "localdb/functions/functions.h"
 #include "localdb/localdb.h"
 
@@ -119,24 +120,6 @@ protected:
     }
 
     static std::string textOf(const Value &value) { return value.isNull() ? "" : displayText(value, FunctionContext{}); }
-
-    // Polls until `done` holds or about ten seconds have passed.
-    static bool eventually(const std::function<bool()> &done)
-    {
-        for (int i = 0; i < 200; ++i) {
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return done();
-    }
-
-    // Built-in packages that localdb is still gaining: a test that needs one is skipped,
-    // naming what it waits for, while a harmless call of the package is not yet understood.
-    bool lacks(const std::string &probeBlock) { return failure(*zelk, probeBlock).find("PLS-00201") != std::string::npos; }
-    bool lacksPipes() { return lacks("declare n integer; begin n := dbms_pipe.remove_pipe('QUVO_PROBE'); end;"); }
-    bool lacksJobs() { return lacks("begin dbms_job.remove(-1); exception when others then if sqlcode <> -23421 then raise; end if; end;"); }
-    bool lacksFiles() { return lacks("declare f utl_file.file_type; begin if utl_file.is_open(f) then null; end if; end;"); }
 
     fs::path m_root;
     std::shared_ptr<Instance> instance;
@@ -478,8 +461,6 @@ TEST_F(DemoRoutinesTest, AuditTriggersRecordChangesWhileAuditingIsOn)
 
 TEST_F(DemoRoutinesTest, LogFileIsServedInPiecesUntilEnd)
 {
-    if (lacksFiles())
-        GTEST_SKIP() << "waits for UTL_FILE in localdb";
     const fs::path folder = m_root / "log";
     fs::create_directories(folder);
     const std::string entries = "written before the first entry\n"
@@ -615,10 +596,7 @@ TEST_F(DemoRoutinesTest, LargeSegmentSwitchesOnlineAndOffline)
 {
     const std::string status = "select status from dba_rollback_segs where segment_name = 'LARGERB'";
     const std::string online = "begin\nquvo_util.activateLARGERB('LARGERB','ONLINE');\nend;";
-    const std::string error = failure(*zelk, online);
-    if (error.find("ORA-01031") != std::string::npos)
-        GTEST_SKIP() << "waits for localdb to know the ALTER ROLLBACK SEGMENT privilege (85_quvo_util.sql grants it)";
-    EXPECT_EQ(error, "");
+    EXPECT_EQ(failure(*zelk, online), "");
     EXPECT_EQ(rows(*zelk, status), "ONLINE");
     call(*zelk, "begin\nquvo_util.activateLARGERB('LARGERB','OFFLINE');\nend;");
     EXPECT_EQ(rows(*zelk, status), "OFFLINE");
@@ -630,8 +608,6 @@ TEST_F(DemoRoutinesTest, LargeSegmentSwitchesOnlineAndOffline)
 
 TEST_F(DemoRoutinesTest, RefresherPipeProceduresPassOneMessagePerCall)
 {
-    if (lacksPipes())
-        GTEST_SKIP() << "waits for DBMS_PIPE in localdb";
     for (const char *message : {" ?S100?U3?I1?", "#/?S120?U3?I2?D0?"}) {
         Binds binds = {{"M", Value::text(message)}};
         call(*zelk, "begin sendtoPipe('REFRESH', :m); end;", binds);
@@ -649,8 +625,6 @@ TEST_F(DemoRoutinesTest, RefresherPipeProceduresPassOneMessagePerCall)
 
 TEST_F(DemoRoutinesTest, CubeLoadWritesItsRunOverTheLinkAndReportsProgress)
 {
-    if (lacksPipes())
-        GTEST_SKIP() << "waits for DBMS_PIPE in localdb";
     call(*zelk, "begin zelk.FILL_ETL_MDW('DEMO01', 'TRUE'); end;");
     EXPECT_EQ(rows(*zelk, "select proces_id, Status from zgodovina_log@kelmar where proces_id= ( select max(proces_id) from"
                           " zgodovina_log@kelmar)"),
@@ -686,8 +660,6 @@ int64_t submitJob(Session &session, const std::string &what)
 
 TEST_F(DemoRoutinesTest, LockingServerServesRequestsAsAJobUntilShutdown)
 {
-    if (lacksPipes() || lacksJobs())
-        GTEST_SKIP() << "waits for DBMS_PIPE and DBMS_JOB in localdb";
     EXPECT_EQ(rows(*zelk, "select zelk.PCKSEMAPHORSERVER.Get_Version verzija from dual"), "3.2.1");
     const int64_t job = submitJob(*zelk, "begin zelk.pckSemaphorServer.server; end;");
     const std::string running = "select count(*) from dba_jobs_running where job = " + std::to_string(job);
@@ -742,8 +714,6 @@ TEST_F(DemoRoutinesTest, LockingServerServesRequestsAsAJobUntilShutdown)
 
 TEST_F(DemoRoutinesTest, AuditServerTrimsTheAuditTablesAsAJobUntilShutdown)
 {
-    if (lacksPipes() || lacksJobs())
-        GTEST_SKIP() << "waits for DBMS_PIPE and DBMS_JOB in localdb";
     for (const char *age : {"sysdate - 40", "sysdate - 1"})
         zelk->execute(std::string("insert into quvo_audit.aud_orders (aud_id, aud_date, aud_user, aud_action, order_id)"
                                   " values (quvo_audit.aud_seq.nextval, ") + age + ", 'ZELK', 'U', 2)");

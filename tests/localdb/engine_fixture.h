@@ -6,11 +6,28 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace localdb::test {
+
+// Polls `done` until it holds. What another thread (a job, the queue) does takes
+// milliseconds, but seconds when the machine runs many test programs at once: the limit
+// is generous, so that only a condition that never comes fails.
+inline bool eventually(const std::function<bool()> &done)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
 
 class EngineTest : public ::testing::Test {
 protected:
@@ -57,6 +74,12 @@ protected:
                 out += (i ? "|" : "") + displayText(row[i], context);
         }
         return out;
+    }
+
+    // Polls `query` until it gives `expected`.
+    static bool eventually(Session &session, const std::string &query, const std::string &expected)
+    {
+        return test::eventually([&] { return rows(session, query) == expected; });
     }
 
     // The Oracle error code a statement fails with (0 when it succeeds).

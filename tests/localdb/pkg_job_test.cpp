@@ -26,17 +26,6 @@ protected:
         return static_cast<int64_t>(statement->boundValue("JOB").asNumber().toDouble());
     }
 
-    // Polls `query` on a fresh look until it gives `expected` or a few seconds pass.
-    bool eventually(Session &session, const std::string &query, const std::string &expected)
-    {
-        for (int i = 0; i < 100; ++i) {
-            if (rows(session, query) == expected)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-
     std::shared_ptr<Session> user;
 };
 

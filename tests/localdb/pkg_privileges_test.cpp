@@ -21,16 +21,6 @@ protected:
         return session;
     }
 
-    bool eventually(Session &session, const std::string &query, const std::string &expected)
-    {
-        for (int i = 0; i < 100; ++i) {
-            if (rows(session, query) == expected)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-
     static constexpr const char *kSubmit =
         "DECLARE j BINARY_INTEGER; BEGIN DBMS_JOB.SUBMIT(j, 'NULL;', SYSDATE + 1); END;";
     static std::string createJob(const std::string &name, const std::string &action = "NULL;")

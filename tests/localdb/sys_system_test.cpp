@@ -72,7 +72,13 @@ TEST_F(SystemTest, ReportedVersionShowsInTheViews)
 TEST_F(SystemTest, KilledIdleSessionFailsItsNextCallThenIsGone)
 {
     auto scott = makeUser("scott");
+    scott->execute("CREATE TABLE t (n NUMBER)");
+    scott->execute("INSERT INTO t VALUES (1)");
     sys->execute("ALTER SYSTEM KILL SESSION " + sessionId(*scott) + " IMMEDIATE");
+    // Its transaction is undone at once: nobody waits for its write lock.
+    sys->setBusyTimeoutMs(100);
+    EXPECT_EQ(errorOf(*sys, "INSERT INTO scott.t VALUES (2)"), 0);
+    EXPECT_EQ(rows(*sys, "SELECT n FROM scott.t"), "2");
     EXPECT_EQ(errorOf(*scott, "SELECT 1 FROM dual"), 28);
     EXPECT_EQ(errorOf(*scott, "SELECT 1 FROM dual"), 1012);
     EXPECT_EQ(rows(*sys, "SELECT count(*) FROM v$session WHERE username = 'SCOTT'"), "0");

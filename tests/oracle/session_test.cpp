@@ -65,6 +65,25 @@ TEST_P(Session, LostSessionIsDisconnectedAndReported)
     EXPECT_EQ(errorCodeOf([&] { exec(session, "select 1 from dual"); }), 1012);
 }
 
+// A slot may wait for another thread that uses the session: the notice goes out after the
+// worker has let go of the session's lock.
+TEST_P(Session, LostSessionIsReportedOutsideTheLock)
+{
+    TOracleSession &session = logOn();
+    bool otherThreadGotIn = false;
+    std::future<bool> other;  // outlives the slot, so a failing run ends instead of hanging
+    QObject::connect(&session, &TOracleSession::sessionLost, &session, [&] {
+        other = std::async(std::launch::async, [&] { return session.InTransaction(); });
+        otherThreadGotIn = other.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    }, Qt::DirectConnection);
+    const int lostCode = shutDownServer();
+    auto worker = std::async(std::launch::async, [&] {
+        return errorCodeOf([&] { exec(session, "select 1 from dual"); });
+    });
+    EXPECT_EQ(worker.get(), lostCode);
+    EXPECT_TRUE(otherThreadGotIn);
+}
+
 TEST_P(Session, TransactionsAndSavepoints)
 {
     TOracleSession &session = logOn();

@@ -2,6 +2,8 @@
 // offscreen platform for the whole run, and a scripted dialog service so that a test that
 // meets an unexpected dialog (an escaped error among them) fails instead of hanging.
 #include "common/guardedApplication.h"
+#include "oracle/localdb/localDbDriver.h"
+#include "oracle/oci/ociDriver.h"
 #include "support/scriptedDialogs.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     quvo::GuardedApplication application(argc, argv);
+    oracle::registerLocalDbDriver();
+    oracle::registerOciDriver();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new quvo::test::ScriptedDialogsEnvironment);
     return RUN_ALL_TESTS();

@@ -6,7 +6,6 @@
 #include "localdb/engine/sqlite_util.h"
 #include "localdb/functions/functions.h"
 #include "localdb/instance/job_tables.h"
-#include "localdb/instance/service_host.h"
 #include "localdb/instance/services.h"
 #include "localdb/instance/thread_guard.h"
 #include "localdb/types/storage.h"
@@ -122,13 +121,9 @@ void InstanceImpl::registerSession(const SessionInfo &info, std::shared_ptr<Sess
 
 void InstanceImpl::unregisterSession(int sid)
 {
-    {
-        std::lock_guard lock(m_sessionsMutex);
-        m_sessions.erase(sid);
-        m_activity.erase(sid);
-    }
-    if (std::shared_ptr<ServiceLink> link = existingLink(*this))
-        link->sessionEnded(sid);
+    std::lock_guard lock(m_sessionsMutex);
+    m_sessions.erase(sid);
+    m_activity.erase(sid);
 }
 
 std::vector<SessionInfo> InstanceImpl::sessions() const
@@ -168,6 +163,10 @@ sqlite3 *InstanceImpl::openConnection() const
         raise(1034, "ORACLE not available");
     }
     sqlite3_extended_result_codes(db, 1);
+    // Readers never wait for writers in WAL mode; only another connection opening or
+    // checkpointing the log can hold them up for a moment, the pragmas below included.
+    // A session's main connection replaces this with its own busy handler.
+    sqlite3_busy_timeout(db, 2000);
     sqlite::exec(db, "PRAGMA foreign_keys = OFF; PRAGMA recursive_triggers = ON; "
                      "PRAGMA synchronous = NORMAL; PRAGMA case_sensitive_like = ON; PRAGMA cache_size = -16000");
     // A commit that finds the log long enough copies it back and syncs both files before it

@@ -1,4 +1,11 @@
 #pragma once
+// Locking of an instance (InstanceImpl), shared by every session of the process:
+//   m_sessionsMutex  m_sessions, m_activity (V$SESSION)
+//   (atomic)         m_nextSid, m_ddlGeneration, m_closed, the counters in SessionActivity
+//   (none)           m_folder; m_version, which only the test hook changes, before the sessions
+//                    that read it
+//   SystemState      its own mutex (instance/system_state.h)
+// Every call may come from any session's thread. A session's own lock is taken before these.
 #include "localdb/instance/system_state.h"
 #include "localdb/localdb.h"
 
@@ -60,13 +67,13 @@ public:
 
     // A new connection to the instance file with the settings every session uses.
     sqlite3 *openConnection() const;
+    int allocateSid() { return m_nextSid++; }
     // Bumped by every DDL so that sessions re-translate their cached statements.
     uint64_t ddlGeneration() const { return m_ddlGeneration.load(); }
     void bumpDdlGeneration() { ++m_ddlGeneration; }
     bool isClosed() const { return m_closed.load(); }
 
-    // The sessions of this process; V$SESSION lists those of every process through the
-    // instance's service link.
+    // The sessions of this process, for V$SESSION.
     void registerSession(const SessionInfo &info, std::shared_ptr<SessionActivity> activity);
     void unregisterSession(int sid);
     template <class Change> void updateSession(int sid, Change &&change)
@@ -82,6 +89,7 @@ public:
 private:
     std::string m_folder;
     std::string m_version;
+    std::atomic<int> m_nextSid{20};
     std::atomic<uint64_t> m_ddlGeneration{0};
     std::atomic<bool> m_closed{false};
     mutable std::mutex m_sessionsMutex;

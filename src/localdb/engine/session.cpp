@@ -6,8 +6,7 @@
 #include "localdb/engine/sqlite_util.h"
 #include "localdb/engine/sql_functions.h"
 #include "localdb/engine/translator.h"
-#include "localdb/instance/service_host.h"
-#include "localdb/instance/services.h"
+#include "localdb/instance/jobs.h"
 #include "localdb/instance/server_calls.h"
 #include "localdb/plsql/engine_runtime.h"
 #include "localdb/sql/parser.h"
@@ -61,6 +60,7 @@ SessionImpl::SessionImpl(std::shared_ptr<Instance> instanceIn)
 
 SessionImpl::~SessionImpl()
 {
+    std::lock_guard lock(mutex);
     if (registered)
         inst.unregisterSession(sid);
     cache.clear();
@@ -77,9 +77,10 @@ SessionImpl::~SessionImpl()
 
 void SessionImpl::logon(const std::string &user, const std::string &password, ConnectMode connectMode)
 {
-    configureConnection(db);
-    // The logon's own reads wait out another process's checkpoint like every later call.
+    // Before the first read: a read can meet a moment's lock too (another connection
+    // checkpointing the log), and without the handler it would fail at once.
     setBusyTimeout(busyTimeoutMs);
+    configureConnection(db);
     auto found = catalog::findUser(db, user);
     if (!found || found->isRole || (!trustedLogon && !verifyPassword(password, found->passwordHash)))
         raise(1017, "invalid username/password; logon denied");
@@ -96,7 +97,7 @@ void SessionImpl::logon(const std::string &user, const std::string &password, Co
     userName = found->name;
     schemaId = userId;
     schemaName = userName;
-    sid = serviceLink(*this)->allocateSid();
+    sid = inst.allocateSid();
     serial = g_serial++;
     dictionaryAccess = userId == kSysId || catalog::hasSystemPrivilege(db, userId, "SELECT ANY DICTIONARY");
     context.userName = userName;
@@ -130,6 +131,7 @@ void SessionImpl::logon(const std::string &user, const std::string &password, Co
                                  std::chrono::system_clock::now().time_since_epoch()).count();
     inst.registerSession(info, activity);
     registered = true;
+    ensureJobQueue(*this);
 }
 
 void SessionImpl::configureConnection(sqlite3 *connection)
@@ -143,8 +145,18 @@ void SessionImpl::configureConnection(sqlite3 *connection)
     }
 }
 
+void SessionImpl::interrupt()
+{
+    breakRequested = true;
+    sqlite3_interrupt(db);
+    std::lock_guard lock(readersMutex);
+    for (sqlite3 *reader : busyReaders)
+        sqlite3_interrupt(reader);
+}
+
 std::string SessionImpl::attach(const std::string &databaseFile)
 {
+    assertLocked();
     auto found = attached.find(databaseFile);
     if (found != attached.end())
         return found->second;
@@ -358,9 +370,6 @@ sqlite3 *SessionImpl::acquireReader()
         idleReaders.pop_back();
     } else {
         reader = inst.openConnection();
-        // Readers never wait for writers in WAL mode; only a checkpoint in progress can
-        // hold them up for a moment.
-        sqlite3_busy_timeout(reader, 2000);
         configureConnection(reader);
     }
     busyReaders.insert(reader);
@@ -380,6 +389,7 @@ void SessionImpl::releaseReader(sqlite3 *reader)
 std::string SessionImpl::glueFunction(const FunctionDef &function, const std::vector<OraType> &argumentTypes,
                                       OraType resultType)
 {
+    assertLocked();
     // The name spells the signature, so that SQL stored in views and triggers can be
     // served by any session (see registerGlueFromSql).
     std::string signature = "ldbf__" + function.name + "__" + std::to_string(static_cast<int>(resultType));
@@ -422,6 +432,7 @@ void SessionImpl::checkAlive() const
 
 void SessionImpl::beginWrite(bool nowait)
 {
+    assertLocked();
     if (transactionOpen)
         return;
     this->nowait = nowait;
@@ -436,6 +447,7 @@ void SessionImpl::beginWrite(bool nowait)
 
 int SessionImpl::runControl(Control verb)
 {
+    assertLocked();
     static constexpr std::array<const char *, static_cast<size_t>(Control::Count)> texts = {
         "BEGIN IMMEDIATE",           "COMMIT",
         "ROLLBACK",                  "SAVEPOINT ldb_statement",
@@ -465,6 +477,7 @@ void SessionImpl::forgetControlStatements()
 
 void SessionImpl::commit()
 {
+    assertLocked();
     if (transactionOpen) {
         int rc = runControl(Control::Commit);
         if (rc != SQLITE_OK)
@@ -476,6 +489,7 @@ void SessionImpl::commit()
 
 void SessionImpl::rollback()
 {
+    assertLocked();
     if (transactionOpen)
         runControl(Control::Rollback);
     transactionOpen = false;
@@ -502,6 +516,7 @@ void SessionImpl::rollbackTo(const std::string &name)
 
 std::shared_ptr<Translation> SessionImpl::translation(const std::string &text)
 {
+    assertLocked();
     // Names resolve against the current schema, so it is part of the key.
     uint64_t generation = inst.ddlGeneration();
     std::string key = std::to_string(schemaId) + ":" + text;
@@ -605,11 +620,7 @@ bool Session::inTransaction() const
 
 void Session::breakExecution()
 {
-    m_impl->breakRequested = true;
-    sqlite3_interrupt(m_impl->db);
-    std::lock_guard lock(m_impl->readersMutex);
-    for (sqlite3 *reader : m_impl->busyReaders)
-        sqlite3_interrupt(reader);
+    m_impl->interrupt();
 }
 
 void Session::logoff()

@@ -1,4 +1,25 @@
 #pragma once
+// Locking of a session (SessionImpl):
+//
+//   lock            guards
+//   --------------  ----------------------------------------------------------------------
+//   mutex           everything not named below: the main connection `db` and every statement
+//                   prepared on it, the transaction state, the translation cache and function
+//                   glue, attached links, the PL/SQL runtime, the current schema, and each busy
+//                   reader connection (its cursor reads and finalizes it only under `mutex`)
+//   readersMutex    idleReaders, busyReaders; taken after `mutex` when both are wanted
+//   (atomic)        breakRequested, loggedOff, the counters in `activity`
+//   (none)          fields set at logon and only read after it: instance, inst, userId,
+//                   userName, mode, sid, serial, dictionaryAccess, trustedLogon, baseClock
+//
+// Calls that may come from another thread: Session::breakExecution and ALTER SYSTEM KILL
+// SESSION of another session (interrupt(): atomics, sqlite3_interrupt, readersMutex), the
+// sessions of the same instance reading V$SESSION (activity, through the instance), and a
+// cursor's fetch, close or destruction (they take `mutex`). The connections are opened without
+// SQLite's own mutexes, so no connection may be touched outside these rules.
+// Order: the access layer's session lock, then `mutex`, then readersMutex, then the instance's
+// locks (sessions, SystemState). A session takes no other session's `mutex`.
+#include "base/ownedMutex.h"
 #include "localdb/catalog/catalog.h"
 #include "localdb/engine/instance_impl.h"
 #include "localdb/functions/functions.h"
@@ -10,6 +31,7 @@
 
 #include <array>
 #include <atomic>
+#include <cassert>
 #include <map>
 #include <mutex>
 #include <set>
@@ -79,7 +101,9 @@ public:
     std::shared_ptr<Instance> instance;
     InstanceImpl &inst;
     sqlite3 *db = nullptr;
-    std::recursive_mutex mutex;
+    quvo::OwnedRecursiveMutex mutex;
+    // For what only the holder of `mutex` may do; checked in debug builds.
+    void assertLocked() const { assert(mutex.heldByThisThread()); }
 
     int64_t userId = -1;
     std::string userName;
@@ -96,7 +120,7 @@ public:
     void freezeClock();
     int busyTimeoutMs = 10000;
     bool nowait = false;  // the write lock is wanted without waiting (NOWAIT)
-    bool loggedOff = false;
+    std::atomic<bool> loggedOff{false};
     bool trustedLogon = false;  // a job queue session: no password to check
     bool registered = false;  // listed in V$SESSION
     std::shared_ptr<SessionActivity> activity = std::make_shared<SessionActivity>();
@@ -108,6 +132,8 @@ public:
     std::map<int64_t, Value> currentValues;  // sequence CURRVAL by object id
 
     std::atomic<bool> breakRequested{false};
+    // From any thread, without `mutex`: the running call ends with ORA-01013 (or as killed).
+    void interrupt();
     int64_t rownumCounter = 0;  // ROWNUM of the DML statement running
     int recursiveSqlLevel = 0;  // statements and SQL-called functions running inside each other
 

@@ -121,8 +121,11 @@ public:
         return false;
     }
 
+    // From any thread: the statement lives on a connection of the session, which only the
+    // holder of the session's lock may touch.
     void close() override
     {
+        std::lock_guard lock(m_session->mutex);
         finalizeStatement();
         m_rows.clear();
         m_open = false;
@@ -131,6 +134,7 @@ public:
 private:
     bool step(std::vector<Value> &row)
     {
+        m_session->assertLocked();
         int rc = sqlite3_step(m_statement);
         if (rc == SQLITE_DONE)
             return false;
@@ -175,6 +179,7 @@ private:
 
     void finalizeStatement()
     {
+        m_session->assertLocked();
         if (m_fetched > 0) {
             int64_t rows = m_fetched;
             m_session->activity->consistentGets += rows;
@@ -195,7 +200,7 @@ private:
     sqlite3 *m_connection = nullptr;
     bool m_reader = false;
     sqlite3_stmt *m_statement = nullptr;
-    bool m_open = false;
+    std::atomic<bool> m_open{false};  // isOpen() asks without the lock
     bool m_materialized = false;
     std::vector<std::vector<Value>> m_rows;
     size_t m_next = 0;
@@ -243,6 +248,7 @@ private:
 std::shared_ptr<Cursor> openCursor(SessionImpl &session, const Translation &translation,
                                    const std::function<void(sqlite3_stmt *)> &bind)
 {
+    session.assertLocked();
     bool materialize = session.transactionOpen;
     sqlite3 *connection = materialize ? session.db : session.acquireReader();
     sqlite3_stmt *statement = nullptr;

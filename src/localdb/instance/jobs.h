@@ -85,7 +85,8 @@ private:
     std::set<std::string> m_stopRequests;
 };
 
-// The instance's queue while this process is its service host (started by the link).
+// The instance's queue, started on first use (at a session's logon).
+void ensureJobQueue(SessionImpl &session);
 std::shared_ptr<JobQueue> jobQueueOf(InstanceImpl &instance);
 
 // A session of `user` that needs no password: the job queue's background sessions.

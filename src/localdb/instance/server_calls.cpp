@@ -42,7 +42,9 @@ bool isKilled(SessionImpl &session)
 
 [[noreturn]] void raiseKilled(SessionImpl &session)
 {
-    // The session is gone once it has been told; later calls see ORA-01012.
+    // The session is gone once it has been told; later calls see ORA-01012. Its transaction
+    // ends now, not when the client lets go of the session, so nobody waits for its locks.
+    session.rollback();
     session.loggedOff = true;
     session.inst.unregisterSession(session.sid);
     raise(28, "your session has been killed");
@@ -67,29 +69,6 @@ void onLogoff(SessionImpl &session)
     SystemState &state = session.inst.system();
     std::lock_guard lock(state.mutex);
     state.sessions.erase(session.sid);
-}
-
-bool killLocalSession(InstanceImpl &instance, int sid, int serial)
-{
-    SystemState &state = instance.system();
-    std::shared_ptr<SessionImpl> victim;
-    {
-        std::lock_guard lock(state.mutex);
-        auto found = state.sessions.find(sid);
-        if (found != state.sessions.end())
-            victim = found->second.lock();
-        if (!victim || victim->serial != serial || victim->loggedOff)
-            return false;
-        state.killed[sid] = serial;
-        state.anyKilled = true;
-    }
-    // Ends the victim's running call at once; its next call finds itself killed either way.
-    victim->breakRequested = true;
-    sqlite3_interrupt(victim->db);
-    std::lock_guard lock(victim->readersMutex);
-    for (sqlite3 *reader : victim->busyReaders)
-        sqlite3_interrupt(reader);
-    return true;
 }
 
 void beforeCall(SessionImpl &session, const std::string &text)

@@ -6,8 +6,7 @@
 #include "localdb/engine/session_impl.h"
 #include "localdb/engine/sqlite_util.h"
 #include "localdb/instance/clock.h"
-#include "localdb/instance/service_host.h"
-#include "localdb/instance/services.h"
+#include "localdb/instance/jobs.h"
 #include "localdb/packages/registry.h"
 #include "localdb/types/storage.h"
 
@@ -194,7 +193,8 @@ template <class Work> void committed(SessionImpl &session, Work &&work)
 
 void wakeQueue(SessionImpl &session)
 {
-    serviceLink(session)->wakeJobs();
+    if (std::shared_ptr<JobQueue> queue = jobQueueOf(session.inst))
+        queue->wake();
 }
 
 // Puts an enabled job on its schedule (SCHEDULED with its next run date), or COMPLETED
@@ -498,7 +498,7 @@ private:
         const JobName job = parseJobName(session, call.text(0, "JOB_NAME"));
         const bool currentSession = call.boolean(1, "USE_CURRENT_SESSION").value_or(true);
         const JobRow row = requireJob(session, job);
-        std::shared_ptr<ServiceLink> queue = serviceLink(session);
+        std::shared_ptr<JobQueue> queue = jobQueueOf(session.inst);
         if (row.state == "RUNNING")
             raise(27478, "job " + job.quoted() + " is running");
         {
@@ -506,7 +506,7 @@ private:
             session.commit();
         }
         if (!currentSession) {
-            if (!queue->runSchedulerJobNow(job.key(), job.owner, now(session)))
+            if (!queue || !queue->runSchedulerJobNow(job.key(), job.owner, now(session)))
                 raise(27478, "job " + job.quoted() + " is running");
             return;
         }
@@ -525,10 +525,10 @@ private:
         const bool force = call.boolean(1, "FORCE").value_or(false);
         if (force && !holds(session, "MANAGE SCHEDULER"))
             raise(27486, "insufficient privileges");
-        std::shared_ptr<ServiceLink> queue = serviceLink(session);
+        std::shared_ptr<JobQueue> queue = jobQueueOf(session.inst);
         for (const JobName &job : jobs) {
             requireJob(session, job, true);
-            if (!queue->breakSchedulerJob(job.key()))
+            if (!queue || !queue->breakSchedulerJob(job.key()))
                 raise(27366, "job " + job.quoted() + " is not running");
         }
         {
@@ -539,11 +539,11 @@ private:
             waitForEnd(*queue, job.key());
     }
 
-    static void waitForEnd(ServiceLink &queue, const std::string &key)
+    static void waitForEnd(JobQueue &queue, const std::string &key)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         auto nextBreak = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-        while (queue.isJobRunning(key) && std::chrono::steady_clock::now() < deadline) {
+        while (queue.isRunning(key) && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             if (std::chrono::steady_clock::now() >= nextBreak) {
                 queue.breakSchedulerJob(key);
@@ -562,7 +562,7 @@ private:
             std::lock_guard lock(session.mutex);
             session.commit();
         }
-        std::shared_ptr<ServiceLink> queue = serviceLink(session);
+        std::shared_ptr<JobQueue> queue = jobQueueOf(session.inst);
         for (const JobName &job : jobs) {
             const JobRow row = requireJob(session, job);
             // The catalog's state decides: a run that has recorded its end is over, even
@@ -570,7 +570,7 @@ private:
             const bool running = row.state == "RUNNING";
             if (running && !force)
                 raise(27478, "job " + job.quoted() + " is running");
-            if (running && queue->breakSchedulerJob(job.key()))
+            if (running && queue && queue->breakSchedulerJob(job.key()))
                 waitForEnd(*queue, job.key());
         }
         committed(session, [&](sqlite3 *db) {

@@ -192,6 +192,16 @@ localdb::ConnectMode toLocalMode(TConnectAs mode)
 
 }  // namespace
 
+void registerLocalDbDriver()
+{
+    DriverRegistry::instance().registerDriver(std::make_shared<LocalDbDriver>());
+}
+
+QString localInstancesFolder()
+{
+    return settingsFolderPath() + QStringLiteral("/localdb");
+}
+
 QString LocalDbDriver::instanceFolder(const QString &alias)
 {
     const QDir root(localInstancesFolder());

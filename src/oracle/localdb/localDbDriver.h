@@ -5,6 +5,13 @@
 
 namespace oracle {
 
+// Makes the embedded instances reachable by alias; program start calls it once, before the
+// first logon (a second call changes nothing).
+void registerLocalDbDriver();
+
+// Where the embedded instances live: <settings folder>/localdb.
+QString localInstancesFolder();
+
 class LocalDbDriver : public Driver {
 public:
     QString name() const override { return QStringLiteral("localdb"); }

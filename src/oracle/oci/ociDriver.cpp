@@ -1,5 +1,6 @@
 #include "oracle/oci/ociDriver.h"
 
+#include "oracle/driverRegistry.h"
 #include "oracle/oci/ociSession.h"
 #include "oracle/oci/ociStatement.h"
 #include "oracle/oci/tnsNames.h"
@@ -130,6 +131,11 @@ private:
 };
 
 }  // namespace
+
+void registerOciDriver()
+{
+    DriverRegistry::instance().registerDriver(std::make_shared<OciDriver>());
+}
 
 QStringList OciDriver::aliases() const
 {

@@ -5,6 +5,10 @@
 
 namespace oracle {
 
+// Makes the Oracle client's aliases reachable; program start calls it after
+// registerLocalDbDriver(), so that this driver is asked first (a second call changes nothing).
+void registerOciDriver();
+
 class OciDriver : public Driver {
 public:
     static constexpr int defaultFetchBatchSize = 100;

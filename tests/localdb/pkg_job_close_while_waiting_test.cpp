@@ -22,13 +22,7 @@ TEST_F(JobThreads, CloseWhileAJobWaitsForALockEndsTheJobQuietly)
     owner->commit();
     sys->execute("insert into sys_work values (1)");  // holds the instance's write lock from now on
 
-    bool waiting = false;
-    for (int i = 0; i < 100 && !waiting; ++i) {
-        waiting = rows(*sys, "select count(*) from v$session where program = 'oracle (J000)'") == "1";
-        if (!waiting)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_TRUE(waiting);
+    ASSERT_TRUE(eventually(*sys, "select count(*) from v$session where program = 'oracle (J000)'", "1"));
     const auto closing = std::chrono::steady_clock::now();
     instance->close();
     submit.reset();
