@@ -143,9 +143,7 @@ TEST_F(BatchRun, ActionFileScriptIsStoredRunAndTheProgramClosesWithZero)
 // test double of the client, serving the demo instance), the alias from tnsnames.ora.
 TEST_F(BatchRun, ScriptRunsOnAServerReachedThroughTheOracleClient)
 {
-    createDemo("LOCAL");
-    if (IsSkipped())
-        return;
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
     home.writeFile("MONITOR.INI", "[PL/SQL]\r\nCURR_ORACLE_CLIENT=" QUVO_OCI_DOUBLE_LIBRARY "\r\n");
     QDir().mkpath(home.file("network"));
     home.writeFile("network/tnsnames.ora",
@@ -282,9 +280,7 @@ TEST_F(BatchRun, RefusedLinesAreReportedAndFailTheRun)
 // organization code only when something differs, and the program closes with 0.
 TEST_F(BatchRun, CompareWritesTheDifferencesOfAChangedInstance)
 {
-    createDemo("LOCAL");
-    if (IsSkipped())
-        return;
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
     writeWorkFile("empty.sfg", "###END##\r\n");
     writeWorkFile("out/keep", "");
     const QString out = work.filePath(QStringLiteral("out/"));
@@ -322,9 +318,7 @@ TEST_F(BatchRun, CompareWritesTheDifferencesOfAChangedInstance)
 // The snapshot overwrites the current file: naming the reference there is refused.
 TEST_F(BatchRun, CompareRefusesTheReferenceAsCurrentFile)
 {
-    createDemo("LOCAL");
-    if (IsSkipped())
-        return;
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
     writeWorkFile("ref.sfg", "###TABLE#X#\r\nA NUMBER\r\n###END##\r\n");
     writeWorkFile("run.txt", "CONNECT\r\nCOMPARE ref.sfg ./ref.sfg\r\n");
 
@@ -343,9 +337,7 @@ TEST_F(BatchRun, CompareRefusesTheReferenceAsCurrentFile)
 // A reference that cannot be read is shown and the window waits for somebody.
 TEST_F(BatchRun, CompareWithAMissingReferenceStaysOpen)
 {
-    createDemo("LOCAL");
-    if (IsSkipped())
-        return;
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
     writeWorkFile("run.txt", "CONNECT\r\nCOMPARE missing.sfg cur.sfg\r\n");
 
     const ProcessResult result =
@@ -361,9 +353,7 @@ TEST_F(BatchRun, CompareWithAMissingReferenceStaysOpen)
 // Unattended, the limit of 500 asks nothing: the report holds 500 entries and says so.
 TEST_F(BatchRun, CompareCutAtFiveHundredWritesItsReportWithoutAQuestion)
 {
-    createDemo("LOCAL");
-    if (IsSkipped())
-        return;
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
     QByteArray reference;
     for (int i = 0; i < 600; ++i)
         reference += "###TABLE#GONE_" + QByteArray::number(i) + "#\r\nA NUMBER\r\n";
