@@ -56,6 +56,7 @@ private:
     void doScript(const BatchLine &line);
     void doImport(const BatchLine &line);
     void doGrant(const BatchLine &line);
+    void doErrors(const BatchLine &line);
     void doNotAvailable(const BatchLine &line);
     void doUnknown(const BatchLine &line);
 
