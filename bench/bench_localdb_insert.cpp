@@ -1,21 +1,28 @@
-// Inserting 100,000 rows through the front end (prepared statement with binds, one
-// transaction) against the same inserts sent straight to SQLite, in one run. Prints the ratio.
+// Inserting 100,000 rows through the front end against the same inserts sent straight to
+// SQLite, the sides taking turns in one run, two ways:
+// - one prepared statement with binds, one transaction (the front end's best case);
+// - 100,000 different statement texts with literals, each parsed once, one transaction, as
+//   scripts and work sheets send them: parse, bind, translate, prepare and run against SQLite
+//   preparing and running the same texts with the same durability settings.
+// Prints each ratio beside its goal.
 #include "benchRounds.h"
 #include "localdb/localdb.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr int kRows = 100000;
 bench::Best g_frontEnd;
 bench::Best g_sqlite;
+bench::Best g_frontEndDistinct;
+bench::Best g_sqliteDistinct;
 
 std::string temporaryFolder()
 {
@@ -23,15 +30,58 @@ std::string temporaryFolder()
     return mkdtemp(pattern);
 }
 
+// A new instance with the empty table T and SYSTEM logged on; gone with the object.
+struct FreshInstance {
+    std::string folder = temporaryFolder();
+    std::shared_ptr<localdb::Instance> instance = localdb::Instance::create(folder + "/db", "pw");
+    std::shared_ptr<localdb::Session> session = localdb::Session::logon(instance, "SYSTEM", "pw");
+
+    FreshInstance() { session->execute("CREATE TABLE t (id NUMBER(10), name VARCHAR2(30), amount NUMBER(12,2))"); }
+    ~FreshInstance()
+    {
+        session.reset();
+        instance->close();
+        std::filesystem::remove_all(folder);
+    }
+};
+
+// A plain SQLite file with localdb's durability settings (WAL, synchronous NORMAL) and T.
+struct PlainDatabase {
+    std::string folder = temporaryFolder();
+    sqlite3 *db = nullptr;
+
+    PlainDatabase()
+    {
+        sqlite3_open((folder + "/plain.db").c_str(), &db);
+        sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; "
+                         "CREATE TABLE t (id NUMERIC, name TEXT, amount NUMERIC)", nullptr, nullptr, nullptr);
+    }
+    ~PlainDatabase()
+    {
+        sqlite3_close(db);
+        std::filesystem::remove_all(folder);
+    }
+};
+
+const std::vector<std::string> &distinctTexts()
+{
+    static const std::vector<std::string> texts = [] {
+        std::vector<std::string> made;
+        made.reserve(kRows);
+        for (int i = 0; i < kRows; ++i)
+            made.push_back("INSERT INTO t (id, name, amount) VALUES (" + std::to_string(i) + ", 'name " +
+                           std::to_string(i) + "', " + std::to_string(i) + ".25)");
+        return made;
+    }();
+    return texts;
+}
+
 void FrontEndInsert(benchmark::State &state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        std::string folder = temporaryFolder();
-        auto instance = localdb::Instance::create(folder + "/db", "pw");
-        auto session = localdb::Session::logon(instance, "SYSTEM", "pw");
-        session->execute("CREATE TABLE t (id NUMBER(10), name VARCHAR2(30), amount NUMBER(12,2))");
-        auto insert = session->prepare("INSERT INTO t (id, name, amount) VALUES (:id, :name, :amount)");
+        auto fresh = std::make_unique<FreshInstance>();
+        auto insert = fresh->session->prepare("INSERT INTO t (id, name, amount) VALUES (:id, :name, :amount)");
         state.ResumeTiming();
         const bench::Stopwatch round;
         for (int i = 0; i < kRows; ++i) {
@@ -40,13 +90,11 @@ void FrontEndInsert(benchmark::State &state)
             insert->bind("AMOUNT", localdb::Value::real(i * 0.25));
             insert->execute();
         }
-        session->commit();
+        fresh->session->commit();
         g_frontEnd.keep(round);
         state.PauseTiming();
         insert.reset();
-        session.reset();
-        instance->close();
-        std::filesystem::remove_all(folder);
+        fresh.reset();
         state.ResumeTiming();
     }
 }
@@ -55,16 +103,12 @@ void SqliteInsert(benchmark::State &state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        std::string folder = temporaryFolder();
-        sqlite3 *db = nullptr;
-        sqlite3_open((folder + "/plain.db").c_str(), &db);
-        sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; "
-                         "CREATE TABLE t (id NUMERIC, name TEXT, amount NUMERIC)", nullptr, nullptr, nullptr);
+        auto plain = std::make_unique<PlainDatabase>();
         sqlite3_stmt *insert = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO t (id, name, amount) VALUES (?1, ?2, ?3)", -1, &insert, nullptr);
+        sqlite3_prepare_v2(plain->db, "INSERT INTO t (id, name, amount) VALUES (?1, ?2, ?3)", -1, &insert, nullptr);
         state.ResumeTiming();
         const bench::Stopwatch round;
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_exec(plain->db, "BEGIN", nullptr, nullptr, nullptr);
         for (int i = 0; i < kRows; ++i) {
             std::string name = "name " + std::to_string(i);
             sqlite3_bind_int64(insert, 1, i);
@@ -73,30 +117,80 @@ void SqliteInsert(benchmark::State &state)
             sqlite3_step(insert);
             sqlite3_reset(insert);
         }
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_exec(plain->db, "COMMIT", nullptr, nullptr, nullptr);
         g_sqlite.keep(round);
         state.PauseTiming();
         sqlite3_finalize(insert);
-        sqlite3_close(db);
-        std::filesystem::remove_all(folder);
+        plain.reset();
         state.ResumeTiming();
     }
 }
 
+void FrontEndDistinct(benchmark::State &state)
+{
+    const auto &texts = distinctTexts();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto fresh = std::make_unique<FreshInstance>();
+        state.ResumeTiming();
+        const bench::Stopwatch round;
+        for (const std::string &text : texts)
+            fresh->session->execute(text);
+        fresh->session->commit();
+        g_frontEndDistinct.keep(round);
+        state.PauseTiming();
+        fresh.reset();
+        state.ResumeTiming();
+    }
+}
+
+void SqliteDistinct(benchmark::State &state)
+{
+    const auto &texts = distinctTexts();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto plain = std::make_unique<PlainDatabase>();
+        state.ResumeTiming();
+        const bench::Stopwatch round;
+        bool failed = sqlite3_exec(plain->db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK;
+        for (const std::string &text : texts) {
+            sqlite3_stmt *insert = nullptr;
+            failed |= sqlite3_prepare_v2(plain->db, text.c_str(), static_cast<int>(text.size()), &insert, nullptr) != SQLITE_OK;
+            failed |= sqlite3_step(insert) != SQLITE_DONE;
+            sqlite3_finalize(insert);
+        }
+        failed |= sqlite3_exec(plain->db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK;
+        if (failed)
+            g_sqliteDistinct.fail();
+        g_sqliteDistinct.keep(round);
+        state.PauseTiming();
+        plain.reset();
+        state.ResumeTiming();
+    }
+}
+
+void printRatio(const char *what, const bench::Best &frontEnd, const bench::Best &sqlite, const char *goal)
+{
+    if (sqlite.valid() && frontEnd.valid())
+        std::printf("%s: front end %.3f s, SQLite %.3f s of processor time, ratio %.2f (goal %s); "
+                    "by wall-clock time ratio %.2f\n",
+                    what, frontEnd.processor(), sqlite.processor(), frontEnd.processor() / sqlite.processor(), goal,
+                    frontEnd.wall() / sqlite.wall());
+}
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    bench::registerInTurns(bench::roundsFromEnvironment(5), {{"SqliteInsert", SqliteInsert}, {"FrontEndInsert", FrontEndInsert}});
+    bench::registerInTurns(bench::roundsFromEnvironment(5), {{"SqliteInsert", SqliteInsert},
+                                                             {"FrontEndInsert", FrontEndInsert},
+                                                             {"SqliteDistinct", SqliteDistinct},
+                                                             {"FrontEndDistinct", FrontEndDistinct}});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_sqlite.valid() && g_frontEnd.valid())
-        std::printf("insert %d rows: front end %.3f s, SQLite %.3f s of processor time, ratio %.2f (goal <= 1.50); "
-                    "by wall-clock time ratio %.2f\n",
-                    kRows, g_frontEnd.processor(), g_sqlite.processor(),
-                    g_frontEnd.processor() / g_sqlite.processor(),
-                    g_frontEnd.wall() / g_sqlite.wall());
+    printRatio("insert 100000 rows, one prepared statement with binds", g_frontEnd, g_sqlite, "<= 1.50");
+    printRatio("insert 100000 rows, a different statement text each", g_frontEndDistinct, g_sqliteDistinct,
+               "<= 2.50, aim 1.50");
     return 0;
 }

@@ -3,7 +3,9 @@
 // the same statements straight on localdb, each committed as the runner commits every row.
 // Prints the ratio (goal: 1.5 or less), and beside it the runner's own rows (stored, run and
 // marked, each committed) done straight on localdb: the least the runner can cost.
-// The three take turns for QUVO_BENCH_ROUNDS rounds (default 3) and the best round of each
+// Beside them, the same statement texts on plain SQLite (WAL, synchronous NORMAL, as localdb),
+// each committed: the honest floor under all of them.
+// The four take turns for QUVO_BENCH_ROUNDS rounds (default 3) and the best round of each
 // counts: on a shared machine the minimum is the least disturbed figure.
 #include "app/Main.h"
 #include "benchDialogs.h"
@@ -21,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -36,6 +39,7 @@ const int statements = qEnvironmentVariableIsSet("QUVO_BENCH_STATEMENTS")
                            : 10000;
 const int rounds = bench::roundsFromEnvironment(3);
 bench::Best straightBest;
+bench::Best sqliteBest;
 bench::Best storeWorkBest;
 bench::Best runnerBest;
 
@@ -133,6 +137,32 @@ void BM_StatementsStraightOnLocalDb(benchmark::State &state)
     requireCommitted(state, "select count(*) from bench_direct", "straight rows", straightBest);
 }
 
+// SQLite has no SYSDATE: its own current time stands in, the rest of each text is the same.
+void BM_StatementsStraightOnSqlite(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    sqlite3 *db = nullptr;
+    sqlite3_open((folder.path() + QStringLiteral("/plain.db")).toLocal8Bit().constData(), &db);
+    sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; "
+                     "CREATE TABLE bench_plain (id NUMERIC, name TEXT, created TEXT)", nullptr, nullptr, nullptr);
+    for (auto _ : state) {
+        const bench::Stopwatch round;
+        bool failed = false;
+        for (int i = 1; i <= statements; ++i) {
+            std::string text = statementText("bench_plain", i);
+            text.replace(text.rfind("sysdate"), 7, "CURRENT_TIMESTAMP");
+            sqlite3_stmt *insert = nullptr;
+            failed |= sqlite3_prepare_v2(db, text.c_str(), static_cast<int>(text.size()), &insert, nullptr) != SQLITE_OK;
+            failed |= sqlite3_step(insert) != SQLITE_DONE;  // autocommit: each statement committed
+            sqlite3_finalize(insert);
+        }
+        if (failed)
+            sqliteBest.fail();
+        sqliteBest.keep(round);
+    }
+    sqlite3_close(db);
+}
+
 // What the runner must do in the database by its rules, with nothing of the window or the
 // access layer: each statement's row inserted and committed, then each statement run and its
 // status written in the same commit. The runner cannot be cheaper than this.
@@ -220,7 +250,8 @@ int main(int argc, char **argv)
     oracle::registerLocalDbDriver();
     quvo::DialogService::install(std::make_unique<bench::SilentDialogs>());
     fixture();
-    bench::registerInTurns(rounds, {{"BM_StatementsStraightOnLocalDb", BM_StatementsStraightOnLocalDb},
+    bench::registerInTurns(rounds, {{"BM_StatementsStraightOnSqlite", BM_StatementsStraightOnSqlite},
+                                    {"BM_StatementsStraightOnLocalDb", BM_StatementsStraightOnLocalDb},
                                     {"BM_RunnersOwnWorkStraightOnLocalDb", BM_RunnersOwnWorkStraightOnLocalDb},
                                     {"BM_PutAndRunThroughTheRunner", BM_PutAndRunThroughTheRunner}});
     benchmark::Initialize(&argc, argv);
@@ -233,6 +264,13 @@ int main(int argc, char **argv)
                     "less); by wall-clock time %.3f s / %.3f s, ratio %.2f\n",
                     runnerBest.processor(), straightBest.processor(), runnerBest.processor() / straightBest.processor(),
                     runnerBest.wall(), straightBest.wall(), runnerBest.wall() / straightBest.wall());
+    }
+    if (sqliteBest.valid() && runnerBest.valid() && straightBest.valid()) {
+        std::printf("against plain SQLite running the same texts, each committed (%.3f s of processor time): "
+                    "runner ratio %.2f, straight on localdb ratio %.2f; by wall-clock time %.2f and %.2f\n",
+                    sqliteBest.processor(), runnerBest.processor() / sqliteBest.processor(),
+                    straightBest.processor() / sqliteBest.processor(), runnerBest.wall() / sqliteBest.wall(),
+                    straightBest.wall() / sqliteBest.wall());
     }
     // How much of the ratio the runner's own rows cost, and how much is left above them.
     if (straightBest.valid() && storeWorkBest.valid()) {

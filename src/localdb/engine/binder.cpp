@@ -162,6 +162,32 @@ ResolvedObject Binder::resolveObject(const ObjectName &objectName, const std::st
 {
     if (objectName.dbLink)
         return resolveLinked(objectName, privilege);
+    const std::string key = privilege + ":" + std::to_string(session.schemaId) + ":" + std::to_string(session.userId) +
+                            ":" + (objectName.schema ? objectName.schema->name + "." : std::string()) + objectName.name.name;
+    const uint64_t generation = session.inst.ddlGeneration();
+    if (auto known = session.knownTables.find(key);
+        known != session.knownTables.end() && known->second.generation == generation)
+        return resolvedTable(known->second.object, known->second.columns);
+    ResolvedObject resolved = resolveUncached(objectName, privilege);
+    if (resolved.object.type == "TABLE" && resolved.object.ownerId != kSysId) {
+        if (session.knownTables.size() > 500)
+            session.knownTables.clear();
+        session.knownTables[key] = {generation, resolved.object, resolved.columns};
+    }
+    return resolved;
+}
+
+ResolvedObject Binder::resolvedTable(const catalog::ObjectRef &object, const std::vector<catalog::ColumnDef> &columns)
+{
+    ResolvedObject resolved;
+    resolved.object = object;
+    resolved.sqliteName = sqlite::quote(catalog::storedName(object.owner, object.name));
+    resolved.columns = columns;
+    return resolved;
+}
+
+ResolvedObject Binder::resolveUncached(const ObjectName &objectName, const std::string &privilege)
+{
     const std::optional<catalog::ObjectRef> object = findNamedObject(objectName);
     if (!object)
         raiseAt(942, "table or view does not exist", objectName.name.span);
@@ -254,6 +280,17 @@ int Binder::addSlot(const std::string &name, std::optional<OraType> expected)
     slot.expected = expected;
     translation.slots.push_back(slot);
     return static_cast<int>(translation.slots.size()) - 1;
+}
+
+TypedSql Binder::constant(Value value)
+{
+    TypedSql out;
+    out.type = value.type();
+    out.bindSlot = addSlot("", value.type());
+    BindSlot &slot = translation.slots[static_cast<size_t>(out.bindSlot)];
+    slot.constant = std::move(value);
+    out.sql = "?" + std::to_string(slot.parameter);
+    return out;
 }
 
 void Binder::expectType(TypedSql &value, OraType type)

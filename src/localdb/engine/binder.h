@@ -85,6 +85,8 @@ public:
     // --- objects
     // Resolves [schema.]name[@link] through synonyms; checks `privilege` (SELECT, INSERT, ...).
     ResolvedObject resolveObject(const sql::ObjectName &name, const std::string &privilege);
+    ResolvedObject resolveUncached(const sql::ObjectName &name, const std::string &privilege);
+    static ResolvedObject resolvedTable(const catalog::ObjectRef &object, const std::vector<catalog::ColumnDef> &columns);
     // The local object a name stands for, through synonyms, whatever the session may do with it.
     std::optional<catalog::ObjectRef> findNamedObject(const sql::ObjectName &name);
     std::optional<catalog::ObjectRef> lookup(const std::string &owner, const std::string &name);
@@ -104,6 +106,8 @@ public:
     std::string fit(const TypedSql &value, const catalog::ColumnDef &column, const std::string &qualified,
                     bool isUpdate);
     int addSlot(const std::string &name, std::optional<OraType> expected = std::nullopt);
+    // A literal's value bound as a slot of its own (see BindSlot::constant).
+    TypedSql constant(Value value);
     void expectType(TypedSql &value, OraType type);
     std::string columnLabel(const sql::SelectItem &item) const;
     // The LIMIT that conditions on ROWNUM (ROWNUM <= n, < n, = 1, > n) amount to.

@@ -64,6 +64,8 @@ SessionImpl::~SessionImpl()
     if (registered)
         inst.unregisterSession(sid);
     cache.clear();
+    for (const auto &[sql, statement] : idleDml)
+        sqlite3_finalize(statement);
     if (db) {
         runControl(Control::Rollback);
         forgetControlStatements();
@@ -529,6 +531,26 @@ std::shared_ptr<Translation> SessionImpl::translation(const std::string &text)
         cache.clear();
     cache[key] = translated;
     return translated;
+}
+
+sqlite3_stmt *SessionImpl::takeIdleDml(const std::string &sqliteSql)
+{
+    auto found = idleDml.find(sqliteSql);
+    if (found == idleDml.end())
+        return nullptr;
+    sqlite3_stmt *statement = found->second;
+    idleDml.erase(found);
+    return statement;
+}
+
+void SessionImpl::keepIdleDml(const std::string &sqliteSql, sqlite3_stmt *statement)
+{
+    constexpr size_t kMostKept = 32;
+    sqlite3_reset(statement);
+    // Its binds pointed into the statement that is gone.
+    sqlite3_clear_bindings(statement);
+    if (idleDml.size() >= kMostKept || !idleDml.emplace(sqliteSql, statement).second)
+        sqlite3_finalize(statement);
 }
 
 // ---------------------------------------------------------------------------

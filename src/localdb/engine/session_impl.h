@@ -46,6 +46,9 @@ struct BindSlot {
     int parameter = 0;
     std::string name;
     std::optional<OraType> expected;
+    // A literal of an INSERT's VALUES list bound like a bind, so that the SQLite text is the
+    // same for every row's statement and the value is fitted in C++.
+    std::optional<Value> constant;
 };
 
 // A bind that goes straight into a column: converted and checked before binding.
@@ -147,6 +150,19 @@ public:
     // --- translated statements and registered function glue
     std::unordered_map<std::string, std::shared_ptr<Translation>> cache;
     std::shared_ptr<Translation> translation(const std::string &text);
+    // Tables the binder resolved, with the columns it read and the right it checked, by
+    // "privilege:schema id:user id:name as written"; kept until the next DDL, GRANT or REVOKE.
+    struct KnownTable {
+        uint64_t generation = 0;
+        catalog::ObjectRef object;
+        std::vector<catalog::ColumnDef> columns;
+    };
+    std::unordered_map<std::string, KnownTable> knownTables;
+    // Prepared SQLite DML of statements that are gone, by SQLite text: statements whose
+    // literals are bound as slots share one text, so a script's rows skip SQLite's prepare.
+    sqlite3_stmt *takeIdleDml(const std::string &sqliteSql);
+    void keepIdleDml(const std::string &sqliteSql, sqlite3_stmt *statement);
+    std::unordered_map<std::string, sqlite3_stmt *> idleDml;
     std::vector<std::unique_ptr<FunctionGlue>> glue;
     std::map<std::string, FunctionGlue *> glueBySignature;
     // The SQLite name of a function taking `argumentTypes`, registered on every connection.

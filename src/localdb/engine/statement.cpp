@@ -274,7 +274,10 @@ StatementImpl::StatementImpl(std::shared_ptr<SessionImpl> sessionIn, std::string
 StatementImpl::~StatementImpl()
 {
     std::lock_guard lock(session->mutex);
-    sqlite3_finalize(prepared);
+    if (prepared && preparedFor == translated.get())
+        session->keepIdleDml(translated->sqliteSql, prepared);
+    else
+        sqlite3_finalize(prepared);
 }
 
 const Value &StatementImpl::bindValueFor(const std::string &name) const
@@ -292,7 +295,7 @@ void StatementImpl::bindSlots(sqlite3_stmt *statement, const std::vector<BindSlo
         slotValuesFor = nullptr;
         slotValues.resize(slots.size());
         for (size_t i = 0; i < slots.size(); ++i)
-            slotValues[i] = &bindValueFor(slots[i].name);
+            slotValues[i] = slots[i].constant ? &*slots[i].constant : &bindValueFor(slots[i].name);
         slotValuesFor = &slots;
     }
     auto fit = translated->fits.begin();
@@ -441,7 +444,9 @@ void StatementImpl::executeDml()
             statement = prepared;
             sqlite3_reset(statement);
         } else {
-            statement = prepareOn(*session, session->db, sql);
+            statement = reuse ? session->takeIdleDml(sql) : nullptr;
+            if (!statement)
+                statement = prepareOn(*session, session->db, sql);
             if (reuse) {
                 sqlite3_finalize(prepared);
                 prepared = statement;

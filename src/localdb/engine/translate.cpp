@@ -3,6 +3,7 @@
 #include "localdb/engine/translator.h"
 #include "localdb/sql/lexer.h"
 #include "localdb/sql/parser.h"
+#include "localdb/types/number.h"
 
 namespace localdb {
 
@@ -90,6 +91,20 @@ void returning(Binder &binder, const std::optional<ReturningClause> &clause, Sco
     sql += " RETURNING " + list;
 }
 
+// A number or a non-empty text literal (not N'…') as the value it stands for; other literals (dates,
+// intervals, NULL) keep their SQL form.
+std::optional<Value> plainLiteral(const Expr &expr)
+{
+    if (expr.kind != ExprKind::Literal)
+        return std::nullopt;
+    const auto &literal = expr.as<LiteralExpr>();
+    if (literal.literalKind == LiteralKind::Number)
+        return Value::number(textToNumber(literal.text));
+    if (literal.literalKind == LiteralKind::String && !literal.text.empty() && !literal.national)
+        return Value::text(literal.text, OraType::Char);
+    return std::nullopt;
+}
+
 void translateInsert(Binder &binder, const InsertStatement &insert)
 {
     ResolvedObject table = binder.resolveObject(insert.table, "INSERT");
@@ -154,6 +169,8 @@ void translateInsert(Binder &binder, const InsertStatement &insert)
             if (insert.values[i]->kind == ExprKind::Default)
                 value = column.defaultText.empty() ? nullOf(column.type)
                                                    : defaultValue(binder, column);
+            else if (std::optional<Value> constant = plainLiteral(*insert.values[i]))
+                value = binder.constant(std::move(*constant));
             else
                 value = binder.expr(*insert.values[i], scope);
             if (value.bindSlot >= 0) {
