@@ -1,17 +1,44 @@
 #pragma once
 // What several benchmarks set up alike: the 1,000,000-row table BIG (ID, NAME, CREATED) and
 // the resident memory of the program.
+#include "app/Main.h"
 #include "benchRounds.h"
 #include "localdb/localdb.h"
 #include "oracle/oracleDataSet.h"
 #include "oracle/oracleDataSetModel.h"
 #include "oracle/oracleSession.h"
 
+#include <QDir>
+#include <QTemporaryDir>
+
 #include <fstream>
 #include <memory>
 #include <string>
 
 namespace bench {
+
+// The instance LOCAL (SYSTEM's password "manager") in the settings folder `home`, which the
+// program is pointed at.
+inline std::shared_ptr<localdb::Instance> createLocalInstance(const QTemporaryDir &home)
+{
+    qputenv("QUVO_SQL_HOME", home.path().toLocal8Bit());
+    const QString folder = home.path() + QStringLiteral("/localdb/LOCAL");
+    QDir().mkpath(folder);
+    return localdb::Instance::create(folder.toStdString(), "manager");
+}
+
+// A main window whose session is logged on to LOCAL as SYSTEM.
+inline std::unique_ptr<TfmMain> mainLoggedOnAsSystem()
+{
+    auto main = std::make_unique<TfmMain>(QStringList());
+    main->osOracle->SetLogonUsername(QStringLiteral("SYSTEM"));
+    main->osOracle->SetLogonPassword(QStringLiteral("manager"));
+    main->osOracle->SetLogonDatabase(QStringLiteral("LOCAL"));
+    main->osOracle->LogOn();
+    main->connUser = QStringLiteral("SYSTEM");
+    main->connServer = QStringLiteral("LOCAL");
+    return main;
+}
 
 // Creates and fills BIG in SYSTEM's schema of `instance` (password "manager").
 inline void createBigTable(const std::shared_ptr<localdb::Instance> &instance)

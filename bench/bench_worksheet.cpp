@@ -51,18 +51,9 @@ struct Fixture {
 
     Fixture()
     {
-        qputenv("QUVO_SQL_HOME", home.path().toLocal8Bit());
-        const QString folder = home.path() + QStringLiteral("/localdb/LOCAL");
-        QDir().mkpath(folder);
-        instance = localdb::Instance::create(folder.toStdString(), "manager");
+        instance = bench::createLocalInstance(home);
         bench::createBigTable(instance);
-        main = std::make_unique<TfmMain>(QStringList());
-        main->osOracle->SetLogonUsername(QStringLiteral("SYSTEM"));
-        main->osOracle->SetLogonPassword(QStringLiteral("manager"));
-        main->osOracle->SetLogonDatabase(QStringLiteral("LOCAL"));
-        main->osOracle->LogOn();
-        main->connUser = QStringLiteral("SYSTEM");
-        main->connServer = QStringLiteral("LOCAL");
+        main = bench::mainLoggedOnAsSystem();
     }
 };
 

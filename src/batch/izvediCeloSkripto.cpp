@@ -11,6 +11,7 @@
 #include "oracle/oracleError.h"
 #include "oracle/oracleQuery.h"
 #include "oracle/oracleSession.h"
+#include "sqldev/errors.h"
 #include "sqldev/execScr.h"
 
 #include <QAction>
@@ -216,7 +217,7 @@ IzvediCeloSkripto::IzvediCeloSkripto(TfmMain &main, BatchServices services)
 const QStringList &IzvediCeloSkripto::actionsNotAvailable()
 {
     static const QStringList words = {
-        QStringLiteral("VERSION"),   QStringLiteral("ERRORS"),
+        QStringLiteral("VERSION"),
         QStringLiteral("GRANT"),     QStringLiteral("CHECK_TABLES"), QStringLiteral("SISTEM"),
         QStringLiteral("IZVEDISQL"), QStringLiteral("REFRESH"),      QStringLiteral("SHOWLOG"),
         QStringLiteral("LASTVERSIONCHECK")};
@@ -311,6 +312,8 @@ bool IzvediCeloSkripto::runLine(const BatchLine &line)
         doGrant(line);
     else if (action == QLatin1String("COMPARE"))
         doCompare(line);
+    else if (action == QLatin1String("ERRORS"))
+        doErrors(line);
     else if (actionsNotAvailable().contains(action))
         doNotAvailable(line);
     else if (!action.isEmpty())
@@ -447,6 +450,34 @@ void IzvediCeloSkripto::doImport(const BatchLine &line)
     stepFailed();
     showPlainMessage(QString::fromUtf8("NAPAČEN LOAD UKAZ: ") + withoutLoaderPassword(command),
                      &m_main);
+}
+
+// A new invalid-objects window of its own (the tool button would offer the open ones and wait),
+// three compile rounds; it closes when nothing stays invalid, else it stays open and the run
+// fails.
+void IzvediCeloSkripto::doErrors(const BatchLine &line)
+{
+    const bool logonUser = line.p1.isEmpty() || line.p1 == QLatin1String("AUDIT");
+    const QPointer<TfmErrors> window =
+        qobject_cast<TfmErrors *>(m_main.openToolWindow(QStringLiteral("mmStatus")));
+    if (!window) {
+        doNotAvailable(line);
+        return;
+    }
+    window->setOwner(logonUser ? m_main.connUser : line.p1);
+    window->btRefreshClick();
+    constexpr int kCompileRounds = 3;
+    for (int round = 0; round < kCompileRounds && window; ++round) {
+        QCoreApplication::processEvents();
+        if (window && window->listedCount() > 0)
+            window->tbCompileAllClick();
+    }
+    if (window && window->listedCount() == 0) {
+        window->close();
+        return;
+    }
+    m_closeFlag = false;
+    stepFailed();
 }
 
 // The owner goes into the grant window's PL/SQL text, so only a plain name may pass.

@@ -68,6 +68,7 @@ private:
     void doImport(const BatchLine &line);
     void doGrant(const BatchLine &line);
     void doCompare(const BatchLine &line);
+    void doErrors(const BatchLine &line);
     void doNotAvailable(const BatchLine &line);
     void doUnknown(const BatchLine &line);
 

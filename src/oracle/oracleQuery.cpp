@@ -56,8 +56,31 @@ DriverStatement &TOracleQuery::preparedStatement(DriverConnection &connection)
     return *m_statement;
 }
 
+namespace {
+
+TOracleQuery::DebugHandler &debugHandler()
+{
+    static TOracleQuery::DebugHandler handler;
+    return handler;
+}
+
+}  // namespace
+
+void TOracleQuery::SetDebugHandler(DebugHandler handler)
+{
+    debugHandler() = std::move(handler);
+}
+
 void TOracleQuery::Execute()
 {
+    if (m_debug && debugHandler()) {
+        QStringList variables;
+        for (int index = 0; index < m_variables.Count(); ++index) {
+            const QString &name = m_variables.At(index).name;
+            variables << name + QStringLiteral(" = ") + m_variables.Get(name).toString();
+        }
+        debugHandler()(SQL.Text(), variables);
+    }
     clearOutcome();
     try {
         if (!m_session)

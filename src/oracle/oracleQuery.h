@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 namespace oracle {
@@ -40,6 +41,13 @@ public:
     QString VariableName(int index) const { return m_variables.At(index).name; }
     TOracleType VariableType(int index) const { return m_variables.At(index).type; }
     TOracleVariables &Variables() { return m_variables; }
+
+    // With the debug option the statement and its variables are shown before it runs, by the
+    // handler the program installs (nothing is shown without one).
+    bool Debug() const { return m_debug; }
+    void SetDebug(bool debug) { m_debug = debug; }
+    using DebugHandler = std::function<void(const QString &statement, const QStringList &variables)>;
+    static void SetDebugHandler(DebugHandler handler);
 
     void Execute();
     void Close();
@@ -94,6 +102,7 @@ private:
     StatementKind m_kind = StatementKind::Other;
     bool m_eof = true;
     bool m_warning = false;
+    bool m_debug = false;
     qint64 m_rowsProcessed = 0;
     int m_errorCode = 0;
     QString m_errorMessage;

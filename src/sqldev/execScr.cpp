@@ -112,6 +112,12 @@ void setScriptErrorsWindowOpener(std::function<void()> opener)
     errorsWindowOpener() = std::move(opener);
 }
 
+void openErrorsWindow()
+{
+    if (errorsWindowOpener())
+        errorsWindowOpener()();
+}
+
 struct TfmScript::Texts {
     QString notExecuted = QStringLiteral("N - NOT EXECUTED");
     QString executed = QStringLiteral("X - EXECUTED");
@@ -1277,8 +1283,7 @@ void TfmScript::tbLargeRBClick()
 
 void TfmScript::ToolButton2Click()
 {
-    if (errorsWindowOpener())
-        errorsWindowOpener()();
+    openErrorsWindow();
 }
 
 void TfmScript::tbDeleteMoreClick()

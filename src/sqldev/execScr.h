@@ -36,6 +36,9 @@ void setScriptVersionHooks(ScriptVersionHooks hooks);
 
 // Opens the invalid-objects window (button "Errors"); installed by that window's unit.
 void setScriptErrorsWindowOpener(std::function<void()> opener);
+// Opens a new invalid-objects window through that opener (the runner's and the PL/SQL
+// editor's Errors buttons).
+void openErrorsWindow();
 
 // What the window's runs ended with, handed to its opener when the window closes (the
 // batch's SCRIPT line fails on it).

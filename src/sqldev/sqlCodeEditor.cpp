@@ -9,17 +9,29 @@ namespace {
 constexpr int kNumberMargin = 0;
 constexpr int kSymbolMargin = 1;
 
+// SQL's lexer with the words of PL/SQL blocks added to its keywords.
+class PlSqlLexer : public QsciLexerSQL {
+public:
+    using QsciLexerSQL::QsciLexerSQL;
+
+    const char *keywords(int set) const override
+    {
+        if (set != 1)
+            return QsciLexerSQL::keywords(set);
+        static const QByteArray words = QByteArray(QsciLexerSQL::keywords(1))
+            + " begin body boolean close cursor declare elsif end exception exit fetch for function "
+              "goto if in loop open out package pls_integer pragma procedure raise record ref "
+              "return returning reverse rowtype subtype then type while %rowtype %type";
+        return words.constData();
+    }
+};
+
 }  // namespace
 
 SqlCodeEditor::SqlCodeEditor(QWidget *parent) : QsciScintilla(parent)
 {
-    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    auto *lexer = new QsciLexerSQL(this);
-    lexer->setDefaultFont(fixed);
-    lexer->setFont(fixed);
-    setLexer(lexer);
+    applyLexer(new QsciLexerSQL(this));
     setUtf8(true);
-    setFont(fixed);
     setMarginType(kNumberMargin, NumberMargin);
     setMarginLineNumbers(kNumberMargin, true);
     setMarginWidth(kNumberMargin, QStringLiteral("00000"));
@@ -31,6 +43,41 @@ SqlCodeEditor::SqlCodeEditor(QWidget *parent) : QsciScintilla(parent)
     setMarkerBackgroundColor(Qt::red, m_errorMarker);
     m_errorIndicator = indicatorDefine(SquiggleIndicator);
     setIndicatorForegroundColor(Qt::red, m_errorIndicator);
+}
+
+void SqlCodeEditor::usePlSqlLexer()
+{
+    QsciLexer *previous = lexer();
+    applyLexer(new PlSqlLexer(this));
+    delete previous;
+}
+
+void SqlCodeEditor::applyLexer(QsciLexer *sqlLexer)
+{
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    sqlLexer->setDefaultFont(fixed);
+    sqlLexer->setFont(fixed);
+    setLexer(sqlLexer);
+    setFont(fixed);
+}
+
+void SqlCodeEditor::setCodeFont(const QFont &font)
+{
+    if (QsciLexer *current = lexer()) {
+        current->setDefaultFont(font);
+        current->setFont(font);
+    }
+    setFont(font);
+    setMarginsFont(font);
+}
+
+void SqlCodeEditor::setFontSize(int points)
+{
+    QFont font = lexer() ? lexer()->defaultFont() : this->font();
+    if (points <= 0 || font.pointSize() == points)
+        return;
+    font.setPointSize(points);
+    setCodeFont(font);
 }
 
 QStringList SqlCodeEditor::lines() const
@@ -62,6 +109,11 @@ long SqlCodeEditor::bytePosition(int line, int column) const
 void SqlCodeEditor::markError(int line, int column, int length)
 {
     clearErrorMarks();
+    addErrorMark(line, column, length);
+}
+
+void SqlCodeEditor::addErrorMark(int line, int column, int length)
+{
     markerAdd(line, m_errorMarker);
     const long start = bytePosition(line, column);
     const long end = bytePosition(line, column + qMax(length, 1));

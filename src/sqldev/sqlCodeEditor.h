@@ -11,6 +11,9 @@ class SqlCodeEditor : public QsciScintilla {
 public:
     explicit SqlCodeEditor(QWidget *parent = nullptr);
 
+    // Colours PL/SQL's own words (BEGIN, EXCEPTION, LOOP ...) besides SQL's.
+    void usePlSqlLexer();
+
     // The lines without their line breaks (an empty text has one empty line).
     QStringList lines() const;
     // The whole text with every line followed by CR LF, as statements are sent.
@@ -19,6 +22,11 @@ public:
     // Marks `length` characters (at least one is underlined) from character `column` of
     // editor line `line` (both 0-based): a symbol in the margin and an underline.
     void markError(int line, int column, int length);
+    // The same without clearing the marks already there (several errors at once).
+    void addErrorMark(int line, int column, int length);
+    // The font of every style, its size kept by setFontSize.
+    void setCodeFont(const QFont &font);
+    void setFontSize(int points);
     void clearErrorMarks();
     bool hasErrorMark() const;
     int errorMarkLine() const;
@@ -27,6 +35,7 @@ public:
     void releaseKey(QKeyCombination key);
 
 private:
+    void applyLexer(QsciLexer *lexer);
     // Scintilla counts UTF-8 bytes; the server counts characters.
     long bytePosition(int line, int column) const;
 

@@ -4,6 +4,10 @@
 #include "app/connect.h"
 #include "app/logon.h"
 #include "oracle/oracleSession.h"
+#include "common/dialogService.h"
+#include "oracle/oracleQuery.h"
+#include "sqldev/editpl.h"
+#include "sqldev/errors.h"
 #include "sqldev/execScr.h"
 #include "sqldev/workSheet.h"
 
@@ -42,6 +46,15 @@ WorkSheetHost workSheetHost(TfmMain &main)
     return host;
 }
 
+// The access layer's debug option: the statement and its variables before it runs.
+void showStatementBeforeRun(const QString &statement, const QStringList &variables)
+{
+    QString text = statement;
+    if (!variables.isEmpty())
+        text += QStringLiteral("\n\n") + variables.join(QLatin1Char('\n'));
+    showInformation(text, QStringLiteral("Debug"));
+}
+
 }  // namespace
 
 void registerSqlDevWindows(TfmMain &main)
@@ -54,6 +67,14 @@ void registerSqlDevWindows(TfmMain &main)
     main.windowRegistry().provide(QStringLiteral("TfmWorkSheet"), [&main](const WindowContext &context) {
         return new TfmWorkSheet(context, workSheetHost(main));
     });
+    main.windowRegistry().provide(QStringLiteral("TfmEditPL"), [](const WindowContext &context) {
+        return new TfmEditPL(context);
+    });
+    main.windowRegistry().provide(QStringLiteral("TfmErrors"), [](const WindowContext &context) {
+        return new TfmErrors(context);
+    });
+    setScriptErrorsWindowOpener([&main] { main.openToolWindow(QStringLiteral("mmStatus")); });
+    oracle::TOracleQuery::SetDebugHandler(showStatementBeforeRun);
     main.addCloseGuard([] { return TfmScript::mayMainWindowClose(); });
     // The runner's Errors button opens what the main window's Errors entry opens.
     setScriptErrorsWindowOpener([&main] { main.tbErrorsClick(); });

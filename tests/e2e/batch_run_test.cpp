@@ -552,3 +552,45 @@ TEST_F(BareDisplay, RunStartsWithoutActivationAndAFailedLogonWaitsForTheUser)
 }
 
 }  // namespace
+
+// ERRORS recompiles the owner's invalid objects in three rounds: the window closes and the
+// program ends with 0 when none stays invalid; one that stays keeps the window and the
+// program open. An empty owner or "AUDIT" means the logon user; the line may come twice.
+TEST_F(BatchRun, ErrorsRecompilesInvalidObjectsAndClosesWhenNoneStays)
+{
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
+    sql("LOCAL", "ZELK",
+        "create table zelk.e_base (a number);\n"
+        "create or replace procedure zelk.e_one is n number; begin select count(*) into n from zelk.e_base; end;\n/\n"
+        "create or replace procedure porvik.e_three(a number) is begin null; end;\n/\n"
+        "create or replace procedure porvik.e_two is begin porvik.e_three(1); end;\n/\n"
+        "create or replace procedure porvik.e_three(a number) is begin null; end;\n/\n"
+        "drop table zelk.e_base;\ncreate table zelk.e_base (a number);\n");
+    ASSERT_TRUE(sql("LOCAL", "ZELK", "select count(*) from all_objects where status = 'INVALID';\n").contains("\n2\n"));
+    writeWorkFile("run.txt", "CONNECT\r\nERRORS\r\nERRORS PORVIK\r\nERRORS AUDIT\r\n");
+
+    const ProcessResult result =
+        runProgram({"@run.txt", "zelk", kDemoPassword, "LOCAL"}, QStringLiteral("fail"));
+
+    ASSERT_FALSE(result.timedOut) << result.output.toStdString();
+    EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
+    EXPECT_TRUE(sql("LOCAL", "ZELK", "select status from all_objects where object_name like 'E\\_%' escape '\\' "
+                                     "and status = 'INVALID';\n")
+                    .contains("(0 rows)"));
+}
+
+// An object that stays invalid keeps the program open for a person; with no desktop the
+// run ends as if that person had closed it.
+TEST_F(BatchRun, ErrorsWithAnObjectStayingInvalidEndsWithTwoWithoutADesktop)
+{
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
+    sql("LOCAL", "ZELK", "create or replace procedure zelk.e_bad is begin y := 1; end;\n/\n");
+    writeWorkFile("run.txt", "CONNECT\r\nERRORS\r\n");
+
+    const ProcessResult result =
+        runProgram({"@run.txt", "zelk", kDemoPassword, "LOCAL"}, QStringLiteral("fail"));
+
+    ASSERT_FALSE(result.timedOut) << result.output.toStdString();
+    EXPECT_EQ(result.exitCode, 2) << result.output.toStdString();
+    EXPECT_TRUE(dialogs(result).isEmpty()) << result.output.toStdString();
+}

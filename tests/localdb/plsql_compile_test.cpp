@@ -36,6 +36,7 @@ TEST_P(PlsqlCompile, ListsErrorsWithOracleLinesAndPositions)
     app->execute("create table t (id number, name varchar2(10))");
     plsql::SessionHost host(app);
     host.storeUnit("create procedure two_args(a number, b number) is begin null; end;");
+    host.storeUnit("create package two_items is procedure a; function b(x number) return number; end;");
     const auto result = plsql::compileUnit(GetParam().text, host);
     std::vector<std::string> seen;
     for (size_t i = 0; i < result.errors.size(); ++i)
@@ -68,6 +69,14 @@ const CompileCase kCompileCases[] = {
       "5/3 PL/SQL: Statement ignored", "5/3 PLS-00363: expression 'C' cannot be used as an assignment target"}},
     {"body without spec", "create or replace package body nopkg is\nend;",
      {"1/14 PLS-00304: cannot compile body of 'NOPKG' without its specification"}},
+    {"body missing a subprogram of its spec",
+     "create or replace package body two_items is\n  procedure a is begin null; end;\n  function b return number is begin return 1; end;\nend;",
+     {"1/14 PLS-00323: subprogram or cursor 'B' is declared in a package specification and must be defined in the package body"}},
+    {"a new procedure calling itself by its qualified name",
+     "create procedure app.prec(n number) is\nbegin\n  if n > 0 then app.prec(n - 1); end if;\nend;", {}},
+    {"body defining every subprogram of its spec",
+     "create or replace package body two_items is\n  procedure a is begin null; end;\n  function b(x number) return number is begin return x; end;\nend;",
+     {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Compiler, PlsqlCompile, ::testing::ValuesIn(kCompileCases));

@@ -1,12 +1,14 @@
-// Every button of the script runner answers when pressed; the one whose window this
-// version does not have says so.
+// Every button of the script runner answers when pressed; Errors opens the window the main
+// window's Errors entry opens.
 #include "app/Main.h"
 #include "scriptDb_fixture.h"
+#include "sqldev/errors.h"
 #include "sqldev/execScr.h"
 #include "sqldev/sqlDevWindows.h"
 #include "support/scriptedDialogs.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QMetaMethod>
 #include <QPointer>
@@ -72,9 +74,15 @@ TEST_F(RunnerEntries, ErrorsButtonOpensWhatTheMainWindowsErrorsEntryOpens)
     auto *errors = runner->findChild<QAbstractButton *>("ToolButton2");
     ASSERT_NE(errors, nullptr);
     DialogScript dialogs;
-    dialogs->expect(DialogKind::Information,
-                    "Errors: this window is not part of this version of the program.", mrOk);
     errors->click();
+    TfmErrors *opened = nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == QLatin1String("fmErrors"))
+            opened = qobject_cast<TfmErrors *>(window);
+    }
+    ASSERT_NE(opened, nullptr);
+    EXPECT_TRUE(opened->isVisible());
+    EXPECT_EQ(opened->windowTitle(), QStringLiteral("INVALID OBJECTS"));
 }
 
 // The captions of the window's labels and buttons, by control.

@@ -65,7 +65,10 @@ public:
             declarations(m_unit.packageItems, root);
             break;
         case UnitKind::PackageBody: {
-            auto spec = m_host.findUnit(m_unit.name.schema ? m_unit.name.schema->name : "", m_unit.name.name.name);
+            // An invalid specification that does not compile again leaves the body with PLS-00905.
+            auto spec = unit(m_unit.name.schema ? m_unit.name.schema->name : "", m_unit.name.name);
+            if (m_failed)
+                return;
             if (!spec || !spec->spec) {
                 error(m_unit.name.name.span, "PLS-00304: cannot compile body of '" + m_unit.name.name.name +
                                                  "' without its specification", 304);
@@ -77,6 +80,7 @@ public:
             declarations(m_unit.packageItems, root);
             if (m_unit.packageInit)
                 block(*m_unit.packageInit, root);
+            specSubprogramsDefined(spec->spec->packageItems);
             break;
         }
         case UnitKind::Trigger:
@@ -87,6 +91,32 @@ public:
     }
 
 private:
+    // Every subprogram of the specification needs a body with its name and parameter count.
+    void specSubprogramsDefined(const std::vector<DeclarationPtr> &specItems)
+    {
+        for (const DeclarationPtr &item : specItems) {
+            if (item->kind != DeclarationKind::Subprogram)
+                continue;
+            const Subprogram &declared = *static_cast<const SubprogramDeclaration &>(*item).subprogram;
+            if (!definedInBody(declared))
+                error(m_unit.name.name.span, "PLS-00323: subprogram or cursor '" + declared.name.name +
+                                                 "' is declared in a package specification and must be defined in the package body", 323);
+        }
+    }
+
+    bool definedInBody(const Subprogram &declared) const
+    {
+        for (const DeclarationPtr &item : m_unit.packageItems) {
+            if (item->kind != DeclarationKind::Subprogram)
+                continue;
+            const Subprogram &defined = *static_cast<const SubprogramDeclaration &>(*item).subprogram;
+            if (defined.body && defined.name.name == declared.name.name && defined.isFunction == declared.isFunction
+                && defined.parameters.size() == declared.parameters.size())
+                return true;
+        }
+        return false;
+    }
+
     void error(const sql::SourceSpan &at, const std::string &text, int number)
     {
         m_errors.push_back({at.line, at.column, text, number, "ERROR"});
@@ -224,7 +254,10 @@ private:
     std::shared_ptr<const StoredUnit> unit(const std::string &schema, const Identifier &name)
     {
         try {
-            return m_host.findUnit(schema, name.name);
+            auto stored = m_host.findUnit(schema, name.name);
+            if (!stored && isSelf(schema, name))
+                return selfAsStored();
+            return stored;
         } catch (const Error &failure) {
             if (failure.code() != 4063)
                 throw;
@@ -237,6 +270,26 @@ private:
             error(name.span, "PLS-00905: object " + object + " is invalid", 905);
             return std::make_shared<const StoredUnit>();
         }
+    }
+
+    // A procedure or function calling itself by its qualified name before it was ever stored.
+    bool isSelf(const std::string &schema, const Identifier &name) const
+    {
+        if (m_unit.kind != UnitKind::Procedure && m_unit.kind != UnitKind::Function)
+            return false;
+        const std::string ownSchema = m_unit.name.schema ? m_unit.name.schema->name : "";
+        return name.name == m_unit.name.name.name && !schema.empty() && schema == ownSchema;
+    }
+
+    std::shared_ptr<const StoredUnit> selfAsStored() const
+    {
+        auto self = std::make_shared<StoredUnit>();
+        self->owner = m_unit.name.schema->name;
+        self->name = m_unit.name.name.name;
+        self->type = m_unit.kind == UnitKind::Function ? "FUNCTION" : "PROCEDURE";
+        // The unit outlives the check; the stand-in does not own it.
+        self->spec = std::shared_ptr<const Unit>(&m_unit, [](const Unit *) {});
+        return self;
     }
 
     // --- blocks and statements

@@ -1,0 +1,80 @@
+#pragma once
+// The PL/SQL editor: the text cut into blocks at "/" lines, each block compiled on the main
+// session, the compile errors of each block's own unit listed under the text with the caret
+// and a mark on each error's place.
+#include "app/windowContext.h"
+#include "sqldev/editplLogic.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class TfmEditPL;
+}
+
+class TfmEditPL : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfmEditPL(const quvo::WindowContext &context, QWidget *parent = nullptr);
+    ~TfmEditPL() override;
+
+    // Set by an opener: the window closes itself after a run that ends "OK".
+    bool AutoCompile = false;
+
+    // The errors of the last run (at most 200) and the one shown, from 1.
+    const QList<quvo::TNapake> &ListaNapak() const { return m_errors; }
+    int stNapak() const { return int(m_errors.size()); }
+    int trenutnaNapaka = 1;
+    // Whether a compile run is going on.
+    bool running() const { return m_running; }
+
+    // Where the substituted text of a run with errors is kept.
+    static QString substitutedTextPath();
+
+public slots:
+    void spCompileClick();
+    void spbNazajClick();
+    void spbNaprejClick();
+    void btCloseErrorScreenClick();
+    void spErrorsClick();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    struct Texts;
+
+    void FormCreate();
+    void setLanguageTexts();
+    void connectControls();
+    void setWindowSize();
+    void applyEditorFont();
+
+    void compileRun();
+    bool compileBlock(const quvo::PlSqlBlock &block);
+    void readCompileErrors(const quvo::PlSqlBlock &block, const quvo::CompiledObject &object);
+    void endRun(bool blockFailed);
+    void showError(int step);
+    void markListedErrors();
+    void saveSubstitutedText();
+    void showEditPositions();
+    void findClick();
+    void replaceClick();
+
+    bool guarded(const std::function<void()> &action);
+    void restoreAfterFailure();
+
+    std::unique_ptr<Ui::TfmEditPL> ui;
+    std::unique_ptr<Texts> m_texts;
+    const quvo::WindowContext m_context;
+    QString lastnik;
+    QList<quvo::TNapake> m_errors;
+    bool m_running = false;
+    bool m_closeAfterRun = false;
+    QString m_searchText;
+};

@@ -1,0 +1,245 @@
+// The PL/SQL editor offscreen on a demo installation, logged on as ZELK.
+#include "workSheet_fixture.h"
+
+#include "common/settingsFolder.h"
+#include "oracle/oracleQuery.h"
+#include "sqldev/editpl.h"
+#include "sqldev/sqlDevWindows.h"
+#include "support/scriptedDialogs.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace quvo;
+using namespace quvo::test;
+
+namespace {
+
+class EditPlTest : public WorkSheetTest {
+protected:
+    TfmEditPL &openEditor()
+    {
+        auto *editor = new TfmEditPL(main->windowContext());
+        editors.append(editor);
+        return *editor;
+    }
+
+    void TearDown() override
+    {
+        for (const QPointer<TfmEditPL> &editor : editors)
+            delete editor.data();
+        WorkSheetTest::TearDown();
+    }
+
+    static SqlCodeEditor &text(TfmEditPL &editor) { return *control<SqlCodeEditor>(&editor, "mePLSQL"); }
+    static QString status(TfmEditPL &editor) { return control<QLineEdit>(&editor, "edStatus")->text(); }
+    static QString shownError(TfmEditPL &editor) { return control<QPlainTextEdit>(&editor, "meError")->toPlainText(); }
+    static void compile(TfmEditPL &editor, const QString &source)
+    {
+        text(editor).setText(source);
+        control<QToolButton>(&editor, "spCompile")->click();
+    }
+    static int caretLine(TfmEditPL &editor)
+    {
+        int line = 0;
+        int column = 0;
+        text(editor).getCursorPosition(&line, &column);
+        return line;
+    }
+    static int caretColumn(TfmEditPL &editor)
+    {
+        int line = 0;
+        int column = 0;
+        text(editor).getCursorPosition(&line, &column);
+        return column;
+    }
+
+    QList<QPointer<TfmEditPL>> editors;
+};
+
+const QString kSpecAndBody = QStringLiteral(
+    "-- the package\r\n"
+    "create or replace package zelk.pck_t is\r\n"
+    "  procedure a;\r\n"
+    "\r\n"
+    "  v nosuch_t;\r\n"
+    "end;\r\n"
+    "/\r\n"
+    "create or replace package body zelk.pck_t is\r\n"
+    "  procedure a is begin null; end;\r\n"
+    "end;\r\n"
+    "/\r\n");
+
+}  // namespace
+
+TEST_F(EditPlTest, SpecAndBodyErrorsAreListedWithCaretAndMarks)
+{
+    DialogScript dialogs;
+    TfmEditPL &editor = openEditor();
+    EXPECT_EQ(editor.windowTitle(), QStringLiteral("Edit PL/SQL  (ZELK@LOCAL)"));
+    compile(editor, kSpecAndBody);
+
+    ASSERT_EQ(editor.stNapak(), 3);
+    EXPECT_EQ(status(editor), QStringLiteral("NOK"));
+    EXPECT_EQ(control<QLabel>(&editor, "laAllErr")->text(), QStringLiteral("3"));
+    EXPECT_EQ(control<QLabel>(&editor, "laError")->text(), QStringLiteral("PCK_T"));
+    // The blank line is left out of the compiled text; the comment before CREATE is not.
+    EXPECT_EQ(editor.ListaNapak().at(0).vrsta, 4);
+    EXPECT_EQ(caretLine(editor), 4);
+    EXPECT_TRUE(shownError(editor).startsWith(QStringLiteral("4/3   PL/SQL: Item ignored")));
+    EXPECT_TRUE(text(editor).hasErrorMark());
+
+    control<QToolButton>(&editor, "spbNaprej")->click();
+    EXPECT_TRUE(shownError(editor).contains(QStringLiteral("NOSUCH_T")));
+    EXPECT_EQ(caretColumn(editor), 4);
+    control<QToolButton>(&editor, "spbNaprej")->click();
+    EXPECT_TRUE(shownError(editor).contains(QStringLiteral("PLS-00905")));
+    EXPECT_EQ(caretLine(editor), 7);
+    EXPECT_FALSE(control<QToolButton>(&editor, "spbNaprej")->isEnabled());
+    control<QToolButton>(&editor, "spbNazaj")->click();
+    EXPECT_EQ(control<QPushButton>(&editor, "btErrCodeNr")->text(), QStringLiteral("2"));
+
+    // The next run clears the list and the marks.
+    compile(editor, QStringLiteral("create or replace package zelk.pck_t is\r\n  procedure a;\r\nend;\r\n/\r\n"
+                                   "create or replace package body zelk.pck_t is\r\n"
+                                   "  procedure a is begin null; end;\r\nend;\r\n"));
+    EXPECT_EQ(editor.stNapak(), 0);
+    EXPECT_EQ(status(editor), QStringLiteral("OK"));
+    EXPECT_FALSE(text(editor).hasErrorMark());
+    EXPECT_TRUE(control<QWidget>(&editor, "paPLSQLError")->isHidden());
+}
+
+// The object comes from each block's own CREATE: neither a "." in a comment on line 1 nor
+// another owner in a later block hides an invalid unit.
+TEST_F(EditPlTest, EachBlockReadsTheErrorsOfItsOwnUnit)
+{
+    DialogScript dialogs;
+    TfmEditPL &editor = openEditor();
+    compile(editor, QStringLiteral("create or replace procedure first_p is begin y := 1; end;\r\n"
+                                   "-- calls zelk.other\r\n"
+                                   "/\r\n"
+                                   "create or replace procedure porvik.x is\r\nbegin\r\n  z := 2;\r\nend;\r\n"));
+    ASSERT_EQ(editor.stNapak(), 4);
+    EXPECT_EQ(editor.ListaNapak().at(0).objekt, QStringLiteral("FIRST_P"));
+    EXPECT_EQ(editor.ListaNapak().at(3).objekt, QStringLiteral("X"));
+    EXPECT_EQ(editor.ListaNapak().at(3).vrsta, 6);
+    EXPECT_EQ(status(editor), QStringLiteral("NOK"));
+}
+
+TEST_F(EditPlTest, RaisingBlockShowsItsMessageAndTheRunGoesOn)
+{
+    DialogScript dialogs;
+    dialogs->expect(DialogKind::Error, QStringLiteral("ORA-04043"), mrOk);
+    TfmEditPL &editor = openEditor();
+    editor.AutoCompile = true;
+    compile(editor, QStringLiteral("drop procedure zelk.no_such_proc\r\n/\r\n"
+                                   "create or replace procedure zelk.after_drop is begin null; end;\r\n"));
+    EXPECT_EQ(status(editor), QStringLiteral("NOK"));
+    EXPECT_EQ(editor.stNapak(), 0);
+    EXPECT_EQ(scalar(*main->osOracle, QStringLiteral("select status from all_objects where owner='ZELK' and "
+                                                     "object_name='AFTER_DROP'")).toString(),
+              QStringLiteral("VALID"));
+    EXPECT_TRUE(editor.AutoCompile);  // only an "OK" run clears it and closes
+}
+
+TEST_F(EditPlTest, AutoCompileClosesAfterAnOkRunOnly)
+{
+    DialogScript dialogs;
+    TfmEditPL &failing = openEditor();
+    failing.show();
+    failing.AutoCompile = true;
+    compile(failing, QStringLiteral("create or replace procedure zelk.auto_p is begin y := 1; end;"));
+    EXPECT_TRUE(failing.isVisible());
+
+    TfmEditPL &good = openEditor();
+    good.show();
+    good.AutoCompile = true;
+    compile(good, QStringLiteral("create or replace procedure zelk.auto_p is begin null; end;"));
+    EXPECT_EQ(status(good), QStringLiteral("OK"));
+    EXPECT_FALSE(good.isVisible());
+    EXPECT_FALSE(good.AutoCompile);
+}
+
+TEST_F(EditPlTest, RefusedWhileAWorkSheetHoldsATransaction)
+{
+    DialogScript dialogs;
+    TfmWorkSheet &sheet = open();
+    sheet.setObjectName(QStringLiteral("WorkSheet_1"));
+    run(sheet, QStringLiteral("update zelk.revu_users set username = username"));
+    dialogs->expect(DialogKind::Information, QStringLiteral("Open transaction. Compiling is not available!"), mrOk);
+    TfmEditPL &editor = openEditor();
+    compile(editor, QStringLiteral("create or replace procedure zelk.refused_p is begin null; end;"));
+    EXPECT_EQ(status(editor), QString());
+    EXPECT_TRUE(scalar(*main->osOracle, QStringLiteral("select count(*) from all_objects where "
+                                                       "object_name='REFUSED_P'")).toInt() == 0);
+}
+
+TEST_F(EditPlTest, TranslatedTextCompilesForTheInstallationsUserAndIsKept)
+{
+    DialogScript dialogs;
+    main->currMoreInstall = true;
+    main->currUserAsZelk = QStringLiteral("QUVO_UTIL");
+    main->currUserAsPorvik = QStringLiteral("PORVIK");
+    TfmEditPL &editor = openEditor();
+    EXPECT_TRUE(control<QCheckBox>(&editor, "cbTranslate")->isChecked());
+    compile(editor, QStringLiteral("create or replace procedure zelk.moved_p is begin y := 1; end;"));
+    ASSERT_EQ(editor.stNapak(), 2);
+    EXPECT_TRUE(text(editor).text().contains(QStringLiteral("QUVO_UTIL.moved_p"), Qt::CaseInsensitive));
+    QFile kept(TfmEditPL::substitutedTextPath());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(kept.readAll()).contains(QStringLiteral("QUVO_UTIL.moved_p"), Qt::CaseInsensitive));
+}
+
+TEST_F(EditPlTest, TwoHundredOfTwoHundredFiftyErrorsAreKept)
+{
+    DialogScript dialogs;
+    QString source = QStringLiteral("create or replace procedure zelk.many_p is\r\nbegin\r\n");
+    for (int line = 0; line < 125; ++line)
+        source += QStringLiteral("  v%1 := 1;\r\n").arg(line);
+    source += QStringLiteral("end;\r\n");
+    TfmEditPL &editor = openEditor();
+    compile(editor, source);
+    ASSERT_EQ(editor.stNapak(), kMaxCompileErrors);
+    EXPECT_EQ(control<QLabel>(&editor, "laAllErr")->text(), QStringLiteral("200"));
+    for (int step = 1; step < 205; ++step)
+        control<QToolButton>(&editor, "spbNaprej")->click();
+    EXPECT_EQ(editor.trenutnaNapaka, 200);
+    EXPECT_FALSE(control<QToolButton>(&editor, "spbNaprej")->isEnabled());
+}
+
+TEST_F(EditPlTest, KeysDebugAndErrorsButton)
+{
+    DialogScript dialogs;
+    registerSqlDevWindows(*main);
+    TfmEditPL &editor = openEditor();
+    editor.show();
+    text(editor).setText(QStringLiteral("create or replace procedure zelk.key_p is begin null; end;"));
+    QTest::keyClick(&text(editor), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(status(editor), QStringLiteral("OK"));
+    EXPECT_EQ(text(editor).lines().size(), 1);  // the key is swallowed
+
+    control<QLineEdit>(&editor, "edStatus")->clear();
+    QTest::keyClick(&text(editor), Qt::Key_F9, Qt::ShiftModifier);
+    EXPECT_EQ(status(editor), QStringLiteral("OK"));
+
+    control<QToolButton>(&editor, "spDebug")->setChecked(true);
+    dialogs->expect(DialogKind::Information, QStringLiteral("procedure zelk.key_p"), mrOk);
+    control<QToolButton>(&editor, "spCompile")->click();
+    EXPECT_FALSE(control<QToolButton>(&editor, "spDebug")->isChecked());
+
+    control<QToolButton>(&editor, "spErrors")->click();
+    QWidget *errors = nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->objectName().startsWith(QStringLiteral("fmErrors")))
+            errors = window;
+    }
+    ASSERT_NE(errors, nullptr);
+    EXPECT_EQ(errors->windowTitle(), QStringLiteral("INVALID OBJECTS"));
+    delete errors;
+}
