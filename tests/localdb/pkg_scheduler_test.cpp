@@ -148,6 +148,8 @@ TEST_F(SchedulerTest, JobRunningWhenTheInstanceClosesIsDueAgainAfterItOpens)
     user->execute("BEGIN DBMS_SCHEDULER.CREATE_JOB('J', 'PLSQL_BLOCK', 'DECLARE s INTEGER; BEGIN "
                   "INSERT INTO runs VALUES(1, NULL); COMMIT; s := DBMS_PIPE.RECEIVE_MESSAGE(''NEVER''); END;', "
                   "enabled => TRUE); END;");
+    // RUNNING is recorded before the block starts: the close must come after its insert.
+    ASSERT_TRUE(eventually(*user, "SELECT count(*) FROM runs", "1"));
     ASSERT_TRUE(eventually(*user, "SELECT state FROM user_scheduler_jobs", "RUNNING"));
     user.reset();
     sys.reset();
