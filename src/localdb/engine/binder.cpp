@@ -162,8 +162,10 @@ ResolvedObject Binder::resolveObject(const ObjectName &objectName, const std::st
 {
     if (objectName.dbLink)
         return resolveLinked(objectName, privilege);
-    const std::string key = privilege + ":" + std::to_string(session.schemaId) + ":" + std::to_string(session.userId) +
-                            ":" + (objectName.schema ? objectName.schema->name + "." : std::string()) + objectName.name.name;
+    // The schema goes in with its length, so that "A.B".C and A."B.C" never share a key.
+    std::string key = privilege + ":" + std::to_string(session.schemaId) + ":" + std::to_string(session.userId) + ":";
+    key += objectName.schema ? std::to_string(objectName.schema->name.size()) + ":" + objectName.schema->name : "-";
+    key += ":" + objectName.name.name;
     const uint64_t generation = session.inst.ddlGeneration();
     if (auto known = session.knownTables.find(key);
         known != session.knownTables.end() && known->second.generation == generation)
