@@ -44,7 +44,7 @@ bool stackNearlyExhausted()
 void checkSqlNesting(bool tooDeep)
 {
     if (tooDeep || stackNearlyExhausted())
-        raise(4030, "out of process memory when trying to allocate stack (nesting too deep)");
+        raise(4030);
 }
 
 bool isDepthLimit(const Error &error)

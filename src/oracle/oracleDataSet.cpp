@@ -14,11 +14,6 @@ namespace {
 
 const QString rowIdBind = QStringLiteral("QUVO_ROWID");
 
-[[noreturn]] void raiseState(const QString &text)
-{
-    throw EOracleError(0, text);
-}
-
 QStringList splitFieldList(const QString &list)
 {
     QStringList names;
@@ -424,7 +419,7 @@ int TOracleDataSet::RecordCount() const
 void TOracleDataSet::requireBrowse() const
 {
     if (!Active())
-        raiseState(QStringLiteral("Data set is not open"));
+        throw EOracleMisuse(QStringLiteral("Data set is not open"));
 }
 
 void TOracleDataSet::moveTo(int index)
@@ -527,14 +522,14 @@ int TOracleDataSet::requireField(const QString &name) const
 {
     const int index = FieldIndex(name);
     if (index < 0)
-        raiseState(QStringLiteral("Field %1 does not exist").arg(name.toUpper()));
+        throw EOracleMisuse(QStringLiteral("Field %1 does not exist").arg(name.toUpper()));
     return index;
 }
 
 TField TOracleDataSet::Fields(int index)
 {
     if (index < 0 || index >= m_columns.size())
-        raiseState(QStringLiteral("Field index %1 out of range").arg(index));
+        throw EOracleMisuse(QStringLiteral("Field index %1 out of range").arg(index));
     return TField(this, index);
 }
 
@@ -579,7 +574,7 @@ void TOracleDataSet::SetCurrentValue(int column, const QVariant &value)
         return;
     }
     if (m_state != dsEdit && m_state != dsInsert)
-        raiseState(QStringLiteral("Data set is not in edit or insert mode"));
+        throw EOracleMisuse(QStringLiteral("Data set is not in edit or insert mode"));
     const QVariant stored = coerceToType(value, m_columns[column].type);
     {
         RowsChange change(*this);
@@ -683,9 +678,9 @@ void TOracleDataSet::requireModifiable() const
 {
     requireBrowse();
     if (m_state == dsQBE)
-        raiseState(QStringLiteral("Data set is in query-by-example mode"));
+        throw EOracleMisuse(QStringLiteral("Data set is in query-by-example mode"));
     if (m_readOnly || rowIdField() < 0 || UpdatingTable().isEmpty())
-        raiseState(QStringLiteral("Data set is read-only: the query must select ROWID from one table"));
+        throw EOracleMisuse(QStringLiteral("Data set is read-only: the query must select ROWID from one table"));
 }
 
 QString TOracleDataSet::updatableColumn(int field) const
@@ -815,7 +810,7 @@ void TOracleDataSet::Edit()
         return;
     requireModifiable();
     if (m_current < 0)
-        raiseState(QStringLiteral("Data set is empty"));
+        throw EOracleMisuse(QStringLiteral("Data set is empty"));
     if (m_lockingMode == lmLockImmediate)
         lockRow(currentRowId());
     m_backup = valuesOf(m_records[size_t(m_current)]);
@@ -860,7 +855,7 @@ void TOracleDataSet::Delete()
     CheckBrowseMode();
     requireModifiable();
     if (m_current < 0)
-        raiseState(QStringLiteral("Data set is empty"));
+        throw EOracleMisuse(QStringLiteral("Data set is empty"));
     const int row = m_current;
     Record &record = m_records[size_t(row)];
     if (!m_cachedUpdates) {
@@ -1140,7 +1135,7 @@ void TOracleDataSet::describeForQbe()
 void TOracleDataSet::EnterQBE()
 {
     if (!m_qbeMode)
-        raiseState(QStringLiteral("Query-by-example mode is off"));
+        throw EOracleMisuse(QStringLiteral("Query-by-example mode is off"));
     if (m_state == dsQBE)
         return;
     CheckBrowseMode();
@@ -1155,7 +1150,7 @@ void TOracleDataSet::EnterQBE()
 void TOracleDataSet::ExecuteQBE()
 {
     if (!m_qbeMode)
-        raiseState(QStringLiteral("Query-by-example mode is off"));
+        throw EOracleMisuse(QStringLiteral("Query-by-example mode is off"));
     QVector<QbeCriterion> criteria;
     for (int i = 0; i < m_qbeTexts.size() && i < m_columns.size(); ++i)
         criteria.append(QbeCriterion{m_columns[i].name, m_columns[i].type, m_qbeTexts[i]});

@@ -8,6 +8,8 @@ EOracleError::EOracleError(int code, const QString &message, int line, int posit
 {
 }
 
+EOracleMisuse::EOracleMisuse(const QString &message) : std::logic_error(message.toStdString()), m_message(message) {}
+
 EOracleError EOracleError::make(int code, const QString &text)
 {
     return EOracleError(code, QStringLiteral("ORA-%1: %2").arg(code, 5, 10, QLatin1Char('0')).arg(text));

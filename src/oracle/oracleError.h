@@ -27,6 +27,20 @@ private:
     int m_position;
 };
 
+// A mistake in the use of the layer: a field or variable that does not exist, a data set that
+// is not open or not in the state the call needs. It is a fault of the calling code, never an
+// answer of the server, so it is not an EOracleError: a window's handler that reports server
+// errors lets it pass to the program's last guard.
+class EOracleMisuse : public std::logic_error {
+public:
+    explicit EOracleMisuse(const QString &message);
+
+    QString Message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
 // Error numbers the layer raises itself.
 namespace errors {
 constexpr int NotLoggedOn = 1012;            // ORA-01012: not logged on

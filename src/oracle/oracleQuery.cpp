@@ -173,14 +173,14 @@ int TOracleQuery::requireField(const QString &name) const
 {
     const int index = FieldIndex(name);
     if (index < 0)
-        throw EOracleError(0, QStringLiteral("Field %1 does not exist").arg(name.toUpper()));
+        throw EOracleMisuse(QStringLiteral("Field %1 does not exist").arg(name.toUpper()));
     return index;
 }
 
 QVariant TOracleQuery::Field(int index) const
 {
     if (index < 0 || index >= m_columns.size())
-        throw EOracleError(0, QStringLiteral("Field index %1 out of range").arg(index));
+        throw EOracleMisuse(QStringLiteral("Field index %1 out of range").arg(index));
     return index < m_row.size() ? m_row[index] : QVariant();
 }
 

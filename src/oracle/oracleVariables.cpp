@@ -88,7 +88,7 @@ TOracleVariables::Variable &TOracleVariables::require(const QString &name)
 {
     const int index = IndexOf(name);
     if (index < 0)
-        throw EOracleError(0, QStringLiteral("Variable %1 does not exist").arg(normalizedName(name)));
+        throw EOracleMisuse(QStringLiteral("Variable %1 does not exist").arg(normalizedName(name)));
     return m_variables[index];
 }
 
@@ -115,7 +115,7 @@ QVariant TOracleVariables::Get(const QString &name) const
 {
     const int index = IndexOf(name);
     if (index < 0)
-        throw EOracleError(0, QStringLiteral("Variable %1 does not exist").arg(normalizedName(name)));
+        throw EOracleMisuse(QStringLiteral("Variable %1 does not exist").arg(normalizedName(name)));
     return m_variables[index].value;
 }
 

@@ -90,3 +90,10 @@ TEST(CharacterText, CountsCharactersAndPadsChar)
     EXPECT_EQ(padChar("ž", 3), "ž  ");
     EXPECT_EQ(padChar("abcd", 3), "abcd");  // too long is the caller's ORA-12899, not ours
 }
+
+TEST(CharacterText, UpperCaseLeavesUtf8AloneAndSaysWhatItDoesWithBlanks)
+{
+    EXPECT_EQ(upperAscii("select čaj_1 from dual"), "SELECT čAJ_1 FROM DUAL");
+    EXPECT_EQ(upperWithSingleBlanks("  select *\n\tfrom   dual  "), "SELECT * FROM DUAL");
+    EXPECT_EQ(upperWithoutBlanks(" freq = daily;\n interval=2 "), "FREQ=DAILY;INTERVAL=2");
+}

@@ -46,7 +46,7 @@ sword fail(OCIError *error, const localdb::Error &failure)
 
 sword failOra(OCIError *error, sb4 code, const std::string &text)
 {
-    return fail(error, code, localdb::oraMessage(code, text));
+    return fail(error, code, localdb::oraPrefixed(code, text));
 }
 
 void clearError(OCIError *error)
@@ -238,13 +238,13 @@ void encodeNumberOf(const localdb::Value &value, unsigned char *target)
         return;
     }
     if (!oci::encodeNumber(textOf(value), target))
-        localdb::raise(1722, "invalid number");
+        localdb::raise(1722);
 }
 
 localdb::DateTime dateTimeOf(const localdb::Value &value)
 {
     if (!value.isDateLike())
-        localdb::raise(932, "inconsistent datatypes: expected DATE got " + std::string(localdb::typeName(value.type())));
+        localdb::raise(932, {"DATE", localdb::typeName(value.type())});
     return value.asDateTime();
 }
 
@@ -255,7 +255,7 @@ bool writeValue(const localdb::Value &value, ub2 type, void *target, sb8 size, s
 {
     if (value.isNull()) {
         if (!indicator)
-            localdb::raise(1405, "fetched column value is NULL");
+            localdb::raise(1405);
         *indicator = -1;
         if (code)
             *code = 1405;
@@ -366,7 +366,7 @@ localdb::Value readBind(const Bind &bind)
     case oci::SqltVnu: {
         const auto number = oci::decodeNumber(bytes);
         if (!number)
-            localdb::raise(1722, "invalid number");
+            localdb::raise(1722);
         return number->isInteger ? localdb::Value::integer(number->integer)
                                  : localdb::Value::number(localdb::Number::fromDouble(std::strtod(number->text.c_str(), nullptr)));
     }

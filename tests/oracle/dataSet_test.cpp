@@ -83,7 +83,7 @@ TEST_P(DataSet, NavigationAndTrimmedStrings)
     EXPECT_EQ(rows->RecNo(), 2);
     EXPECT_EQ(rows->MoveBy(-5), -1);
     EXPECT_TRUE(rows->Bof());
-    EXPECT_THROW(rows->FieldByName("NOPE"), EOracleError);
+    EXPECT_THROW(rows->FieldByName("NOPE"), EOracleMisuse);
 }
 
 TEST_P(DataSet, EditInsertDeleteWriteAtOnceAndRereadTheRow)
@@ -130,7 +130,7 @@ TEST_P(DataSet, QueryWithoutRowIdIsReadOnly)
     auto rows = openOn(*session, "select id, name from t");
     rows->Open();
     EXPECT_FALSE(rows->CanModify());
-    EXPECT_THROW(rows->Edit(), EOracleError);
+    EXPECT_THROW(rows->Edit(), EOracleMisuse);
     EXPECT_THROW(rows->SetUpdatingTable("t where 1=1; drop table t"), EOracleError);
     EXPECT_NO_THROW(rows->SetUpdatingTable("system.\"T\""));
 }

@@ -42,7 +42,7 @@ TEST(Variables, NamesIgnoreCaseAndColonAndValuesFollowTheType)
     EXPECT_EQ(variables.Count(), 3);
     EXPECT_EQ(variables.At(variables.IndexOf("STEV")).type, otString);
 
-    EXPECT_THROW(variables.Set("missing", 1), EOracleError);
+    EXPECT_THROW(variables.Set("missing", 1), EOracleMisuse);
     variables.DeleteAll();
     EXPECT_EQ(variables.Count(), 0);
 }

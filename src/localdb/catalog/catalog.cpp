@@ -2,6 +2,7 @@
 
 #include "localdb/catalog/catalog_schema.h"
 #include "localdb/engine/sqlite_util.h"
+#include "localdb/types/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,13 +11,6 @@
 namespace localdb::catalog {
 
 namespace {
-
-std::string upper(std::string text)
-{
-    for (char &c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 std::string collapseSpaces(const std::string &text)
 {
@@ -98,7 +92,7 @@ OraType oraTypeOf(const std::string &dataType)
         return OraType::Raw;
     if (base == "ROWID" || base == "UROWID")
         return OraType::RowId;
-    raise(902, "invalid datatype");
+    raise(902);
 }
 
 const char *sqliteAffinity(OraType type)
@@ -123,10 +117,10 @@ ColumnDef parseType(const std::string &text)
 {
     static const std::regex pattern(
         R"(^([A-Z0-9_ ]+?)(?:\((\d+)(?:\s*,\s*(-?\d+))?(?:\s+(BYTE|CHAR))?\))?((?: TO SECOND(?:\(\d+\))?)?)$)");
-    std::string normalized = collapseSpaces(upper(text));
+    std::string normalized = collapseSpaces(upperAscii(text));
     std::smatch match;
     if (!std::regex_match(normalized, match, pattern))
-        raise(902, "invalid datatype");
+        raise(902);
     std::string base = match[1];
     std::optional<int> first, second;
     if (match[2].matched)
@@ -136,10 +130,10 @@ ColumnDef parseType(const std::string &text)
     ColumnDef column;
     auto characterType = [&](const char *name, int maxLength, bool defaultOne) {
         if (!first && !defaultOne)
-            raise(906, "missing left parenthesis");
+            raise(906);
         int length = first.value_or(1);
         if (length < 1 || length > maxLength)
-            raise(910, "specified length too long for its datatype");
+            raise(910);
         column.dataType = name;
         column.length = length;
         column.charLength = length;
@@ -158,7 +152,7 @@ ColumnDef parseType(const std::string &text)
         column.length = 22;
         if (first) {
             if (*first < 1 || *first > 38)
-                raise(1727, "numeric precision specifier is out of range (1 to 38)");
+                raise(1727);
             column.precision = first;
             column.scale = second.value_or(0);
         } else if (base != "NUMBER") {
@@ -202,19 +196,19 @@ ColumnDef parseType(const std::string &text)
         column.length = 4000;
     } else if (base == "RAW") {
         if (!first)
-            raise(906, "missing left parenthesis");
+            raise(906);
         if (*first < 1 || *first > 32767)
-            raise(910, "specified length too long for its datatype");
+            raise(910);
         column.dataType = "RAW";
         column.length = *first;
     } else if (base == "ROWID" || base == "UROWID") {
         column.dataType = "ROWID";
         column.length = 10;
     } else {
-        raise(902, "invalid datatype");
+        raise(902);
     }
     if (base == "INTERVAL DAY" && match[5].str().empty())
-        raise(902, "invalid datatype");
+        raise(902);
     column.type = oraTypeOf(column.dataType);
     return column;
 }

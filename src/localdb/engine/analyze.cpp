@@ -27,12 +27,12 @@ AnalyzeRequest parseAnalyze(StatementWords &words)
     AnalyzeRequest request;
     words.next();  // ANALYZE
     if (!words.accept("TABLE"))
-        words.fail(2201, "missing TABLE, INDEX or CLUSTER keyword");
-    request.table = words.objectName(903, "invalid table name");
+        words.fail(2201);
+    request.table = words.objectName(903);
     if (words.accept("COMPUTE")) {
-        words.expect("STATISTICS", 2208, "missing STATISTICS keyword");
+        words.expect("STATISTICS", 2208);
     } else if (words.accept("ESTIMATE")) {
-        words.expect("STATISTICS", 2208, "missing STATISTICS keyword");
+        words.expect("STATISTICS", 2208);
         request.action = AnalyzeAction::Estimate;
         if (words.accept("SAMPLE")) {
             words.next();
@@ -40,24 +40,24 @@ AnalyzeRequest parseAnalyze(StatementWords &words)
                 words.accept("PERCENT");
         }
     } else if (words.accept("DELETE")) {
-        words.expect("STATISTICS", 2208, "missing STATISTICS keyword");
+        words.expect("STATISTICS", 2208);
         request.action = AnalyzeAction::Delete;
     } else if (words.accept("VALIDATE")) {
-        words.expect("STRUCTURE", 1491, "CASCADE option not valid");
+        words.expect("STRUCTURE", 1491);
         request.action = AnalyzeAction::Validate;
         request.cascade = words.accept("CASCADE");
         words.accept("ONLINE");
         if (words.accept("INTO"))
-            request.into = words.objectName(903, "invalid table name");
+            request.into = words.objectName(903);
     } else {
-        words.fail(2209, "invalid ANALYZE option");
+        words.fail(2209);
     }
     // FOR TABLE / FOR ALL COLUMNS ... only narrow what statistics are gathered.
     if (words.accept("FOR"))
         while (!words.atEnd())
             words.next();
     if (!words.atEnd())
-        words.fail(933, "SQL command not properly ended");
+        words.fail(933);
     return request;
 }
 
@@ -67,17 +67,16 @@ ResolvedObject resolveTable(SessionImpl &session, const sql::Statement &statemen
     Binder binder(session, statement, translation);
     ResolvedObject table = binder.resolveObject(name, "SELECT");
     if (table.object.type != "TABLE")
-        raiseAt(942, "table or view does not exist", name.name.span);
+        raiseAt(942, name.name.span);
     if (table.object.ownerId != session.userId && session.userId != kSysId &&
         !catalog::hasSystemPrivilege(session.db, session.userId, "ANALYZE ANY"))
-        raise(1031, "insufficient privileges");
+        raise(1031);
     return table;
 }
 
 [[noreturn]] void raiseDamaged(int64_t rowid)
 {
-    raise(1578, "ORACLE data block corrupted (file # " + std::to_string(kDataFile) + ", block # " +
-                    std::to_string(blockOfRow(rowid)) + ")");
+    raise(1578, {std::to_string(kDataFile), std::to_string(blockOfRow(rowid))});
 }
 
 void gatherStatistics(SessionImpl &session, const ResolvedObject &table)
@@ -137,7 +136,7 @@ void validateStructure(SessionImpl &session, const sql::Statement &statement, co
             insert.reset();
         }
     }
-    raise(1498, "block check failure - see trace file");
+    raise(1498);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "localdb/types/datetime.h"
 #include "localdb/types/number.h"
 #include "localdb/types/storage.h"
+#include "localdb/types/text.h"
 
 #include <cctype>
 #include <functional>
@@ -18,22 +19,9 @@ namespace localdb {
 
 using namespace sql;
 
-void raiseAt(int code, const std::string &text, const SourceSpan &span)
+void raiseAt(int code, ErrorArgs args, const SourceSpan &span)
 {
-    raise(code, text, span.line, span.column);
-}
-
-std::string upperText(std::string text)
-{
-    for (char &c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
-bool isCharacterFamily(OraType type)
-{
-    return type == OraType::Varchar2 || type == OraType::Char || type == OraType::NVarchar2 ||
-           type == OraType::Long || type == OraType::Clob || type == OraType::RowId;
+    raise(code, args, {span.line, span.column});
 }
 
 static int defaultSize(OraType type)
@@ -89,7 +77,7 @@ bool Binder::hasSystemPrivilege(const std::string &privilege)
 void Binder::requireSystemPrivilege(const std::string &privilege)
 {
     if (!hasSystemPrivilege(privilege))
-        raise(1031, "insufficient privileges");
+        raise(1031);
 }
 
 bool Binder::hasPrivilege(const catalog::ObjectRef &object, const std::string &privilege)
@@ -118,7 +106,7 @@ int64_t Binder::ownerIdFor(const std::optional<Identifier> &schema, std::string 
     }
     auto user = catalog::findUser(session.db, schema->name);
     if (!user || user->isRole)
-        raiseAt(1918, "user '" + schema->name + "' does not exist", schema->span);
+        raiseAt(1918, {schema->name}, schema->span);
     if (ownerName)
         *ownerName = user->name;
     return user->id;
@@ -150,7 +138,7 @@ std::optional<catalog::ObjectRef> Binder::findNamedObject(const ObjectName &obje
             break;
         }
         if (!target.isNull(2))
-            raiseAt(2019, "connection description for remote database not found", objectName.span);
+            raiseAt(2019, objectName.span);
         object = lookup(target.text(0), target.text(1));
     }
     if (object && object->type == "SYNONYM")
@@ -192,15 +180,13 @@ ResolvedObject Binder::resolveUncached(const ObjectName &objectName, const std::
 {
     const std::optional<catalog::ObjectRef> object = findNamedObject(objectName);
     if (!object)
-        raiseAt(942, "table or view does not exist", objectName.name.span);
+        raiseAt(942, objectName.name.span);
     if (!hasPrivilege(*object, privilege)) {
         bool visible = catalog::hasAnyObjectPrivilege(session.db, session.userId, object->id) ||
                        (object->ownerId != kSysId && hasSystemPrivilege("SELECT ANY TABLE"));
         if (visible)
-            raiseAt(1031, "insufficient privileges", objectName.name.span);
-        raiseAt(object->type == "SEQUENCE" ? 2289 : 942,
-                object->type == "SEQUENCE" ? "sequence does not exist" : "table or view does not exist",
-                objectName.name.span);
+            raiseAt(1031, objectName.name.span);
+        raiseAt(object->type == "SEQUENCE" ? 2289 : 942, objectName.name.span);
     }
     ResolvedObject resolved;
     resolved.object = *object;
@@ -221,7 +207,7 @@ ResolvedObject Binder::resolveLinked(const ObjectName &objectName, const std::st
         std::string file = link.folder + "/instance.db";
         auto found = session.attached.find(file);
         if (found == session.attached.end())
-            raiseAt(12154, "TNS:could not resolve the connect identifier specified", linkName.span);
+            raiseAt(12154, linkName.span);
         database = found->second;
     }
     std::optional<catalog::UserRef> user;
@@ -254,13 +240,13 @@ ResolvedObject Binder::resolveLinked(const ObjectName &objectName, const std::st
                        : std::nullopt;
     }
     if (!object || (object->type != "TABLE" && object->type != "VIEW" && object->type != "SEQUENCE"))
-        raiseAt(942, "table or view does not exist", objectName.name.span);
+        raiseAt(942, objectName.name.span);
     bool allowed = object->ownerId == user->id || user->id == kSysId ||
                    catalog::hasObjectPrivilege(session.db, user->id, object->id, privilege, database) ||
                    (object->ownerId != kSysId &&
                     catalog::hasSystemPrivilege(session.db, user->id, privilege + " ANY TABLE", database));
     if (!allowed)
-        raiseAt(942, "table or view does not exist", objectName.name.span);
+        raiseAt(942, objectName.name.span);
     ResolvedObject resolved;
     resolved.object = *object;
     resolved.remote = true;
@@ -310,7 +296,7 @@ std::string Binder::coerce(const TypedSql &value, OraType target)
 {
     if (value.isNull || value.type == target)
         return value.sql;
-    if (isCharacterFamily(value.type) && isCharacterFamily(target))
+    if (isCharacterType(value.type) && isCharacterType(target))
         return value.sql;
     if (target == OraType::Varchar2 || target == OraType::Char)
         return "ldb_text(" + value.sql + ", " + std::to_string(static_cast<int>(value.type)) + ")";
@@ -335,7 +321,7 @@ std::string Binder::glueCall(const std::string &name, const std::vector<TypedSql
 {
     const FunctionDef *function = findFunction(name);
     if (!function)
-        raise(904, "\"" + name + "\": invalid identifier", line, column);
+        raise(904, {quoted(name)}, {line, column});
     try {
         checkArgumentCount(*function, arguments.size());
     } catch (Error &error) {
@@ -407,14 +393,14 @@ static TypedSql literal(const LiteralExpr &e, SessionImpl &session)
         return typed(std::to_string(interval.nanoseconds / 1000), OraType::IntervalDS);
     }
     }
-    raiseAt(936, "missing expression", e.span);
+    raiseAt(936, e.span);
 }
 
 TypedSql Binder::expr_(const Expr &e, Scope &scope)
 {
     checkSqlNesting();
     if (session.breakRequested)
-        raise(1013, "user requested cancel of current operation");
+        raise(1013);
     switch (e.kind) {
     case ExprKind::Literal:
         return literal(e.as<LiteralExpr>(), session);
@@ -432,7 +418,7 @@ TypedSql Binder::expr_(const Expr &e, Scope &scope)
         const auto &unary = e.as<UnaryExpr>();
         if (unary.op == UnaryOp::Prior) {
             if (scope.priorAlias.empty())
-                raiseAt(976, "Specified pseudocolumn or operator not allowed here.", e.span);
+                raiseAt(976, e.span);
             bool saved = scope.inPrior;
             scope.inPrior = true;
             TypedSql inner = expr_(*unary.operand, scope);
@@ -461,7 +447,7 @@ TypedSql Binder::expr_(const Expr &e, Scope &scope)
         const auto &like = e.as<LikeExpr>();
         TypedSql operand = expr_(*like.operand, scope);
         if (operand.type == OraType::Long)
-            raiseAt(932, "inconsistent datatypes: expected CHAR got LONG", like.operand->span);
+            raiseAt(932, {"CHAR", "LONG"}, like.operand->span);
         TypedSql pattern = expr_(*like.pattern, scope);
         std::string sql = "(" + coerce(operand, OraType::Varchar2) + (like.negated ? " NOT LIKE " : " LIKE ") +
                           coerce(pattern, OraType::Varchar2);
@@ -487,8 +473,7 @@ TypedSql Binder::expr_(const Expr &e, Scope &scope)
             TranslatedQuery sub = query(*in.subquery, &scope);
             size_t expected = in.operand->kind == ExprKind::Row ? in.operand->as<RowExpr>().items.size() : 1;
             if (sub.columns.size() != expected)
-                raiseAt(sub.columns.size() > expected ? 913 : 947,
-                        sub.columns.size() > expected ? "too many values" : "not enough values", in.subquery->span);
+                raiseAt(sub.columns.size() > expected ? 913 : 947, in.subquery->span);
             sql += sub.sql;
         } else {
             bool first = true;
@@ -599,12 +584,12 @@ TypedSql Binder::expr_(const Expr &e, Scope &scope)
         return typed("(" + sql + ")", OraType::Varchar2);
     }
     case ExprKind::Star:
-        raiseAt(936, "missing expression", e.span);
+        raiseAt(936, e.span);
     case ExprKind::Attribute:
     case ExprKind::Default:
-        raiseAt(936, "missing expression", e.span);
+        raiseAt(936, e.span);
     }
-    raiseAt(936, "missing expression", e.span);
+    raiseAt(936, e.span);
 }
 
 TypedSql rowidOf(const Source &source)
@@ -620,7 +605,7 @@ TypedSql Binder::subquery(const Query &q, Scope &scope)
 {
     TranslatedQuery sub = query(q, &scope);
     if (sub.columns.size() != 1)
-        raiseAt(913, "too many values", q.span);
+        raiseAt(913, q.span);
     TypedSql out = typed("(" + sub.sql + ")", sub.types[0], sub.columns[0].size);
     out.precision = sub.columns[0].precision;
     out.scale = sub.columns[0].scale;
@@ -630,7 +615,7 @@ TypedSql Binder::subquery(const Query &q, Scope &scope)
 TypedSql Binder::comparison(const std::string &op, TypedSql left, TypedSql right, const Expr &at)
 {
     if (left.type == OraType::Long || right.type == OraType::Long)
-        raiseAt(997, "illegal use of LONG datatype", at.span);
+        raiseAt(997, at.span);
     if (op == "=" && (left.rowidSql.empty() != right.rowidSql.empty())) {
         // ROWID = x looks the row up by its number (a text of another table matches nothing).
         const TypedSql &rowid = left.rowidSql.empty() ? right : left;
@@ -640,8 +625,7 @@ TypedSql Binder::comparison(const std::string &op, TypedSql left, TypedSql right
     }
     if (left.type == OraType::Clob || right.type == OraType::Clob || left.type == OraType::Blob ||
         right.type == OraType::Blob)
-        raiseAt(932, std::string("inconsistent datatypes: expected - got ") +
-                         (left.type == OraType::Blob || right.type == OraType::Blob ? "BLOB" : "CLOB"),
+        raiseAt(932, {"-", (left.type == OraType::Blob || right.type == OraType::Blob ? "BLOB" : "CLOB")},
                 at.span);
     expectType(left, right.type);
     expectType(right, left.type);
@@ -654,9 +638,9 @@ TypedSql Binder::comparison(const std::string &op, TypedSql left, TypedSql right
     auto numericLike = [](OraType t) {
         return t == OraType::Number || t == OraType::Date || t == OraType::Timestamp || t == OraType::IntervalDS;
     };
-    if (numericLike(left.type) && isCharacterFamily(right.type) && right.bindSlot < 0 && !right.isNull)
+    if (numericLike(left.type) && isCharacterType(right.type) && right.bindSlot < 0 && !right.isNull)
         r = coerce(right, left.type);
-    else if (numericLike(right.type) && isCharacterFamily(left.type) && left.bindSlot < 0 && !left.isNull)
+    else if (numericLike(right.type) && isCharacterType(left.type) && left.bindSlot < 0 && !left.isNull)
         l = coerce(left, right.type);
     // DATE against TIMESTAMP needs nothing: both are stored as microseconds.
     return typed("(" + l + " " + op + " " + r + ")", OraType::Number);
@@ -725,7 +709,7 @@ TypedSql Binder::binary(const BinaryExpr &e, Scope &scope)
         for (const Expr *operand : operands) {
             TypedSql value = expr_(*operand, scope);
             if (value.type == OraType::Long)
-                raiseAt(932, "inconsistent datatypes: expected CHAR got LONG", operand->span);
+                raiseAt(932, {"CHAR", "LONG"}, operand->span);
             expectType(value, OraType::Varchar2);
             if (value.isNull)
                 continue;
@@ -757,7 +741,7 @@ TypedSql Binder::binary(const BinaryExpr &e, Scope &scope)
               : e.op == BinaryOp::Multiply ? ArithmeticOperator::Multiply
                                            : ArithmeticOperator::Divide;
     if (left.type == OraType::Long || right.type == OraType::Long)
-        raiseAt(932, "inconsistent datatypes: expected NUMBER got LONG", e.span);
+        raiseAt(932, {"NUMBER", "LONG"}, e.span);
     bool rightDate = right.type == OraType::Date || right.type == OraType::Timestamp;
     // A bind beside a date is a number of days, or the other date of a difference.
     expectType(left, rightDate && op == ArithmeticOperator::Subtract ? right.type : OraType::Number);
@@ -766,8 +750,8 @@ TypedSql Binder::binary(const BinaryExpr &e, Scope &scope)
         return typed("NULL", left.isNull ? right.type : left.type);
     OraType result;
     try {
-        result = arithmeticResultType(op, isCharacterFamily(left.type) ? OraType::Number : left.type,
-                                      isCharacterFamily(right.type) ? OraType::Number : right.type);
+        result = arithmeticResultType(op, isCharacterType(left.type) ? OraType::Number : left.type,
+                                      isCharacterType(right.type) ? OraType::Number : right.type);
     } catch (Error &error) {
         error.setPosition(e.span.line, e.span.column);
         throw;
@@ -819,10 +803,10 @@ std::optional<TypedSql> Binder::column(const std::vector<Identifier> &parts, con
                 return rowidOf(source);
         }
         if (matches > 1)
-            raiseAt(918, "column ambiguously defined", parts.back().span);
+            raiseAt(918, parts.back().span);
         if (found) {
             if (found->remote && (foundColumn->def.type == OraType::Clob || foundColumn->def.type == OraType::Blob))
-                raiseAt(22992, "cannot use LOB locators selected from remote tables", parts.back().span);
+                raiseAt(22992, parts.back().span);
             std::string alias = (s == &scope && scope.inPrior) ? scope.priorAlias : found->sqlAlias;
             TypedSql out = typed(alias + "." + sqlite::quote(foundColumn->sqliteName), foundColumn->def.type,
                                  foundColumn->def.length);
@@ -843,7 +827,7 @@ TypedSql Binder::sequenceValue(const std::vector<Identifier> &parts, const NameE
     name.span = e.span;
     ResolvedObject sequence = resolveObject(name, "SELECT");
     if (sequence.object.type != "SEQUENCE")
-        raiseAt(904, "\"" + parts.back().name + "\": invalid identifier", parts.back().span);
+        raiseAt(904, {quoted(parts.back().name)}, parts.back().span);
     translation.needsWriteLock = translation.needsWriteLock || parts.back().name == "NEXTVAL";
     std::string id = std::to_string(sequence.object.id);
     if (parts.back().name == "NEXTVAL")
@@ -860,12 +844,12 @@ TypedSql Binder::name(const NameExpr &e, Scope &scope)
     if (parts.size() == 1 && !last.quoted) {
         if (last.name == "ROWNUM") {
             if (scope.rownumSql.empty())
-                raiseAt(976, "Specified pseudocolumn or operator not allowed here.", e.span);
+                raiseAt(976, e.span);
             return typed(scope.rownumSql, OraType::Number);
         }
         if (last.name == "LEVEL") {
             if (scope.levelSql.empty())
-                raiseAt(976, "Specified pseudocolumn or operator not allowed here.", e.span);
+                raiseAt(976, e.span);
             return typed(scope.levelSql, OraType::Number);
         }
         if (last.name == "ROWID") {
@@ -885,7 +869,7 @@ TypedSql Binder::name(const NameExpr &e, Scope &scope)
     // A PL/SQL function without arguments may be written without parentheses.
     if (auto function = plsqlCall(parts, {}, scope))
         return *function;
-    raiseAt(904, "\"" + last.name + "\": invalid identifier", last.span);
+    raiseAt(904, {quoted(last.name)}, last.span);
 }
 
 std::optional<TypedSql> Binder::plsqlCall(const std::vector<Identifier> &name, const std::vector<Argument> &args,
@@ -943,7 +927,7 @@ TypedSql Binder::call(const FunctionCallExpr &e, Scope &scope)
                 return *function;
     }
     if (e.name.size() != 1)
-        raiseAt(904, "\"" + e.name.back().name + "\": invalid identifier", e.name.back().span);
+        raiseAt(904, {quoted(e.name.back().name)}, e.name.back().span);
     const std::string &fname = e.name[0].name;
     // The count is checked before any rule below looks at an argument.
     const FunctionDef *function = findFunction(fname);
@@ -962,7 +946,7 @@ TypedSql Binder::call(const FunctionCallExpr &e, Scope &scope)
     bool isAggregate = function && function->isAggregate();
     bool isWindowOnly = windowFunction != nullptr;
     if (isWindowOnly && !e.over)
-        raiseAt(30484, "missing window specification for this function", e.span);
+        raiseAt(30484, e.span);
     if (isAggregate || isWindowOnly) {
         std::string args;
         OraType type = OraType::Number;
@@ -972,7 +956,7 @@ TypedSql Binder::call(const FunctionCallExpr &e, Scope &scope)
             for (size_t i = 0; i < e.args.size(); ++i) {
                 TypedSql value = argument(i);
                 if (value.type == OraType::Long)
-                    raiseAt(932, "inconsistent datatypes: expected - got LONG", e.args[i].value->span);
+                    raiseAt(932, {"-", "LONG"}, e.args[i].value->span);
                 bool valueTyped = fname == "MIN" || fname == "MAX" || fname == "LAG" || fname == "LEAD" ||
                                   fname == "FIRST_VALUE" || fname == "LAST_VALUE" || fname == "NTH_VALUE";
                 if (valueTyped && i == 0)
@@ -980,7 +964,7 @@ TypedSql Binder::call(const FunctionCallExpr &e, Scope &scope)
                 args += (i ? ", " : "") + value.sql;
             }
         }
-        std::string sql = upperText(fname) + "(" + (distinct ? "DISTINCT " : "") + args + ")";
+        std::string sql = upperAscii(fname) + "(" + (distinct ? "DISTINCT " : "") + args + ")";
         if (fname == "AVG")
             sql = "(" + sql + ")";
         if (e.over)
@@ -1054,12 +1038,12 @@ TypedSql Binder::call(const FunctionCallExpr &e, Scope &scope)
         return typed(sql + " END)", resultType);
     }
     if (!function || function->isAggregate())
-        raiseAt(904, "\"" + fname + "\": invalid identifier", e.name[0].span);
+        raiseAt(904, {quoted(fname)}, e.name[0].span);
     std::vector<TypedSql> arguments;
     for (size_t i = 0; i < e.args.size(); ++i) {
         TypedSql value = argument(i);
         if (value.type == OraType::Long)
-            raiseAt(932, "inconsistent datatypes: expected NUMBER got LONG", e.args[i].value->span);
+            raiseAt(932, {"NUMBER", "LONG"}, e.args[i].value->span);
         arguments.push_back(value);
     }
     std::vector<OraType> types;

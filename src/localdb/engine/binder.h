@@ -161,9 +161,8 @@ bool mentionsRownum(const sql::Expr &expr);
 // Text as Oracle compares and labels expressions: upper case, without blanks outside quotes.
 std::string normalizedText(std::string_view text);
 
-[[noreturn]] void raiseAt(int code, const std::string &text, const sql::SourceSpan &span);
-std::string upperText(std::string text);
-bool isCharacterFamily(OraType type);
+[[noreturn]] void raiseAt(int code, ErrorArgs args, const sql::SourceSpan &span);
+[[noreturn]] inline void raiseAt(int code, const sql::SourceSpan &span) { raiseAt(code, {}, span); }
 ColumnInfo describe(const std::string &name, const TypedSql &value);
 ColumnInfo describe(const std::string &name, const catalog::ColumnDef &column);
 

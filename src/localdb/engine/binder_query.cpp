@@ -82,7 +82,7 @@ TranslatedQuery Binder::query(const Query &q, const Scope *outer)
         TranslatedQuery body = query(*cte.query, outer);
         if (!cte.columns.empty()) {
             if (cte.columns.size() != body.columns.size())
-                raiseAt(32039, "unsupported column aliasing", cte.name.span);
+                raiseAt(32039, cte.name.span);
             for (size_t i = 0; i < cte.columns.size(); ++i)
                 body.columns[i].name = cte.columns[i].name;
         }
@@ -111,11 +111,11 @@ TranslatedQuery Binder::setOperation(const Query &q, const Scope *outer)
     TranslatedQuery left = query(*q.left, outer);
     TranslatedQuery right = query(*q.right, outer);
     if (left.columns.size() != right.columns.size())
-        raiseAt(1789, "query block has incorrect number of result columns", q.right->span);
+        raiseAt(1789, q.right->span);
     for (size_t i = 0; i < left.types.size(); ++i) {
-        bool leftChar = isCharacterFamily(left.types[i]), rightChar = isCharacterFamily(right.types[i]);
+        bool leftChar = isCharacterType(left.types[i]), rightChar = isCharacterType(right.types[i]);
         if (leftChar != rightChar && left.types[i] != right.types[i])
-            raiseAt(1790, "expression must have same datatype as corresponding expression", q.right->span);
+            raiseAt(1790, q.right->span);
     }
     static const char *const ops[] = {" UNION ", " UNION ALL ", " INTERSECT ", " EXCEPT "};
     TranslatedQuery out = left;
@@ -138,7 +138,7 @@ TranslatedQuery Binder::setOperation(const Query &q, const Scope *outer)
                         position = static_cast<int>(i);
             }
             if (position < 0 || position >= static_cast<int>(out.columns.size()))
-                raiseAt(1785, "ORDER BY item must be the number of a SELECT-list expression", item.expr->span);
+                raiseAt(1785, item.expr->span);
             bool nullsFirst = item.nulls == OrderItem::Nulls::First ||
                               (item.nulls == OrderItem::Nulls::Default && item.descending);
             order += (order.empty() ? " ORDER BY " : ", ") + sqlite::quote(out.sqliteNames[static_cast<size_t>(position)]) +
@@ -184,7 +184,7 @@ void Binder::addSource(const TableRef &ref, Scope &scope, std::string &sql)
                         value.size = column.def.length;
                     }
             if (leftSql.empty() || rightSql.empty())
-                raiseAt(904, "\"" + name + "\": invalid identifier", ref.span);
+                raiseAt(904, {quoted(name)}, ref.span);
             value.sql = "coalesce(" + leftSql + ", " + rightSql + ")";
             scope.joinedColumns[name] = value;
         }
@@ -241,7 +241,7 @@ void Binder::addSource(const TableRef &ref, Scope &scope, std::string &sql)
     }
     ResolvedObject object = resolveObject(named.name, "SELECT");
     if (object.object.type != "TABLE" && object.object.type != "VIEW")
-        raiseAt(942, "table or view does not exist", named.name.name.span);
+        raiseAt(942, named.name.name.span);
     source.owner = object.object.owner;
     source.objectId = object.object.id;
     source.remote = object.remote;
@@ -257,12 +257,12 @@ std::string Binder::rownumLimit(const std::vector<const Expr *> &rownumCondition
     std::string limit;
     for (const Expr *condition : rownumConditions) {
         if (condition->kind != ExprKind::Binary)
-            raiseAt(976, "Specified pseudocolumn or operator not allowed here.", condition->span);
+            raiseAt(976, condition->span);
         const auto &cmp = condition->as<BinaryExpr>();
         bool leftIs = isRownum(*cmp.left);
         const Expr &other = leftIs ? *cmp.right : *cmp.left;
         if (mentionsRownum(other))
-            raiseAt(976, "Specified pseudocolumn or operator not allowed here.", condition->span);
+            raiseAt(976, condition->span);
         BinaryOp op = cmp.op;
         if (!leftIs) {
             if (op == BinaryOp::Less) op = BinaryOp::Greater;
@@ -280,7 +280,7 @@ std::string Binder::rownumLimit(const std::vector<const Expr *> &rownumCondition
         case BinaryOp::Equal: rule = "(CASE WHEN " + n + " = 1 THEN 1 ELSE 0 END)"; break;
         case BinaryOp::Greater: rule = "(CASE WHEN " + n + " < 1 THEN -1 ELSE 0 END)"; break;
         case BinaryOp::GreaterEqual: rule = "(CASE WHEN " + n + " <= 1 THEN -1 ELSE 0 END)"; break;
-        default: raiseAt(976, "Specified pseudocolumn or operator not allowed here.", condition->span);
+        default: raiseAt(976, condition->span);
         }
         limit = limit.empty() ? rule : "min(" + limit + ", " + rule + ")";
     }
@@ -329,7 +329,7 @@ TranslatedQuery Binder::block(const Query &q, const SelectBlock &b, const Scope 
             }
         }
         if (!target)
-            raiseAt(904, "\"" + marked[0]->parts.back().name + "\": invalid identifier", marked[0]->span);
+            raiseAt(904, {quoted(marked[0]->parts.back().name)}, marked[0]->span);
         joinConditions[*target].push_back(condition);
     }
     std::string from;
@@ -404,7 +404,7 @@ TranslatedQuery Binder::block(const Query &q, const SelectBlock &b, const Scope 
                 any = true;
                 for (const SourceColumn &c : source.columns) {
                     if (source.remote && (c.def.type == OraType::Clob || c.def.type == OraType::Blob))
-                        raiseAt(22992, "cannot use LOB locators selected from remote tables", item.expr->span);
+                        raiseAt(22992, item.expr->span);
                     TypedSql value;
                     value.sql = source.sqlAlias + "." + sqlite::quote(c.sqliteName);
                     value.type = c.def.type;
@@ -414,8 +414,7 @@ TranslatedQuery Binder::block(const Query &q, const SelectBlock &b, const Scope 
                 }
             }
             if (!any)
-                raiseAt(904, "\"" + (star.qualifier.empty() ? std::string("*") : star.qualifier.back().name) +
-                                 "\": invalid identifier", item.expr->span);
+                raiseAt(904, {quoted(star.qualifier.empty() ? "*" : star.qualifier.back().name)}, item.expr->span);
             continue;
         }
         TypedSql value = expr(*item.expr, scope);
@@ -459,8 +458,8 @@ TranslatedQuery Binder::block(const Query &q, const SelectBlock &b, const Scope 
         };
         for (const SelectItem &item : b.items)
             if (!grouped(*item.expr))
-                b.groupBy.empty() ? raiseAt(937, "not a single-group group function", item.expr->span)
-                                  : raiseAt(979, "not a GROUP BY expression", item.expr->span);
+                b.groupBy.empty() ? raiseAt(937, item.expr->span)
+                                  : raiseAt(979, item.expr->span);
     }
 
     std::string sql = std::string("SELECT ") + (b.distinct ? "DISTINCT " : "");
@@ -472,13 +471,13 @@ TranslatedQuery Binder::block(const Query &q, const SelectBlock &b, const Scope 
     if (b.distinct)
         for (size_t i = 0; i < result.types.size(); ++i)
             if (result.types[i] == OraType::Long)
-                raiseAt(997, "illegal use of LONG datatype", b.span);
+                raiseAt(997, b.span);
     if (!b.groupBy.empty()) {
         sql += " GROUP BY ";
         for (size_t i = 0; i < b.groupBy.size(); ++i) {
             TypedSql key = expr(*b.groupBy[i], scope);
             if (key.type == OraType::Long)
-                raiseAt(997, "illegal use of LONG datatype", b.groupBy[i]->span);
+                raiseAt(997, b.groupBy[i]->span);
             sql += (i ? ", " : "") + key.sql;
         }
     }
@@ -502,7 +501,7 @@ std::string Binder::orderBy(const Query &q, const TranslatedQuery &result, const
         if (item.expr->kind == ExprKind::Literal && item.expr->as<LiteralExpr>().literalKind == LiteralKind::Number) {
             int position = std::stoi(item.expr->as<LiteralExpr>().text);
             if (position < 1 || position > static_cast<int>(result.sqliteNames.size()))
-                raiseAt(1785, "ORDER BY item must be the number of a SELECT-list expression", item.expr->span);
+                raiseAt(1785, item.expr->span);
             key = sqlite::quote(result.sqliteNames[static_cast<size_t>(position - 1)]);
         } else if (item.expr->kind == ExprKind::Name && item.expr->as<NameExpr>().parts.size() == 1) {
             const std::string &wanted = item.expr->as<NameExpr>().parts[0].name;
@@ -513,7 +512,7 @@ std::string Binder::orderBy(const Query &q, const TranslatedQuery &result, const
         if (key.empty()) {
             TypedSql value = expr(*item.expr, *scope);
             if (value.type == OraType::Long)
-                raiseAt(997, "illegal use of LONG datatype", item.expr->span);
+                raiseAt(997, item.expr->span);
             key = value.sql;
         }
         bool nullsFirst = item.nulls == OrderItem::Nulls::First ||
@@ -527,7 +526,7 @@ std::string Binder::orderBy(const Query &q, const TranslatedQuery &result, const
 TranslatedQuery Binder::connectBy(const Query &q, const SelectBlock &b, const Scope *outer)
 {
     if (b.from.size() != 1 || b.from[0]->kind == TableRefKind::Join)
-        raiseAt(1437, "cannot have join with CONNECT BY", b.span);
+        raiseAt(1437, b.span);
     // The source once, numbered in sibling order.
     Scope sourceScope;
     sourceScope.parent = outer;

@@ -8,6 +8,7 @@
 #include "localdb/plsql/engine_runtime.h"
 #include "localdb/types/datetime.h"
 #include "localdb/types/storage.h"
+#include "localdb/types/text.h"
 
 namespace localdb {
 
@@ -42,11 +43,11 @@ void alterSession(SessionImpl &session, const AlterSessionStatement &alter)
             validateDateFormat(setting.value);
             session.context.nlsTimestampFormat = setting.value;
         } else if (name == "CURRENT_SCHEMA") {
-            session.setCurrentSchema(setting.quoted ? setting.value : upperText(setting.value));
+            session.setCurrentSchema(setting.quoted ? setting.value : upperAscii(setting.value));
         } else if (name == "NLS_LANGUAGE") {
-            session.context.nlsLanguage = upperText(setting.value);
+            session.context.nlsLanguage = upperAscii(setting.value);
         } else if (name == "NLS_TERRITORY") {
-            session.context.nlsTerritory = upperText(setting.value);
+            session.context.nlsTerritory = upperAscii(setting.value);
         }
         // Other settings (optimizer, SQL trace, ...) are accepted and have no effect here.
     }
@@ -159,11 +160,8 @@ ExecuteStatus executeOther(SessionImpl &session, const sql::Statement &statement
     default:
         break;
     }
-    // DDL: commit what went before, run in a transaction of its own, commit after. A failure
-    // rolls the DDL back whole.
-    session.commit();
-    session.beginWrite();
-    try {
+    // A failure rolls the DDL back whole.
+    session.inTransaction(kAsDdl, [&] {
         // Units, views and synonyms that depend on a changed or dropped object become invalid.
         const std::optional<int64_t> changed = changedObject(session, statement);
         DdlExecutor executor(session, statement);
@@ -172,13 +170,7 @@ ExecuteStatus executeOther(SessionImpl &session, const sql::Statement &statement
             plsql::invalidateDependants(session, *changed);
         if (statement.kind == sql::StatementKind::CreateView)
             recordViewDependencies(session, statement.as<CreateViewStatement>());
-        session.commit();
-    } catch (...) {
-        session.rollback();
-        session.inst.bumpDdlGeneration();
-        throw;
-    }
-    session.inst.bumpDdlGeneration();
+    });
     session.attachLinks();
     return ExecuteStatus::Success;
 }
@@ -212,22 +204,22 @@ void DdlExecutor::requireCreate(int64_t owner, const std::string &own, const std
         return;
     if (binder.hasSystemPrivilege(any))
         return;
-    raise(1031, "insufficient privileges");
+    raise(1031);
 }
 
 void DdlExecutor::checkNameFree(int64_t owner, const Identifier &name, int nameSpace)
 {
     if (catalog::findObject(db, owner, name.name, nameSpace))
-        raiseAt(955, "name is already used by an existing object", name.span);
+        raiseAt(955, name.span);
 }
 
-catalog::ObjectRef DdlExecutor::findOwned(const ObjectName &name, const std::string &type, int code, const std::string &text)
+catalog::ObjectRef DdlExecutor::findOwned(const ObjectName &name, const std::string &type, int code)
 {
     std::string owner;
     int64_t id = ownerId(name.schema, owner);
     auto object = catalog::findObject(db, id, name.name.name, catalog::namespaceOf(type));
     if (!object || object->type != type)
-        raiseAt(code, text, name.name.span);
+        raiseAt(code, {}, name.name.span);
     return *object;
 }
 
@@ -259,7 +251,7 @@ void DdlExecutor::run()
     case sql::StatementKind::DropDatabaseLink: dropDatabaseLink(statement.as<DropObjectStatement>()); break;
     case sql::StatementKind::CreateDirectory: createDirectory(statement.as<CreateDirectoryStatement>()); break;
     case sql::StatementKind::DropDirectory: dropDirectory(statement.as<DropObjectStatement>()); break;
-    default: raise(900, "invalid SQL statement");
+    default: raise(900);
     }
 }
 

@@ -37,9 +37,10 @@ std::string allNotNull(const std::vector<std::string> &columns, const std::strin
     return out;
 }
 
-std::string raiseText(int code, const std::string &text)
+// SQL that fails with ORA-code, for the triggers that check constraints.
+std::string raiseInSql(int code, ErrorArgs args)
 {
-    return "SELECT RAISE(ABORT, " + sqlite::literal(oraMessage(code, text)) + ")";
+    return "SELECT RAISE(ABORT, " + sqlite::literal(oraMessage(code, args)) + ")";
 }
 
 }  // namespace
@@ -59,7 +60,7 @@ ConstraintRow DdlExecutor::constraintById(int64_t id)
                                 "FROM cat_constraint k JOIN cat_user u ON u.user_id = k.owner_id WHERE k.con_id = ?");
     query.bind(1, id);
     if (!query.step())
-        raise(2443, "Cannot drop constraint  - nonexistent constraint");
+        raise(2443);
     ConstraintRow row;
     row.id = query.integer(0);
     row.owner = query.text(1);
@@ -124,8 +125,8 @@ ConstraintRow DdlExecutor::findConstraint(const catalog::ObjectRef &table, const
         }
     }
     if (reference.name)
-        raiseAt(2443, "Cannot drop constraint  - nonexistent constraint", reference.name->span);
-    raise(2441, "Cannot drop nonexistent primary key");
+        raiseAt(2443, reference.name->span);
+    raise(2441);
 }
 
 void DdlExecutor::refreshNullable(int64_t tableId)
@@ -149,7 +150,7 @@ void DdlExecutor::addConstraint(const catalog::ObjectRef &table, const Constrain
     auto columns = catalog::columns(db, table.id);
     auto checkColumn = [&](const std::string &name, const SourceSpan &span) {
         if (std::none_of(columns.begin(), columns.end(), [&](const catalog::ColumnDef &c) { return c.name == name; }))
-            raiseAt(904, "\"" + name + "\": invalid identifier", span);
+            raiseAt(904, {quoted(name)}, span);
     };
     if (constraint.columns.empty())
         row.columns = inlineColumns;
@@ -160,7 +161,7 @@ void DdlExecutor::addConstraint(const catalog::ObjectRef &table, const Constrain
     sqlite::Statement clash(db, "SELECT 1 FROM cat_constraint WHERE owner_id = ? AND name = ?");
     clash.bind(1, table.ownerId).bind(2, row.name);
     if (clash.step())
-        raiseAt(2264, "name already used by an existing constraint", constraint.span);
+        raiseAt(2264, constraint.span);
     switch (constraint.kind) {
     case ConstraintKind::NotNull:
         row.type = "C";
@@ -171,9 +172,9 @@ void DdlExecutor::addConstraint(const catalog::ObjectRef &table, const Constrain
         row.type = constraint.kind == ConstraintKind::PrimaryKey ? "P" : "U";
         for (const ConstraintRow &other : constraintsOf(table.id)) {
             if (row.type == "P" && other.type == "P")
-                raiseAt(2260, "table can have only one primary key", constraint.span);
+                raiseAt(2260, constraint.span);
             if ((other.type == "P" || other.type == "U") && other.columns == row.columns)
-                raiseAt(2261, "such unique or primary key already exists in the table", constraint.span);
+                raiseAt(2261, constraint.span);
         }
         break;
     }
@@ -181,7 +182,7 @@ void DdlExecutor::addConstraint(const catalog::ObjectRef &table, const Constrain
         row.type = "R";
         ResolvedObject parent = binder.resolveObject(constraint.referencedTable, "REFERENCES");
         if (parent.object.type != "TABLE")
-            raiseAt(942, "table or view does not exist", constraint.referencedTable.name.span);
+            raiseAt(942, constraint.referencedTable.name.span);
         std::vector<std::string> parentColumns;
         for (const Identifier &column : constraint.referencedColumns)
             parentColumns.push_back(column.name);
@@ -195,9 +196,9 @@ void DdlExecutor::addConstraint(const catalog::ObjectRef &table, const Constrain
             }
         }
         if (match < 0)
-            raiseAt(2270, "no matching unique or primary key for this column-list", constraint.span);
+            raiseAt(2270, constraint.span);
         if (parentColumns.size() != row.columns.size())
-            raiseAt(2256, "number of referencing columns must match referenced columns", constraint.span);
+            raiseAt(2256, constraint.span);
         row.referenced = match;
         row.deleteRule = constraint.onDelete == DeleteRule::Cascade ? "CASCADE"
                          : constraint.onDelete == DeleteRule::SetNull ? "SET NULL"
@@ -264,13 +265,13 @@ void DdlExecutor::createEnforcement(const ConstraintRow &row, bool validate)
                               nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {
             if ((rc & 0xff) == SQLITE_CONSTRAINT)
-                row.type == "P" ? raise(2437, "cannot validate (" + qualified + ") - primary key violated")
-                                : raise(2299, "cannot validate (" + qualified + ") - duplicate keys found");
+                row.type == "P" ? raise(2437, {qualified})
+                                : raise(2299, {qualified});
             sqlite::fail(db, rc);
         }
         if (row.type == "P" && validate &&
             sqlite::queryInteger(db, "SELECT count(*) FROM " + tableName + " WHERE NOT (" + allNotNull(row.columns, "") + ")") > 0)
-            raise(2437, "cannot validate (" + qualified + ") - primary key violated");
+            raise(2437, {qualified});
         // The key's index shows in the dictionary under the constraint's name, as Oracle makes it.
         auto owner = catalog::findUser(db, row.owner);
         if (!catalog::findObject(db, owner->id, row.name, catalog::kIndexNamespace)) {
@@ -292,7 +293,7 @@ void DdlExecutor::createEnforcement(const ConstraintRow &row, bool validate)
         if (notNull) {
             if (validate && sqlite::queryInteger(db, "SELECT count(*) FROM " + tableName + " WHERE " +
                                                          sqlite::quote(row.columns.front()) + " IS NULL") > 0)
-                raise(2296, "cannot enable (" + qualified + ") - null values found");
+                raise(2296, {qualified});
             return;  // NOT NULL is checked where values are stored
         }
         ExprPtr condition = parseExpression(row.condition);
@@ -305,9 +306,9 @@ void DdlExecutor::createEnforcement(const ConstraintRow &row, bool validate)
         scope.sources.push_back(source);
         std::string test = binder.expr(*condition, scope).sql;
         if (validate && sqlite::queryInteger(db, "SELECT count(*) FROM " + tableName + " AS NEW WHERE NOT (" + test + ")") > 0)
-            raise(2293, "cannot validate (" + qualified + ") - check constraint violated");
+            raise(2293, {qualified});
         std::string body = " FOR EACH ROW WHEN NOT (" + test + ") BEGIN " +
-                           raiseText(2290, "check constraint (" + qualified + ") violated") + "; END";
+                           raiseInSql(2290, {qualified}) + "; END";
         exec("CREATE TRIGGER " + trigger("ins") + " BEFORE INSERT ON " + tableName + body);
         exec("CREATE TRIGGER " + trigger("upd") + " BEFORE UPDATE ON " + tableName + body);
         return;
@@ -323,15 +324,15 @@ void DdlExecutor::createEnforcement(const ConstraintRow &row, bool validate)
         std::string orphans = "SELECT count(*) FROM " + childName + " AS NEW WHERE " + allNotNull(row.columns, "NEW.") +
                               " AND NOT " + parentExists;
         if (sqlite::queryInteger(db, orphans) > 0)
-            raise(2298, "cannot validate (" + qualified + ") - parent keys not found");
+            raise(2298, {qualified});
     }
     std::string childCheck = " FOR EACH ROW WHEN " + allNotNull(row.columns, "NEW.") + " AND NOT " + parentExists +
-                             " BEGIN " + raiseText(2291, "integrity constraint (" + qualified + ") violated - parent key not found") +
+                             " BEGIN " + raiseInSql(2291, {qualified}) +
                              "; END";
     exec("CREATE TRIGGER " + trigger("ins") + " BEFORE INSERT ON " + childName + childCheck);
     exec("CREATE TRIGGER " + trigger("upd") + " BEFORE UPDATE OF " + columnList(row.columns) + " ON " + childName + childCheck);
     std::string children = "SELECT 1 FROM " + childName + " AS c$ WHERE " + pairs(row.columns, "c$.", key.columns, "OLD.");
-    std::string childFound = raiseText(2292, "integrity constraint (" + qualified + ") violated - child record found");
+    std::string childFound = raiseInSql(2292, {qualified});
     if (row.deleteRule == "CASCADE")
         exec("CREATE TRIGGER " + trigger("pdel") + " AFTER DELETE ON " + parentName + " FOR EACH ROW BEGIN DELETE FROM " +
              childName + " WHERE " + pairs(row.columns, "", key.columns, "OLD.") + "; END");
@@ -372,7 +373,7 @@ void DdlExecutor::dropConstraint(const ConstraintRow &row, bool cascade)
         if (child.id == row.id)
             continue;
         if (!cascade)
-            raise(2273, "this unique/primary key is referenced by some foreign keys");
+            raise(2273);
         dropConstraint(child, false);
     }
     dropEnforcement(row);

@@ -39,7 +39,7 @@ public:
     // another schema `any`.
     void requireCreate(int64_t ownerId, const std::string &own, const std::string &any);
     void checkNameFree(int64_t ownerId, const sql::Identifier &name, int nameSpace = catalog::kTableNamespace);
-    catalog::ObjectRef findOwned(const sql::ObjectName &name, const std::string &type, int code, const std::string &text);
+    catalog::ObjectRef findOwned(const sql::ObjectName &name, const std::string &type, int code);
     std::string stored(const std::string &owner, const std::string &name) const;
 
     // --- tables (ddl_table.cpp)

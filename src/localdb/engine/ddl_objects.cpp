@@ -1,6 +1,7 @@
 #include "localdb/catalog/catalog_schema.h"
 #include "localdb/engine/ddl_internal.h"
 #include "localdb/engine/sqlite_util.h"
+#include "localdb/types/text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,7 +31,7 @@ void DdlExecutor::createIndex(const CreateIndexStatement &create)
     int64_t owningId = ownerId(create.index.schema, owner);
     ResolvedObject table = binder.resolveObject(create.table, "INDEX");
     if (table.object.type != "TABLE")
-        raiseAt(942, "table or view does not exist", create.table.name.span);
+        raiseAt(942, create.table.name.span);
     // An index of one's own on one's own table needs no privilege beyond owning the table.
     if (owningId != session.userId || table.object.ownerId != session.userId)
         requireCreate(-1, "", "CREATE ANY INDEX");
@@ -50,7 +51,7 @@ void DdlExecutor::createIndex(const CreateIndexStatement &create)
         if (item.expr->kind == ExprKind::Name && item.expr->as<NameExpr>().parts.size() == 1) {
             columnName = item.expr->as<NameExpr>().parts[0].name;
             if (std::none_of(table.columns.begin(), table.columns.end(), [&](const catalog::ColumnDef &c) { return c.name == columnName; }))
-                raiseAt(904, "\"" + columnName + "\": invalid identifier", item.expr->span);
+                raiseAt(904, {quoted(columnName)}, item.expr->span);
             key = sqlite::quote(columnName);
         } else {
             TypedSql value = binder.expr(*item.expr, scope);
@@ -58,7 +59,7 @@ void DdlExecutor::createIndex(const CreateIndexStatement &create)
             key = value.sql;
             for (size_t at; (at = key.find(prefix)) != std::string::npos;)
                 key.erase(at, prefix.size());
-            columnName = upperText(std::string(statement.textOf(item.expr->span)));
+            columnName = upperAscii(std::string(statement.textOf(item.expr->span)));
         }
         keys += (keys.empty() ? "" : ", ") + key + (item.descending ? " DESC" : "");
         columns.emplace_back(columnName, item.descending);
@@ -72,14 +73,14 @@ void DdlExecutor::createIndex(const CreateIndexStatement &create)
         wanted += (wanted.empty() ? "" : ",") + column.first;
     while (same.step())
         if (same.text(1) == wanted)
-            raise(1408, "such column list already indexed");
+            raise(1408);
     std::string sqliteName = sqlite::quote("x:" + catalog::storedName(owner, create.index.name.name));
     int rc = sqlite3_exec(db, ("CREATE " + std::string(create.unique ? "UNIQUE " : "") + "INDEX " + sqliteName + " ON " +
                                table.sqliteName + "(" + keys + ")").c_str(),
                           nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         if ((rc & 0xff) == SQLITE_CONSTRAINT)
-            raise(1452, "cannot CREATE UNIQUE INDEX; duplicate keys found");
+            raise(1452);
         sqlite::fail(db, rc);
     }
     int64_t id = catalog::insertObject(db, owningId, create.index.name.name, "INDEX", now);
@@ -94,11 +95,11 @@ void DdlExecutor::createIndex(const CreateIndexStatement &create)
 
 void DdlExecutor::dropIndex(const DropObjectStatement &drop)
 {
-    catalog::ObjectRef index = findOwned(drop.object, "INDEX", 1418, "specified index does not exist");
+    catalog::ObjectRef index = findOwned(drop.object, "INDEX", 1418);
     if (index.ownerId != session.userId)
         requireCreate(-1, "", "DROP ANY INDEX");
     if (sqlite::queryInteger(db, "SELECT count(*) FROM cat_constraint WHERE index_id = " + std::to_string(index.id)) > 0)
-        raise(2429, "cannot drop index used for enforcement of unique/primary key");
+        raise(2429);
     dropObject(index);
 }
 
@@ -109,12 +110,12 @@ void DdlExecutor::createView(const CreateViewStatement &create)
     requireCreate(owningId, "CREATE VIEW", "CREATE ANY VIEW");
     auto existing = catalog::findObject(db, owningId, create.view.name.name);
     if (existing && (!create.orReplace || existing->type != "VIEW"))
-        raiseAt(955, "name is already used by an existing object", create.view.name.span);
+        raiseAt(955, create.view.name.span);
     TranslatedQuery query = binder.query(*create.query, nullptr);
     if (!translation.slots.empty())
-        raise(1027, "bind variables not allowed for data definition operations");
+        raise(1027);
     if (!create.columns.empty() && create.columns.size() != query.columns.size())
-        raiseAt(1730, "invalid number of column names specified", create.view.span);
+        raiseAt(1730, create.view.span);
     std::vector<catalog::ColumnDef> columns;
     std::set<std::string> names;
     std::string list;
@@ -123,7 +124,7 @@ void DdlExecutor::createView(const CreateViewStatement &create)
         catalog::ColumnDef column;
         column.name = create.columns.empty() ? info.name : create.columns[i].name;
         if (!names.insert(column.name).second)
-            raiseAt(957, "duplicate column name", create.view.span);
+            raiseAt(957, create.view.span);
         column.type = info.type;
         column.length = info.size;
         column.nullable = info.nullable;
@@ -174,7 +175,7 @@ void DdlExecutor::createView(const CreateViewStatement &create)
 
 void DdlExecutor::dropView(const DropObjectStatement &drop)
 {
-    catalog::ObjectRef view = findOwned(drop.object, "VIEW", 942, "table or view does not exist");
+    catalog::ObjectRef view = findOwned(drop.object, "VIEW", 942);
     if (view.ownerId != session.userId)
         requireCreate(-1, "", "DROP ANY VIEW");
     dropObject(view);
@@ -198,16 +199,16 @@ void DdlExecutor::createSequence(const SequenceStatement &create)
     const SequenceOptions &o = create.options;
     double increment = optionNumber(o.incrementBy, 1);
     if (increment == 0)
-        raise(4002, "INCREMENT must be a non-zero integer");
+        raise(4002);
     double minimum = optionNumber(o.minValue, increment > 0 ? 1 : -9.999999999999999e26);
     double maximum = optionNumber(o.maxValue, increment > 0 ? 9.999999999999999e27 : -1);
     double start = optionNumber(o.startWith, increment > 0 ? minimum : maximum);
     if (minimum >= maximum)
-        raise(4004, "MINVALUE must be less than MAXVALUE");
+        raise(4004);
     if (start < minimum)
-        raise(4006, "START WITH cannot be less than MINVALUE");
+        raise(4006);
     if (start > maximum)
-        raise(4008, "START WITH cannot be more than MAXVALUE");
+        raise(4008);
     int64_t id = catalog::insertObject(db, owningId, create.sequence.name.name, "SEQUENCE", now);
     sqlite::Statement insert(db, "INSERT INTO cat_sequence VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
     insert.bind(1, id);
@@ -228,18 +229,18 @@ void DdlExecutor::createSequence(const SequenceStatement &create)
 
 void DdlExecutor::alterSequence(const SequenceStatement &alter)
 {
-    catalog::ObjectRef sequence = findOwned(alter.sequence, "SEQUENCE", 2289, "sequence does not exist");
+    catalog::ObjectRef sequence = findOwned(alter.sequence, "SEQUENCE", 2289);
     if (sequence.ownerId != session.userId)
         requireCreate(-1, "", "ALTER ANY SEQUENCE");
     const SequenceOptions &o = alter.options;
     if (o.startWith)
-        raise(2283, "cannot alter starting sequence number");
+        raise(2283);
     std::string id = std::to_string(sequence.id);
     if (o.incrementBy) {
         // Beyond 64 bits a step is as good as infinite: the sequence is exhausted after one use.
         const double increment = std::clamp(std::stod(*o.incrementBy), -9.2e18, 9.2e18);
         if (increment == 0)
-            raise(4002, "INCREMENT must be a non-zero integer");
+            raise(4002);
         exec("UPDATE cat_sequence SET increment_by = " + std::to_string(static_cast<int64_t>(increment)) +
              " WHERE obj_id = " + id);
     }
@@ -256,7 +257,7 @@ void DdlExecutor::alterSequence(const SequenceStatement &alter)
 
 void DdlExecutor::dropSequence(const DropObjectStatement &drop)
 {
-    catalog::ObjectRef sequence = findOwned(drop.object, "SEQUENCE", 2289, "sequence does not exist");
+    catalog::ObjectRef sequence = findOwned(drop.object, "SEQUENCE", 2289);
     if (sequence.ownerId != session.userId)
         requireCreate(-1, "", "DROP ANY SEQUENCE");
     dropObject(sequence);
@@ -274,11 +275,11 @@ void DdlExecutor::createSynonym(const CreateSynonymStatement &create)
     }
     auto existing = catalog::findObject(db, owningId, create.synonym.name.name);
     if (existing && (!create.orReplace || existing->type != "SYNONYM"))
-        raiseAt(955, "name is already used by an existing object", create.synonym.name.span);
+        raiseAt(955, create.synonym.name.span);
     std::string targetOwner = create.target.schema ? create.target.schema->name : session.schemaName;
     if (create.target.schema || !create.target.dbLink) {
         if (targetOwner == owner && create.target.name.name == create.synonym.name.name && !create.target.dbLink)
-            raise(1471, "cannot create a synonym with same name as object");
+            raise(1471);
     }
     int64_t id;
     if (existing) {
@@ -304,8 +305,8 @@ void DdlExecutor::dropSynonym(const DropObjectStatement &drop)
         owningId = ownerId(drop.object.schema, owner);
     auto synonym = catalog::findObject(db, owningId, drop.object.name.name);
     if (!synonym || synonym->type != "SYNONYM")
-        drop.isPublic ? raiseAt(1432, "public synonym to be dropped does not exist", drop.object.name.span)
-                      : raiseAt(1434, "private synonym to be dropped does not exist", drop.object.name.span);
+        drop.isPublic ? raiseAt(1432, drop.object.name.span)
+                      : raiseAt(1434, drop.object.name.span);
     if (!drop.isPublic && owningId != session.userId)
         requireCreate(-1, "", "DROP ANY SYNONYM");
     dropObject(*synonym);
@@ -320,7 +321,7 @@ void DdlExecutor::comment(const CommentStatement &comment)
     if (comment.onColumn) {
         column = comment.column.name;
         if (std::none_of(table.columns.begin(), table.columns.end(), [&](const catalog::ColumnDef &c) { return c.name == column; }))
-            raiseAt(904, "\"" + column + "\": invalid identifier", comment.column.span);
+            raiseAt(904, {quoted(column)}, comment.column.span);
     }
     sqlite::Statement upsert(db, "INSERT OR REPLACE INTO cat_comment VALUES(?, ?, ?)");
     upsert.bind(1, table.object.id).bind(2, column).bindText(3, comment.comment).run();

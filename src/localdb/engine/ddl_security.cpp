@@ -43,9 +43,9 @@ void DdlExecutor::createUser(const UserStatement &create)
 {
     requireCreate(-1, "", "CREATE USER");
     if (catalog::findUser(db, create.user.name))
-        raiseAt(1920, "user name '" + create.user.name + "' conflicts with another user or role name", create.user.span);
+        raiseAt(1920, {create.user.name}, create.user.span);
     if (!create.password && !create.identifiedExternally)
-        raise(1938, "IDENTIFIED BY must be specified for CREATE USER");
+        raise(1938);
     int64_t id = std::max<int64_t>(kFirstUserId, sqlite::queryInteger(db, "SELECT max(user_id) + 1 FROM cat_user"));
     sqlite::Statement insert(db, "INSERT INTO cat_user(user_id, name, is_role, password, created, default_tablespace, "
                                  "temporary_tablespace, account_status) VALUES(?, ?, 0, ?, ?, ?, ?, ?)");
@@ -59,7 +59,7 @@ void DdlExecutor::alterUser(const UserStatement &alter)
 {
     auto user = catalog::findUser(db, alter.user.name);
     if (!user || user->isRole)
-        raiseAt(1918, "user '" + alter.user.name + "' does not exist", alter.user.span);
+        raiseAt(1918, {alter.user.name}, alter.user.span);
     bool onlyOwnPassword = user->id == session.userId && alter.password && !alter.defaultTablespace &&
                            !alter.temporaryTablespace && !alter.accountLocked;
     if (!onlyOwnPassword)
@@ -82,12 +82,12 @@ void DdlExecutor::dropUser(const DropObjectStatement &drop)
     requireCreate(-1, "", "DROP USER");
     auto user = catalog::findUser(db, drop.object.name.name);
     if (!user || user->isRole)
-        raiseAt(1918, "user '" + drop.object.name.name + "' does not exist", drop.object.name.span);
+        raiseAt(1918, {drop.object.name.name}, drop.object.name.span);
     if (user->id == kSysId || user->id == kSystemId || user->id == session.userId)
-        raise(1940, "cannot drop a user that is currently connected");
+        raise(1940);
     int64_t owned = sqlite::queryInteger(db, "SELECT count(*) FROM cat_object WHERE owner_id = " + std::to_string(user->id));
     if (owned > 0 && !drop.cascade)
-        raise(1922, "CASCADE must be specified to drop '" + user->name + "'");
+        raise(1922, {user->name});
     // Tables last: views, synonyms and sequences go first, then tables with their constraints.
     for (const char *order : {"type NOT IN ('TABLE', 'INDEX')", "type = 'TABLE'", "1"}) {
         sqlite::Statement objects(db, "SELECT obj_id FROM cat_object WHERE owner_id = ? AND " + std::string(order));
@@ -111,7 +111,7 @@ void DdlExecutor::createRole(const CreateRoleStatement &create)
 {
     requireCreate(-1, "", "CREATE ROLE");
     if (catalog::findUser(db, create.role.name))
-        raiseAt(1921, "role name '" + create.role.name + "' conflicts with another user or role name", create.role.span);
+        raiseAt(1921, {create.role.name}, create.role.span);
     int64_t id = std::max<int64_t>(kFirstUserId, sqlite::queryInteger(db, "SELECT max(user_id) + 1 FROM cat_user"));
     sqlite::Statement insert(db, "INSERT INTO cat_user(user_id, name, is_role, created) VALUES(?, ?, 1, ?)");
     insert.bind(1, id).bind(2, create.role.name).bind(3, now).run();
@@ -123,7 +123,7 @@ void DdlExecutor::dropRole(const DropObjectStatement &drop)
 {
     auto role = catalog::findUser(db, drop.object.name.name);
     if (!role || !role->isRole || role->id == kPublicId)
-        raiseAt(1919, "role '" + drop.object.name.name + "' does not exist", drop.object.name.span);
+        raiseAt(1919, {drop.object.name.name}, drop.object.name.span);
     bool admin = sqlite::queryInteger(db, "SELECT count(*) FROM cat_role_grant WHERE admin_option = 1 AND role_id = " +
                                               std::to_string(role->id) + " AND grantee_id = " + std::to_string(session.userId)) > 0;
     if (!admin)
@@ -178,7 +178,7 @@ int64_t DdlExecutor::objectGrantor(const catalog::ObjectRef &object, const std::
         return session.userId;
     if (binder.hasSystemPrivilege("GRANT ANY OBJECT PRIVILEGE"))
         return object.ownerId;
-    raise(1031, "insufficient privileges");
+    raise(1031);
 }
 
 bool DdlExecutor::mayRevokeObjectGrant(const catalog::ObjectRef &object, int64_t grantorId)
@@ -202,7 +202,7 @@ std::vector<catalog::UserRef> DdlExecutor::granteesOf(const GrantStatement &stat
     for (const Identifier &name : statement.grantees) {
         auto grantee = catalog::findUser(db, name.name);
         if (!grantee)
-            raiseAt(1917, "user or role '" + name.name + "' does not exist", name.span);
+            raiseAt(1917, {name.name}, name.span);
         grantees.push_back(*grantee);
     }
     return grantees;
@@ -218,7 +218,7 @@ std::vector<std::string> DdlExecutor::systemPrivilegeNames(const Privilege &priv
     else if (isSystemPrivilege(privilege.name))
         names.push_back(privilege.name);
     else
-        raiseAt(990, "missing or invalid privilege", privilege.span);
+        raiseAt(990, privilege.span);
     return names;
 }
 
@@ -230,10 +230,10 @@ void DdlExecutor::grant(const GrantStatement &grant)
             auto role = catalog::findUser(db, privilege.name);
             if (role && role->isRole && role->id != kPublicId) {
                 if (!administersRole(role->id))
-                    raise(1031, "insufficient privileges");
+                    raise(1031);
                 for (const catalog::UserRef &grantee : grantees) {
                     if (grantee.isRole && closesRoleCycle(role->id, grantee.id))
-                        raise(1934, "circular role grant detected");
+                        raise(1934);
                     sqlite::Statement insert(db, "INSERT INTO cat_role_grant VALUES(?, ?, ?) ON CONFLICT DO UPDATE SET "
                                                  "admin_option = max(admin_option, excluded.admin_option)");
                     insert.bind(1, grantee.id).bind(2, role->id).bind(3, grant.withAdminOption ? 1 : 0).run();
@@ -242,7 +242,7 @@ void DdlExecutor::grant(const GrantStatement &grant)
             }
             for (const std::string &name : systemPrivilegeNames(privilege)) {
                 if (!administersSystemPrivilege(name))
-                    raise(1031, "insufficient privileges");
+                    raise(1031);
                 for (const catalog::UserRef &grantee : grantees) {
                     sqlite::Statement insert(db, "INSERT INTO cat_sys_priv VALUES(?, ?, ?) ON CONFLICT DO UPDATE SET "
                                                  "admin_option = max(admin_option, excluded.admin_option)");
@@ -263,9 +263,6 @@ void DdlExecutor::grant(const GrantStatement &grant)
             names.push_back(privilege.name);
         } else {
             raiseAt(privilege.name == "EXECUTE" || contains(kTablePrivileges, privilege.name) ? 2224 : 990,
-                    privilege.name == "EXECUTE" || contains(kTablePrivileges, privilege.name)
-                        ? "EXECUTE privilege not allowed for tables"
-                        : "missing or invalid privilege",
                     privilege.span);
         }
     }
@@ -289,11 +286,11 @@ catalog::ObjectRef DdlExecutor::grantTarget(const GrantStatement &statement)
     if (statement.onDirectory) {
         auto directory = catalog::findObject(db, kSysId, name.name.name, catalog::kDirectoryNamespace);
         if (!directory)
-            raiseAt(22930, "directory does not exist", name.name.span);
+            raiseAt(22930, name.name.span);
         return *directory;
     }
     if (name.dbLink)
-        raiseAt(2021, "DDL operations are not allowed on a remote database", name.dbLink->span);
+        raiseAt(2021, name.dbLink->span);
     std::optional<catalog::ObjectRef> object = binder.findNamedObject(name);
     if (!object)
         object = builtinPackageObject(name);
@@ -301,7 +298,7 @@ catalog::ObjectRef DdlExecutor::grantTarget(const GrantStatement &statement)
                                     catalog::hasAnyObjectPrivilege(db, session.userId, object->id) ||
                                     binder.hasSystemPrivilege("GRANT ANY OBJECT PRIVILEGE"));
     if (!visible)
-        raiseAt(942, "table or view does not exist", name.name.span);
+        raiseAt(942, name.name.span);
     return *object;
 }
 
@@ -347,11 +344,11 @@ void DdlExecutor::revoke(const GrantStatement &revoke)
 void DdlExecutor::revokeRole(const catalog::UserRef &role, const catalog::UserRef &grantee, const Privilege &privilege)
 {
     if (!administersRole(role.id))
-        raise(1031, "insufficient privileges");
+        raise(1031);
     sqlite::Statement remove(db, "DELETE FROM cat_role_grant WHERE grantee_id = ? AND role_id = ?");
     remove.bind(1, grantee.id).bind(2, role.id).run();
     if (sqlite3_changes(db) == 0)
-        raiseAt(1951, "ROLE '" + role.name + "' not granted to '" + grantee.name + "'", privilege.span);
+        raiseAt(1951, {role.name, grantee.name}, privilege.span);
 }
 
 // ALL PRIVILEGES takes back every system privilege the grantee holds directly, each only by
@@ -365,7 +362,7 @@ void DdlExecutor::revokeSystemPrivileges(const Privilege &privilege, const catal
         held.bind(1, grantee.id).bind(2, name);
         const bool isHeld = held.step();
         if ((isHeld || !all) && !administersSystemPrivilege(name))
-            raise(1031, "insufficient privileges");
+            raise(1031);
         if (!isHeld)
             continue;
         sqlite::Statement remove(db, "DELETE FROM cat_sys_priv WHERE grantee_id = ? AND privilege = ?");
@@ -373,7 +370,7 @@ void DdlExecutor::revokeSystemPrivileges(const Privilege &privilege, const catal
         ++removed;
     }
     if (removed == 0)
-        raiseAt(1952, "system privileges not granted to '" + grantee.name + "'", privilege.span);
+        raiseAt(1952, {grantee.name}, privilege.span);
 }
 
 // Taking a privilege back also takes it from everyone the grantee passed it on to WITH GRANT
@@ -391,7 +388,7 @@ void DdlExecutor::revokeObjectPrivilege(const catalog::ObjectRef &object, const 
             names.push_back(granted.text(0));
     }
     if (names.empty())
-        raiseAt(1927, "cannot REVOKE privileges you did not grant", privilege.span);
+        raiseAt(1927, privilege.span);
     sqlite::Statement remove(db, "WITH RECURSIVE passed(id) AS (SELECT ?2 UNION SELECT p.grantee_id FROM cat_obj_priv p "
                                  "JOIN passed ON p.grantor_id = passed.id WHERE p.obj_id = ?1 AND p.privilege = ?3) "
                                  "DELETE FROM cat_obj_priv WHERE obj_id = ?1 AND privilege = ?3 AND "
@@ -408,7 +405,7 @@ void DdlExecutor::createDatabaseLink(const CreateDatabaseLinkStatement &create)
     requireCreate(owner == kPublicId ? -1 : owner, "CREATE DATABASE LINK", "CREATE PUBLIC DATABASE LINK");
     if (sqlite::queryInteger(db, "SELECT count(*) FROM cat_db_link WHERE owner_id = " + std::to_string(owner) +
                                      " AND name = " + sqlite::literal(create.link.name)) > 0)
-        raiseAt(2011, "duplicate database link name", create.link.span);
+        raiseAt(2011, create.link.span);
     // As on Oracle, creating a link connects nowhere: its user and password are checked each
     // time a session opens it. USING must name an instance, though.
     bool self = false;
@@ -434,7 +431,7 @@ void DdlExecutor::dropDatabaseLink(const DropObjectStatement &drop)
     sqlite::Statement remove(db, "DELETE FROM cat_db_link WHERE owner_id = ? AND name = ?");
     remove.bind(1, owner).bind(2, name).run();
     if (sqlite3_changes(db) == 0)
-        raiseAt(2024, "database link not found", drop.object.span);
+        raiseAt(2024, drop.object.span);
 }
 
 void DdlExecutor::createDirectory(const CreateDirectoryStatement &create)
@@ -442,7 +439,7 @@ void DdlExecutor::createDirectory(const CreateDirectoryStatement &create)
     requireCreate(-1, "", "CREATE ANY DIRECTORY");
     auto existing = catalog::findObject(db, kSysId, create.directory.name, catalog::kDirectoryNamespace);
     if (existing && !create.orReplace)
-        raiseAt(955, "name is already used by an existing object", create.directory.span);
+        raiseAt(955, create.directory.span);
     int64_t id = existing ? existing->id : catalog::insertObject(db, kSysId, create.directory.name, "DIRECTORY", now);
     sqlite::Statement upsert(db, "INSERT OR REPLACE INTO cat_directory VALUES(?, ?)");
     upsert.bind(1, id).bind(2, create.path).run();
@@ -460,7 +457,7 @@ void DdlExecutor::dropDirectory(const DropObjectStatement &drop)
     requireCreate(-1, "", "DROP ANY DIRECTORY");
     auto directory = catalog::findObject(db, kSysId, drop.object.name.name, catalog::kDirectoryNamespace);
     if (!directory)
-        raiseAt(4043, "object " + drop.object.name.name + " does not exist", drop.object.name.span);
+        raiseAt(4043, {drop.object.name.name}, drop.object.name.span);
     catalog::deleteObjectRows(db, directory->id);
 }
 

@@ -62,14 +62,14 @@ void DdlExecutor::createTable(const CreateTableStatement &create)
     if (create.asQuery) {
         source = binder.query(*create.asQuery, nullptr);
         if (!translation.slots.empty())
-            raise(1027, "bind variables not allowed for data definition operations");
+            raise(1027);
         if (!create.columns.empty() && create.columns.size() != source->columns.size())
-            raiseAt(1730, "invalid number of column names specified", create.table.span);
+            raiseAt(1730, create.table.span);
         for (size_t i = 0; i < source->columns.size(); ++i) {
             catalog::ColumnDef column = typeFromQuery(source->columns[i]);
             column.name = create.columns.empty() ? source->columns[i].name : create.columns[i].name.name;
             if (column.name.empty() || column.name.find_first_of("(+*/|' ") != std::string::npos)
-                raiseAt(998, "must name this expression with a column alias", create.asQuery->span);
+                raiseAt(998, create.asQuery->span);
             columns.push_back(column);
         }
     } else {
@@ -79,9 +79,9 @@ void DdlExecutor::createTable(const CreateTableStatement &create)
     std::set<std::string> names;
     for (const catalog::ColumnDef &column : columns)
         if (!names.insert(column.name).second)
-            raiseAt(957, "duplicate column name", create.table.span);
+            raiseAt(957, create.table.span);
     if (columns.size() > 1000)
-        raise(1792, "maximum number of columns in a table or view is 1000");
+        raise(1792);
 
     std::string sql = "CREATE TABLE " + stored(owner, create.table.name.name) + "(";
     for (size_t i = 0; i < columns.size(); ++i)
@@ -115,12 +115,12 @@ void DdlExecutor::addColumns(const catalog::ObjectRef &table, const std::vector<
         catalog::ColumnDef column = columnFrom(definition);
         for (const catalog::ColumnDef &other : existing)
             if (other.name == column.name)
-                raiseAt(1430, "column being added already exists in table", definition.name.span);
+                raiseAt(1430, definition.name.span);
         bool notNull = std::any_of(definition.constraints.begin(), definition.constraints.end(), [](const Constraint &c) {
             return c.kind == ConstraintKind::NotNull || c.kind == ConstraintKind::PrimaryKey;
         });
         if (notNull && hasRows && column.defaultText.empty())
-            raiseAt(1758, "table must be empty to add mandatory (NOT NULL) column", definition.name.span);
+            raiseAt(1758, definition.name.span);
         exec("ALTER TABLE " + stored(table.owner, table.name) + " ADD COLUMN " + sqlite::quote(column.name) + " " +
              catalog::sqliteAffinity(column.type));
         catalog::insertColumns(db, table.id, {column});
@@ -144,7 +144,7 @@ void DdlExecutor::modifyColumns(const catalog::ObjectRef &table, const std::vect
         auto found = std::find_if(columns.begin(), columns.end(),
                                   [&](const catalog::ColumnDef &c) { return c.name == definition.name.name; });
         if (found == columns.end())
-            raiseAt(904, "\"" + definition.name.name + "\": invalid identifier", definition.name.span);
+            raiseAt(904, {quoted(definition.name.name)}, definition.name.span);
         catalog::ColumnDef column = *found;
         std::string quoted = sqlite::quote(column.name);
         if (definition.type) {
@@ -152,15 +152,15 @@ void DdlExecutor::modifyColumns(const catalog::ObjectRef &table, const std::vect
             bool hasValues = sqlite::queryInteger(db, "SELECT count(*) FROM (SELECT 1 FROM " + tableName + " WHERE " + quoted +
                                                           " IS NOT NULL LIMIT 1)") > 0;
             bool sameFamily = std::string(catalog::sqliteAffinity(changed.type)) == catalog::sqliteAffinity(column.type);
-            if (hasValues && changed.type != column.type && !(isCharacterFamily(changed.type) && isCharacterFamily(column.type)))
-                raiseAt(1439, "column to be modified must be empty to change datatype", definition.name.span);
+            if (hasValues && changed.type != column.type && !(isCharacterType(changed.type) && isCharacterType(column.type)))
+                raiseAt(1439, definition.name.span);
             if (!sameFamily && hasValues)
-                raiseAt(1439, "column to be modified must be empty to change datatype", definition.name.span);
-            if (isCharacterFamily(changed.type) && changed.length < column.length && hasValues) {
+                raiseAt(1439, definition.name.span);
+            if (isCharacterType(changed.type) && changed.length < column.length && hasValues) {
                 std::string measure = changed.charUsed == "C" ? "length(" + quoted + ")" : "length(CAST(" + quoted + " AS BLOB))";
                 if (sqlite::queryInteger(db, "SELECT count(*) FROM " + tableName + " WHERE " + measure + " > " +
                                                  std::to_string(changed.length)) > 0)
-                    raiseAt(1441, "cannot decrease column length because some value is too big", definition.name.span);
+                    raiseAt(1441, definition.name.span);
             }
             if (changed.type == OraType::Number && changed.precision && hasValues) {
                 sqlite::Statement values(db, "SELECT " + quoted + " FROM " + tableName + " WHERE " + quoted + " IS NOT NULL");
@@ -169,7 +169,7 @@ void DdlExecutor::modifyColumns(const catalog::ObjectRef &table, const std::vect
                     try {
                         (void)fitPrecision(number, *changed.precision, changed.scale.value_or(0));
                     } catch (const Error &) {
-                        raiseAt(1440, "column to be modified must be empty to decrease precision or scale", definition.name.span);
+                        raiseAt(1440, definition.name.span);
                     }
                 }
             }
@@ -198,7 +198,7 @@ void DdlExecutor::modifyColumns(const catalog::ObjectRef &table, const std::vect
                 continue;
             }
             if (constraint.kind == ConstraintKind::NotNull && !column.nullable)
-                raiseAt(1442, "column to be modified to NOT NULL is already NOT NULL", definition.name.span);
+                raiseAt(1442, definition.name.span);
             addConstraint(table, constraint, {column.name}, true);
         }
     }
@@ -252,15 +252,15 @@ void DdlExecutor::dropColumns(const catalog::ObjectRef &table, const std::vector
 {
     auto columns = catalog::columns(db, table.id);
     if (names.size() >= columns.size())
-        raise(12983, "cannot drop all columns in a table");
+        raise(12983);
     for (const Identifier &name : names) {
         if (std::none_of(columns.begin(), columns.end(), [&](const catalog::ColumnDef &c) { return c.name == name.name; }))
-            raiseAt(904, "\"" + name.name + "\": invalid identifier", name.span);
+            raiseAt(904, {quoted(name.name)}, name.span);
         for (const ConstraintRow &row : constraintsOf(table.id)) {
             if (std::find(row.columns.begin(), row.columns.end(), name.name) == row.columns.end())
                 continue;
             if (row.columns.size() > 1 && !cascade)
-                raiseAt(12991, "column is referenced in a multi-column constraint", name.span);
+                raiseAt(12991, name.span);
             dropConstraint(row, true);
         }
         sqlite::Statement indexes(db, "SELECT DISTINCT i.obj_id FROM cat_ind_column i JOIN cat_index x ON x.obj_id = i.obj_id "
@@ -289,7 +289,7 @@ void DdlExecutor::alterTable(const AlterTableStatement &alter)
     ResolvedObject resolved = binder.resolveObject(alter.table, "ALTER");
     catalog::ObjectRef table = resolved.object;
     if (table.type != "TABLE")
-        raiseAt(942, "table or view does not exist", alter.table.name.span);
+        raiseAt(942, alter.table.name.span);
     if (table.ownerId != session.userId)
         requireCreate(table.ownerId, "", "ALTER ANY TABLE");
     for (const AlterTableAction &action : alter.actions) {
@@ -321,7 +321,7 @@ void DdlExecutor::alterTable(const AlterTableStatement &alter)
                 auto children = referencing(row.id);
                 bool enabledChild = std::any_of(children.begin(), children.end(), [](const ConstraintRow &c) { return c.enabled; });
                 if (enabledChild && !action.cascade)
-                    raise(2297, "cannot disable constraint (" + row.owner + "." + row.name + ") - dependencies exist");
+                    raise(2297, {row.owner, row.name});
                 for (const ConstraintRow &child : children)
                     setConstraintEnabled(child, false, false);
             }
@@ -336,7 +336,7 @@ void DdlExecutor::alterTable(const AlterTableStatement &alter)
                                         "WHERE con_id = ?) AND name = ?");
             clash.bind(1, row.id).bind(2, action.newName.name);
             if (clash.step())
-                raiseAt(2264, "name already used by an existing constraint", action.newName.span);
+                raiseAt(2264, action.newName.span);
             dropEnforcement(row);
             sqlite::Statement rename(db, "UPDATE cat_constraint SET name = ? WHERE con_id = ?");
             rename.bind(1, action.newName.name).bind(2, row.id).run();
@@ -348,9 +348,9 @@ void DdlExecutor::alterTable(const AlterTableStatement &alter)
         case AlterTableActionKind::RenameColumn: {
             auto columns = catalog::columns(db, table.id);
             if (std::none_of(columns.begin(), columns.end(), [&](const catalog::ColumnDef &c) { return c.name == action.oldName.name; }))
-                raiseAt(904, "\"" + action.oldName.name + "\": invalid identifier", action.oldName.span);
+                raiseAt(904, {quoted(action.oldName.name)}, action.oldName.span);
             if (std::any_of(columns.begin(), columns.end(), [&](const catalog::ColumnDef &c) { return c.name == action.newName.name; }))
-                raiseAt(957, "duplicate column name", action.newName.span);
+                raiseAt(957, action.newName.span);
             std::vector<ConstraintRow> rows = constraintsOf(table.id);
             for (const ConstraintRow &row : rows)
                 dropEnforcement(row);
@@ -415,7 +415,7 @@ void DdlExecutor::dropTableObject(const catalog::ObjectRef &table, bool cascadeC
             if (child.tableId == table.id)
                 continue;
             if (!cascadeConstraints)
-                raise(2449, "unique/primary keys in table referenced by foreign keys");
+                raise(2449);
             dropConstraint(child, false);
         }
     }
@@ -444,7 +444,7 @@ void DdlExecutor::dropTable(const DropTableStatement &drop)
 {
     ResolvedObject resolved = binder.resolveObject(drop.table, "SELECT");
     if (resolved.object.type != "TABLE")
-        raiseAt(942, "table or view does not exist", drop.table.name.span);
+        raiseAt(942, drop.table.name.span);
     if (resolved.object.ownerId != session.userId)
         requireCreate(resolved.object.ownerId, "", "DROP ANY TABLE");
     dropTableObject(resolved.object, drop.cascadeConstraints);
@@ -454,13 +454,13 @@ void DdlExecutor::truncate(const TruncateStatement &truncate)
 {
     ResolvedObject resolved = binder.resolveObject(truncate.table, "SELECT");
     if (resolved.object.type != "TABLE")
-        raiseAt(942, "table or view does not exist", truncate.table.name.span);
+        raiseAt(942, truncate.table.name.span);
     if (resolved.object.ownerId != session.userId)
         requireCreate(resolved.object.ownerId, "", "DROP ANY TABLE");
     for (const ConstraintRow &row : constraintsOf(resolved.object.id))
         for (const ConstraintRow &child : referencing(row.id))
             if (child.enabled && child.tableId != resolved.object.id)
-                raise(2266, "unique/primary keys in table referenced by enabled foreign keys");
+                raise(2266);
     // Without the triggers a DELETE is SQLite's fast truncation; TRUNCATE fires nothing anyway.
     std::vector<ConstraintRow> rows = constraintsOf(resolved.object.id);
     for (const ConstraintRow &row : rows)

@@ -227,7 +227,7 @@ std::string statementOperation(const sql::Statement &statement)
     case sql::StatementKind::Update: return "UPDATE STATEMENT";
     case sql::StatementKind::Delete: return "DELETE STATEMENT";
     case sql::StatementKind::Merge: return "MERGE STATEMENT";
-    default: raise(905, "missing keyword");
+    default: raise(905);
     }
 }
 
@@ -316,22 +316,22 @@ void explainPlan(SessionImpl &session, const sql::Statement &statement)
     words.next();  // PLAN
     std::optional<std::string> statementId;
     if (words.accept("SET")) {
-        words.expect("STATEMENT_ID", 905, "missing keyword");
+        words.expect("STATEMENT_ID", 905);
         if (!words.acceptOperator("="))
-            words.fail(905, "missing keyword");
+            words.fail(905);
         if (words.current().kind != sql::TokenKind::String)
-            words.fail(1780, "string literal required");
+            words.fail(1780);
         statementId = words.next().text;
     }
     std::string table = "PLAN_TABLE";
     if (words.accept("INTO"))
-        table = quotedName(words.objectName(903, "invalid table name"));
-    words.expect("FOR", 905, "missing keyword");
+        table = quotedName(words.objectName(903));
+    words.expect("FOR", 905);
     const std::string explained = words.rest();
     // Binding the statement checks its names and privileges; it is not run.
     std::shared_ptr<Translation> translation = session.translation(explained);
     if (translation->sqliteSql.empty())
-        raise(905, "missing keyword");
+        raise(905);
     PlanBuilder builder(session);
     std::string sqliteSql = translation->sqliteSql;
     sqliteSql = sqliteSql.substr(0, sqliteSql.find(";\n"));

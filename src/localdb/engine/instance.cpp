@@ -37,14 +37,14 @@ void createOwnerOnlyFolder(const std::string &folder)
     if (path.has_parent_path())
         std::filesystem::create_directories(path.parent_path(), error);
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-        raise(1501, "CREATE DATABASE failed: cannot create " + folder);
+        raise(1501, {std::string("cannot create ") + folder});
 }
 
 void createOwnerOnlyFile(const std::string &path)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
-        raise(1501, "CREATE DATABASE failed: cannot create " + path);
+        raise(1501, {std::string("cannot create ") + path});
     ::close(fd);
 }
 
@@ -154,13 +154,13 @@ std::string InstanceImpl::databasePath() const
 sqlite3 *InstanceImpl::openConnection() const
 {
     if (isClosed())
-        raise(1034, "ORACLE not available");
+        raise(1034);
     sqlite3 *db = nullptr;
     int rc = sqlite3_open_v2(databasePath().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                              frameVfsName());
     if (rc != SQLITE_OK) {
         sqlite::close(db);
-        raise(1034, "ORACLE not available");
+        raise(1034);
     }
     sqlite3_extended_result_codes(db, 1);
     // Readers never wait for writers in WAL mode; only another connection opening or
@@ -212,7 +212,7 @@ std::shared_ptr<Instance> Instance::create(const std::string &folder, const std:
 {
     sqlite::prepareLibrary();
     if (exists(folder))
-        raise(1501, "CREATE DATABASE failed: an instance exists in " + folder);
+        raise(1501, {std::string("an instance exists in ") + folder});
     createOwnerOnlyFolder(folder);
     std::string path = (std::filesystem::path(folder) / kDatabaseFile).string();
     createOwnerOnlyFile(path);
@@ -221,7 +221,7 @@ std::shared_ptr<Instance> Instance::create(const std::string &folder, const std:
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         sqlite::close(db);
         std::filesystem::remove(path, error);
-        raise(1501, "CREATE DATABASE failed: cannot create " + path);
+        raise(1501, {std::string("cannot create ") + path});
     }
     try {
         registerPlaceholderFunctions(db);
@@ -246,7 +246,7 @@ std::shared_ptr<Instance> Instance::open(const std::string &folder)
     if (auto existing = registry()[key].lock())
         return existing;
     if (!exists(folder))
-        raise(1034, "ORACLE not available");
+        raise(1034);
     std::string path = (std::filesystem::path(folder) / kDatabaseFile).string();
     sqlite3 *db = nullptr;
     std::string version = "19.0.0.0.0";
@@ -257,7 +257,7 @@ std::shared_ptr<Instance> Instance::open(const std::string &folder)
                 version = query.text(0);
         } catch (const Error &) {
             sqlite::close(db);
-            raise(1034, "ORACLE not available");
+            raise(1034);
         }
     }
     sqlite::close(db);

@@ -47,7 +47,7 @@ std::vector<uint8_t> randomBytes(size_t count)
     if (!source || std::fread(out.data(), 1, count, source) != count) {
         if (source)
             std::fclose(source);
-        raise(600, "internal error code, arguments: [no random source]");
+        raise(600, {"[no random source]"});
     }
     std::fclose(source);
     return out;
@@ -96,7 +96,7 @@ std::vector<uint8_t> linkKey(const std::string &instanceFolder)
         if (auto key = readLinkKey(path))
             return *key;
     }
-    raise(600, "internal error code, arguments: [link key unavailable]");
+    raise(600, {"[link key unavailable]"});
 }
 
 }  // namespace

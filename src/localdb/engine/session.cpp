@@ -12,6 +12,7 @@
 #include "localdb/sql/parser.h"
 #include "localdb/types/datetime.h"
 #include "localdb/types/storage.h"
+#include "localdb/types/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -36,13 +37,7 @@ std::string normalizeBindName(const std::string &name)
         view.remove_prefix(1);
     if (view.size() >= 2 && view.front() == '"' && view.back() == '"')
         return std::string(view.substr(1, view.size() - 2));
-    // Runs for every bind of every execution: ASCII folding without the locale's toupper, which
-    // leaves the bytes of UTF-8 names alone just the same.
-    std::string out(view);
-    for (char &c : out)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return out;
+    return upperAscii(std::string(view));
 }
 
 bool isNormalizedBindName(const std::string &name)
@@ -85,13 +80,13 @@ void SessionImpl::logon(const std::string &user, const std::string &password, Co
     configureConnection(db);
     auto found = catalog::findUser(db, user);
     if (!found || found->isRole || (!trustedLogon && !verifyPassword(password, found->passwordHash)))
-        raise(1017, "invalid username/password; logon denied");
+        raise(1017);
     if (connectMode == ConnectMode::SysDba) {
         if (found->id != kSysId && !catalog::hasSystemPrivilege(db, found->id, "SYSDBA"))
-            raise(1031, "insufficient privileges");
+            raise(1031);
         found = catalog::findUser(db, kSysId);
     } else if (found->id == kSysId) {
-        raise(28009, "connection as SYS should be as SYSDBA or SYSOPER");
+        raise(28009);
     }
     checkAccount(db, *found);
     mode = connectMode;
@@ -163,7 +158,7 @@ std::string SessionImpl::attach(const std::string &databaseFile)
     if (found != attached.end())
         return found->second;
     if (!std::filesystem::exists(databaseFile))
-        raise(12154, "TNS:could not resolve the connect identifier specified");
+        raise(12154);
     std::string alias = "lnk_" + std::to_string(attached.size() + 1);
     auto attachTo = [&](sqlite3 *connection) {
         sqlite::Statement attachStatement(connection, "ATTACH DATABASE ? AS " + sqlite::quote(alias));
@@ -186,9 +181,9 @@ void checkAccount(sqlite3 *db, const catalog::UserRef &user, const std::string &
                                      ".cat_user WHERE account_status LIKE 'LOCKED%' AND user_id = ?");
     locked.bind(1, user.id);
     if (locked.step())
-        raise(28000, "the account is locked");
+        raise(28000);
     if (!catalog::hasSystemPrivilege(db, user.id, "CREATE SESSION", database))
-        raise(1045, "user " + user.name + " lacks CREATE SESSION privilege; logon denied");
+        raise(1045, {user.name});
 }
 
 namespace {
@@ -214,7 +209,7 @@ std::string linkFolder(const InstanceImpl &instance, const std::string &usingTex
         return own.string();
     }
     if (!isInstanceAlias(usingText))
-        raise(12154, "TNS:could not resolve the connect identifier specified");
+        raise(12154);
     fs::path target = fs::weakly_canonical(own.parent_path() / usingText, error);
     self = target == own;
     return target.string();
@@ -229,14 +224,14 @@ catalog::UserRef openLink(SessionImpl &session, const LinkTarget &link, const st
     const bool connectedUser = link.user.empty();
     auto user = catalog::findUser(session.db, connectedUser ? session.userName : link.user, database);
     if (!user || user->isRole)
-        raise(1017, "invalid username/password; logon denied");
+        raise(1017);
     if (!connectedUser) {
         const auto password = decipherLinkPassword(session.inst.folder(), link.password);
         if (!password || !verifyPassword(*password, user->passwordHash))
-            raise(1017, "invalid username/password; logon denied");
+            raise(1017);
     }
     if (user->id == kSysId)
-        raise(28009, "connection as SYS should be as SYSDBA or SYSOPER");
+        raise(28009);
     checkAccount(session.db, *user, database);
     session.openLinks.emplace(key, *user);
     return *user;
@@ -279,7 +274,7 @@ LinkTarget findLink(SessionImpl &session, const std::string &name, int line, int
                                         "ORDER BY owner_id DESC LIMIT 1");
     query.bind(1, session.userId).bind(2, name);
     if (!query.step())
-        raise(2019, "connection description for remote database not found", line, column);
+        raise(2019, {}, {line, column});
     LinkTarget link;
     link.name = query.text(0);
     link.user = query.text(1);
@@ -332,7 +327,7 @@ void SessionImpl::setCurrentSchema(const std::string &schema)
 {
     auto found = catalog::findUser(db, schema);
     if (!found || found->isRole)
-        raise(1435, "user does not exist");
+        raise(1435);
     schemaId = found->id;
     schemaName = found->name;
     context.currentSchema = schemaName;
@@ -422,14 +417,14 @@ std::string SessionImpl::glueFunction(const FunctionDef &function, const std::ve
 RecursiveSqlLevel::RecursiveSqlLevel(SessionImpl &session) : m_session(session)
 {
     if (m_session.recursiveSqlLevel > kMaximum || stackNearlyExhausted())
-        raise(36, "maximum number of recursive SQL levels (" + std::to_string(kMaximum) + ") exceeded");
+        raise(36, {std::to_string(kMaximum)});
     ++m_session.recursiveSqlLevel;
 }
 
 void SessionImpl::checkAlive() const
 {
     if (loggedOff)
-        raise(1012, "not logged on");
+        raise(1012);
 }
 
 void SessionImpl::beginWrite(bool nowait)
@@ -441,7 +436,7 @@ void SessionImpl::beginWrite(bool nowait)
     int rc = runControl(Control::Begin);
     this->nowait = false;
     if (rc != SQLITE_OK && breakRequested)
-        raise(1013, "user requested cancel of current operation");
+        raise(1013);
     if (rc != SQLITE_OK)
         sqlite::fail(db, rc);
     transactionOpen = true;
@@ -511,7 +506,7 @@ void SessionImpl::rollbackTo(const std::string &name)
     std::string upperName = normalizeBindName(name);
     auto found = std::find(savepoints.rbegin(), savepoints.rend(), upperName);
     if (!transactionOpen || found == savepoints.rend())
-        raise(1086, "savepoint '" + upperName + "' never established in this session or is invalid");
+        raise(1086, {upperName});
     sqlite::exec(db, "ROLLBACK TO " + sqlite::quote("sp_" + upperName));
     savepoints.erase(found.base(), savepoints.end());
 }
@@ -574,8 +569,7 @@ std::shared_ptr<Session> Session::logon(const std::shared_ptr<Instance> &instanc
     if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
         name = name.substr(1, name.size() - 2);
     else
-        for (char &c : name)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        name = upperAscii(std::move(name));
     impl->logon(name, password, mode);
     return std::make_shared<Session>(impl);
 }

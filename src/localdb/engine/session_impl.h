@@ -35,6 +35,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -179,6 +180,15 @@ public:
     void rollbackTo(const std::string &name);
     // Runs `work` as one statement: it undoes only itself when it fails.
     template <class Work> void atomically(Work &&work);
+    // How `inTransaction` runs a piece of work; the callers pick one of the rules below.
+    struct TransactionRules {
+        bool commitsPending = false;     // what the caller had open is committed first, as DDL does
+        bool changesDefinitions = false; // cached translations are rebuilt afterwards, also after a failure
+        bool locksSession = false;       // takes the session's lock: for callers outside a call on the session
+    };
+    // Runs `work` (called with the connection when it takes one) in a write transaction
+    // that is committed when it succeeds and rolled back when it fails.
+    template <class Work> void inTransaction(const TransactionRules &rules, Work &&work);
     // The transaction verbs that run around every statement and block, prepared once per
     // connection: parsing them each time cost more than running them.
     enum class Control {
@@ -261,6 +271,33 @@ template <class Work> void SessionImpl::atomically(Work &&work)
         throw;
     }
     runControl(Control::StatementRelease);
+}
+
+// DDL: commits what went before and what it changed; names may mean something else afterwards.
+inline constexpr SessionImpl::TransactionRules kAsDdl{.commitsPending = true, .changesDefinitions = true};
+
+template <class Work> void SessionImpl::inTransaction(const TransactionRules &rules, Work &&work)
+{
+    std::unique_lock lock(mutex, std::defer_lock);
+    if (rules.locksSession)
+        lock.lock();
+    if (rules.commitsPending)
+        commit();
+    beginWrite();
+    try {
+        if constexpr (std::is_invocable_v<Work, sqlite3 *>)
+            work(db);
+        else
+            work();
+        commit();
+    } catch (...) {
+        rollback();
+        if (rules.changesDefinitions)
+            inst.bumpDdlGeneration();
+        throw;
+    }
+    if (rules.changesDefinitions)
+        inst.bumpDdlGeneration();
 }
 
 class StatementImpl {

@@ -31,7 +31,7 @@ template <class Body> void guarded(sqlite3_context *context, Body &&body)
     } catch (const Error &error) {
         sqlite3_result_error(context, error.what(), -1);
     } catch (const std::exception &error) {
-        sqlite3_result_error(context, oraMessage(600, std::string("internal error code, arguments: [") + error.what() + "]").c_str(), -1);
+        sqlite3_result_error(context, oraMessage(600, {std::string("[") + error.what() + "]"}).c_str(), -1);
     }
 }
 
@@ -177,7 +177,7 @@ void textLimitFunction(sqlite3_context *context, int, sqlite3_value **argv)
         sqlite3_result_value(context, argv[0]);
         return;
     }
-    guarded(context, [] { raise(1489, "result of string concatenation is too long"); });
+    guarded(context, [] { raise(1489); });
 }
 
 void negateFunction(sqlite3_context *context, int, sqlite3_value **argv)
@@ -241,7 +241,7 @@ void nextvalFunction(sqlite3_context *context, int, sqlite3_value **argv)
                                     "FROM cat_sequence WHERE obj_id = ?");
         query.bind(1, id);
         if (!query.step())
-            raise(2289, "sequence does not exist");
+            raise(2289);
         int64_t value = query.integer(0);
         int64_t increment = query.integer(1);
         int64_t minimum = query.integer(2);
@@ -258,8 +258,7 @@ void nextvalFunction(sqlite3_context *context, int, sqlite3_value **argv)
         const bool beyondRange = (increment > 0 && value == INT64_MAX) || (increment < 0 && value == INT64_MIN);
         if (beyondRange || (increment > 0 && static_cast<double>(value) > maximum) || (increment < 0 && value < minimum)) {
             if (!cycle)
-                raise(8004, "sequence exceeds " + std::string(increment > 0 ? "MAXVALUE" : "MINVALUE") +
-                                 " and cannot be instantiated");
+                raise(8004, {std::string(increment > 0 ? "MAXVALUE" : "MINVALUE")});
             value = increment > 0 ? minimum : static_cast<int64_t>(std::clamp(maximum, -9.2e18, 9.2e18));
         }
         const int64_t next = step(value);
@@ -276,7 +275,7 @@ void currvalFunction(sqlite3_context *context, int, sqlite3_value **argv)
         SessionImpl *session = sessionOf(context);
         auto found = session->currentValues.find(sqlite3_value_int64(argv[0]));
         if (found == session->currentValues.end())
-            raise(8002, "sequence " + textArgument(argv[1]) + ".CURRVAL is not yet defined in this session");
+            raise(8002, {textArgument(argv[1])});
         resultValue(context, found->second);
     });
 }
@@ -395,16 +394,15 @@ Value fitValue(const Value &input, const catalog::ColumnDef &column, const std::
         value = convert(value, column.type, context);
     if (value.isNull()) {
         if (!column.nullable)
-            isUpdate ? raise(1407, "cannot update (" + qualified + ") to NULL")
-                     : raise(1400, "cannot insert NULL into (" + qualified + ")");
+            isUpdate ? raise(1407, {qualified})
+                     : raise(1400, {qualified});
         return Value::null(column.type);
     }
     // Character semantics count characters against CHAR_LENGTH, byte semantics bytes.
     bool characters = column.charUsed == "C";
     int maximum = characters && column.charLength > 0 ? column.charLength : column.length;
     auto tooLarge = [&](size_t actual) {
-        raise(12899, "value too large for column " + qualified + " (actual: " + std::to_string(actual) +
-                         ", maximum: " + std::to_string(maximum) + ")");
+        raise(12899, {qualified, std::to_string(actual), std::to_string(maximum)});
     };
     OraType target = column.type;
     if (value.isCharacter() && target != OraType::Long && target != OraType::Clob && maximum > 0) {
@@ -448,13 +446,13 @@ std::string rowidText(int64_t objectId, int64_t rowNumber)
 int64_t rowidNumber(const std::string &text, int64_t *objectId)
 {
     if (text.size() != 18)
-        raise(1410, "invalid ROWID");
+        raise(1410);
     auto get = [&](size_t start, size_t count) {
         uint64_t value = 0;
         for (size_t i = 0; i < count; ++i) {
             const char *digit = std::strchr(kRowidDigits, text[start + i]);
             if (!digit || !*digit)
-                raise(1410, "invalid ROWID");
+                raise(1410);
             value = (value << 6) | static_cast<uint64_t>(digit - kRowidDigits);
         }
         return value;

@@ -1,5 +1,7 @@
 #include "localdb/engine/sqlite_util.h"
 
+#include "localdb/instance/damage.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -27,15 +29,15 @@ void fail(sqlite3 *db, int rc)
     const char *message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     int primary = rc & 0xff;
     if (primary == SQLITE_INTERRUPT)
-        raise(1013, "user requested cancel of current operation");
+        raise(1013);
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
-        raise(54, "resource busy and acquire with NOWAIT specified or timeout expired");
+        raise(54);
     raiseOracleText(message);
     if (primary == SQLITE_FULL)
-        raise(1653, "unable to extend table");
+        raise(1653);
     if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
-        raise(1578, "ORACLE data block corrupted");
-    raise(600, std::string("internal error code, arguments: [sqlite], [") + message + "]");
+        raise(1578, {std::to_string(kDataFile), "0"});  // which block SQLite does not say
+    raise(600, {std::string("[sqlite], [") + message + "]"});
 }
 
 void check(sqlite3 *db, int rc)

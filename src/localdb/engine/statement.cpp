@@ -26,9 +26,9 @@ void refuseBeyondSqliteLimits(const std::string &message)
     if (message == "parser stack overflow" || message.rfind("Expression tree is too large", 0) == 0)
         checkSqlNesting(true);
     if (message.rfind("too many arguments on function", 0) == 0)
-        raise(939, "too many arguments for function");
+        raise(939);
     if (message == "row value misused")
-        raise(907, "missing right parenthesis");
+        raise(907);
 }
 
 // Prepares `sql` on `connection`; a function glue that this session has not met yet (one
@@ -49,11 +49,11 @@ sqlite3_stmt *prepareOn(SessionImpl &session, sqlite3 *connection, const std::st
         // The binder checked every name of the statement itself, so a missing table or column
         // is one that a view used and that is gone since.
         if (message.rfind("no such table", 0) == 0 || message.rfind("no such column", 0) == 0)
-            raise(4063, "view has errors");
+            raise(4063, {"view"});
         refuseBeyondSqliteLimits(message);
         sqlite::fail(connection, rc);
     }
-    raise(600, "internal error code, arguments: [prepare]");
+    raise(600, {"[prepare]"});
 }
 
 class SqliteCursor : public Cursor {
@@ -95,7 +95,7 @@ public:
     {
         std::lock_guard lock(m_session->mutex);
         if (!m_open)
-            raise(1001, "invalid cursor");
+            raise(1001);
         if (m_materialized) {
             if (m_next >= m_rows.size())
                 return false;
@@ -153,27 +153,14 @@ private:
         int stored = sqlite3_column_type(m_statement, column);
         if (stored == SQLITE_NULL)
             return Value::null(type);
-        switch (type) {
-        case OraType::Varchar2:
-        case OraType::Char:
-        case OraType::NVarchar2:
-        case OraType::Long:
-        case OraType::Clob:
-        case OraType::RowId:
-            if (stored == SQLITE_TEXT) {
-                const char *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
-                return Value::text(std::string(text, static_cast<size_t>(sqlite3_column_bytes(m_statement, column))), type);
-            }
-            break;
-        case OraType::Number:
-            if (stored == SQLITE_INTEGER)
-                return Value::integer(sqlite3_column_int64(m_statement, column));
-            if (stored == SQLITE_FLOAT)
-                return Value::real(sqlite3_column_double(m_statement, column));
-            break;
-        default:
-            break;
+        if (stored == SQLITE_TEXT && isCharacterType(type)) {
+            const char *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+            return Value::text(std::string(text, static_cast<size_t>(sqlite3_column_bytes(m_statement, column))), type);
         }
+        if (stored == SQLITE_INTEGER && type == OraType::Number)
+            return Value::integer(sqlite3_column_int64(m_statement, column));
+        if (stored == SQLITE_FLOAT && type == OraType::Number)
+            return Value::real(sqlite3_column_double(m_statement, column));
         return columnValue(m_statement, column, type);
     }
 
@@ -237,10 +224,10 @@ private:
             names.push_back(keyColumns.text(0));
         std::sort(names.begin(), names.end());
         if (names == columns)
-            raise(1, "unique constraint (" + query.text(1) + "." + query.text(2) + ") violated");
+            raise(1, {query.text(1), query.text(2)});
     }
     // A unique index without a constraint.
-    raise(1, "unique constraint (" + session.schemaName + ".SYS_C00" + std::to_string(table) + ") violated");
+    raise(1, {session.schemaName, std::string("SYS_C00") + std::to_string(table)});
 }
 
 }  // namespace
@@ -284,7 +271,7 @@ const Value &StatementImpl::bindValueFor(const std::string &name) const
 {
     auto found = binds.find(name);
     if (found == binds.end())
-        raise(1008, "not all variables bound");
+        raise(1008);
     return found->second;
 }
 
@@ -595,7 +582,7 @@ const std::vector<ColumnInfo> &Statement::columns() const
 bool Statement::fetch(std::vector<Value> &row)
 {
     if (!m_impl->cursor)
-        raise(1002, "fetch out of sequence");
+        raise(1002);
     bool more = m_impl->cursor->fetch(row);
     if (more)
         ++m_impl->rowsProcessed;

@@ -43,19 +43,19 @@ public:
         return true;
     }
     // ORA-`code` at the current token unless it is `word`.
-    void expect(const char *word, int code, const std::string &text)
+    void expect(const char *word, int code, ErrorArgs args = {})
     {
         if (!accept(word))
-            fail(code, text);
+            fail(code, args);
     }
-    [[noreturn]] void fail(int code, const std::string &text) const
+    [[noreturn]] void fail(int code, ErrorArgs args = {}) const
     {
-        raise(code, text, current().line, current().column);
+        raise(code, args, {current().line, current().column});
     }
-    sql::Identifier name(int code, const std::string &text)
+    sql::Identifier name(int code, ErrorArgs args = {})
     {
         if (!current().isName())
-            fail(code, text);
+            fail(code, args);
         const sql::Token &token = next();
         sql::Identifier identifier;
         identifier.name = token.text;
@@ -64,13 +64,13 @@ public:
         return identifier;
     }
     // [schema.]name
-    sql::ObjectName objectName(int code, const std::string &text)
+    sql::ObjectName objectName(int code, ErrorArgs args = {})
     {
         sql::ObjectName object;
-        object.name = name(code, text);
+        object.name = name(code, args);
         if (acceptOperator(".")) {
             object.schema = object.name;
-            object.name = name(code, text);
+            object.name = name(code, args);
         }
         object.span = object.name.span;
         return object;

@@ -11,26 +11,30 @@ namespace localdb {
 
 namespace {
 
+// ALTER SYSTEM SET and the rollback segment statements commit as DDL does; no translation
+// reads what they change, so cached statements stay valid.
+constexpr SessionImpl::TransactionRules kChangesSystemState{.commitsPending = true};
+
 void requirePrivilege(SessionImpl &session, const char *privilege)
 {
     if (session.userId != kSysId && !catalog::hasSystemPrivilege(session.db, session.userId, privilege))
-        raise(1031, "insufficient privileges");
+        raise(1031);
 }
 
 // KILL SESSION 'sid,serial#' [IMMEDIATE]
 void killSession(SessionImpl &session, StatementWords &words)
 {
     if (words.current().kind != sql::TokenKind::String)
-        words.fail(26, "missing or invalid session ID");
+        words.fail(26);
     const std::string id = words.next().text;
     words.accept("IMMEDIATE");
     size_t comma = id.find(',');
     if (comma == std::string::npos || id.find_first_not_of("0123456789, ") != std::string::npos)
-        raise(26, "missing or invalid session ID");
+        raise(26);
     const int sid = std::atoi(id.substr(0, comma).c_str());
     const int serial = std::atoi(id.substr(comma + 1).c_str());
     if (sid == session.sid)
-        raise(27, "cannot kill current session");
+        raise(27);
     SystemState &state = session.inst.system();
     std::shared_ptr<SessionImpl> victim;
     {
@@ -39,7 +43,7 @@ void killSession(SessionImpl &session, StatementWords &words)
         if (found != state.sessions.end())
             victim = found->second.lock();
         if (!victim || victim->serial != serial || victim->loggedOff)
-            raise(30, "User session ID does not exist.");
+            raise(30);
         state.killed[sid] = serial;
         state.anyKilled = true;
     }
@@ -63,30 +67,29 @@ std::string lowerText(std::string text)
 // SET name = value[, value...] [COMMENT = '...'] [SCOPE = ...] [SID = '...']
 void setParameter(SessionImpl &session, StatementWords &words)
 {
-    const std::string name = lowerText(words.name(2065, "illegal option for ALTER SYSTEM").name);
+    const std::string name = lowerText(words.name(2065).name);
     sqlite::Statement find(session.db, "SELECT type FROM cat_parameter WHERE name = ?");
     find.bind(1, name);
     if (!find.step())
-        raise(2065, "illegal option for ALTER SYSTEM");
+        raise(2065);
     const int64_t type = find.integer(0);
     find.reset();
     if (!words.acceptOperator("="))
-        words.fail(2017, "integer value required");
+        words.fail(2017);
     std::string value;
     do {
         const sql::Token &token = words.current();
         if (words.atEnd() || token.isOperator(","))
-            words.fail(2017, "integer value required");
+            words.fail(2017);
         if (type == 3 && token.kind != sql::TokenKind::Number)
-            words.fail(2017, "integer value required");
+            words.fail(2017);
         if (type == 1 && !token.isWord("TRUE") && !token.isWord("FALSE"))
-            words.fail(96, "invalid value " + token.text + " for parameter " + name +
-                               ", must be from among TRUE, FALSE");
+            words.fail(96, {token.text, name});
         value += (value.empty() ? "" : ", ") + words.next().text;
     } while (words.acceptOperator(","));
     while (!words.atEnd()) {
         if (!words.accept("COMMENT") && !words.accept("SCOPE") && !words.accept("SID") && !words.accept("DEFERRED"))
-            words.fail(2065, "illegal option for ALTER SYSTEM");
+            words.fail(2065);
         if (words.acceptOperator("="))
             words.next();
     }
@@ -96,23 +99,9 @@ void setParameter(SessionImpl &session, StatementWords &words)
 
 void setRestrictedSession(SessionImpl &session, bool restricted, StatementWords &words)
 {
-    words.expect("RESTRICTED", 2065, "illegal option for ALTER SYSTEM");
-    words.expect("SESSION", 2065, "illegal option for ALTER SYSTEM");
+    words.expect("RESTRICTED", 2065);
+    words.expect("SESSION", 2065);
     session.inst.system().restricted = restricted;
-}
-
-// Runs `work` as DDL does: commits what went before and what it changed.
-template <class Work> void asDdl(SessionImpl &session, Work &&work)
-{
-    session.commit();
-    session.beginWrite();
-    try {
-        work();
-        session.commit();
-    } catch (...) {
-        session.rollback();
-        throw;
-    }
 }
 
 std::string segmentStatus(SessionImpl &session, const std::string &name)
@@ -120,7 +109,7 @@ std::string segmentStatus(SessionImpl &session, const std::string &name)
     sqlite::Statement query(session.db, "SELECT status FROM cat_rollback_segment WHERE name = ?");
     query.bind(1, name);
     if (!query.step())
-        raise(1534, "rollback segment '" + name + "' doesn't exist");
+        raise(1534, {name});
     return query.text(0);
 }
 
@@ -133,13 +122,13 @@ void alterSystem(SessionImpl &session, const sql::Statement &statement)
     words.next();  // SYSTEM
     requirePrivilege(session, "ALTER SYSTEM");
     if (words.accept("KILL")) {
-        words.expect("SESSION", 2065, "illegal option for ALTER SYSTEM");
+        words.expect("SESSION", 2065);
         killSession(session, words);
     } else if (words.accept("DISCONNECT")) {
-        words.expect("SESSION", 2065, "illegal option for ALTER SYSTEM");
+        words.expect("SESSION", 2065);
         killSession(session, words);
     } else if (words.accept("SET")) {
-        asDdl(session, [&] { setParameter(session, words); });
+        session.inTransaction(kChangesSystemState, [&] { setParameter(session, words); });
     } else if (words.accept("ENABLE")) {
         setRestrictedSession(session, true, words);
     } else if (words.accept("DISABLE")) {
@@ -149,10 +138,10 @@ void alterSystem(SessionImpl &session, const sql::Statement &statement)
         // Nothing of these exists in one process with one file: done as soon as asked.
         return;
     } else {
-        words.fail(2065, "illegal option for ALTER SYSTEM");
+        words.fail(2065);
     }
     if (!words.atEnd())
-        words.fail(933, "SQL command not properly ended");
+        words.fail(933);
 }
 
 void rollbackSegmentStatement(SessionImpl &session, const sql::Statement &statement)
@@ -162,7 +151,7 @@ void rollbackSegmentStatement(SessionImpl &session, const sql::Statement &statem
     const bool isPublic = words.accept("PUBLIC");
     words.next();  // ROLLBACK
     words.next();  // SEGMENT
-    const std::string name = words.name(2245, "invalid rollback segment name").name;
+    const std::string name = words.name(2245).name;
     const std::string privilege = verb + " ROLLBACK SEGMENT";
     requirePrivilege(session, privilege.c_str());
     if (verb == "ALTER") {
@@ -172,11 +161,11 @@ void rollbackSegmentStatement(SessionImpl &session, const sql::Statement &statem
         else if (words.accept("OFFLINE"))
             status = "OFFLINE";
         else if (!words.accept("STORAGE") && !words.accept("SHRINK"))
-            words.fail(2246, "missing EVENTS, IMMEDIATE, or SEND keyword");
-        asDdl(session, [&] {
+            words.fail(2246);
+        session.inTransaction(kChangesSystemState, [&] {
             segmentStatus(session, name);
             if (status == "OFFLINE" && name == "SYSTEM")
-                raise(1541, "system tablespace cannot be brought offline; shut down if necessary");
+                raise(1541);
             if (status.empty())
                 return;
             sqlite::Statement update(session.db, "UPDATE cat_rollback_segment SET status = ? WHERE name = ?");
@@ -184,19 +173,19 @@ void rollbackSegmentStatement(SessionImpl &session, const sql::Statement &statem
         });
         return;
     }
-    asDdl(session, [&] {
+    session.inTransaction(kChangesSystemState, [&] {
         if (verb == "CREATE") {
             sqlite::Statement exists(session.db, "SELECT 1 FROM cat_rollback_segment WHERE name = ?");
             exists.bind(1, name);
             if (exists.step())
-                raise(1535, "rollback segment '" + name + "' already exists");
+                raise(1535, {name});
             sqlite::Statement insert(session.db, "INSERT INTO cat_rollback_segment(name, owner, status) "
                                                  "VALUES(?, ?, 'OFFLINE')");
             insert.bind(1, name).bind(2, isPublic ? "PUBLIC" : "SYS").run();
             return;
         }
         if (segmentStatus(session, name) == "ONLINE")
-            raise(1545, "rollback segment '" + name + "' specified not available");
+            raise(1545, {name});
         sqlite::Statement remove(session.db, "DELETE FROM cat_rollback_segment WHERE name = ?");
         remove.bind(1, name).run();
     });

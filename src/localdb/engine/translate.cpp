@@ -44,7 +44,7 @@ const catalog::ColumnDef &findColumn(const ResolvedObject &table, const Identifi
     for (const catalog::ColumnDef &column : table.columns)
         if (column.name == name.name)
             return column;
-    raiseAt(904, "\"" + name.name + "\": invalid identifier", name.span);
+    raiseAt(904, {quoted(name.name)}, name.span);
 }
 
 TypedSql nullOf(OraType type)
@@ -82,12 +82,11 @@ void returning(Binder &binder, const std::optional<ReturningClause> &clause, Sco
     }
     for (const ExprPtr &into : clause->into) {
         if (into->kind != ExprKind::Bind)
-            raiseAt(1006, "bind variable does not exist", into->span);
+            raiseAt(1006, into->span);
         binder.translation.returningInto.push_back(into->as<BindExpr>().name);
     }
     if (binder.translation.returningInto.size() != clause->exprs.size())
-        raiseAt(clause->into.size() < clause->exprs.size() ? 947 : 913,
-                clause->into.size() < clause->exprs.size() ? "not enough values" : "too many values", clause->span);
+        raiseAt(clause->into.size() < clause->exprs.size() ? 947 : 913, clause->span);
     sql += " RETURNING " + list;
 }
 
@@ -109,7 +108,7 @@ void translateInsert(Binder &binder, const InsertStatement &insert)
 {
     ResolvedObject table = binder.resolveObject(insert.table, "INSERT");
     if (table.object.type != "TABLE")
-        raiseAt(1732, "data manipulation operation not legal on this view", insert.table.span);
+        raiseAt(1732, insert.table.span);
     std::vector<const catalog::ColumnDef *> targets;
     if (insert.columns.empty()) {
         for (const catalog::ColumnDef &column : table.columns)
@@ -118,7 +117,7 @@ void translateInsert(Binder &binder, const InsertStatement &insert)
         for (const Identifier &name : insert.columns) {
             const catalog::ColumnDef *column = &findColumn(table, name);
             if (std::find(targets.begin(), targets.end(), column) != targets.end())
-                raiseAt(957, "duplicate column name", name.span);
+                raiseAt(957, name.span);
             targets.push_back(column);
         }
     }
@@ -145,8 +144,7 @@ void translateInsert(Binder &binder, const InsertStatement &insert)
     if (insert.query) {
         TranslatedQuery source = binder.query(*insert.query, nullptr);
         if (source.columns.size() != targets.size())
-            raiseAt(source.columns.size() < targets.size() ? 947 : 913,
-                    source.columns.size() < targets.size() ? "not enough values" : "too many values", insert.query->span);
+            raiseAt(source.columns.size() < targets.size() ? 947 : 913, insert.query->span);
         for (size_t i = 0; i < targets.size(); ++i) {
             TypedSql value;
             value.sql = "s$." + sqlite::quote(source.sqliteNames[i]);
@@ -161,8 +159,7 @@ void translateInsert(Binder &binder, const InsertStatement &insert)
               ") AS s$";
     } else {
         if (insert.values.size() != targets.size())
-            raiseAt(insert.values.size() < targets.size() ? 947 : 913,
-                    insert.values.size() < targets.size() ? "not enough values" : "too many values", insert.table.span);
+            raiseAt(insert.values.size() < targets.size() ? 947 : 913, insert.table.span);
         for (size_t i = 0; i < targets.size(); ++i) {
             const catalog::ColumnDef &column = *targets[i];
             TypedSql value;
@@ -243,7 +240,7 @@ void translateUpdate(Binder &binder, const UpdateStatement &update)
 {
     ResolvedObject table = binder.resolveObject(update.table, "UPDATE");
     if (table.object.type != "TABLE")
-        raiseAt(1732, "data manipulation operation not legal on this view", update.table.span);
+        raiseAt(1732, update.table.span);
     std::string alias = table.sqliteName;
     Scope scope = tableScope(table, update.alias, alias);
     std::string set;
@@ -273,7 +270,7 @@ void translateDelete(Binder &binder, const DeleteStatement &del)
 {
     ResolvedObject table = binder.resolveObject(del.table, "DELETE");
     if (table.object.type != "TABLE")
-        raiseAt(1732, "data manipulation operation not legal on this view", del.table.span);
+        raiseAt(1732, del.table.span);
     Scope scope = tableScope(table, del.alias, table.sqliteName);
     std::string sql = "DELETE FROM " + table.sqliteName + whereWithRownum(binder, del.where.get(), scope, table);
     returning(binder, del.returning, scope, table, sql);
@@ -315,7 +312,7 @@ void translateMerge(Binder &binder, const MergeStatement &merge)
             for (const Identifier &name : merge.insertColumns)
                 targets.push_back(&findColumn(table, name));
         if (targets.size() != merge.insertValues.size())
-            raiseAt(947, "not enough values", merge.span);
+            raiseAt(947, merge.span);
         std::string columns, values;
         for (size_t i = 0; i < targets.size(); ++i) {
             TypedSql value = binder.expr(*merge.insertValues[i], sourceScope);

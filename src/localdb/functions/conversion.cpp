@@ -28,28 +28,7 @@ DateTime FunctionContext::now() const
 
 [[noreturn]] void inconsistentTypes(OraType expected, OraType got)
 {
-    raise(932, std::string("inconsistent datatypes: expected ") + typeName(expected) + " got " +
-                   typeName(got));
-}
-
-bool isCharacterType(OraType type)
-{
-    switch (type) {
-    case OraType::Varchar2:
-    case OraType::Char:
-    case OraType::NVarchar2:
-    case OraType::Long:
-    case OraType::Clob:
-    case OraType::RowId:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isBinaryType(OraType type)
-{
-    return type == OraType::Raw || type == OraType::Blob || type == OraType::LongRaw;
+    raise(932, {typeName(expected), typeName(got)});
 }
 
 bool isDateType(OraType type) { return type == OraType::Date || type == OraType::Timestamp; }
@@ -75,7 +54,7 @@ std::string hexBytes(const std::string &text)
             return c - 'a' + 10;
         if (c >= 'A' && c <= 'F')
             return c - 'A' + 10;
-        raise(1465, "invalid hex number");
+        raise(1465);
     };
     std::string result;
     size_t i = 0;
@@ -256,7 +235,7 @@ OraType arithmeticResultType(ArithmeticOperator op, OraType leftType, OraType ri
     switch (op) {
     case ArithmeticOperator::Add:
         if (leftDate && rightDate)
-            raise(975, "date + date not allowed");
+            raise(975);
         if (left == OraType::Number && right == OraType::Number)
             return OraType::Number;
         if ((leftDate && right == OraType::Number) || (rightDate && left == OraType::Number))
@@ -302,7 +281,7 @@ IntervalDS scaleInterval(IntervalDS interval, const Number &factor, bool divide)
 {
     double f = factor.toDouble();
     if (divide && f == 0)
-        raise(1476, "divisor is equal to zero");
+        raise(1476);
     const long double nanos = static_cast<long double>(interval.nanoseconds);
     return intervalOf(divide ? nanos / f : nanos * f);
 }

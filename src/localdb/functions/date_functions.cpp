@@ -5,6 +5,7 @@
 #include "localdb/functions/helpers.h"
 #include "localdb/types/datetime.h"
 #include "localdb/types/number.h"
+#include "localdb/types/text.h"
 
 namespace localdb {
 
@@ -29,7 +30,7 @@ Value extract(const Args &a, const FunctionContext &c)
             return Value::integer(sign * (seconds / 60 % 60));
         if (field == "SECOND")
             return Value::number(decimalNumber(sign * ((seconds % 60) + (magnitude % 1000000000) / 1e9)));
-        raise(30076, "invalid extract field for extract source");
+        raise(30076);
     }
     bool timestamp = source.type() == OraType::Timestamp;
     DateTime value = dateArgument(source, c);
@@ -40,7 +41,7 @@ Value extract(const Args &a, const FunctionContext &c)
     if (field == "DAY")
         return Value::integer(value.day);
     if (!timestamp)
-        raise(30076, "invalid extract field for extract source");
+        raise(30076);
     if (field == "HOUR")
         return Value::integer(value.hour);
     if (field == "MINUTE")
@@ -50,7 +51,7 @@ Value extract(const Args &a, const FunctionContext &c)
             return Value::integer(value.second);
         return Value::number(decimalNumber(value.second + value.nanosecond / 1e9));
     }
-    raise(30076, "invalid extract field for extract source");
+    raise(30076);
 }
 
 }  // namespace
@@ -61,7 +62,7 @@ void addDateFunctions(std::vector<FunctionDef> &f)
                                 [](const Args &a, const FunctionContext &c) {
                                     int64_t months = integerArgument(a[1], c);
                                     if (months > 200000 || months < -200000)
-                                        raise(1841, "(full) year must be between -4712 and +9999, and not be 0");
+                                        raise(1841);
                                     return Value::date(addMonths(dateArgument(a[0], c), static_cast<int>(months)));
                                 }));
     f.push_back(nullPropagating("MONTHS_BETWEEN", 2, 2, returns(OraType::Number),

@@ -7,8 +7,6 @@
 namespace localdb {
 
 [[noreturn]] void inconsistentTypes(OraType expected, OraType got);
-bool isCharacterType(OraType type);
-bool isBinaryType(OraType type);
 bool isDateType(OraType type);
 
 // Arguments as the function wants them; the value must not be NULL.
@@ -37,7 +35,6 @@ FunctionDef nullAware(std::string name, int minArguments, int maxArguments,
                       ResultTypeRule resultType, ScalarEvaluator evaluate);
 
 int64_t integerArgument(const Value &value, const FunctionContext &context);  // truncated
-std::string upperAscii(std::string text);
 
 void addStringFunctions(std::vector<FunctionDef> &functions);
 void addNumericFunctions(std::vector<FunctionDef> &functions);

@@ -14,7 +14,7 @@ using Args = std::vector<Value>;
 
 [[noreturn]] void outOfRange(const Number &argument)
 {
-    raise(1428, "argument '" + numberToText(argument) + "' is out of range");
+    raise(1428, {numberToText(argument)});
 }
 
 Value fromDouble(double value)

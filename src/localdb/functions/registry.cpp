@@ -5,6 +5,7 @@
 #include "localdb/functions/functions.h"
 #include "localdb/functions/helpers.h"
 #include "localdb/types/number.h"
+#include "localdb/types/text.h"
 
 namespace localdb {
 
@@ -60,13 +61,6 @@ int64_t integerArgument(const Value &value, const FunctionContext &context)
     if (number.isInteger)
         return number.integer;
     return number.real > 0 ? INT64_MAX : INT64_MIN;
-}
-
-std::string upperAscii(std::string text)
-{
-    for (char &c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
 }
 
 namespace {
@@ -129,11 +123,11 @@ void checkArgumentCount(int minArguments, int maxArguments, size_t count)
     const bool tooFew = static_cast<int64_t>(count) < minArguments;
     const bool tooMany = maxArguments >= 0 && static_cast<int64_t>(count) > maxArguments;
     if ((tooFew || tooMany) && count == 0)
-        raise(909, "invalid number of arguments");
+        raise(909);
     if (tooFew)
-        raise(938, "not enough arguments for function");
+        raise(938);
     if (tooMany)
-        raise(939, "too many arguments for function");
+        raise(939);
 }
 
 void checkArgumentCount(const FunctionDef &function, size_t count)
@@ -147,7 +141,7 @@ const FunctionDef &requireFunction(std::string_view name)
 {
     const FunctionDef *function = findFunction(name);
     if (!function)
-        raise(904, "\"" + upperAscii(std::string(name)) + "\": invalid identifier");
+        raise(904, {quoted(upperAscii(std::string(name)))});
     return *function;
 }
 
@@ -181,8 +175,8 @@ void checkTextLength(const Value &result, size_t limit)
     if (result.asText().size() <= limit)
         return;
     if (limit == kSqlTextLimit)
-        raise(1489, "result of string concatenation is too long");
-    raise(6502, "PL/SQL: numeric or value error: character string buffer too small");
+        raise(1489);
+    raise(6502, {": character string buffer too small"});
 }
 
 Value callFunction(std::string_view name, const std::vector<Value> &arguments,
@@ -191,7 +185,7 @@ Value callFunction(std::string_view name, const std::vector<Value> &arguments,
     const FunctionDef &function = requireFunction(name);
     checkArgumentCount(function, arguments.size());
     if (!function.evaluate)
-        raise(934, "group function is not allowed here");
+        raise(934);
     const PlsqlTextLimit limit;
     Value result = function.evaluate(arguments, context);
     checkTextLength(result, kPlsqlTextLimit);
@@ -209,7 +203,7 @@ std::unique_ptr<Aggregate> makeAggregate(std::string_view name, bool distinct)
 {
     const FunctionDef &function = requireFunction(name);
     if (!function.isAggregate())
-        raise(904, "\"" + upperAscii(std::string(name)) + "\": invalid identifier");
+        raise(904, {quoted(upperAscii(std::string(name)))});
     return function.makeAggregate(distinct);
 }
 

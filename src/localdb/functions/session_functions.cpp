@@ -3,6 +3,7 @@
 
 #include "localdb/error.h"
 #include "localdb/functions/helpers.h"
+#include "localdb/types/text.h"
 
 namespace localdb {
 
@@ -44,7 +45,7 @@ Value userenv(const Args &a, const FunctionContext &c)
     // Agrees with SYS_CONTEXT('USERENV','CURRENT_SCHEMAID').
     if (parameter == "SCHEMAID")
         return Value::integer(c.userId);
-    raise(2003, "invalid USERENV parameter");
+    raise(2003);
 }
 
 std::optional<std::string> userenvAttribute(const std::string &attribute, const FunctionContext &c)
@@ -128,7 +129,7 @@ Value sysContext(const Args &a, const FunctionContext &c)
         if (!result && c.contextLookup)
             result = c.contextLookup(nameSpace, attribute);
         if (!result)
-            raise(2003, "invalid USERENV parameter");
+            raise(2003);
     } else if (c.contextLookup) {
         result = c.contextLookup(nameSpace, attribute);
     }

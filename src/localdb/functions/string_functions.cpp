@@ -4,6 +4,7 @@
 
 #include "localdb/error.h"
 #include "localdb/functions/helpers.h"
+#include "localdb/types/text.h"
 
 namespace localdb {
 
@@ -79,7 +80,7 @@ Value instr(const std::vector<Value> &a, const FunctionContext &c)
     int64_t position = a.size() > 2 ? integerArgument(a[2], c) : 1;
     int64_t occurrence = a.size() > 3 ? integerArgument(a[3], c) : 1;
     if (occurrence < 1)
-        raise(1428, "argument '" + std::to_string(occurrence) + "' is out of range");
+        raise(1428, {std::to_string(occurrence)});
     if (position == 0)
         return Value::integer(0);
     std::vector<size_t> starts = characterStarts(text);
@@ -149,7 +150,7 @@ Value trim(const std::vector<Value> &a, const FunctionContext &c)
     std::string mode = upperAscii(textArgument(a[0], c));
     std::string set = textArgument(a[1], c);
     if (characterCount(set) != 1)
-        raise(30001, "trim set should have only one character");
+        raise(30001);
     bool leading = mode != "TRAILING", trailing = mode != "LEADING";
     return textResult(trimSet(textArgument(a[2], c), set, leading, trailing), type);
 }

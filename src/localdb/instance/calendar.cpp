@@ -4,6 +4,7 @@
 
 #include "localdb/error.h"
 #include "localdb/types/storage.h"
+#include "localdb/types/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -26,16 +27,7 @@ struct Calendar {
 
 [[noreturn]] void invalid(const std::string &text)
 {
-    raise(27465, "invalid value " + text + " for attribute REPEAT_INTERVAL");
-}
-
-std::string upper(std::string text)
-{
-    for (char &c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); }),
-               text.end());
-    return text;
+    raise(27465, {text, "REPEAT_INTERVAL"});
 }
 
 std::vector<int> numberList(const std::string &value, int limit, const std::string &whole)
@@ -58,7 +50,7 @@ std::vector<int> numberList(const std::string &value, int limit, const std::stri
 Calendar parseCalendar(const std::string &text)
 {
     Calendar calendar;
-    std::stringstream stream(upper(text));
+    std::stringstream stream(upperWithoutBlanks(text));
     std::string clause;
     while (std::getline(stream, clause, ';')) {
         if (clause.empty())
@@ -140,7 +132,7 @@ std::vector<int64_t> occurrences(const Calendar &calendar, int64_t periodStart)
 
 std::optional<int64_t> nextCalendarRun(const std::string &repeatInterval, int64_t start, int64_t after)
 {
-    if (upper(repeatInterval).empty())
+    if (upperWithoutBlanks(repeatInterval).empty())
         return std::nullopt;
     const Calendar calendar = parseCalendar(repeatInterval);
     const bool byCalendarMonth = calendar.frequency == "MONTHLY" || calendar.frequency == "YEARLY";

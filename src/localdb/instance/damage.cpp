@@ -25,8 +25,7 @@ void damagedFunction(sqlite3_context *context, int, sqlite3_value **arguments)
         sqlite3_result_value(context, arguments[0]);
         return;
     }
-    std::string message = oraMessage(1578, "ORACLE data block corrupted (file # " + std::to_string(kDataFile) +
-                                               ", block # " + std::to_string(blockOfRow(rowid)) + ")");
+    std::string message = oraMessage(1578, {std::to_string(kDataFile), std::to_string(blockOfRow(rowid))});
     sqlite3_result_error(context, message.c_str(), -1);
 }
 
@@ -95,7 +94,7 @@ void markTableDamaged(sqlite3 *db, const std::string &owner, const std::string &
     auto user = catalog::findUser(db, owner);
     auto object = user ? catalog::findObject(db, user->id, table) : std::nullopt;
     if (!object || object->type != "TABLE")
-        raise(942, "table or view does not exist");
+        raise(942);
     sqlite::Statement remove(db, "DELETE FROM cat_damage WHERE obj_id = ?");
     remove.bind(1, object->id).run();
     if (fromRow <= 0)

@@ -16,6 +16,10 @@ namespace localdb {
 
 namespace {
 
+// The queue's bookkeeping on a job session: from the queue's thread, after the run ended its
+// own transaction.
+constexpr SessionImpl::TransactionRules kBookkeeping{.locksSession = true};
+
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
 constexpr int kDefaultJobQueueProcesses = 10;
 constexpr int kFailuresBeforeBroken = 16;
@@ -40,7 +44,7 @@ DbmsJobRow readJob(sqlite3 *db, int64_t job)
     sqlite::Statement query(db, "SELECT what, interval, failures, next_date, total_time FROM cat_job WHERE job = ?");
     query.bind(1, job);
     if (!query.step())
-        raise(23421, "job number " + std::to_string(job) + " is not a job in the job queue");
+        raise(23421, {std::to_string(job)});
     DbmsJobRow row;
     row.what = query.text(0);
     row.interval = query.text(1);
@@ -49,20 +53,6 @@ DbmsJobRow readJob(sqlite3 *db, int64_t job)
         row.nextDate = query.integer(3);
     row.totalTime = query.integer(4);
     return row;
-}
-
-// Runs catalog bookkeeping on the session's own connection as a transaction of its own.
-template <class Work> void committed(SessionImpl &impl, Work &&work)
-{
-    std::lock_guard lock(impl.mutex);
-    impl.beginWrite();
-    try {
-        work(impl.db);
-    } catch (...) {
-        impl.rollback();
-        throw;
-    }
-    impl.commit();
 }
 
 }  // namespace
@@ -81,7 +71,7 @@ std::optional<int64_t> evaluateJobInterval(const PrepareOnSession &prepare, cons
     if (!found || row.empty() || row[0].isNull())
         return std::nullopt;
     if (!row[0].isDateLike())
-        raise(932, "inconsistent datatypes: expected DATE got " + std::string(typeName(row[0].type())));
+        raise(932, {"DATE", std::string(typeName(row[0].type()))});
     return microsecondsOf(row[0]);
 }
 
@@ -401,7 +391,7 @@ bool runDbmsJob(SessionImpl &impl, const PrepareOnSession &prepare, int64_t job,
 {
     const DbmsJobRow row = readJob(impl.db, job);
     const int64_t started = instanceNowMicroseconds(impl.inst);
-    committed(impl, [&](sqlite3 *db) {
+    impl.inTransaction(kBookkeeping, [&](sqlite3 *db) {
         sqlite::Statement mark(db, "UPDATE cat_job SET this_date = ? WHERE job = ?");
         mark.bind(1, started).bind(2, job).run();
     });
@@ -436,7 +426,7 @@ bool runDbmsJob(SessionImpl &impl, const PrepareOnSession &prepare, int64_t job,
     }
     if (!succeeded && servicesOf(impl.inst)->stopping) {
         // Ended by the instance's close, not by a fault of its own: due again at the next start.
-        committed(impl, [&](sqlite3 *db) {
+        impl.inTransaction(kBookkeeping, [&](sqlite3 *db) {
             sqlite::Statement clear(db, "UPDATE cat_job SET this_date = NULL WHERE job = ?");
             clear.bind(1, job).run();
         });
@@ -445,7 +435,7 @@ bool runDbmsJob(SessionImpl &impl, const PrepareOnSession &prepare, int64_t job,
     const int64_t seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - clockStart).count();
     try {
-        committed(impl, [&](sqlite3 *db) {
+        impl.inTransaction(kBookkeeping, [&](sqlite3 *db) {
             if (succeeded && !nextDate && !markedBroken) {
                 sqlite::Statement drop(db, "DELETE FROM cat_job WHERE job = ?");
                 drop.bind(1, job).run();

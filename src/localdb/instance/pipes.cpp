@@ -10,7 +10,7 @@ namespace {
 
 [[noreturn]] void privilegeError(const std::string &name)
 {
-    raise(23322, "Privilege error accessing pipe " + name);
+    raise(23322, {name});
 }
 
 int64_t messageSize(const PipeMessage &message)

@@ -14,6 +14,10 @@ namespace localdb {
 
 namespace {
 
+// The queue's bookkeeping on a job session: from the queue's thread, after the run ended its
+// own transaction.
+constexpr SessionImpl::TransactionRules kBookkeeping{.locksSession = true};
+
 struct SchedulerJobRow {
     int64_t ownerId = 0;
     std::string type;
@@ -46,7 +50,7 @@ SchedulerJobRow readSchedulerJob(sqlite3 *db, const std::string &owner, const st
                                 "WHERE u.name = ? AND j.job_name = ?");
     query.bind(1, owner).bind(2, name);
     if (!query.step())
-        raise(27475, "\"" + owner + "\".\"" + name + "\" must be a job");
+        raise(27475, {quoted(owner) + "." + quoted(name)});
     SchedulerJobRow row;
     row.ownerId = query.integer(0);
     row.type = query.text(1);
@@ -71,19 +75,6 @@ std::string blockFor(const SchedulerJobRow &job)
     if (job.type == "STORED_PROCEDURE")
         return "BEGIN " + job.action + "; END;";
     return "BEGIN " + job.action + "\nEND;";
-}
-
-template <class Work> void committed(SessionImpl &session, Work &&work)
-{
-    std::lock_guard lock(session.mutex);
-    session.beginWrite();
-    try {
-        work(session.db);
-    } catch (...) {
-        session.rollback();
-        throw;
-    }
-    session.commit();
 }
 
 // The job's state and whether it stays enabled after a scheduled run; an empty state
@@ -157,7 +148,7 @@ std::optional<Error> runSchedulerJob(SessionImpl &impl, const PrepareOnSession &
     const SchedulerJobRow job = readSchedulerJob(impl.db, owner, name);
     const int64_t started = instanceNowMicroseconds(impl.inst);
     if (how != SchedulerRun::CurrentSession) {
-        committed(impl, [&](sqlite3 *db) {
+        impl.inTransaction(kBookkeeping, [&](sqlite3 *db) {
             sqlite::Statement mark(db, "UPDATE cat_scheduler_job SET state = 'RUNNING', last_start_date = ? "
                                        "WHERE owner_id = ? AND job_name = ?");
             mark.bind(1, started).bind(2, job.ownerId).bind(3, name).run();
@@ -184,7 +175,7 @@ std::optional<Error> runSchedulerJob(SessionImpl &impl, const PrepareOnSession &
     const bool stopRequested = queue && queue->takeStopRequest(owner + "." + name);
     const bool stopped = stopRequested && !succeeded;
     const bool closing = servicesOf(impl.inst)->stopping.load();
-    committed(impl, [&](sqlite3 *db) {
+    impl.inTransaction(kBookkeeping, [&](sqlite3 *db) {
         const int64_t failures = job.failureCount + (succeeded || stopped || closing ? 0 : 1);
         const int64_t runs = job.runCount + (succeeded ? 1 : 0);
         Outcome outcome;

@@ -4,31 +4,13 @@
 #include "localdb/catalog/catalog_schema.h"
 #include "localdb/engine/session_impl.h"
 #include "localdb/instance/clock.h"
+#include "localdb/types/text.h"
 
 #include <cctype>
 
 namespace localdb {
 
 namespace {
-
-// Upper case with every run of blanks as one space, so that a pattern matches however the
-// statement is laid out.
-std::string normalizedText(const std::string &text)
-{
-    std::string out;
-    bool blank = false;
-    for (char c : text) {
-        if (std::isspace(static_cast<unsigned char>(c))) {
-            blank = !out.empty();
-            continue;
-        }
-        if (blank)
-            out += ' ';
-        blank = false;
-        out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return out;
-}
 
 bool isKilled(SessionImpl &session)
 {
@@ -47,7 +29,7 @@ bool isKilled(SessionImpl &session)
     session.rollback();
     session.loggedOff = true;
     session.inst.unregisterSession(session.sid);
-    raise(28, "your session has been killed");
+    raise(28);
 }
 
 }  // namespace
@@ -57,7 +39,7 @@ void onLogon(SessionImpl &session)
     SystemState &state = session.inst.system();
     if (state.restricted && session.userId != kSysId &&
         !catalog::hasSystemPrivilege(session.db, session.userId, "RESTRICTED SESSION"))
-        raise(1035, "ORACLE only available to users with RESTRICTED SESSION privilege");
+        raise(1035);
     InstanceImpl *instance = &session.inst;
     session.baseClock = [instance] { return instanceNow(*instance); };
     std::lock_guard lock(state.mutex);
@@ -81,7 +63,7 @@ void beforeCall(SessionImpl &session, const std::string &text)
     std::lock_guard lock(state.mutex);
     if (state.faults.empty())
         return;
-    const std::string normalized = normalizedText(text);
+    const std::string normalized = upperWithSingleBlanks(text);
     for (auto fault = state.faults.begin(); fault != state.faults.end(); ++fault) {
         if (normalized.find(fault->pattern) == std::string::npos)
             continue;

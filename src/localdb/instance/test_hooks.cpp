@@ -7,6 +7,7 @@
 #include "localdb/instance/clock.h"
 #include "localdb/instance/damage.h"
 #include "localdb/types/storage.h"
+#include "localdb/types/text.h"
 
 #include <chrono>
 #include <cctype>
@@ -21,37 +22,16 @@ int64_t systemMicroseconds()
                std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-std::string usualText(int code)
+// An injected fault's text when the test gives none: Oracle's, with the values a real one shows.
+std::string usualMessage(int code)
 {
     switch (code) {
-    case 28: return "your session has been killed";
-    case 54: return "resource busy and acquire with NOWAIT specified or timeout expired";
-    case 60: return "deadlock detected while waiting for resource";
-    case 1013: return "user requested cancel of current operation";
-    case 1555: return "snapshot too old: rollback segment number 2 with name \"LARGERB\" too small";
-    case 1578: return "ORACLE data block corrupted (file # 4, block # 130)";
-    case 1652: return "unable to extend temp segment by 128 in tablespace TEMP";
-    case 3113: return "end-of-file on communication channel";
-    case 4031: return "unable to allocate 4096 bytes of shared memory";
-    default: return "injected failure";
+    case 1555: return oraMessage(code, {"2", "LARGERB"});
+    case 1578: return oraMessage(code, {"4", "130"});
+    case 1652: return oraMessage(code, {"128", "TEMP"});
+    case 4031: return oraMessage(code, {"4096"});
+    default: return oraText(code).empty() ? oraPrefixed(code, "injected failure") : oraMessage(code);
     }
-}
-
-std::string normalizedPattern(const std::string &pattern)
-{
-    std::string out;
-    bool blank = false;
-    for (char c : pattern) {
-        if (std::isspace(static_cast<unsigned char>(c))) {
-            blank = !out.empty();
-            continue;
-        }
-        if (blank)
-            out += ' ';
-        blank = false;
-        out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return out;
 }
 
 // Runs `work` in a write transaction on a connection of its own.
@@ -104,7 +84,7 @@ void injectFault(Instance &instance, const std::string &pattern, int code, int c
 {
     SystemState &state = instance.impl().system();
     std::lock_guard lock(state.mutex);
-    state.faults.push_back({normalizedPattern(pattern), code, oraMessage(code, text.empty() ? usualText(code) : text),
+    state.faults.push_back({upperWithSingleBlanks(pattern), code, text.empty() ? usualMessage(code) : oraPrefixed(code, text),
                             count});
     state.anyFaults = true;
 }

@@ -8,6 +8,7 @@
 #include "localdb/instance/jobs.h"
 #include "localdb/packages/registry.h"
 #include "localdb/types/storage.h"
+#include "localdb/types/text.h"
 
 namespace localdb::packages {
 
@@ -47,7 +48,7 @@ private:
     {
         const std::optional<double> job = call.number(0, "JOB");
         if (!job)
-            raise(23421, "job number  is not a job in the job queue");
+            raise(23421, {""});
         return static_cast<int64_t>(*job);
     }
 
@@ -69,14 +70,12 @@ private:
     static Value intervalArgument(BuiltinCall &call, size_t position)
     {
         std::string interval = call.text(position, "INTERVAL", "null");
-        std::string upper = interval;
-        for (char &c : upper)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const std::string upper = upperAscii(interval);
         if (upper == "NULL" || upper.empty())
             return Value();
         const std::optional<int64_t> next = evaluateJobInterval(preparer(call), interval);
         if (next && *next < toMicroseconds(call.context().now()))
-            raise(23420, "interval must evaluate to a time in the future");
+            raise(23420);
         return Value::text(interval);
     }
 
@@ -112,7 +111,7 @@ private:
         sqlite::Statement owner(session.db, "SELECT 1 FROM cat_job WHERE job = ? AND priv_user = ?");
         owner.bind(1, job).bind(2, session.userName);
         if (!owner.step())
-            raise(23421, "job number " + std::to_string(job) + " is not a job in the job queue");
+            raise(23421, {std::to_string(job)});
     }
 
     static void submit(BuiltinCall &call, bool givenNumber)
@@ -121,10 +120,10 @@ private:
         // A job runs in the submitter's own schema, so CREATE ANY JOB is not needed.
         if (session.userId != kSysId && !catalog::hasSystemPrivilege(session.db, session.userId, "CREATE JOB") &&
             !catalog::hasSystemPrivilege(session.db, session.userId, "CREATE ANY JOB"))
-            raise(27486, "insufficient privileges");
+            raise(27486);
         const std::string what = call.text(1, "WHAT");
         if (what.empty())
-            raise(6550, "PLS-00306: wrong number or types of arguments in call to 'SUBMIT'");
+            raisePls(306, {"SUBMIT"});
         const Value nextDate = dateArgument(call, 2, "NEXT_DATE");
         const Value interval = intervalArgument(call, 3);
         session.beginWrite();
@@ -134,7 +133,7 @@ private:
             sqlite::Statement taken(session.db, "SELECT 1 FROM cat_job WHERE job = ?");
             taken.bind(1, job);
             if (taken.step())
-                raise(1, "unique constraint (SYS.I_JOB_JOB) violated");
+                raise(1, {"SYS", "I_JOB_JOB"});
         } else {
             job = sqlite::queryInteger(session.db, "SELECT coalesce(max(job), 0) + 1 FROM cat_job");
         }
@@ -190,7 +189,7 @@ private:
         session.commit();
         std::string error;
         if (!runDbmsJob(session, preparer(call), job, error))
-            raise(12011, "execution of 1 jobs failed\n" + error);
+            raise(12011, {error});
     }
 };
 

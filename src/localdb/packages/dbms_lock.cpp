@@ -21,7 +21,7 @@ public:
             return false;
         const std::optional<double> seconds = call.number(0, "SECONDS");
         if (!seconds || *seconds < 0 || *seconds > 3600000)
-            raise(38148, "invalid time limit specified");
+            raise(38148);
         std::shared_ptr<InstanceServices> services;
         if (SessionImpl *session = call.session())
             services = servicesOf(session->inst);
@@ -29,9 +29,9 @@ public:
         const auto deadline = Clock::now() + std::chrono::microseconds(static_cast<int64_t>(*seconds * 1e6));
         while (Clock::now() < deadline) {
             if (call.breakRequested())
-                raise(1013, "user requested cancel of current operation");
+                raise(1013);
             if (services && services->stopping)
-                raise(1089, "immediate shutdown in progress - no operations are permitted");
+                raise(1089);
             const auto left = deadline - Clock::now();
             std::this_thread::sleep_for(std::min<Clock::duration>(left, std::chrono::milliseconds(20)));
         }

@@ -59,7 +59,7 @@ private:
         if (!state.outputEnabled)
             return;
         if (state.outputLimit && state.outputBytes + text.size() > *state.outputLimit)
-            raise(20000, "ORU-10027: buffer overflow, limit of " + std::to_string(*state.outputLimit) + " bytes");
+            raise(20000, {std::to_string(*state.outputLimit)});
         state.outputBytes += text.size();
         state.partialLine += text;
     }
@@ -94,7 +94,7 @@ private:
         const int64_t wanted = static_cast<int64_t>(call.number(1, "NUMLINES").value_or(0));
         plsql::TypeRef type = call.targetType(0, "LINES");
         if (!type || !type->isCollection())
-            raise(6550, "PLS-00306: wrong number or types of arguments in call to 'GET_LINES'");
+            raisePls(306, {"GET_LINES"});
         plsql::PlValue lines = plsql::defaultValue(type);
         lines.collection->isNull = false;
         int64_t count = 0;

@@ -6,6 +6,7 @@
 #include "localdb/instance/services.h"
 #include "localdb/packages/registry.h"
 #include "localdb/plsql/interpreter.h"
+#include "localdb/types/text.h"
 
 #include <cstdio>
 
@@ -47,12 +48,10 @@ std::string pipeName(BuiltinCall &call)
 {
     std::string name = call.text(0, "PIPENAME");
     if (name.empty())
-        raise(23321, "Pipename may not be null");
+        raise(23321, {"null"});
     if (name.size() > 128)
-        raise(23321, "Pipename may not be longer than 128 characters");
-    for (char &c : name)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return name;
+        raise(23321, {"longer than 128 characters"});
+    return upperAscii(std::move(name));
 }
 
 class DbmsPipe : public Package {
@@ -106,9 +105,9 @@ private:
     {
         return [&call, services] {
             if (services->stopping)
-                raise(1089, "immediate shutdown in progress - no operations are permitted");
+                raise(1089);
             if (call.breakRequested())
-                raise(1013, "user requested cancel of current operation");
+                raise(1013);
         };
     }
 
@@ -123,12 +122,12 @@ private:
         PipeBuffers &buffers = buffersOf(call);
         Value item = call.argument(0, "ITEM");
         if (item.type() == OraType::Boolean)
-            raise(6550, "PLS-00306: wrong number or types of arguments in call to 'PACK_MESSAGE'");
+            raisePls(306, {"PACK_MESSAGE"});
         if (item.type() == OraType::Char || item.type() == OraType::Clob || item.type() == OraType::Long)
             item = item.isNull() ? Value() : Value::text(item.asText());
         const int64_t size = pipeItemSize(item);
         if (buffers.outgoingBytes + size > kBufferSize)
-            raise(6558, "buffer in dbms_pipe package is full. No more items allowed");
+            raise(6558);
         buffers.outgoingBytes += size;
         buffers.outgoing.push_back(std::move(item));
     }
@@ -137,15 +136,14 @@ private:
     {
         PipeBuffers &buffers = buffersOf(call);
         if (buffers.nextItem >= buffers.incoming.size())
-            raise(6556, "the pipe is empty, cannot fulfill the unpack_message request");
+            raise(6556);
         const Value &item = buffers.incoming[buffers.nextItem];
         plsql::TypeRef target = call.targetType(0, "ITEM");
         if (target && target->kind == plsql::TypeKind::Scalar) {
             const int wanted = itemTypeCode(Value::null(target->scalar));
             const int actual = itemTypeCode(item);
             if (wanted != actual)
-                raise(6559, "wrong datatype requested, " + std::to_string(wanted) + ", actual datatype is " +
-                                std::to_string(actual));
+                raise(6559, {std::to_string(wanted), std::to_string(actual)});
         }
         call.assign(0, "ITEM", item);
         ++buffers.nextItem;

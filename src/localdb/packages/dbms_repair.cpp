@@ -8,6 +8,7 @@
 #include "localdb/instance/damage.h"
 #include "localdb/packages/package_sql.h"
 #include "localdb/packages/registry.h"
+#include "localdb/types/text.h"
 
 #include <set>
 
@@ -37,20 +38,13 @@ const char *const kOrphanColumns =
     "INDEX_ID NUMBER NOT NULL, TABLE_NAME VARCHAR2(128) NOT NULL, PART_NAME VARCHAR2(128), "
     "TABLE_ID NUMBER NOT NULL, KEYROWID ROWID NOT NULL, KEY ROWID NOT NULL, DUMP_TIMESTAMP DATE NOT NULL)";
 
-std::string upper(std::string text)
-{
-    for (char &c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // Names go into SQL text, so only plain identifiers are taken.
 std::string checkedName(const std::string &name)
 {
-    const std::string upperName = upper(name);
+    const std::string upperName = upperAscii(name);
     if (upperName.empty() || upperName.size() > 128 || !std::isalpha(static_cast<unsigned char>(upperName[0])) ||
         upperName.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_$#") != std::string::npos)
-        raise(44003, "invalid SQL name");
+        raise(44003);
     return upperName;
 }
 
@@ -80,7 +74,7 @@ void requireAlter(SessionImpl &session, const catalog::ObjectRef &table)
         catalog::hasObjectPrivilege(session.db, session.userId, table.id, "ALTER") ||
         catalog::hasSystemPrivilege(session.db, session.userId, "ALTER ANY TABLE"))
         return;
-    raise(1031, "insufficient privileges");
+    raise(1031);
 }
 
 class DbmsRepair : public Package {
@@ -131,10 +125,10 @@ private:
         const std::string fallback = type == kOrphanTable ? "ORPHAN_KEY_TABLE" : "REPAIR_TABLE";
         const std::string table = checkedName(call.text(0, "TABLE_NAME", fallback));
         if (type != kRepairTable && type != kOrphanTable)
-            raise(24124, "invalid TABLE_TYPE parameter passed");
+            raise(24124);
         const char *prefix = type == kRepairTable ? "REPAIR_" : "ORPHAN_";
         if (table.rfind(prefix, 0) != 0)
-            raise(24129, "table name " + table + " does not start with " + prefix + " prefix");
+            raise(24129, {table, prefix});
         const std::string qualified = "SYS." + table;
         if (action == kCreateAction)
             runAsSys(session, "CREATE TABLE " + qualified + (type == kRepairTable ? kRepairColumns : kOrphanColumns));
@@ -143,7 +137,7 @@ private:
         else if (action == kDropAction)
             runAsSys(session, "DROP TABLE " + qualified);
         else
-            raise(24125, "invalid ACTION parameter passed");
+            raise(24125);
     }
 
     static catalog::ObjectRef findTable(SessionImpl &session, BuiltinCall &call)
@@ -153,7 +147,7 @@ private:
         auto user = catalog::findUser(session.db, schema);
         auto found = user ? catalog::findObject(session.db, user->id, object) : std::nullopt;
         if (!found || found->type != "TABLE" || !canSee(session, *found))
-            raise(942, "table or view does not exist");
+            raise(942);
         return *found;
     }
 
@@ -212,12 +206,12 @@ private:
         requireAlter(session, table);
         const int flags = static_cast<int>(call.number(3, "FLAGS").value_or(kSkipFlag));
         if (flags != kSkipFlag && flags != kNoskipFlag)
-            raise(24128, "invalid FLAGS parameter passed");
-        session.beginWrite();
-        sqlite::Statement skip(session.db, "UPDATE cat_damage SET skip = ? WHERE obj_id = ?");
-        skip.bind(1, flags == kSkipFlag ? 1 : 0).bind(2, table.id).run();
-        session.commit();
-        session.inst.bumpDdlGeneration();
+            raise(24128);
+        // Statements read the damage marks when they are translated.
+        session.inTransaction({.changesDefinitions = true}, [&](sqlite3 *db) {
+            sqlite::Statement skip(db, "UPDATE cat_damage SET skip = ? WHERE obj_id = ?");
+            skip.bind(1, flags == kSkipFlag ? 1 : 0).bind(2, table.id).run();
+        });
     }
 
     // DUMP_ORPHAN_KEYS(schema_name, object_name, partition_name, object_type, repair_table_name,
@@ -231,14 +225,14 @@ private:
         auto user = catalog::findUser(session.db, schema);
         auto index = user ? catalog::findObject(session.db, user->id, indexName, catalog::namespaceOf("INDEX")) : std::nullopt;
         if (!index || index->type != "INDEX")
-            raise(1418, "specified index does not exist");
+            raise(1418);
         sqlite::Statement owner(session.db, "SELECT table_id FROM cat_index WHERE obj_id = ?");
         owner.bind(1, index->id);
         owner.step();
         auto table = catalog::findObject(session.db, owner.integer(0));
         owner.reset();
         if (!table || !canSee(session, *table))
-            raise(1418, "specified index does not exist");
+            raise(1418);
         int64_t count = 0;
         if (auto damage = tableDamage(session.db, table->id)) {
             for (int64_t rowid : damagedRows(session.db, catalog::storedName(table->owner, table->name), damage->fromRowid)) {

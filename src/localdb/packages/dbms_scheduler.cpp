@@ -9,6 +9,7 @@
 #include "localdb/instance/jobs.h"
 #include "localdb/packages/registry.h"
 #include "localdb/types/storage.h"
+#include "localdb/types/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -19,17 +20,13 @@ namespace localdb::packages {
 
 namespace {
 
+// The package's procedures commit what the caller had pending and what they change.
+constexpr SessionImpl::TransactionRules kImplicitCommit{.commitsPending = true, .locksSession = true};
+
 constexpr int64_t kLoggingOff = 32;
 constexpr int64_t kLoggingRuns = 64;
 constexpr int64_t kLoggingFailedRuns = 128;
 constexpr int64_t kLoggingFull = 256;
-
-std::string upper(std::string text)
-{
-    for (char &c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 std::string trimmed(const std::string &text)
 {
@@ -59,8 +56,8 @@ std::string namePart(const std::string &part, const std::string &whole)
                            return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#';
                        });
     if (!valid)
-        raise(27452, whole + " is an invalid name for a database object.");
-    return upper(text);
+        raise(27452, {whole});
+    return upperAscii(text);
 }
 
 JobName parseJobName(SessionImpl &session, const std::string &text)
@@ -77,7 +74,7 @@ JobName parseJobName(SessionImpl &session, const std::string &text)
     sqlite::Statement user(session.db, "SELECT user_id FROM cat_user WHERE name = ? AND is_role = 0");
     user.bind(1, job.owner);
     if (!user.step())
-        raise(1435, "user does not exist");
+        raise(1435);
     job.ownerId = user.integer(0);
     return job;
 }
@@ -97,7 +94,7 @@ std::vector<JobName> parseJobList(SessionImpl &session, const std::string &text)
         start = comma + 1;
     }
     if (jobs.empty())
-        raise(27452, "'' is an invalid name for a database object.");
+        raise(27452, {"''"});
     return jobs;
 }
 
@@ -110,7 +107,7 @@ void requireCreate(SessionImpl &session, const JobName &job)
 {
     const bool own = job.ownerId == session.userId;
     if (!holds(session, "CREATE ANY JOB") && !(own && holds(session, "CREATE JOB")))
-        raise(27486, "insufficient privileges");
+        raise(27486);
 }
 
 struct JobRow {
@@ -150,11 +147,11 @@ JobRow requireJob(SessionImpl &session, const JobName &job, bool alsoManager = f
 {
     std::optional<JobRow> row = findJob(session.db, job);
     if (!row)
-        raise(27475, job.quoted() + " must be a job");
+        raise(27475, {job.quoted()});
     const bool allowed = job.ownerId == session.userId || holds(session, "CREATE ANY JOB") ||
                          (alsoManager && holds(session, "MANAGE SCHEDULER"));
     if (!allowed)
-        raise(27486, "insufficient privileges");
+        raise(27486);
     return *row;
 }
 
@@ -173,22 +170,6 @@ std::optional<int64_t> nextRunOf(const JobRow &job, int64_t now)
     if (next && job.endDate && *next > *job.endDate)
         return std::nullopt;
     return next;
-}
-
-// Runs `work` on the caller's connection as a transaction of its own, after committing
-// what the caller had pending.
-template <class Work> void committed(SessionImpl &session, Work &&work)
-{
-    std::lock_guard lock(session.mutex);
-    session.commit();
-    session.beginWrite();
-    try {
-        work(session.db);
-    } catch (...) {
-        session.rollback();
-        throw;
-    }
-    session.commit();
 }
 
 void wakeQueue(SessionImpl &session)
@@ -230,9 +211,9 @@ std::optional<int64_t> timestampArgument(BuiltinCall &call, size_t position, con
 
 std::string jobType(const std::string &text)
 {
-    const std::string type = upper(trimmed(text));
+    const std::string type = upperAscii(trimmed(text));
     if (type != "PLSQL_BLOCK" && type != "STORED_PROCEDURE")
-        raise(27465, "invalid value " + text + " for attribute JOB_TYPE");
+        raise(27465, {text, "JOB_TYPE"});
     return type;
 }
 
@@ -272,11 +253,11 @@ constexpr Attribute kAttributes[] = {
 
 const Attribute &findAttribute(const std::string &text)
 {
-    const std::string name = upper(trimmed(text));
+    const std::string name = upperAscii(trimmed(text));
     for (const Attribute &attribute : kAttributes)
         if (name == attribute.name)
             return attribute;
-    raise(27469, text + " is not a valid job attribute");
+    raise(27469, {text});
 }
 
 std::string loggingLevelName(int64_t level)
@@ -286,7 +267,7 @@ std::string loggingLevelName(int64_t level)
     case kLoggingRuns: return "RUNS";
     case kLoggingFailedRuns: return "FAILED RUNS";
     case kLoggingFull: return "FULL";
-    default: raise(27465, "invalid value " + std::to_string(level) + " for attribute LOGGING_LEVEL");
+    default: raise(27465, {std::to_string(level), "LOGGING_LEVEL"});
     }
 }
 
@@ -294,8 +275,7 @@ std::string loggingLevelName(int64_t level)
 Value attributeValue(BuiltinCall &call, const Attribute &attribute, const Value &value, int64_t now)
 {
     const auto invalid = [&]() -> Value {
-        raise(27465, "invalid value " + (value.isNull() ? std::string("NULL") : displayText(value, call.context())) +
-                         " for attribute " + attribute.name);
+        raise(27465, {(value.isNull() ? std::string("NULL") : displayText(value, call.context())), attribute.name});
     };
     if (value.isNull())
         return attribute.kind == AttributeKind::Number || attribute.kind == AttributeKind::Timestamp ||
@@ -332,7 +312,7 @@ Value attributeValue(BuiltinCall &call, const Attribute &attribute, const Value 
         if (attribute.column == std::string("job_type"))
             return Value::text(jobType(text));
         if (attribute.column == std::string("job_class"))
-            return Value::text(upper(trimmed(text)));
+            return Value::text(upperAscii(trimmed(text)));
         return Value::text(text);
     }
     return invalid();
@@ -389,21 +369,21 @@ private:
         const std::string type = jobType(call.text(1, "JOB_TYPE"));
         const std::string action = call.text(2, "JOB_ACTION");
         if (trimmed(action).empty())
-            raise(27465, "invalid value NULL for attribute JOB_ACTION");
+            raise(27465, {"NULL", "JOB_ACTION"});
         JobRow row;
         row.startDate = timestampArgument(call, 4, "START_DATE");
         row.repeatInterval = trimmed(call.text(5, "REPEAT_INTERVAL"));
         row.endDate = timestampArgument(call, 6, "END_DATE");
         checkRepeatInterval(row.repeatInterval, now(session));
         if (row.endDate && *row.endDate < row.startDate.value_or(now(session)))
-            raise(27483, job.quoted() + " has an invalid END_DATE");
-        const std::string jobClass = upper(trimmed(call.text(7, "JOB_CLASS", "DEFAULT_JOB_CLASS")));
+            raise(27483, {job.quoted()});
+        const std::string jobClass = upperAscii(trimmed(call.text(7, "JOB_CLASS", "DEFAULT_JOB_CLASS")));
         const bool enabled = call.boolean(8, "ENABLED").value_or(false);
         const bool autoDrop = call.boolean(9, "AUTO_DROP").value_or(true);
         const std::string comments = call.text(10, "COMMENTS");
-        committed(session, [&](sqlite3 *db) {
+        session.inTransaction(kImplicitCommit, [&](sqlite3 *db) {
             if (findJob(db, job))
-                raise(27477, job.quoted() + " already exists");
+                raise(27477, {job.quoted()});
             sqlite::Statement insert(db, "INSERT INTO cat_scheduler_job(owner_id, job_name, job_type, job_action, "
                                          "start_date, repeat_interval, end_date, job_class, enabled, state, auto_drop, "
                                          "comments, created) VALUES(?, ?, ?, ?, ?, ?, ?, ?, 'FALSE', 'DISABLED', ?, ?, ?)");
@@ -435,8 +415,8 @@ private:
         const Value value = toNull ? Value() : attributeValue(call, attribute, call.argument(2, "VALUE"), now(session));
         if (toNull && (attribute.kind == AttributeKind::Boolean || attribute.kind == AttributeKind::LoggingLevel ||
                        attribute.column == std::string("job_action") || attribute.column == std::string("job_type")))
-            raise(27465, std::string("invalid value NULL for attribute ") + attribute.name);
-        committed(session, [&](sqlite3 *db) {
+            raise(27465, {"NULL", attribute.name});
+        session.inTransaction(kImplicitCommit, [&](sqlite3 *db) {
             requireJob(session, job);
             sqlite::Statement update(db, std::string("UPDATE cat_scheduler_job SET ") + attribute.column +
                                              " = ? WHERE owner_id = ? AND job_name = ?");
@@ -449,7 +429,7 @@ private:
             update.bind(2, job.ownerId).bind(3, job.name).run();
             const JobRow row = *findJob(db, job);
             if (row.endDate && row.startDate && *row.endDate < *row.startDate)
-                raise(27483, job.quoted() + " has an invalid END_DATE");
+                raise(27483, {job.quoted()});
             if (attribute.reschedules && row.enabled) {
                 JobRow fresh = row;
                 if (attribute.column == std::string("start_date"))
@@ -464,7 +444,7 @@ private:
     {
         SessionImpl &session = call.requireSession();
         const std::vector<JobName> jobs = parseJobList(session, call.text(0, "NAME"));
-        committed(session, [&](sqlite3 *db) {
+        session.inTransaction(kImplicitCommit, [&](sqlite3 *db) {
             for (const JobName &job : jobs) {
                 const JobRow row = requireJob(session, job);
                 if (!row.enabled)
@@ -479,11 +459,11 @@ private:
         SessionImpl &session = call.requireSession();
         const std::vector<JobName> jobs = parseJobList(session, call.text(0, "NAME"));
         const bool force = call.boolean(1, "FORCE").value_or(false);
-        committed(session, [&](sqlite3 *db) {
+        session.inTransaction(kImplicitCommit, [&](sqlite3 *db) {
             for (const JobName &job : jobs) {
                 const JobRow row = requireJob(session, job);
                 if (row.state == "RUNNING" && !force)
-                    raise(27478, "job " + job.quoted() + " is running");
+                    raise(27478, {job.quoted()});
                 // A forced disable lets the running run finish; it leaves the job disabled.
                 sqlite::Statement update(db, "UPDATE cat_scheduler_job SET enabled = 'FALSE', state = 'DISABLED' "
                                              "WHERE owner_id = ? AND job_name = ?");
@@ -500,14 +480,14 @@ private:
         const JobRow row = requireJob(session, job);
         std::shared_ptr<JobQueue> queue = jobQueueOf(session.inst);
         if (row.state == "RUNNING")
-            raise(27478, "job " + job.quoted() + " is running");
+            raise(27478, {job.quoted()});
         {
             std::lock_guard lock(session.mutex);
             session.commit();
         }
         if (!currentSession) {
             if (!queue || !queue->runSchedulerJobNow(job.key(), job.owner, now(session)))
-                raise(27478, "job " + job.quoted() + " is running");
+                raise(27478, {job.quoted()});
             return;
         }
         const PrepareOnSession prepare = [&call](const std::string &sql) -> Statement & { return call.prepare(sql); };
@@ -524,12 +504,12 @@ private:
         const std::vector<JobName> jobs = parseJobList(session, call.text(0, "JOB_NAME"));
         const bool force = call.boolean(1, "FORCE").value_or(false);
         if (force && !holds(session, "MANAGE SCHEDULER"))
-            raise(27486, "insufficient privileges");
+            raise(27486);
         std::shared_ptr<JobQueue> queue = jobQueueOf(session.inst);
         for (const JobName &job : jobs) {
             requireJob(session, job, true);
             if (!queue || !queue->breakSchedulerJob(job.key()))
-                raise(27366, "job " + job.quoted() + " is not running");
+                raise(27366, {job.quoted()});
         }
         {
             std::lock_guard lock(session.mutex);
@@ -569,11 +549,11 @@ private:
             // while its session is still logging off.
             const bool running = row.state == "RUNNING";
             if (running && !force)
-                raise(27478, "job " + job.quoted() + " is running");
+                raise(27478, {job.quoted()});
             if (running && queue && queue->breakSchedulerJob(job.key()))
                 waitForEnd(*queue, job.key());
         }
-        committed(session, [&](sqlite3 *db) {
+        session.inTransaction(kImplicitCommit, [&](sqlite3 *db) {
             for (const JobName &job : jobs) {
                 sqlite::Statement drop(db, "DELETE FROM cat_scheduler_job WHERE owner_id = ? AND job_name = ?");
                 drop.bind(1, job.ownerId).bind(2, job.name).run();

@@ -2,6 +2,7 @@
 
 #include "localdb/engine/session_impl.h"
 #include "localdb/packages/registry.h"
+#include "localdb/types/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -40,19 +41,17 @@ private:
     {
         SessionImpl &session = call.requireSession();
         if (identifier.size() > 64)
-            raise(6502, "PL/SQL: numeric or value error: character string buffer too small");
+            raise(6502, {": character string buffer too small"});
         session.inst.updateSession(session.sid, [&](SessionInfo &info) { info.clientIdentifier = identifier; });
     }
 
     // SET_NLS('NLS_DATE_FORMAT', '''YYYY-MM-DD''') works as ALTER SESSION SET does.
     static void setNls(BuiltinCall &call)
     {
-        std::string parameter = call.text(0, "PARAM");
-        for (char &c : parameter)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const std::string parameter = upperAscii(call.text(0, "PARAM"));
         for (char c : parameter)
             if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
-                raise(2248, "invalid option for ALTER SESSION");
+                raise(2248);
         // The value is SQL text as in Oracle, but only a quoted literal or a plain word.
         const std::string value = call.text(1, "VALUE");
         const bool quoted = value.size() >= 2 && value.front() == '\'' && value.back() == '\'' &&
@@ -61,7 +60,7 @@ private:
             return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.';
         });
         if (!quoted && !word)
-            raise(2248, "invalid option for ALTER SESSION");
+            raise(2248);
         call.prepare("ALTER SESSION SET " + parameter + " = " + value).execute();
     }
 };

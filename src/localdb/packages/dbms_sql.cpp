@@ -15,27 +15,6 @@ namespace localdb::packages {
 
 namespace {
 
-enum class TypeFamily { Text, Number, Date, Raw, Other };
-
-TypeFamily familyOf(OraType type)
-{
-    switch (type) {
-    case OraType::Varchar2:
-    case OraType::Char:
-    case OraType::NVarchar2:
-    case OraType::Long:
-    case OraType::Clob:
-    case OraType::RowId: return TypeFamily::Text;
-    case OraType::Number: return TypeFamily::Number;
-    case OraType::Date:
-    case OraType::Timestamp: return TypeFamily::Date;
-    case OraType::Raw:
-    case OraType::LongRaw:
-    case OraType::Blob: return TypeFamily::Raw;
-    default: return TypeFamily::Other;
-    }
-}
-
 struct DefinedColumn {
     OraType type = OraType::Varchar2;
     int size = 0;  // for text columns: the longest value COLUMN_VALUE hands back (0: any)
@@ -68,7 +47,7 @@ int64_t integerArgument(BuiltinCall &call, size_t position, const std::string &n
 {
     const std::optional<double> value = call.number(position, name);
     if (!value)
-        raise(1001, "invalid cursor");
+        raise(1001);
     return static_cast<int64_t>(*value);
 }
 
@@ -136,14 +115,14 @@ private:
         SqlCursors &all = cursorsOf(call);
         auto found = all.cursors.find(integerArgument(call, 0, "C"));
         if (found == all.cursors.end())
-            raise(1001, "invalid cursor");
+            raise(1001);
         return found->second;
     }
 
     static Statement &parsedStatement(SqlCursor &cursor)
     {
         if (!cursor.statement)
-            raise(1003, "no statement parsed");
+            raise(1003);
         return *cursor.statement;
     }
 
@@ -162,7 +141,7 @@ private:
         SqlCursor &cursor = cursorOf(call);
         const std::string text = call.text(1, "STATEMENT");
         if (!call.has(2, "LANGUAGE_FLAG"))
-            raise(6550, "PLS-00306: wrong number or types of arguments in call to 'PARSE'");
+            raisePls(306, {"PARSE"});
         cursor = SqlCursor();
         auto statement = std::make_unique<StatementImpl>(session.shared_from_this(), text);
         statement->translated = session.translation(text);
@@ -180,7 +159,7 @@ private:
         const std::string name = normalizeBindName(call.text(1, "NAME"));
         const auto &names = statement.bindNames();
         if (std::find(names.begin(), names.end(), name) == names.end())
-            raise(1006, "bind variable does not exist");
+            raise(1006);
         Value value = call.argument(2, "VALUE");
         if (value.isNull())
             value = Value::null(argumentType(call, 2, "VALUE"));
@@ -192,10 +171,10 @@ private:
         SqlCursor &cursor = cursorOf(call);
         Statement &statement = parsedStatement(cursor);
         if (statement.kind() != StatementKind::Query)
-            raise(1007, "variable not in select list");
+            raise(1007);
         const int64_t position = integerArgument(call, 1, "POSITION");
         if (position < 1 || position > static_cast<int64_t>(statement.impl().translated->columns.size()))
-            raise(1007, "variable not in select list");
+            raise(1007);
         DefinedColumn column;
         column.type = argumentType(call, 2, "COLUMN");
         column.size = static_cast<int>(call.number(3, "COLUMN_SIZE").value_or(0));
@@ -217,7 +196,7 @@ private:
     {
         Statement &statement = parsedStatement(cursor);
         if (statement.kind() != StatementKind::Query || !statement.cursor())
-            raise(1002, "fetch out of sequence");
+            raise(1002);
         cursor.hasRow = statement.fetch(cursor.row);
         if (cursor.hasRow)
             ++cursor.rowsFetched;
@@ -234,10 +213,10 @@ private:
         const bool fetched = fetchRow(call, cursor);
         if (call.boolean(1, "EXACT").value_or(false)) {
             if (!fetched)
-                raise(1403, "no data found");
+                raise(1403);
             std::vector<Value> extra;
             if (parsedStatement(cursor).fetch(extra))
-                raise(1422, "exact fetch returns more than requested number of rows");
+                raise(1422);
         }
         call.setResult(Value::integer(fetched ? 1 : 0));
     }
@@ -248,15 +227,15 @@ private:
         const int64_t position = integerArgument(call, 1, "POSITION");
         auto defined = cursor.defined.find(position);
         if (defined == cursor.defined.end())
-            raise(1007, "variable not in select list");
+            raise(1007);
         if (familyOf(argumentType(call, 2, "VALUE")) != familyOf(defined->second.type))
-            raise(6562, builtinPackageErrorText(6562));
+            raise(6562);
         if (!cursor.hasRow)
-            raise(1002, "fetch out of sequence");
+            raise(1002);
         Value value = cursor.row[static_cast<size_t>(position - 1)];
         if (!value.isNull())
             value = convert(value, defined->second.type, call.context());
-        if (defined->second.size > 0 && familyOf(defined->second.type) == TypeFamily::Text && !value.isNull() &&
+        if (defined->second.size > 0 && familyOf(defined->second.type) == TypeFamily::Character && !value.isNull() &&
             static_cast<int>(value.asText().size()) > defined->second.size)
             plsql::valueError("character string buffer too small");
         call.assign(2, "VALUE", value);
@@ -268,7 +247,7 @@ private:
         const std::string name = normalizeBindName(call.text(1, "NAME"));
         const auto &names = statement.bindNames();
         if (std::find(names.begin(), names.end(), name) == names.end())
-            raise(1006, "bind variable does not exist");
+            raise(1006);
         Value value = statement.boundValue(name);
         const OraType wanted = argumentType(call, 2, "VALUE");
         if (!value.isNull() && familyOf(wanted) != TypeFamily::Other)
@@ -287,7 +266,7 @@ private:
     {
         SqlCursors &all = cursorsOf(call);
         if (all.cursors.erase(integerArgument(call, 0, "C")) == 0)
-            raise(1001, "invalid cursor");
+            raise(1001);
         call.assign(0, "C", Value::null(OraType::Number));
     }
 };

@@ -18,7 +18,7 @@ public:
         if (member == "FORMAT_ERROR_STACK") {
             call.setResult(Value::text(current ? std::string(current->message()) + "\n" : std::string()));
         } else if (member == "FORMAT_ERROR_BACKTRACE") {
-            call.setResult(Value::text(current ? "ORA-06512: at line " + std::to_string(call.line()) + "\n"
+            call.setResult(Value::text(current ? oraMessage(6512, {"line " + std::to_string(call.line())}) + "\n"
                                                : std::string()));
         } else if (member == "FORMAT_CALL_STACK") {
             call.setResult(Value::text(callStack(call)));

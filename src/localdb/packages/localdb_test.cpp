@@ -20,7 +20,7 @@ public:
     {
         SessionImpl &session = call.requireSession();
         if (session.userId != kSysId && !catalog::hasSystemPrivilege(session.db, session.userId, "ALTER SYSTEM"))
-            raise(1031, "insufficient privileges");
+            raise(1031);
         Instance &instance = *session.instance;
         if (member == "SET_CLOCK") {
             const Value at = convert(call.argument(0, "AT"), OraType::Timestamp, call.context());
@@ -49,17 +49,10 @@ private:
     // On the caller's own connection, committed as DDL would be.
     static void damage(SessionImpl &session, BuiltinCall &call)
     {
-        session.commit();
-        session.beginWrite();
-        try {
-            markTableDamaged(session.db, call.text(0, "OWNER"), call.text(1, "TABLE_NAME"),
+        session.inTransaction(kAsDdl, [&](sqlite3 *db) {
+            markTableDamaged(db, call.text(0, "OWNER"), call.text(1, "TABLE_NAME"),
                              static_cast<int64_t>(call.number(2, "FROM_ROW").value_or(1)));
-            session.commit();
-        } catch (...) {
-            session.rollback();
-            throw;
-        }
-        session.inst.bumpDdlGeneration();
+        });
     }
 };
 

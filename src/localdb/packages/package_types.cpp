@@ -44,24 +44,4 @@ int builtinPackageExceptionCode(const std::string &package, const std::string &n
     return found == codes.end() ? 0 : found->second;
 }
 
-std::string builtinPackageErrorText(int code)
-{
-    switch (code) {
-    case 29280: return "invalid directory path";
-    case 29281: return "invalid mode";
-    case 29282: return "invalid file ID";
-    case 29283: return "invalid file operation";
-    case 29284: return "file read error";
-    case 29285: return "file write error";
-    case 29286: return "internal error";
-    case 29287: return "invalid maximum line size";
-    case 29288: return "invalid file name";
-    case 29289: return "directory access denied";
-    case 29291: return "file remove operation failed";
-    case 29292: return "file rename operation failed";
-    case 6562: return "type of out argument must match type of column or bind variable";
-    default: return {};
-    }
-}
-
 }  // namespace localdb::packages

@@ -14,7 +14,4 @@ plsql::TypeRef builtinPackageType(const std::string &package, const std::string 
 // The Oracle error code behind exception `name` of built-in package `package`, or 0.
 int builtinPackageExceptionCode(const std::string &package, const std::string &name);
 
-// Oracle's text for one of those codes ("invalid directory path"), empty for another code.
-std::string builtinPackageErrorText(int code);
-
 }  // namespace localdb::packages

@@ -71,7 +71,7 @@ void requireExecute(SessionImpl *session, const std::string &name)
                (isPublic && catalog::hasSystemPrivilege(session->db, session->userId, "EXECUTE ANY PROCEDURE"))) {
         return;
     }
-    raise(6550, "PLS-00201: identifier '" + name + "' must be declared");
+    raisePls(201, {name});
 }
 
 std::string BuiltinCall::text(size_t position, const std::string &name, const std::string &fallback)
@@ -100,7 +100,7 @@ std::optional<bool> BuiltinCall::boolean(size_t position, const std::string &nam
     if (value.isNull())
         return std::nullopt;
     if (value.type() != OraType::Boolean)
-        raise(6550, "PLS-00306: wrong number or types of arguments in call");
+        raisePls(306, {member()});
     return value.asBool();
 }
 
@@ -108,7 +108,7 @@ SessionImpl &BuiltinCall::requireSession()
 {
     if (SessionImpl *found = session())
         return *found;
-    raise(6550, "PLS-00201: this built-in package needs a database session");
+    raise(1012);
 }
 
 }  // namespace localdb::packages

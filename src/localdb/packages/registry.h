@@ -37,6 +37,8 @@ public:
     virtual bool has(size_t position, const std::string &name) const = 0;
     virtual Value argument(size_t position, const std::string &name) = 0;
     virtual size_t argumentCount() const = 0;
+    // The member called (upper case), as error texts name it.
+    virtual const std::string &member() const = 0;
     // The declared type of the variable passed for an OUT parameter (UNPACK_MESSAGE picks
     // its overload by it, GET_LINES builds a collection of it); null when unknown.
     virtual plsql::TypeRef targetType(size_t position, const std::string &name) = 0;

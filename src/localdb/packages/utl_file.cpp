@@ -10,6 +10,7 @@
 #include "localdb/packages/package_types.h"
 #include "localdb/packages/registry.h"
 #include "localdb/plsql/interpreter.h"
+#include "localdb/types/text.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -24,11 +25,6 @@ namespace fs = std::filesystem;
 
 constexpr int64_t kDefaultLineSize = 1024;
 constexpr int64_t kMaxLineSize = 32767;
-
-[[noreturn]] void fail(int code)
-{
-    raise(code, builtinPackageErrorText(code));
-}
 
 enum class Access { Read, Write };
 
@@ -84,31 +80,31 @@ std::vector<std::string> utlFileDirs(SessionImpl &session)
 fs::path resolveLocation(SessionImpl &session, const std::string &location, Access access)
 {
     if (location.empty())
-        fail(29280);
+        raise(29280);
     if (auto directory = catalog::findObject(session.db, kSysId, location, catalog::kDirectoryNamespace)) {
         const char *privilege = access == Access::Read ? "READ" : "WRITE";
         if (session.userId != kSysId && !catalog::hasObjectPrivilege(session.db, session.userId, directory->id, privilege))
-            fail(29289);
+            raise(29289);
         sqlite::Statement query(session.db, "SELECT path FROM cat_directory WHERE obj_id = ?");
         query.bind(1, directory->id);
         if (!query.step())
-            fail(29280);
+            raise(29280);
         std::error_code error;
         fs::path real = fs::canonical(query.text(0), error);
         if (error || !fs::is_directory(real))
-            fail(29283);
+            raise(29283);
         return real;
     }
     std::error_code error;
     const fs::path wanted = fs::canonical(location, error);
     if (error || !fs::path(location).is_absolute())
-        fail(29280);
+        raise(29280);
     for (const std::string &entry : utlFileDirs(session)) {
         std::error_code entryError;
         if (entry == "*" || fs::canonical(entry, entryError) == wanted)
             return wanted;
     }
-    fail(29280);
+    raise(29280);
 }
 
 // The file's real path in `folder`: symbolic links are followed, and a name that leads
@@ -116,7 +112,7 @@ fs::path resolveLocation(SessionImpl &session, const std::string &location, Acce
 fs::path resolveFile(const fs::path &folder, const std::string &name)
 {
     if (name.empty())
-        fail(29288);
+        raise(29288);
     const fs::path joined = folder / name;
     std::error_code error;
     fs::path real;
@@ -126,11 +122,11 @@ fs::path resolveFile(const fs::path &folder, const std::string &name)
     } else {
         const fs::path leaf = joined.filename();
         if (leaf.empty() || leaf == "." || leaf == "..")
-            fail(29283);
+            raise(29283);
         real = fs::canonical(joined.parent_path(), error) / leaf;
     }
     if (error || !isInside(real, folder) || real == folder)
-        fail(29283);
+        raise(29283);
     return real;
 }
 
@@ -190,22 +186,20 @@ private:
     {
         OpenFile *file = findOpen(call);
         if (!file)
-            fail(29282);
+            raise(29282);
         return *file;
     }
 
     static void open(BuiltinCall &call)
     {
-        std::string mode = call.text(2, "OPEN_MODE");
-        for (char &c : mode)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        std::string mode = upperAscii(call.text(2, "OPEN_MODE"));
         if (mode.size() == 2 && mode[1] == 'B')
             mode.pop_back();
         if (mode != "R" && mode != "W" && mode != "A")
-            fail(29281);
+            raise(29281);
         const int64_t maxLineSize = static_cast<int64_t>(call.number(3, "MAX_LINESIZE").value_or(kDefaultLineSize));
         if (maxLineSize < 1 || maxLineSize > kMaxLineSize)
-            fail(29287);
+            raise(29287);
         const fs::path path = filePath(call, 0, "LOCATION", 1, "FILENAME", mode == "R" ? Access::Read : Access::Write);
 
         OpenFile file;
@@ -215,7 +209,7 @@ private:
                                                                                 : std::ios::out | std::ios::app;
         file.stream.open(path, how | std::ios::binary);
         if (!file.stream.is_open() || (mode == "R" && fs::is_directory(path)))
-            fail(29283);
+            raise(29283);
         OpenFiles &open = openFilesOf(call);
         const int64_t handle = open.nextHandle++;
         open.files.emplace(handle, std::move(file));
@@ -228,15 +222,15 @@ private:
     {
         OpenFile &file = requireOpen(call);
         if (file.forWriting)
-            fail(29283);
+            raise(29283);
         int64_t limit = file.maxLineSize;
         if (std::optional<double> len = call.number(2, "LEN"))
             limit = std::min(limit, static_cast<int64_t>(*len));
         std::string line;
         if (!std::getline(file.stream, line)) {
             if (file.stream.bad())
-                fail(29284);
-            raise(1403, "no data found");
+                raise(29284);
+            raise(1403);
         }
         if (static_cast<int64_t>(line.size()) > limit)
             plsql::valueError("character string buffer too small");
@@ -246,23 +240,23 @@ private:
     static void write(OpenFile &file, const std::string &text)
     {
         if (!file.forWriting)
-            fail(29283);
+            raise(29283);
         if (file.currentLineSize + static_cast<int64_t>(text.size()) > file.maxLineSize)
-            fail(29285);
+            raise(29285);
         file.stream << text;
         if (!file.stream)
-            fail(29285);
+            raise(29285);
         file.currentLineSize += static_cast<int64_t>(text.size());
     }
 
     static void endLines(OpenFile &file, int64_t count)
     {
         if (!file.forWriting)
-            fail(29283);
+            raise(29283);
         for (int64_t i = 0; i < count; ++i)
             file.stream << '\n';
         if (!file.stream)
-            fail(29285);
+            raise(29285);
         if (count > 0)
             file.currentLineSize = 0;
     }
@@ -287,9 +281,9 @@ private:
     {
         OpenFile &file = requireOpen(call);
         if (!file.forWriting)
-            fail(29283);
+            raise(29283);
         if (!file.stream.flush())
-            fail(29285);
+            raise(29285);
     }
 
     // Closing a handle that is not open does nothing.
@@ -307,7 +301,7 @@ private:
         open.files.erase(found);
         call.assign(0, "FILE", Value::null(OraType::Number));
         if (failed)
-            fail(29285);
+            raise(29285);
     }
 
     static void remove(BuiltinCall &call)
@@ -315,7 +309,7 @@ private:
         const fs::path path = filePath(call, 0, "LOCATION", 1, "FILENAME", Access::Write);
         std::error_code error;
         if (fs::is_directory(path) || !fs::remove(path, error) || error)
-            fail(29291);
+            raise(29291);
     }
 
     static void rename(BuiltinCall &call)
@@ -324,12 +318,12 @@ private:
         const fs::path to = filePath(call, 2, "DEST_LOCATION", 3, "DEST_FILENAME", Access::Write);
         std::error_code error;
         if (!fs::is_regular_file(from) || fs::is_directory(to))
-            fail(29292);
+            raise(29292);
         if (fs::exists(to) && !call.boolean(4, "OVERWRITE").value_or(false))
-            fail(29292);
+            raise(29292);
         fs::rename(from, to, error);
         if (error)
-            fail(29292);
+            raise(29292);
     }
 };
 

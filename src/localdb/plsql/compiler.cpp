@@ -70,8 +70,7 @@ public:
             if (m_failed)
                 return;
             if (!spec || !spec->spec) {
-                error(m_unit.name.name.span, "PLS-00304: cannot compile body of '" + m_unit.name.name.name +
-                                                 "' without its specification", 304);
+                plsError(m_unit.name.name.span, 304, {m_unit.name.name.name});
                 return;
             }
             StaticScope specScope;
@@ -121,6 +120,12 @@ private:
     {
         m_errors.push_back({at.line, at.column, text, number, "ERROR"});
         m_failed = true;
+    }
+    void plsError(const sql::SourceSpan &at, int number, ErrorArgs args = {}) { error(at, plsMessage(number, args), number); }
+    // An error of the SQL inside the unit, as the compiler reports it.
+    void sqlError(const sql::SourceSpan &at, int code, ErrorArgs args = {})
+    {
+        error(at, "PL/SQL: " + oraMessage(code, args), code);
     }
 
     void subprogram(const Subprogram &sub, StaticScope &scope)
@@ -222,16 +227,14 @@ private:
                     for (const ColumnInfo &column : *columns)
                         if (column.name == type.otherName.back().name)
                             return;
-                    error(type.otherName.back().span,
-                          "PLS-00302: component '" + type.otherName.back().name + "' must be declared", 302);
+                    plsError(type.otherName.back().span, 302, {type.otherName.back().name});
                     return;
                 }
             }
         }
         if (knownUnit(type.otherName))
             return;
-        error(type.otherName[0].span, "PLS-00201: identifier '" + joined(type.otherName, type.typeAttribute.empty() ? type.otherName.size() : 1) +
-                                          "' must be declared", 201);
+        plsError(type.otherName[0].span, 201, {joined(type.otherName, type.typeAttribute.empty() ? type.otherName.size() : 1)});
     }
 
     static std::string joined(const std::vector<Identifier> &parts, size_t count)
@@ -267,7 +270,7 @@ private:
             const std::string object = open == std::string::npos || close == std::string::npos
                                            ? name.name
                                            : message.substr(open + 1, close - open - 1);
-            error(name.span, "PLS-00905: object " + object + " is invalid", 905);
+            plsError(name.span, 905, {object});
             return std::make_shared<const StoredUnit>();
         }
     }
@@ -303,7 +306,7 @@ private:
         for (const ExceptionHandler &handler : b.handlers) {
             for (const auto &name : handler.exceptions)
                 if (!scope.find(name->parts[0].name) && !isGlobalName(name->parts[0].name) && !knownUnit(name->parts))
-                    error(name->span, "PLS-00201: identifier '" + joined(name->parts, name->parts.size()) + "' must be declared", 201);
+                    plsError(name->span, 201, {joined(name->parts, name->parts.size())});
             statements(handler.body, scope);
         }
     }
@@ -402,7 +405,7 @@ private:
             if (s.exception) {
                 const auto &parts = s.exception->as<sql::NameExpr>().parts;
                 if (!scope.find(parts[0].name) && !isGlobalName(parts[0].name) && !knownUnit(parts))
-                    error(s.exception->span, "PLS-00201: identifier '" + joined(parts, parts.size()) + "' must be declared", 201);
+                    plsError(s.exception->span, 201, {joined(parts, parts.size())});
             }
             break;
         }
@@ -464,7 +467,7 @@ private:
         const std::string &name = target.as<sql::NameExpr>().parts[0].name;
         const StaticName *found = scope.find(name);
         if (found && found->kind == NameKind::Constant)
-            error(target.span, "PLS-00363: expression '" + name + "' cannot be used as an assignment target", 363);
+            plsError(target.span, 363, {name});
     }
 
     // --- PL/SQL expressions
@@ -494,7 +497,7 @@ private:
         for (const ColumnInfo &column : *m_triggerColumns)
             if (column.name == bind.fields[0].name)
                 return;
-        error(bind.span, "PLS-00049: bad bind variable '" + bind.name + "." + bind.fields[0].name + "'", 49);
+        plsError(bind.span, 49, {bind.name, bind.fields[0].name});
     }
 
     void expression(const sql::Expr &expr, StaticScope &scope)
@@ -506,7 +509,7 @@ private:
         case sql::ExprKind::Name: {
             const auto &parts = expr.as<sql::NameExpr>().parts;
             if (!resolves(parts, scope))
-                error(expr.span, "PLS-00201: identifier '" + joined(parts, parts.size()) + "' must be declared", 201);
+                plsError(expr.span, 201, {joined(parts, parts.size())});
             return;
         }
         case sql::ExprKind::FunctionCall: {
@@ -514,7 +517,7 @@ private:
             for (const auto &arg : call.args)
                 expression(*arg.value, scope);
             if (!resolves(call.name, scope)) {
-                error(expr.span, "PLS-00201: identifier '" + joined(call.name, call.name.size()) + "' must be declared", 201);
+                plsError(expr.span, 201, {joined(call.name, call.name.size())});
                 return;
             }
             argumentCount(call, scope);
@@ -558,7 +561,7 @@ private:
             if (call.args.size() >= required && call.args.size() <= candidate->parameters.size())
                 return;
         }
-        error(call.span, "PLS-00306: wrong number or types of arguments in call to '" + call.name.back().name + "'", 306);
+        plsError(call.span, 306, {call.name.back().name});
     }
 
     // --- embedded SQL
@@ -572,7 +575,7 @@ private:
     {
         auto columns = m_host.describeTable(name);
         if (!columns) {
-            error(name.name.span, "PL/SQL: ORA-00942: table or view does not exist", 942);
+            sqlError(name.name.span, 942);
             sources.push_back({alias ? alias->name : name.name.name, std::nullopt});
             return;
         }
@@ -620,7 +623,7 @@ private:
         }
         if (m_aliases.count(column) || scope.find(column) || isGlobalName(column) || knownUnit(parts))
             return;
-        error(name.span, "PL/SQL: ORA-00904: \"" + column + "\": invalid identifier", 904);
+        sqlError(name.span, 904, {quoted(column)});
     }
 
     void sqlExpression(const sql::Expr &expr, StaticScope &scope)
@@ -686,7 +689,7 @@ private:
                 for (const Identifier &column : insert.columns)
                     if (std::none_of(sources.back().columns->begin(), sources.back().columns->end(),
                                      [&](const ColumnInfo &info) { return info.name == column.name; }))
-                        error(column.span, "PL/SQL: ORA-00904: \"" + column.name + "\": invalid identifier", 904);
+                        sqlError(column.span, 904, {quoted(column.name)});
             if (insert.query)
                 query(*insert.query, scope);
             for (const auto &value : insert.values)

@@ -205,7 +205,7 @@ public:
             recompile(m_session, *this, *part);
             const auto after = catalog::findObject(db, part->id);
             if (!after || after->status != "VALID")
-                raise(4063, lowerText(part->type) + " \"" + part->owner + "." + part->name + "\" has errors");
+                raise(4063, {lowerText(part->type) + " \"" + part->owner + "." + part->name + "\""});
         }
         const uint64_t stamp = (unitGeneration(m_session, object.id) << 20) ^ (body ? unitGeneration(m_session, body->id) + 1 : 0);
         auto cached = m_runtime.units.find(object.id);
@@ -274,8 +274,8 @@ std::string compileErrorText(const std::vector<CompileError> &errors)
 {
     std::string text;
     for (const CompileError &error : errors)
-        text += (text.empty() ? "" : "\n") + oraMessage(6550, "line " + std::to_string(error.line) + ", column " +
-                                                              std::to_string(error.position) + ":\n" + error.text);
+        text += (text.empty() ? "" : "\n") + oraPrefixed(6550, "line " + std::to_string(error.line) + ", column " +
+                                                               std::to_string(error.position) + ":\n" + error.text);
     return text;
 }
 
@@ -357,7 +357,7 @@ int64_t ownerIdOf(SessionImpl &session, const std::optional<sql::Identifier> &sc
     }
     const auto user = catalog::findUser(session.db, schema->name);
     if (!user)
-        raise(1435, "user does not exist");
+        raise(1435);
     ownerName = user->name;
     return user->id;
 }
@@ -368,22 +368,7 @@ void requireCreate(SessionImpl &session, int64_t ownerId, const std::string &typ
     const bool own = ownerId == session.userId;
     if (hasPrivilege(session, "CREATE ANY " + what) || (own && hasPrivilege(session, "CREATE " + what)))
         return;
-    raise(1031, "insufficient privileges");
-}
-
-template <class Work> void asDdl(SessionImpl &session, Work &&work)
-{
-    session.commit();
-    session.beginWrite();
-    try {
-        work();
-        session.commit();
-    } catch (...) {
-        session.rollback();
-        session.inst.bumpDdlGeneration();
-        throw;
-    }
-    session.inst.bumpDdlGeneration();
+    raise(1031);
 }
 
 // Names inside a unit resolve in its owner's schema, with the owner's privileges, also when
@@ -411,7 +396,7 @@ CompileResult compileAs(EngineHost &host, const std::string &owner, const std::s
 ExecuteStatus createUnit(SessionImpl &session, const sql::RawStatement &statement)
 {
     if (!statement.objectName)
-        raise(900, "invalid SQL statement");
+        raise(900);
     SessionRuntime &runtime = runtimeOf(session);
     EngineHost host(session, runtime);
     const std::string type = typeOfStatement(statement);
@@ -421,7 +406,7 @@ ExecuteStatus createUnit(SessionImpl &session, const sql::RawStatement &statemen
     requireCreate(session, ownerId, type);
     const auto existing = catalog::findObject(session.db, ownerId, name, catalog::namespaceOf(type));
     if (existing && (!statement.orReplace || existing->type != type))
-        raise(955, "name is already used by an existing object");
+        raise(955);
     CompileResult result;
     if (type == "TYPE" || type == "TYPE BODY")
         result = CompileResult{};  // object types are stored as written; nothing runs them yet
@@ -434,13 +419,13 @@ ExecuteStatus createUnit(SessionImpl &session, const sql::RawStatement &statemen
         const int64_t tableOwnerId = ownerIdOf(session, result.unit->trigger->table.schema, tableOwner);
         const auto table = catalog::findObject(session.db, tableOwnerId, result.unit->trigger->table.name.name);
         if (!table)
-            raise(942, "table or view does not exist");
+            raise(942);
         tableId = table->id;
         trigger = describeTrigger(*result.unit);
     }
     const std::string source = statement.text.substr(sourceStart(statement.text));
     int64_t objectId = -1;
-    asDdl(session, [&] {
+    session.inTransaction(kAsDdl, [&] {
         const auto asOwner = host.actAs(owner);  // argument types (%TYPE) are the owner's too
         objectId = saveUnit(session.db, ownerId, name, type, source, result, host, nowOf(session));
         if (tableId >= 0)
@@ -458,23 +443,23 @@ catalog::ObjectRef findUnitObject(SessionImpl &session, const sql::ObjectName &n
     const int64_t ownerId = ownerIdOf(session, name.schema, owner);
     const auto object = catalog::findObject(session.db, ownerId, name.name.name, catalog::namespaceOf(type));
     if (!object || object->type != type)
-        raise(4043, "object " + name.name.name + " does not exist");
+        raise(4043, {name.name.name});
     if (object->ownerId != session.userId && !hasPrivilege(session, "ALTER ANY PROCEDURE") &&
         !hasPrivilege(session, "DROP ANY PROCEDURE") && !hasPrivilege(session, "ALTER ANY TRIGGER"))
-        raise(1031, "insufficient privileges");
+        raise(1031);
     return *object;
 }
 
 ExecuteStatus dropUnit(SessionImpl &session, const sql::RawStatement &statement)
 {
     if (!statement.objectName)
-        raise(900, "invalid SQL statement");
+        raise(900);
     const std::string type = typeOfStatement(statement);
     const catalog::ObjectRef object = findUnitObject(session, *statement.objectName, type);
     std::optional<catalog::ObjectRef> body;
     if (type == "PACKAGE")
         body = catalog::findObject(session.db, object.ownerId, object.name, catalog::kBodyNamespace);
-    asDdl(session, [&] {
+    session.inTransaction(kAsDdl, [&] {
         plsql::invalidateDependants(session.db, object.id);
         if (body)
             catalog::deleteObjectRows(session.db, body->id);
@@ -487,7 +472,7 @@ ExecuteStatus dropUnit(SessionImpl &session, const sql::RawStatement &statement)
 ExecuteStatus alterUnit(SessionImpl &session, const sql::RawStatement &statement)
 {
     if (!statement.objectName)
-        raise(900, "invalid SQL statement");
+        raise(900);
     const auto tokens = sql::tokenize(statement.text);
     std::string type = tokens.size() > 1 ? tokens[1].text : std::string();
     bool compile = false, enable = false, disable = false, specOnly = false, bodyOnly = false;
@@ -503,11 +488,11 @@ ExecuteStatus alterUnit(SessionImpl &session, const sql::RawStatement &statement
         const int64_t ownerId = ownerIdOf(session, statement.objectName->schema, owner);
         const auto view = catalog::findObject(session.db, ownerId, statement.objectName->name.name);
         if (!view || view->type != "VIEW")
-            raise(4043, "object " + statement.objectName->name.name + " does not exist");
+            raise(4043, {statement.objectName->name.name});
         SessionRuntime &runtime = runtimeOf(session);
         EngineHost host(session, runtime);
         const bool valid = host.describeTable(*statement.objectName).has_value();
-        asDdl(session, [&] {
+        session.inTransaction(kAsDdl, [&] {
             sqlite::Statement update(session.db, "UPDATE cat_object SET status = ? WHERE obj_id = ?");
             update.bind(1, valid ? "VALID" : "INVALID").bind(2, view->id).run();
         });
@@ -515,14 +500,14 @@ ExecuteStatus alterUnit(SessionImpl &session, const sql::RawStatement &statement
     }
     const catalog::ObjectRef object = findUnitObject(session, *statement.objectName, type);
     if (type == "TRIGGER" && (enable || disable) && !compile) {
-        asDdl(session, [&] {
+        session.inTransaction(kAsDdl, [&] {
             sqlite::Statement update(session.db, "UPDATE cat_trigger SET status = ? WHERE obj_id = ?");
             update.bind(1, enable ? "ENABLED" : "DISABLED").bind(2, object.id).run();
         });
         return ExecuteStatus::Success;
     }
     if (!compile)
-        raise(922, "missing or invalid option");
+        raise(922);
     SessionRuntime &runtime = runtimeOf(session);
     EngineHost host(session, runtime);
     std::vector<catalog::ObjectRef> parts;
@@ -532,7 +517,7 @@ ExecuteStatus alterUnit(SessionImpl &session, const sql::RawStatement &statement
         if (auto body = catalog::findObject(session.db, object.ownerId, object.name, catalog::kBodyNamespace))
             parts.push_back(*body);
     bool clean = true;
-    asDdl(session, [&] {
+    session.inTransaction(kAsDdl, [&] {
         for (const catalog::ObjectRef &part : parts) {
             recompile(session, host, part);
             clean = clean && catalog::findObject(session.db, part.id)->status == "VALID";
@@ -653,7 +638,7 @@ ExecuteStatus executePlsqlStatement(SessionImpl &session, const sql::Statement &
     case sql::StatementKind::AlterTrigger:
         return alterUnit(session, raw);
     default:
-        raise(3001, "unimplemented feature");
+        raise(3001);
     }
 }
 
@@ -697,8 +682,7 @@ std::optional<int64_t> runDmlWithTriggers(SessionImpl &session, const StatementI
                     recompile(session, host, *trigger);
                     trigger = catalog::findObject(session.db, id);
                     if (trigger->status != "VALID")
-                        raise(4098, "trigger '" + trigger->owner + "." + trigger->name +
-                                        "' is invalid and failed re-validation");
+                        raise(4098, {trigger->owner, trigger->name});
                 }
                 found.triggers.push_back({parseUnit("CREATE " + loadSource(session.db, id)), trigger->owner});
             }

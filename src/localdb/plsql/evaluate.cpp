@@ -7,6 +7,7 @@
 #include "localdb/sql/parser.h"
 #include "localdb/stack_guard.h"
 #include "localdb/types/number.h"
+#include "localdb/types/text.h"
 
 #include <cctype>
 #include <chrono>
@@ -27,9 +28,7 @@ bool isCollectionMethod(const std::string &name)
 
 [[noreturn]] void componentUndeclared(const std::string &name, const sql::SourceSpan &span)
 {
-    raise(6550, "line " + std::to_string(span.line) + ", column " + std::to_string(span.column) +
-                    ":\nPLS-00302: component '" + name + "' must be declared",
-          span.line, span.column);
+    raisePls(302, {name}, {span.line, span.column});
 }
 
 int64_t integerOf(const Value &value)
@@ -148,7 +147,7 @@ PackageInstance *Interpreter::package(const std::string &schema, const std::stri
                 hadState = hadState || symbol->kind == SymbolKind::Variable || symbol->kind == SymbolKind::Cursor;
         state.packages.erase(cached);
         if (hadState)
-            raise(4068, "existing state of packages has been discarded");
+            raise(4068);
     }
     auto instance = std::make_shared<PackageInstance>();
     instance->unit = unit;
@@ -219,10 +218,10 @@ PlValue *Interpreter::fieldPlace(PlValue *base, TypeRef &type, const std::vector
 PlValue *Interpreter::elementPlace(PlValue *collection, TypeRef &type, const Value &index, bool forWrite)
 {
     if (!collection->collection)
-        raise(6550, "PLS-00222: no function with name exists in this scope");
+        raisePls(222, {""});  // indexed, but not a collection
     Collection &c = *collection->collection;
     if (c.isNull)
-        raise(6531, "Reference to uninitialized collection");
+        raise(6531);
     if (index.isNull())
         valueError("NULL index table key value");
     const TypeRef &collectionType = c.type ? c.type : type;
@@ -234,16 +233,16 @@ PlValue *Interpreter::elementPlace(PlValue *collection, TypeRef &type, const Val
         return &found->second;
     if (collectionType->kind == TypeKind::AssocArray) {
         if (!forWrite)
-            raise(1403, "no data found");
+            raise(1403);
         return &c.elements.emplace(key, defaultValue(type)).first->second;
     }
     const int64_t i = std::get<int64_t>(key);
     if (collectionType->kind == TypeKind::Varray && (i < 1 || i > collectionType->limit))
-        raise(6532, "Subscript outside of limit");
+        raise(6532);
     const int64_t last = c.elements.empty() ? 0 : std::get<int64_t>(c.elements.rbegin()->first);
     if (i < 1 || i > last)
-        raise(6533, "Subscript beyond count");
-    raise(1403, "no data found");
+        raise(6533);
+    raise(1403);
 }
 
 PlValue *Interpreter::place(const sql::Expr &target, Scope &scope, TypeRef &type, bool forWrite)
@@ -257,17 +256,17 @@ PlValue *Interpreter::place(const sql::Expr &target, Scope &scope, TypeRef &type
             if (isNew || bind.name == definition.oldName.name) {
                 if (forWrite && (!isNew || definition.timing != TriggerTiming::Before || !definition.forEachRow ||
                                  m_trigger->event == TriggerEvent::Kind::Delete))
-                    raise(4084, "cannot change NEW values for this trigger type");
+                    raise(4084);
                 PlValue *row = isNew ? m_newRow : m_oldRow;
                 type = row->record->type;
                 return fieldPlace(row, type, bind.fields, 0, target.span);
             }
         }
         if (!m_binds)
-            raise(1008, "not all variables bound");
+            raise(1008);
         auto found = m_binds->find(bind.name);
         if (found == m_binds->end())
-            raise(1008, "not all variables bound");
+            raise(1008);
         m_bindScratch = found->second;
         m_bindTarget = bind.name;
         return &m_bindScratch;
@@ -280,23 +279,21 @@ PlValue *Interpreter::place(const sql::Expr &target, Scope &scope, TypeRef &type
         call = &target.as<sql::FunctionCallExpr>();
         parts = &call->name;
     } else {
-        raise(6550, "PLS-00363: expression cannot be used as an assignment target");
+        raisePls(363, {""});
     }
     size_t consumed = 0;
     Symbol *symbol = lookupPath(*parts, scope, consumed);
     if (!symbol)
         undeclared((*parts)[0].name, target.span);
     if (symbol->kind != SymbolKind::Variable)
-        raise(6550, "PLS-00403: expression '" + symbol->name + "' cannot be used as an INTO-target of a SELECT/FETCH statement");
+        raisePls(403, {symbol->name});
     if (forWrite && symbol->constant)
-        raise(6550, "line " + std::to_string(target.span.line) + ", column " + std::to_string(target.span.column) +
-                        ":\nPLS-00363: expression '" + symbol->name + "' cannot be used as an assignment target",
-              target.span.line, target.span.column);
+        raisePls(363, {symbol->name}, {target.span.line, target.span.column});
     type = symbol->type;
     PlValue *value = fieldPlace(&symbol->value, type, *parts, consumed, target.span);
     if (call) {
         if (call->args.size() != 1)
-            raise(6550, "PLS-00306: wrong number or types of arguments in call to '" + symbol->name + "'");
+            raisePls(306, {symbol->name});
         const Value index = scalar(*call->args[0].value, scope);
         value = elementPlace(value, type, index, forWrite);
         value = fieldPlace(value, type, call->trailingFields, 0, target.span);
@@ -321,7 +318,7 @@ Value Interpreter::scalar(const sql::Expr &expr, Scope &scope)
 {
     PlValue value = evaluate(expr, scope);
     if (value.record || value.collection)
-        raise(6550, "PLS-00382: expression is of wrong type");
+        raisePls(382);
     return std::move(value.scalar);
 }
 
@@ -357,7 +354,7 @@ Value Interpreter::literal(const sql::LiteralExpr &expr)
 void Interpreter::checkStack() const
 {
     if (stackNearlyExhausted())
-        raise(6500, "PL/SQL: storage error");
+        raise(6500);
 }
 
 PlValue Interpreter::evaluate(const sql::Expr &expr, Scope &scope)
@@ -380,7 +377,7 @@ PlValue Interpreter::evaluate(const sql::Expr &expr, Scope &scope)
             const auto truth = truthOf(operand);
             return booleanValue(truth ? std::optional<bool>(!*truth) : std::nullopt);
         }
-        default: raise(6550, "PLS-00103: PRIOR is not allowed here");
+        default: raisePls(103, {"PRIOR"});
         }
     }
     case sql::ExprKind::Binary:
@@ -489,9 +486,8 @@ PlValue Interpreter::evaluate(const sql::Expr &expr, Scope &scope)
     case sql::ExprKind::Default:
         break;
     }
-    raise(6550, "line " + std::to_string(expr.span.line) + ", column " + std::to_string(expr.span.column) +
-                    ":\nPLS-00103: Encountered an expression that is not allowed here",
-          expr.span.line, expr.span.column);
+    const char *symbol = expr.kind == sql::ExprKind::Star ? "*" : expr.kind == sql::ExprKind::Default ? "DEFAULT" : "(";
+    raisePls(103, {symbol}, {expr.span.line, expr.span.column});
 }
 
 Value Interpreter::binary(const sql::BinaryExpr &expr, Scope &scope)
@@ -573,10 +569,10 @@ Value Interpreter::hostBind(const sql::BindExpr &expr)
         }
     }
     if (!m_binds)
-        raise(1008, "not all variables bound");
+        raise(1008);
     auto found = m_binds->find(expr.name);
     if (found == m_binds->end())
-        raise(1008, "not all variables bound");
+        raise(1008);
     return found->second;
 }
 
@@ -657,7 +653,7 @@ Value Interpreter::attribute(const sql::AttributeExpr &expr, Scope &scope)
             return Value::boolean(m_sqlRowCount > 0);
         if (name == "NOTFOUND")
             return Value::boolean(m_sqlRowCount == 0);
-        raise(6550, "PLS-00302: component '" + name + "' must be declared");
+        raisePls(302, {name});
     }
     std::shared_ptr<PlCursor> cursor;
     if (auto slot = cursorOf(*expr.prefix, scope)) {
@@ -671,14 +667,14 @@ Value Interpreter::attribute(const sql::AttributeExpr &expr, Scope &scope)
     if (name == "ISOPEN")
         return Value::boolean(open);
     if (!open)
-        raise(1001, "invalid cursor");
+        raise(1001);
     if (name == "ROWCOUNT")
         return Value::integer(cursor->rowCount());
     if (name == "FOUND")
         return booleanValue(cursor->found());
     if (name == "NOTFOUND")
         return booleanValue(cursor->found() ? std::optional<bool>(!*cursor->found()) : std::nullopt);
-    raise(6550, "PLS-00302: component '" + name + "' must be declared");
+    raisePls(302, {name});
 }
 
 // --- calls
@@ -718,9 +714,7 @@ std::optional<PlValue> Interpreter::call(const sql::Expr &callExpr, Scope &scope
                 PlValue *element = place(callExpr, scope, elementType, false);
                 return *element;
             }
-            raise(6550, "line " + std::to_string(callExpr.span.line) + ", column " + std::to_string(callExpr.span.column) +
-                            ":\nPLS-00221: '" + symbol->name + "' is not a procedure or is undefined",
-                  callExpr.span.line, callExpr.span.column);
+            raisePls(221, {symbol->name}, {callExpr.span.line, callExpr.span.column});
         }
         if (symbol->kind == SymbolKind::Subprogram && consumed == name->size()) {
             PlValue result = callSubprogram(symbol->overloads, *args, scope, wantResult, callExpr);
@@ -737,7 +731,7 @@ std::optional<PlValue> Interpreter::call(const sql::Expr &callExpr, Scope &scope
             for (const sql::Argument &arg : *args)
                 made.collection->elements[CollectionKey(++i)] = coerce(evaluate(*arg.value, scope), symbol->type->element, context());
             if (symbol->type->kind == TypeKind::Varray && i > symbol->type->limit)
-                raise(6532, "Subscript outside of limit");
+                raise(6532);
             return made;
         }
         undeclared(symbol->name, callExpr.span);
@@ -837,14 +831,9 @@ PlValue Interpreter::callSubprogram(const std::vector<SubprogramRef> &overloads,
                     chosen = &ref;
     }
     if (!chosen)
-        raise(6550, "line " + std::to_string(at.span.line) + ", column " + std::to_string(at.span.column) +
-                        ":\nPLS-00306: wrong number or types of arguments in call to '" +
-                        overloads.front().declaration->name.name + "'",
-              at.span.line, at.span.column);
+        raisePls(306, {overloads.front().declaration->name.name}, {at.span.line, at.span.column});
     if (wantResult && !chosen->declaration->isFunction)
-        raise(6550, "line " + std::to_string(at.span.line) + ", column " + std::to_string(at.span.column) +
-                        ":\nPLS-00222: no function with name '" + chosen->declaration->name.name + "' exists in this scope",
-              at.span.line, at.span.column);
+        raisePls(222, {chosen->declaration->name.name}, {at.span.line, at.span.column});
     return invoke(*chosen, args, scope);
 }
 
@@ -857,7 +846,7 @@ PlValue Interpreter::invoke(const SubprogramRef &ref, const std::vector<sql::Arg
     for (const sql::Argument &arg : args) {
         if (!arg.name) {
             if (positional >= parameters.size())
-                raise(6550, "PLS-00306: wrong number or types of arguments in call to '" + subprogram.name.name + "'");
+                raisePls(306, {subprogram.name.name});
             argumentFor[positional++] = arg.value.get();
             continue;
         }
@@ -868,15 +857,14 @@ PlValue Interpreter::invoke(const SubprogramRef &ref, const std::vector<sql::Arg
                 found = true;
             }
         if (!found)
-            raise(6550, "PLS-00306: wrong number or types of arguments in call to '" + subprogram.name.name + "'");
+            raisePls(306, {subprogram.name.name});
     }
     if (!subprogram.body && ref.package && !ref.package->unit->body)
-        raise(4067, "not executed, package body \"" + ref.package->unit->owner + "." + ref.package->unit->name +
-                        "\" does not exist");
+        raise(4067, {ref.package->unit->owner, ref.package->unit->name});
     if (!subprogram.body)
-        raise(6550, "PLS-00328: A subprogram body must be defined for the forward declaration of " + subprogram.name.name + ".");
+        raisePls(328, {subprogram.name.name});
     if (m_depth > 2000)
-        raise(6500, "PL/SQL: storage error");
+        raise(6500);
     checkStack();
     Scope callee;
     callee.parent = ref.closure;
@@ -888,7 +876,7 @@ PlValue Interpreter::invoke(const SubprogramRef &ref, const std::vector<sql::Arg
         if (parameter.mode == ParameterMode::Out) {
             symbol.value = defaultValue(symbol.type);
             if (!argumentFor[i])
-                raise(6550, "PLS-00306: wrong number or types of arguments in call to '" + subprogram.name.name + "'");
+                raisePls(306, {subprogram.name.name});
             continue;
         }
         PlValue value;
@@ -897,7 +885,7 @@ PlValue Interpreter::invoke(const SubprogramRef &ref, const std::vector<sql::Arg
         else if (parameter.defaultValue)
             value = evaluate(*parameter.defaultValue, callee);
         else
-            raise(6550, "PLS-00306: wrong number or types of arguments in call to '" + subprogram.name.name + "'");
+            raisePls(306, {subprogram.name.name});
         symbol.value = coerce(value, symbol.type, context());
         symbol.constant = parameter.mode == ParameterMode::In;
     }
@@ -923,7 +911,7 @@ PlValue Interpreter::invoke(const SubprogramRef &ref, const std::vector<sql::Arg
     PlValue result;
     if (subprogram.isFunction) {
         if (flow != Flow::Return || !m_hasReturnValue)
-            raise(6503, "PL/SQL: Function returned without value");
+            raise(6503);
         result = coerce(m_returnValue, resolveType(*subprogram.returnType, *ref.closure), context());
     }
     m_hasReturnValue = false;
@@ -956,7 +944,7 @@ std::optional<PlValue> Interpreter::collectionMethod(PlValue &target, const Type
         return PlValue(Value::boolean(!index.isNull() && c.elements.count(keyOf(index)) > 0));
     }
     if (c.isNull)
-        raise(6531, "Reference to uninitialized collection");
+        raise(6531);
     if (method == "COUNT")
         return PlValue(Value::integer(static_cast<int64_t>(c.elements.size())));
     if (method == "LIMIT")
@@ -997,7 +985,7 @@ std::optional<PlValue> Interpreter::collectionMethod(PlValue &target, const Type
         const int64_t count = args.empty() ? 1 : integerOf(argument(0));
         int64_t last = c.elements.empty() ? 0 : std::get<int64_t>(c.elements.rbegin()->first);
         if (type->kind == TypeKind::Varray && last + count > type->limit)
-            raise(6532, "Subscript outside of limit");
+            raise(6532);
         for (int64_t i = 0; i < count; ++i) {
             PlValue element = defaultValue(type->element);
             if (args.size() == 2)
@@ -1009,7 +997,7 @@ std::optional<PlValue> Interpreter::collectionMethod(PlValue &target, const Type
     if (method == "TRIM") {
         int64_t count = args.empty() ? 1 : integerOf(argument(0));
         if (count > static_cast<int64_t>(c.elements.size()))
-            raise(6533, "Subscript beyond count");
+            raise(6533);
         while (count-- > 0)
             c.elements.erase(std::prev(c.elements.end()));
         return std::nullopt;
@@ -1021,8 +1009,9 @@ std::optional<PlValue> Interpreter::collectionMethod(PlValue &target, const Type
 // A call of a built-in package member over the interpreter's arguments and variables.
 class InterpreterCall : public packages::BuiltinCall {
 public:
-    InterpreterCall(Interpreter &interpreter, const std::vector<sql::Argument> &args, Scope &scope, bool wantResult)
-        : m_interpreter(interpreter), m_args(args), m_scope(scope), m_wantResult(wantResult) {}
+    InterpreterCall(Interpreter &interpreter, const std::string &member, const std::vector<sql::Argument> &args,
+                    Scope &scope, bool wantResult)
+        : m_interpreter(interpreter), m_member(member), m_args(args), m_scope(scope), m_wantResult(wantResult) {}
 
     bool has(size_t position, const std::string &name) const override { return find(position, name) != nullptr; }
     Value argument(size_t position, const std::string &name) override
@@ -1031,6 +1020,7 @@ public:
         return found ? m_interpreter.scalar(*found->value, m_scope) : Value();
     }
     size_t argumentCount() const override { return m_args.size(); }
+    const std::string &member() const override { return m_member; }
     plsql::TypeRef targetType(size_t position, const std::string &name) override
     {
         const sql::Argument *found = find(position, name);
@@ -1044,7 +1034,7 @@ public:
     {
         const sql::Argument *found = find(position, name);
         if (!found)
-            raise(6550, "PLS-00306: wrong number or types of arguments in call");
+            raisePls(306, {m_member});
         m_interpreter.assign(*found->value, value, m_scope);
     }
     bool wantsResult() const override { return m_wantResult; }
@@ -1071,6 +1061,7 @@ private:
     }
 
     Interpreter &m_interpreter;
+    const std::string &m_member;
     const std::vector<sql::Argument> &m_args;
     Scope &m_scope;
     bool m_wantResult;
@@ -1085,7 +1076,7 @@ std::optional<PlValue> Interpreter::callPackage(packages::Package &package, cons
         if (std::optional<Value> constant = package.constant(member))
             return PlValue(*constant);
     }
-    InterpreterCall call(*this, args, scope, wantResult);
+    InterpreterCall call(*this, member, args, scope, wantResult);
     handled = package.call(member, call);
     if (!handled || !wantResult)
         return std::nullopt;
@@ -1125,8 +1116,8 @@ std::optional<PlValue> Interpreter::callBuiltin(const std::vector<Identifier> &n
         const Value number = argument(0);
         const int64_t code = number.isNull() ? 0 : integerOf(number);
         if (code > -20000 || code < -20999)
-            raise(21000, "error number argument to raise_application_error of " + std::to_string(code) + " is out of range");
-        throw Error(static_cast<int>(-code), oraMessage(static_cast<int>(-code), text(argument(1))));
+            raise(21000, {std::to_string(code)});
+        throw Error(static_cast<int>(-code), oraPrefixed(static_cast<int>(-code), text(argument(1))));
     }
     if (function == "SQLCODE") {
         if (!current)
@@ -1141,10 +1132,10 @@ std::optional<PlValue> Interpreter::callBuiltin(const std::vector<Identifier> &n
             if (n == 0)
                 return PlValue(Value::text("ORA-0000: normal, successful completion"));
             if (n == 100)
-                return PlValue(Value::text(predefinedMessage(1403)));
+                return PlValue(Value::text(oraMessage(1403)));
             if (n == 1)
                 return PlValue(Value::text("User-Defined Exception"));
-            return PlValue(Value::text(predefinedMessage(static_cast<int>(-n))));
+            return PlValue(Value::text(oraMessage(static_cast<int>(-n))));
         }
         if (!current)
             return PlValue(Value::text("ORA-0000: normal, successful completion"));
@@ -1270,7 +1261,7 @@ Statement &Interpreter::bindTemplate(const SqlTemplate &sqlTemplate, Scope &scop
     for (const auto &[bind, expr] : sqlTemplate.inputs) {
         Value value = scalar(*expr, scope);
         if (value.type() == OraType::Boolean)
-            raise(6550, "PLS-00382: expression is of wrong type");
+            raisePls(382);
         std::string name = value.isNull() ? bind : typedBindName(bind, value.type());
         if (name != bind)
             text = renameBind(std::move(text), bind, name);

@@ -28,7 +28,7 @@ PlCursor::PlCursor(std::shared_ptr<Cursor> rows, bool hiddenRowid) : m_rows(std:
 bool PlCursor::fetch(std::vector<Value> &row)
 {
     if (!m_open)
-        raise(1001, "invalid cursor");
+        raise(1001);
     if (!m_rows->fetch(m_buffer)) {
         m_found = false;
         return false;
@@ -58,7 +58,7 @@ std::string withLine(const Error &error, int line)
 {
     std::string text = error.message();
     if (line > 0)
-        text += "\nORA-06512: at line " + std::to_string(line);
+        text += "\n" + oraMessage(6512, {"line " + std::to_string(line)});
     return text;
 }
 
@@ -75,10 +75,9 @@ void Interpreter::runBlock(const Unit &unit, BindMap &binds)
         executeBlock(*unit.block, root, labels);
     } catch (const UserException &error) {
         const int line = m_raiseLine;
-        state.lastErrorStack = error.code() == 1 ? "ORA-06510: PL/SQL: unhandled user-defined exception"
-                                                 : std::string(error.message());
+        state.lastErrorStack = error.code() == 1 ? oraMessage(6510) : std::string(error.message());
         if (error.code() == 1)
-            throw Error(6510, withLine(Error(6510, "ORA-06510: PL/SQL: unhandled user-defined exception"), line));
+            throw Error(6510, withLine(Error(6510, oraMessage(6510)), line));
         throw Error(error.code(), withLine(error, line));
     } catch (const Error &error) {
         if (error.code() == 1013)
@@ -129,10 +128,10 @@ bool Interpreter::runTrigger(const Unit &unit, const std::string &owner, Trigger
         // Lines count from the start of the trigger's block.
         const int line = m_raiseLine > 0 ? m_raiseLine - unit.block->span.line + 1 : 0;
         std::string text = dynamic_cast<const UserException *>(&error) && error.code() == 1
-                               ? std::string("ORA-06510: PL/SQL: unhandled user-defined exception")
+                               ? oraMessage(6510)
                                : std::string(error.message());
-        text += "\nORA-06512: at \"" + name + "\", line " + std::to_string(line) +
-                "\nORA-04088: error during execution of trigger '" + name + "'";
+        text += "\n" + oraMessage(6512, {"\"" + name + "\", line " + std::to_string(line)}) + "\n" +
+                oraMessage(4088, {name});
         throw Error(error.code() == 1 && dynamic_cast<const UserException *>(&error) ? 6510 : error.code(), text);
     }
     if (definition.timing == TriggerTiming::Before && definition.forEachRow && !firing.newRow.empty())
@@ -224,33 +223,6 @@ int predefinedExceptionCode(const std::string &name)
     return 0;
 }
 
-std::string predefinedMessage(int code)
-{
-    switch (code) {
-    case 1: return "ORA-00001: unique constraint violated";
-    case 51: return "ORA-00051: timeout occurred while waiting for a resource";
-    case 1001: return "ORA-01001: invalid cursor";
-    case 1012: return "ORA-01012: not logged on";
-    case 1017: return "ORA-01017: invalid username/password; logon denied";
-    case 1403: return "ORA-01403: no data found";
-    case 1410: return "ORA-01410: invalid ROWID";
-    case 1422: return "ORA-01422: exact fetch returns more than requested number of rows";
-    case 1476: return "ORA-01476: divisor is equal to zero";
-    case 1722: return "ORA-01722: invalid number";
-    case 6500: return "ORA-06500: PL/SQL: storage error";
-    case 6501: return "ORA-06501: PL/SQL: program error";
-    case 6502: return "ORA-06502: PL/SQL: numeric or value error";
-    case 6504: return "ORA-06504: PL/SQL: Return types of Result Set variables or query do not match";
-    case 6511: return "ORA-06511: PL/SQL: cursor already open";
-    case 6530: return "ORA-06530: Reference to uninitialized composite";
-    case 6531: return "ORA-06531: Reference to uninitialized collection";
-    case 6532: return "ORA-06532: Subscript outside of limit";
-    case 6533: return "ORA-06533: Subscript beyond count";
-    case 6592: return "ORA-06592: CASE not found while executing CASE statement";
-    default: return oraMessage(code, "");
-    }
-}
-
 int sqlcodeOf(const Error &error)
 {
     if (error.code() == 1403)
@@ -296,15 +268,13 @@ bool Interpreter::handlerMatches(const ExceptionHandler &handler, Scope &scope, 
 
 void Interpreter::undeclared(const std::string &name, const sql::SourceSpan &span)
 {
-    raise(6550, "line " + std::to_string(span.line) + ", column " + std::to_string(span.column) +
-                    ":\nPLS-00201: identifier '" + name + "' must be declared",
-          span.line, span.column);
+    raisePls(201, {name}, {span.line, span.column});
 }
 
 void Interpreter::checkBreak()
 {
     if (host.breakRequested())
-        raise(1013, "user requested cancel of current operation");
+        raise(1013);
 }
 
 // --- statement lists
@@ -405,9 +375,9 @@ Flow Interpreter::execute(const Stmt &statement, Scope &scope)
             return Flow::Normal;
         }
         case StmtKind::Goto:
-            raise(6550, "PLS-00201: GOTO is not supported");
+            raise(3001);  // GOTO
         case StmtKind::PipeRow:
-            raise(6550, "PLS-00629: PIPE statement cannot be used in non-pipelined functions");
+            raisePls(629);
         }
     } catch (const Error &) {
         if (m_raiseLine == 0)
@@ -445,7 +415,7 @@ Flow Interpreter::executeCase(const CaseStmt &statement, Scope &scope)
             return executeList(when.body, scope);
     }
     if (!statement.hasElse)
-        raise(6592, "CASE not found while executing CASE statement");
+        raise(6592);
     return executeList(statement.elseBody, scope);
 }
 
@@ -588,7 +558,7 @@ void Interpreter::executeRaise(const RaiseStmt &statement, Scope &scope)
 {
     if (!statement.exception) {
         if (m_handling.empty())
-            raise(6550, "PLS-00367: a RAISE statement with no exception name must be inside an exception handler");
+            raisePls(367);
         std::rethrow_exception(m_handling.back().first);
     }
     const auto &parts = statement.exception->as<sql::NameExpr>().parts;
@@ -596,17 +566,14 @@ void Interpreter::executeRaise(const RaiseStmt &statement, Scope &scope)
     Symbol *symbol = lookupPath(parts, scope, consumed);
     if (symbol && symbol->kind == SymbolKind::Exception && consumed == parts.size()) {
         if (symbol->exceptionCode != 0)
-            throw UserException(symbol->exceptionId, symbol->exceptionCode, predefinedMessage(symbol->exceptionCode));
+            throw UserException(symbol->exceptionId, symbol->exceptionCode, oraMessage(symbol->exceptionCode));
         throw UserException(symbol->exceptionId, 1, "User-Defined Exception");
     }
     int code = predefinedExceptionCode(parts.back().name);
-    if (auto member = builtinPackageMember(parts)) {
+    if (auto member = builtinPackageMember(parts))
         code = packages::builtinPackageExceptionCode(member->first, member->second);
-        if (code != 0)
-            raise(code, packages::builtinPackageErrorText(code));
-    }
     if (code != 0)
-        throw Error(code, predefinedMessage(code));
+        raise(code);
     undeclared(parts.back().name, statement.exception->span);
 }
 
@@ -632,7 +599,7 @@ void Interpreter::declare(const Declaration &declaration, Scope &scope)
         PlValue value = variable.initialValue ? coerce(evaluate(*variable.initialValue, scope), type, context())
                                               : defaultValue(type);
         if (type->notNull && !variable.initialValue)
-            raise(6550, "PLS-00218: a variable declared NOT NULL must have an initialization assignment");
+            raisePls(218);
         Symbol &symbol = scope.add(SymbolKind::Variable, declaration.name.name);
         symbol.type = type;
         symbol.value = std::move(value);
@@ -915,7 +882,7 @@ void Interpreter::executeOpen(const OpenStmt &statement, Scope &scope)
 std::shared_ptr<PlCursor> Interpreter::openDeclared(CursorSlot &slot, const sql::Expr &cursorExpr, Scope &scope)
 {
     if (slot.open && slot.open->isOpen())
-        raise(6511, "PL/SQL: cursor already open");
+        raise(6511);
     auto cursorScope = std::make_shared<Scope>();
     cursorScope->parent = slot.scope;
     const auto &parameters = slot.declaration->parameters;
@@ -957,7 +924,7 @@ void Interpreter::executeFetch(const FetchStmt &statement, Scope &scope)
             cursor = std::make_shared<PlCursor>(value.asCursor(), false);
     }
     if (!cursor || !cursor->isOpen())
-        raise(1001, "invalid cursor");
+        raise(1001);
     if (statement.bulkCollect) {
         int64_t limit = -1;
         if (statement.limit) {
@@ -971,7 +938,7 @@ void Interpreter::executeFetch(const FetchStmt &statement, Scope &scope)
             TypeRef type;
             PlValue *p = place(*target, scope, type, true);
             if (!p->collection)
-                raise(6550, "PLS-00497: cannot mix between single row and multi-row (BULK) in INTO list");
+                raisePls(497);
             p->collection->elements.clear();
             p->collection->isNull = false;
             targets.push_back(p);
@@ -1036,15 +1003,14 @@ void Interpreter::assignRow(const std::vector<Value> &row, const std::vector<Col
                 type = shaped;
             }
             if (type->fieldTypes.size() != row.size())
-                raise(6504, "PL/SQL: Return types of Result Set variables or query do not match");
+                raise(6504);
             for (size_t i = 0; i < row.size(); ++i)
                 target->record->fields[i] = coerce(row[i], type->fieldTypes[i], context());
             return;
         }
     }
     if (targets.size() != row.size())
-        raise(6550, targets.size() > row.size() ? "PLS-00394: wrong number of values in the INTO list of a FETCH statement"
-                                                : "ORA-00947: not enough values");
+        targets.size() > row.size() ? raisePls(394) : raise(947);
     for (size_t i = 0; i < row.size(); ++i)
         assign(*targets[i], row[i], scope);
 }
@@ -1053,13 +1019,13 @@ void Interpreter::executeClose(const CloseStmt &statement, Scope &scope)
 {
     if (auto slot = cursorOf(*statement.cursor, scope)) {
         if (!slot->open || !slot->open->isOpen())
-            raise(1001, "invalid cursor");
+            raise(1001);
         slot->open->close();
         return;
     }
     const Value value = scalar(*statement.cursor, scope);
     if (value.isNull() || value.type() != OraType::RefCursor || !value.asCursor()->isOpen())
-        raise(1001, "invalid cursor");
+        raise(1001);
     value.asCursor()->close();
 }
 
@@ -1080,7 +1046,7 @@ void Interpreter::executeSql(const SqlStmt &statement, Scope &scope)
             if (auto cursor = std::dynamic_pointer_cast<PlCursor>(symbol->value.scalar.asCursor()))
                 rowid = cursor->currentRowid();
         if (rowid.isNull())
-            raise(1410, "invalid ROWID");
+            raise(1410);
         prepared.bind(sqlTemplate->currentOfBind, rowid);
     }
     for (const auto &[bind, target] : sqlTemplate->returning)
@@ -1097,7 +1063,7 @@ void Interpreter::executeSql(const SqlStmt &statement, Scope &scope)
                 TypeRef type;
                 PlValue *p = place(*target, scope, type, true);
                 if (!p->collection)
-                    raise(6550, "PLS-00497: cannot mix between single row and multi-row (BULK) in INTO list");
+                    raisePls(497);
                 p->collection->elements.clear();
                 p->collection->isNull = false;
                 targets.push_back(p);
@@ -1123,13 +1089,13 @@ void Interpreter::executeSql(const SqlStmt &statement, Scope &scope)
         if (!rows->fetch(row)) {
             rows->close();
             m_sqlRowCount = 0;
-            raise(1403, "no data found");
+            raise(1403);
         }
         std::vector<Value> extra;
         if (rows->fetch(extra)) {
             rows->close();
             m_sqlRowCount = 2;
-            raise(1422, "exact fetch returns more than requested number of rows");
+            raise(1422);
         }
         rows->close();
         m_sqlRowCount = 1;
@@ -1145,7 +1111,7 @@ void Interpreter::executeImmediate(const ExecuteImmediateStmt &statement, Scope 
 {
     const Value text = scalar(*statement.text, scope);
     if (text.isNull())
-        raise(900, "invalid SQL statement");
+        raise(900);
     Statement &prepared = host.prepare(text.asText());
     const auto &names = prepared.bindNames();
     // Binds take the USING values by position; a name used twice in a PL/SQL block is
@@ -1153,7 +1119,7 @@ void Interpreter::executeImmediate(const ExecuteImmediateStmt &statement, Scope 
     std::vector<std::pair<std::string, const UsingArgument *>> outs;
     for (size_t i = 0; i < names.size(); ++i) {
         if (i >= statement.usingArguments.size())
-            raise(1008, "not all variables bound");
+            raise(1008);
         const UsingArgument &argument = statement.usingArguments[i];
         if (argument.mode == ParameterMode::Out) {
             prepared.bind(names[i], Value::null(OraType::Varchar2));
@@ -1174,10 +1140,10 @@ void Interpreter::executeImmediate(const ExecuteImmediateStmt &statement, Scope 
         if (statement.into.empty())
             return;
         if (!rows->fetch(row))
-            raise(1403, "no data found");
+            raise(1403);
         std::vector<Value> extra;
         if (rows->fetch(extra))
-            raise(1422, "exact fetch returns more than requested number of rows");
+            raise(1422);
         m_sqlRowCount = 1;
         std::vector<const sql::Expr *> targets;
         for (const auto &target : statement.into)
@@ -1217,8 +1183,8 @@ void runAnonymousBlock(SqlHost &host, SessionState &state, const std::string &te
         unit = parseUnit(text);
     } catch (const Error &error) {
         throw Error(6550,
-                    "ORA-06550: line " + std::to_string(error.line()) + ", column " + std::to_string(error.column()) +
-                        ":\n" + error.message(),
+                    oraPrefixed(6550, "line " + std::to_string(error.line()) + ", column " +
+                                          std::to_string(error.column()) + ":\n" + error.message()),
                     error.line(), error.column());
     }
     runAnonymousBlock(host, state, *unit, binds);

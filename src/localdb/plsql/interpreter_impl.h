@@ -266,6 +266,5 @@ SqlTemplate rewriteQuery(const sql::Query &query, std::string_view unitText, con
 
 int sqlcodeOf(const Error &error);
 int predefinedExceptionCode(const std::string &name);
-std::string predefinedMessage(int code);
 
 }  // namespace localdb::plsql

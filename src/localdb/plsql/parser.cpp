@@ -91,7 +91,7 @@ private:
     void checkNesting() const
     {
         if (stackNearlyExhausted())
-            throw Error(102, "PLS-00102: parser stack overflow because nesting is too deep", current().line,
+            throw Error(102, plsMessage(102), current().line,
                         current().column);
     }
 
@@ -99,10 +99,7 @@ private:
 
     [[noreturn]] void unexpectedAt(const Token &token, const std::string &expecting) const
     {
-        throw Error(103,
-                    "PLS-00103: Encountered the symbol \"" + symbolOf(token, m_text) +
-                        "\" when expecting one of the following:\n\n   " + expecting,
-                    token.line, token.column);
+        throw Error(103, plsMessage(103, {symbolOf(token, m_text), expecting}), token.line, token.column);
     }
 
     bool atName() const { return m_sql.atIdentifier() && !isStructuralWord(current()); }

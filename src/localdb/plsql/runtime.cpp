@@ -102,7 +102,7 @@ PlValue deepCopy(const PlValue &value)
 
 void valueError(const std::string &detail)
 {
-    raise(6502, "PL/SQL: numeric or value error" + (detail.empty() ? std::string() : ": " + detail));
+    raise(6502, {(detail.empty() ? std::string() : ": " + detail)});
 }
 
 namespace {
@@ -128,7 +128,7 @@ Value checkNumber(Value value, const PlType &type)
     if (type.integerOnly) {
         const Number rounded = roundNumber(value.asNumber(), 0);
         if (type.thirtyTwoBits && (!rounded.isInteger || rounded.integer < INT32_MIN || rounded.integer > INT32_MAX))
-            raise(1426, "numeric overflow");
+            raise(1426);
         return Value::number(rounded);
     }
     if (type.precision || type.scale) {
@@ -150,7 +150,7 @@ Value coerceScalar(const Value &value, const PlType &type, const FunctionContext
         if (value.isNull())
             result = Value::null(type.scalar);
         else if (value.type() != type.scalar)
-            raise(6550, "PLS-00382: expression is of wrong type");
+            raisePls(382);
         else
             result = value;
     } else if (type.scalar == OraType::RefCursor || value.type() == OraType::RefCursor) {
@@ -190,19 +190,19 @@ PlValue coerce(const PlValue &value, const TypeRef &type, const FunctionContext 
     case TypeKind::Scalar:
     case TypeKind::RefCursor:
         if (value.record || value.collection)
-            raise(6550, "PLS-00382: expression is of wrong type");
+            raisePls(382);
         return coerceScalar(value.scalar, *type, context);
     case TypeKind::Record: {
         if (!value.record) {
             if (value.scalar.isNull())
                 return defaultValue(type);
-            raise(6550, "PLS-00382: expression is of wrong type");
+            raisePls(382);
         }
         if (value.record->type == type)
             return deepCopy(value);
         // Records of different types assign field by field when their shapes agree.
         if (value.record->fields.size() != type->fieldTypes.size())
-            raise(6504, "PL/SQL: Return types of Result Set variables or query do not match");
+            raise(6504);
         PlValue copy = defaultValue(type);
         for (size_t i = 0; i < type->fieldTypes.size(); ++i)
             copy.record->fields[i] = coerce(value.record->fields[i], type->fieldTypes[i], context);
@@ -212,7 +212,7 @@ PlValue coerce(const PlValue &value, const TypeRef &type, const FunctionContext 
         if (!value.collection) {
             if (value.scalar.isNull())
                 return defaultValue(type);
-            raise(6550, "PLS-00382: expression is of wrong type");
+            raisePls(382);
         }
         PlValue copy = deepCopy(value);
         copy.collection->type = type;
@@ -249,7 +249,7 @@ std::optional<bool> truthOf(const Value &value)
     if (value.isNull())
         return std::nullopt;
     if (value.type() != OraType::Boolean)
-        raise(6550, "PLS-00382: expression is of wrong type");
+        raisePls(382);
     return value.asBool();
 }
 

@@ -6,15 +6,6 @@
 
 namespace localdb::plsql {
 
-namespace {
-
-std::string quoted(const std::string &name)
-{
-    return "\"" + name + "\"";
-}
-
-}  // namespace
-
 SessionHost::SessionHost(std::shared_ptr<Session> session) : m_session(std::move(session)) {}
 
 const FunctionContext &SessionHost::context()
@@ -77,7 +68,7 @@ void SessionHost::storeUnit(const std::string &text)
     case UnitKind::Function: updated->type = "FUNCTION"; updated->spec = unit; break;
     case UnitKind::PackageSpec: updated->type = "PACKAGE"; updated->spec = unit; break;
     case UnitKind::PackageBody: updated->type = "PACKAGE"; updated->body = unit; break;
-    default: raise(900, "invalid SQL statement");
+    default: raise(900);
     }
     stored = updated;
 }

@@ -31,7 +31,7 @@ void bindClientValues(Statement &statement, const BindMap &binds)
     for (const std::string &name : statement.bindNames()) {
         auto found = binds.find(name);
         if (found == binds.end())
-            raise(1008, "not all variables bound");
+            raise(1008);
         statement.bind(name, found->second);
     }
 }
@@ -58,7 +58,7 @@ int columnIndex(const std::vector<ColumnInfo> &columns, const std::string &name)
     for (size_t i = 0; i < columns.size(); ++i)
         if (columns[i].name == name)
             return static_cast<int>(i);
-    raise(904, "\"" + name + "\": invalid identifier");
+    raise(904, {quoted(name)});
 }
 
 class TriggeredDml {
@@ -86,12 +86,12 @@ public:
             table = &m_statement.as<sql::DeleteStatement>().table;
             break;
         default:
-            raise(3001, "unimplemented feature");
+            raise(3001);
         }
         m_table = std::string(m_statement.textOf(table->span));
         const auto columns = m_host.describeTable(*table);
         if (!columns)
-            raise(942, "table or view does not exist");
+            raise(942);
         m_columns = *columns;
         for (const TriggerRef &trigger : triggers) {
             const TriggerDefinition &definition = *trigger.unit->trigger;
@@ -202,7 +202,7 @@ private:
         std::vector<int> setTargets;
         for (const auto &set : update.set) {
             if (set.columns.size() != 1)
-                raise(3001, "unimplemented feature");
+                raise(3001);
             setTargets.push_back(columnIndex(m_columns, set.columns[0]->parts.back().name));
             text += ", (" + std::string(m_statement.textOf(set.value->span)) + ")";
         }

@@ -1,6 +1,7 @@
 #include "localdb/sql/lexer.h"
 
 #include "localdb/error.h"
+#include "localdb/types/text.h"
 
 #include <algorithm>
 #include <array>
@@ -36,14 +37,6 @@ bool isNameStart(unsigned char c) { return std::isalpha(c) || c >= 0x80; }
 bool isNameChar(unsigned char c)
 {
     return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80;
-}
-
-std::string upper(std::string_view text)
-{
-    std::string result(text);
-    for (char &c : result)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return result;
 }
 
 class Lexer {
@@ -97,9 +90,9 @@ private:
         return token;
     }
 
-    [[noreturn]] void fail(int code, const char *text, const Token &at) const
+    [[noreturn]] void fail(int code, const Token &at) const
     {
-        raise(code, text, at.line, at.column);
+        raise(code, {}, {at.line, at.column});
     }
 
     void skipBlanksAndComments(std::string &hint)
@@ -155,8 +148,8 @@ private:
             advance();
         const std::string_view word = m_text.substr(token.offset, m_pos - token.offset);
         if (word.size() > kMaxIdentifierBytes)
-            fail(972, "identifier is too long", token);
-        token.text = upper(word);
+            fail(972, token);
+        token.text = upperAscii(std::string(word));
         return token;
     }
 
@@ -168,13 +161,13 @@ private:
         while (m_pos < m_text.size() && peek() != '"')
             advance();
         if (m_pos >= m_text.size())
-            fail(1740, "missing double quote in identifier", token);
+            fail(1740, token);
         token.text = std::string(m_text.substr(start, m_pos - start));
         advance();
         if (token.text.empty())
-            fail(1741, "illegal zero-length identifier", token);
+            fail(1741, token);
         if (token.text.size() > kMaxIdentifierBytes)
-            fail(972, "identifier is too long", token);
+            fail(972, token);
         return token;
     }
 
@@ -211,7 +204,7 @@ private:
         std::string value;
         for (;;) {
             if (m_pos >= m_text.size())
-                fail(1756, "quoted string not properly terminated", token);
+                fail(1756, token);
             if (peek() == '\'') {
                 if (peek(1) != '\'')
                     break;
@@ -231,7 +224,7 @@ private:
         Token token = startToken(kind);
         advance(prefix + 1);
         if (m_pos >= m_text.size())
-            fail(1756, "quoted string not properly terminated", token);
+            fail(1756, token);
         char open = peek();
         char close = open;
         switch (open) {
@@ -246,7 +239,7 @@ private:
         while (m_pos < m_text.size() && !(peek() == close && peek(1) == '\''))
             advance();
         if (m_pos >= m_text.size())
-            fail(1756, "quoted string not properly terminated", token);
+            fail(1756, token);
         token.text = std::string(m_text.substr(start, m_pos - start));
         advance(2);
         return token;
@@ -264,9 +257,9 @@ private:
         const std::size_t start = m_pos;
         while (m_pos < m_text.size() && isNameChar(static_cast<unsigned char>(peek())))
             advance();
-        token.text = upper(m_text.substr(start, m_pos - start));
+        token.text = upperAscii(std::string(m_text.substr(start, m_pos - start)));
         if (token.text.size() > kMaxIdentifierBytes || isReservedWord(token.text))
-            fail(1745, "invalid host/bind variable name", token);
+            fail(1745, token);
         return token;
     }
 
@@ -292,7 +285,7 @@ private:
         }
         static constexpr std::string_view singles = "()+-*/=<>,.@%;:";
         if (singles.find(peek()) == std::string_view::npos)
-            fail(911, "invalid character", token);
+            fail(911, token);
         token.text = std::string(1, peek());
         advance();
         return token;

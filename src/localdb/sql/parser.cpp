@@ -63,11 +63,11 @@ StatementPtr parseStatement(std::string_view text)
     StatementPtr statement = parser.parseStatement();
     if (!isRaw(*statement)) {
         if (parser.isOperator(";"))
-            parser.failAt(parser.current(), 911, "invalid character");
+            parser.failAt(parser.current(), 911);
         if (!parser.atEnd()) {
             if (endsDdlWithOptionError(*statement))
-                parser.fail(922, "missing or invalid option");
-            parser.fail(933, "SQL command not properly ended");
+                parser.fail(922);
+            parser.fail(933);
         }
     }
     statement->text = std::string(text);
@@ -118,10 +118,10 @@ bool Parser::acceptOperator(std::string_view op)
     return true;
 }
 
-void Parser::expectWord(std::string_view word, int code, const char *text)
+void Parser::expectWord(std::string_view word, int code)
 {
     if (!acceptWord(word))
-        fail(code, text);
+        fail(code);
 }
 
 void Parser::expectOperator(std::string_view op)
@@ -129,32 +129,32 @@ void Parser::expectOperator(std::string_view op)
     if (acceptOperator(op))
         return;
     if (op == "(")
-        fail(906, "missing left parenthesis");
+        fail(906);
     if (op == ")")
-        fail(907, "missing right parenthesis");
+        fail(907);
     if (op == ",")
-        fail(917, "missing comma");
+        fail(917);
     if (op == "=")
-        fail(927, "missing equal sign");
-    fail(933, "SQL command not properly ended");
+        fail(927);
+    fail(933);
 }
 
 void Parser::expectStatementEnd()
 {
     if (isOperator(";"))
-        failAt(current(), 911, "invalid character");
+        failAt(current(), 911);
     if (!atEnd())
-        fail(933, "SQL command not properly ended");
+        fail(933);
 }
 
-void Parser::fail(int code, const std::string &text) const
+void Parser::fail(int code, ErrorArgs args) const
 {
-    failAt(current(), code, text);
+    failAt(current(), code, args);
 }
 
-void Parser::failAt(const Token &token, int code, const std::string &text) const
+void Parser::failAt(const Token &token, int code, ErrorArgs args) const
 {
-    raise(code, text, token.line, token.column);
+    raise(code, args, {token.line, token.column});
 }
 
 SourceSpan Parser::spanFrom(const Token &first) const
@@ -177,17 +177,8 @@ bool Parser::atIdentifier() const
 
 Identifier Parser::parseIdentifier(int code)
 {
-    if (!atIdentifier()) {
-        if (code == 904)
-            fail(904, ": invalid identifier");  // Oracle names no name for a reserved word
-        if (code == 903)
-            fail(903, "invalid table name");
-        if (code == 1935)
-            fail(1935, "missing user or role name");
-        if (code == 931)
-            fail(931, "missing identifier");
-        fail(code, "missing or invalid option");
-    }
+    if (!atIdentifier())
+        fail(code);  // ORA-00904 names no name for a reserved word, as Oracle's does
     const Token token = next();
     Identifier id;
     id.name = token.text;
@@ -282,7 +273,7 @@ StatementPtr Parser::parseStatement()
     else if (first.isWord("DECLARE") || first.isWord("BEGIN") || first.isOperator("<<"))
         statement = rawStatement(StatementKind::PlsqlBlock, false, false);
     else
-        fail(900, "invalid SQL statement");
+        fail(900);
     statement->span = spanFrom(first);
     rememberBinds(*statement);
     return statement;
@@ -394,7 +385,7 @@ ExprPtr Parser::parsePredicate()
     if (acceptWord("IS")) {
         auto isNull = std::make_unique<IsNullExpr>();
         isNull->negated = acceptWord("NOT");
-        expectWord("NULL", 908, "missing NULL keyword");
+        expectWord("NULL", 908);
         isNull->operand = std::move(left);
         finish(*isNull, first);
         return isNull;
@@ -542,11 +533,11 @@ ExprPtr Parser::parsePrimary()
     case TokenKind::Operator:
         if (first.isOperator("("))
             return parseParenthesized();
-        fail(936, "missing expression");
+        fail(936);
     case TokenKind::QuotedIdentifier:
         return parseNameOrCall();
     case TokenKind::End:
-        fail(936, "missing expression");
+        fail(936);
     case TokenKind::Identifier:
         break;
     }
@@ -566,7 +557,7 @@ ExprPtr Parser::parsePrimary()
         next();
         auto exists = std::make_unique<ExistsExpr>();
         if (!atQueryStart(1))
-            failAt(peek(1), 928, "missing SELECT keyword");
+            failAt(peek(1), 928);
         exists->subquery = parseSubqueryInParentheses();
         finish(*exists, first);
         return exists;
@@ -590,7 +581,7 @@ ExprPtr Parser::parsePrimary()
         return defaultExpr;
     }
     if (isReservedWord(word) && !isPseudoColumn(word))
-        fail(936, "missing expression");
+        fail(936);
     return parseNameOrCall();
 }
 
@@ -638,7 +629,7 @@ ExprPtr Parser::parseNameOrCall()
         const bool reserved = part.kind == TokenKind::Identifier && isReservedWord(part.text) &&
                               part.text != "ROWID" && !m_plsql;
         if (!part.isName() || reserved)
-            failAt(part, 1747, "invalid user.table.column, table.column, or column specification");
+            failAt(part, 1747);
         next();
         parts.push_back(identifierOf(next()));
     }
@@ -715,13 +706,13 @@ std::unique_ptr<WindowSpec> Parser::parseWindow()
     auto window = std::make_unique<WindowSpec>();
     expectOperator("(");
     if (acceptWord("PARTITION")) {
-        expectWord("BY", 924, "missing BY keyword");
+        expectWord("BY", 924);
         do
             window->partitionBy.push_back(parseValue());
         while (acceptOperator(","));
     }
     if (acceptWord("ORDER")) {
-        expectWord("BY", 924, "missing BY keyword");
+        expectWord("BY", 924);
         parseOrderBy(window->orderBy);
     }
     if (isWord("ROWS") || isWord("RANGE")) {
@@ -787,7 +778,7 @@ ExprPtr Parser::parseCase()
     if (!searched)
         caseExpr->operand = parseValue();
     if (!isWord("WHEN"))
-        fail(905, "missing keyword");
+        fail(905);
     while (acceptWord("WHEN")) {
         WhenClause when;
         when.condition = searched ? parseCondition() : parseValue();
@@ -821,9 +812,9 @@ ExprPtr Parser::parseExtract()
     auto extract = std::make_unique<ExtractExpr>();
     expectOperator("(");
     if (current().kind != TokenKind::Identifier)
-        fail(905, "missing keyword");
+        fail(905);
     extract->field = next().text;
-    expectWord("FROM", 923, "FROM keyword not found where expected");
+    expectWord("FROM", 923);
     extract->source = parseValue();
     expectOperator(")");
     finish(*extract, first);
@@ -848,7 +839,7 @@ ExprPtr Parser::parseTrim()
             trim->chars = std::move(value);
             trim->source = parseValue();
         } else if (modeGiven) {
-            fail(923, "FROM keyword not found where expected");
+            fail(923);
         } else {
             trim->source = std::move(value);
         }
@@ -897,7 +888,7 @@ std::string Parser::intervalQualifier()
                 return text;
             }
         }
-        fail(905, "missing keyword");
+        fail(905);
     };
     std::string qualifier = field();
     if (acceptWord("TO"))

@@ -5,6 +5,7 @@
 // The class is public so that the PL/SQL parser can share the token stream, the
 // expression grammar, queries, DML and data types.
 
+#include "localdb/error.h"
 #include "localdb/sql/ast.h"
 #include "localdb/sql/lexer.h"
 
@@ -52,7 +53,7 @@ public:
     bool isOperator(std::string_view op, std::size_t ahead = 0) const { return peek(ahead).isOperator(op); }
     bool acceptWord(std::string_view word);
     bool acceptOperator(std::string_view op);
-    void expectWord(std::string_view word, int code = 905, const char *text = "missing keyword");
+    void expectWord(std::string_view word, int code = 905);
     void expectOperator(std::string_view op);  // "(" gives ORA-00906, ")" ORA-00907, "," ORA-00917
     const std::vector<Token> &tokens() const { return m_tokens; }
     const std::vector<std::string> &bindNames() const { return m_bindNames; }
@@ -60,8 +61,8 @@ public:
     void setPosition(std::size_t index) { m_index = index; }
     std::string_view text() const { return m_text; }
 
-    [[noreturn]] void fail(int code, const std::string &text) const;  // at the current token
-    [[noreturn]] void failAt(const Token &token, int code, const std::string &text) const;
+    [[noreturn]] void fail(int code, ErrorArgs args = {}) const;  // at the current token
+    [[noreturn]] void failAt(const Token &token, int code, ErrorArgs args = {}) const;
 
     // Names: a non-reserved identifier or a quoted one. `code` is the error raised when
     // the current token is not a name (ORA-00904 with an empty name by default, as Oracle).
@@ -118,7 +119,7 @@ private:
     ConstraintReference parseConstraintReference();
     void skipPhysicalAttributes();
     std::string parseSignedInteger();
-    int parseInteger(int code = 2017, const char *text = "integer value required");
+    int parseInteger(int code = 2017);
     AlterTableAction parseAlterAction();
 
     // queries

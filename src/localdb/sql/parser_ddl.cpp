@@ -35,7 +35,7 @@ std::string Parser::parseSignedInteger()
     else
         acceptOperator("+");
     if (current().kind != TokenKind::Number)
-        fail(2017, "integer value required");
+        fail(2017);
     return sign + next().text;
 }
 
@@ -54,7 +54,7 @@ void Parser::skipPhysicalAttributes()
             if (isOperator("(")) ++depth;
             else if (isOperator(")")) --depth;
             if (atEnd())
-                fail(907, "missing right parenthesis");
+                fail(907);
             next();
         } while (depth > 0);
     };
@@ -121,7 +121,7 @@ StatementPtr Parser::parseCreate()
     if (isWord("UNIQUE") || isWord("BITMAP") || isWord("INDEX")) {
         const bool unique = acceptWord("UNIQUE");
         const bool bitmap = acceptWord("BITMAP");
-        expectWord("INDEX", 901, "invalid CREATE command");
+        expectWord("INDEX", 901);
         return parseCreateIndex(unique, bitmap);
     }
     if (isWord("VIEW") || isWord("FORCE") || isWord("NO")) {
@@ -130,7 +130,7 @@ StatementPtr Parser::parseCreate()
             expectWord("FORCE");
         else
             force = acceptWord("FORCE");
-        expectWord("VIEW", 901, "invalid CREATE command");
+        expectWord("VIEW", 901);
         return parseCreateView(orReplace, force);
     }
     if (acceptWord("SEQUENCE"))
@@ -140,13 +140,13 @@ StatementPtr Parser::parseCreate()
         return parseCreateSynonym(orReplace, isPublic);
     acceptWord("SHARED");
     if (acceptWord("DATABASE")) {
-        expectWord("LINK", 901, "invalid CREATE command");
+        expectWord("LINK", 901);
         return parseCreateDatabaseLink(isPublic);
     }
     if (isWord("ROLLBACK") && isWord("SEGMENT", 1))
         return rawStatement(StatementKind::RollbackSegment, false, false);
     if (isPublic)
-        fail(901, "invalid CREATE command");
+        fail(901);
     if (acceptWord("USER"))
         return parseUser(StatementKind::CreateUser);
     if (acceptWord("ROLE"))
@@ -166,7 +166,7 @@ StatementPtr Parser::parseCreate()
     if (acceptWord("TYPE"))
         return rawStatement(acceptWord("BODY") ? StatementKind::CreateTypeBody : StatementKind::CreateType,
                             orReplace);
-    fail(901, "invalid CREATE command");
+    fail(901);
 }
 
 StatementPtr Parser::parseCreateTable(bool globalTemporary)
@@ -195,19 +195,17 @@ StatementPtr Parser::parseCreateTable(bool globalTemporary)
     skipPhysicalAttributes();
     if (acceptWord("AS")) {
         if (!atQueryStart() && !(isOperator("(") && atQueryStart(1)))
-            fail(928, "missing SELECT keyword");
+            fail(928);
         create->asQuery = parseQuery();
     }
     if (create->columns.empty() && !create->asQuery)
-        fail(906, "missing left parenthesis");
+        fail(906);
     // Without AS SELECT every column needs a type; with it, none may have one.
     for (const ColumnDefinition &column : create->columns) {
         if (!create->asQuery && !column.type)
-            raise(902, "invalid datatype", column.name.span.line,
-                  column.name.span.column + static_cast<int>(column.name.span.end - column.name.span.begin));
+            raise(902, {}, {column.name.span.line, column.name.span.column + static_cast<int>(column.name.span.end - column.name.span.begin)});
         if (create->asQuery && column.type)
-            raise(1773, "may not specify column datatypes in this CREATE TABLE",
-                  column.type->span.line, column.type->span.column);
+            raise(1773, {}, {column.type->span.line, column.type->span.column});
     }
     return create;
 }
@@ -230,14 +228,13 @@ ColumnDefinition Parser::parseColumnDefinition(bool typeRequired)
     if (typeFollows) {
         column.type = parseDataType();
         if (column.type->name == TypeName::Other)
-            raise(902, "invalid datatype", column.type->span.line, column.type->span.column);
+            raise(902, {}, {column.type->span.line, column.type->span.column});
         const TypeName name = column.type->name;
         if ((name == TypeName::Varchar2 || name == TypeName::Varchar || name == TypeName::NVarchar2 ||
              name == TypeName::Raw) && !column.type->length)
-            raise(906, "missing left parenthesis", column.type->span.line,
-                  column.type->span.column + static_cast<int>(column.type->span.end - column.type->span.begin));
+            raise(906, {}, {column.type->span.line, column.type->span.column + static_cast<int>(column.type->span.end - column.type->span.begin)});
     } else if (typeRequired) {
-        fail(902, "invalid datatype");
+        fail(902);
     }
     for (;;) {
         if (acceptWord("DEFAULT")) {
@@ -279,7 +276,7 @@ bool Parser::parseColumnConstraint(Constraint &constraint)
         expectOperator(")");
     } else {
         if (constraint.name)
-            fail(2253, "constraint specification not allowed here");
+            fail(2253);
         return false;
     }
     parseConstraintState(constraint);
@@ -311,7 +308,7 @@ Constraint Parser::parseTableConstraint()
         constraint.check = parseCondition();
         expectOperator(")");
     } else {
-        fail(902, "invalid datatype");
+        fail(902);
     }
     parseConstraintState(constraint);
     constraint.span = spanFrom(first);
@@ -332,7 +329,7 @@ void Parser::parseReferences(Constraint &constraint)
             expectWord("NULL");
             constraint.onDelete = DeleteRule::SetNull;
         } else {
-            fail(905, "missing keyword");
+            fail(905);
         }
     }
 }
@@ -376,7 +373,7 @@ StatementPtr Parser::parseCreateIndex(bool unique, bool bitmap)
     create->unique = unique;
     create->bitmap = bitmap;
     create->index = parseObjectName(903, false);
-    expectWord("ON", 969, "missing ON keyword");
+    expectWord("ON", 969);
     create->table = parseObjectName(903, false);
     expectOperator("(");
     parseOrderBy(create->columns);
@@ -395,7 +392,7 @@ StatementPtr Parser::parseCreateView(bool orReplace, bool force)
         create->columns = parseIdentifierList();
     expectWord("AS");
     if (!atQueryStart() && !(isOperator("(") && atQueryStart(1)))
-        fail(928, "missing SELECT keyword");
+        fail(928);
     create->query = parseQuery();
     if (acceptWord("WITH")) {
         if (acceptWord("READ")) {
@@ -422,7 +419,7 @@ StatementPtr Parser::parseSequence(StatementKind kind)
             expectWord("WITH");
             options.startWith = parseSignedInteger();
         } else if (acceptWord("INCREMENT")) {
-            expectWord("BY", 924, "missing BY keyword");
+            expectWord("BY", 924);
             options.incrementBy = parseSignedInteger();
         } else if (acceptWord("MINVALUE")) {
             options.minValue = parseSignedInteger();
@@ -481,9 +478,9 @@ StatementPtr Parser::parseUser(StatementKind kind)
             if (acceptWord("EXTERNALLY")) {
                 statement->identifiedExternally = true;
             } else {
-                expectWord("BY", 924, "missing BY keyword");
+                expectWord("BY", 924);
                 if (!current().isName() && current().kind != TokenKind::String)
-                    fail(988, "missing or invalid password(s)");
+                    fail(988);
                 statement->password = passwordText(next(), m_text);
             }
         } else if (acceptWord("DEFAULT")) {
@@ -501,7 +498,7 @@ StatementPtr Parser::parseUser(StatementKind kind)
             const Token &first = next();
             while (!atEnd() && !isWord("ON"))
                 next();
-            expectWord("ON", 969, "missing ON keyword");
+            expectWord("ON", 969);
             parseIdentifier(922);
             const SourceSpan span = spanFrom(first);
             statement->quotas.emplace_back(m_text.substr(span.begin, span.end - span.begin));
@@ -516,14 +513,14 @@ StatementPtr Parser::parseUser(StatementKind kind)
             else if (acceptWord("UNLOCK"))
                 statement->accountLocked = false;
             else
-                fail(922, "missing or invalid option");
+                fail(922);
         } else {
             break;
         }
     }
     if (kind == StatementKind::CreateUser && !statement->password && !statement->identifiedExternally &&
         atEnd())
-        fail(924, "missing BY keyword");
+        fail(924);
     return statement;
 }
 
@@ -534,9 +531,9 @@ StatementPtr Parser::parseCreateRole()
     if (acceptWord("NOT")) {
         expectWord("IDENTIFIED");
     } else if (acceptWord("IDENTIFIED")) {
-        expectWord("BY", 924, "missing BY keyword");
+        expectWord("BY", 924);
         if (!current().isName())
-            fail(988, "missing or invalid password(s)");
+            fail(988);
         create->password = passwordText(next(), m_text);
     }
     return create;
@@ -554,17 +551,17 @@ StatementPtr Parser::parseCreateDatabaseLink(bool isPublic)
     }
     create->link.span = spanFrom(first);
     if (acceptWord("CONNECT")) {
-        expectWord("TO", 946, "missing TO keyword");
+        expectWord("TO", 946);
         create->connectUser = parseIdentifier(1935);
         expectWord("IDENTIFIED");
-        expectWord("BY", 924, "missing BY keyword");
+        expectWord("BY", 924);
         if (!current().isName())
-            fail(988, "missing or invalid password(s)");
+            fail(988);
         create->password = passwordText(next(), m_text);
     }
     if (acceptWord("USING")) {
         if (current().kind != TokenKind::String)
-            fail(905, "missing keyword");
+            fail(905);
         create->usingText = next().text;
     }
     return create;
@@ -577,7 +574,7 @@ StatementPtr Parser::parseCreateDirectory(bool orReplace)
     create->directory = parseIdentifier(931);
     expectWord("AS");
     if (current().kind != TokenKind::String)
-        fail(905, "missing keyword");
+        fail(905);
     create->path = next().text;
     return create;
 }
@@ -607,7 +604,7 @@ StatementPtr Parser::parseAlter()
         acceptWord("BODY");
         return rawStatement(StatementKind::AlterProcedure);
     }
-    fail(940, "invalid ALTER command");
+    fail(940);
 }
 
 StatementPtr Parser::parseAlterTable()
@@ -632,7 +629,7 @@ ConstraintReference Parser::parseConstraintReference()
         target.kind = ConstraintKind::Unique;
         target.columns = parseIdentifierList();
     } else {
-        fail(905, "missing keyword");
+        fail(905);
     }
     return target;
 }
@@ -724,14 +721,14 @@ AlterTableAction Parser::parseAlterAction()
             } else if (acceptWord("CONSTRAINT")) {
                 action.kind = AlterTableActionKind::RenameConstraint;
             } else {
-                fail(14155, "missing or invalid COLUMN or CONSTRAINT keyword");
+                fail(14155);
             }
             action.oldName = parseIdentifier();
-            expectWord("TO", 946, "missing TO keyword");
+            expectWord("TO", 946);
             action.newName = parseIdentifier();
         }
     } else {
-        fail(1735, "invalid ALTER TABLE option");
+        fail(1735);
     }
     action.span = spanFrom(first);
     return action;
@@ -744,7 +741,7 @@ StatementPtr Parser::parseAlterSession()
     if (!acceptWord("SET")) {
         if (!isWord("ENABLE") && !isWord("DISABLE") && !isWord("FORCE") && !isWord("ADVISE") &&
             !isWord("CLOSE"))
-            fail(922, "missing or invalid option");
+            fail(922);
         const std::size_t begin = current().offset;
         while (!atEnd())
             next();
@@ -754,10 +751,10 @@ StatementPtr Parser::parseAlterSession()
     do {
         SessionSetting setting;
         if (current().kind != TokenKind::Identifier)
-            fail(922, "missing or invalid option");
+            fail(922);
         setting.name = identifierOf(next());
         if (!acceptOperator("="))
-            fail(922, "missing or invalid option");
+            fail(922);
         const Token value = current();
         if (value.kind == TokenKind::String || value.kind == TokenKind::QuotedIdentifier) {
             setting.value = value.text;
@@ -765,7 +762,7 @@ StatementPtr Parser::parseAlterSession()
         } else if (value.kind == TokenKind::Identifier || value.kind == TokenKind::Number) {
             setting.value = value.text;
         } else {
-            fail(922, "missing or invalid option");
+            fail(922);
         }
         next();
         setting.valueSpan = SourceSpan{value.line, value.column, value.offset, value.end()};
@@ -822,7 +819,7 @@ StatementPtr Parser::parseDrop()
         return drop;
     }
     if (acceptWord("DATABASE")) {
-        expectWord("LINK", 950, "invalid DROP option");
+        expectWord("LINK", 950);
         auto drop = std::make_unique<DropObjectStatement>(StatementKind::DropDatabaseLink);
         drop->isPublic = isPublic;
         const Token &first = current();
@@ -836,7 +833,7 @@ StatementPtr Parser::parseDrop()
         return drop;
     }
     if (isPublic)
-        fail(950, "invalid DROP option");
+        fail(950);
     if (acceptWord("USER")) {
         auto drop = std::make_unique<DropObjectStatement>(StatementKind::DropUser);
         drop->object.name = parseIdentifier(1935);
@@ -866,7 +863,7 @@ StatementPtr Parser::parseDrop()
         acceptWord("BODY");
         return rawStatement(StatementKind::DropType);
     }
-    fail(950, "invalid DROP option");
+    fail(950);
 }
 
 // ---------------------------------------------------------------------------
@@ -876,7 +873,7 @@ StatementPtr Parser::parseComment()
 {
     next();  // COMMENT
     auto comment = std::make_unique<CommentStatement>();
-    expectWord("ON", 969, "missing ON keyword");
+    expectWord("ON", 969);
     if (acceptWord("COLUMN")) {
         comment->onColumn = true;
         const Token &first = current();
@@ -885,7 +882,7 @@ StatementPtr Parser::parseComment()
         while (acceptOperator("."))
             parts.push_back(parseIdentifier());
         if (parts.size() < 2 || parts.size() > 3)
-            failAt(first, 904, "\"" + parts.back().name + "\": invalid identifier");
+            failAt(first, 904, {quoted(parts.back().name)});
         comment->column = std::move(parts.back());
         comment->table.name = std::move(parts[parts.size() - 2]);
         if (parts.size() == 3)
@@ -893,12 +890,12 @@ StatementPtr Parser::parseComment()
         comment->table.span = spanFrom(first);
     } else {
         if (!acceptWord("TABLE"))
-            fail(905, "missing keyword");
+            fail(905);
         comment->table = parseObjectName(903, false);
     }
     expectWord("IS");
     if (current().kind != TokenKind::String)
-        fail(1780, "string literal required");
+        fail(1780);
     comment->comment = next().text;
     return comment;
 }
@@ -917,7 +914,7 @@ StatementPtr Parser::parseGrantOrRevoke(StatementKind kind)
             privilege.name += next().text;
         }
         if (privilege.name.empty())
-            fail(990, "missing or invalid privilege");
+            fail(990);
         if (isOperator("("))
             privilege.columns = parseIdentifierList();
         privilege.span = spanFrom(first);
@@ -930,8 +927,8 @@ StatementPtr Parser::parseGrantOrRevoke(StatementKind kind)
     }
     if (!acceptWord(recipientWord)) {
         if (kind == StatementKind::Grant)
-            fail(946, "missing TO keyword");
-        fail(905, "missing keyword");
+            fail(946);
+        fail(905);
     }
     do {
         if (isWord("PUBLIC"))
@@ -966,7 +963,7 @@ StatementPtr Parser::parseCommit()
     acceptWord("WORK");
     if (acceptWord("COMMENT")) {
         if (current().kind != TokenKind::String)
-            fail(1780, "string literal required");
+            fail(1780);
         commit->comment = next().text;
     }
     if (acceptWord("WRITE")) {
@@ -1009,7 +1006,7 @@ StatementPtr Parser::parseSetTransaction()
             else if (acceptWord("WRITE"))
                 set->readWrite = true;
             else
-                fail(922, "missing or invalid option");
+                fail(922);
         } else if (acceptWord("ISOLATION")) {
             expectWord("LEVEL");
             if (acceptWord("SERIALIZABLE")) {
@@ -1018,7 +1015,7 @@ StatementPtr Parser::parseSetTransaction()
                 expectWord("COMMITTED");
                 set->isolationLevel = "READ COMMITTED";
             } else {
-                fail(922, "missing or invalid option");
+                fail(922);
             }
         } else if (acceptWord("USE")) {
             expectWord("ROLLBACK");
@@ -1026,7 +1023,7 @@ StatementPtr Parser::parseSetTransaction()
             parseIdentifier();
         } else if (acceptWord("NAME")) {
             if (current().kind != TokenKind::String)
-                fail(1780, "string literal required");
+                fail(1780);
             set->name = next().text;
         } else {
             break;
@@ -1036,7 +1033,7 @@ StatementPtr Parser::parseSetTransaction()
             break;
     }
     if (!any)
-        fail(922, "missing or invalid option");
+        fail(922);
     return set;
 }
 

@@ -53,7 +53,7 @@ std::unique_ptr<Query> Parser::parseQuery()
                 cte.columns = parseIdentifierList();
             expectWord("AS");
             if (!isOperator("(") || !atQueryStart(1))
-                fail(928, "missing SELECT keyword");
+                fail(928);
             cte.query = parseSubqueryInParentheses();
             with.push_back(std::move(cte));
         } while (acceptOperator(","));
@@ -64,10 +64,10 @@ std::unique_ptr<Query> Parser::parseQuery()
         // A Query is either one block or one set operation, so "(select ... order by a)
         // order by b" has no shape here; Oracle rejects it as well.
         if (!query->orderBy.empty())
-            fail(933, "SQL command not properly ended");
+            fail(933);
         next();
         query->orderSiblings = acceptWord("SIBLINGS");
-        expectWord("BY", 924, "missing BY keyword");
+        expectWord("BY", 924);
         parseOrderBy(query->orderBy);
     }
     if (isWord("FOR") && isWord("UPDATE", 1))
@@ -112,7 +112,7 @@ std::unique_ptr<Query> Parser::parseQueryTerm()
         return inner;
     }
     if (!isWord("SELECT"))
-        fail(928, "missing SELECT keyword");
+        fail(928);
     auto query = std::make_unique<Query>();
     query->select = parseSelectBlock();
     query->span = spanFrom(first);
@@ -130,7 +130,7 @@ std::unique_ptr<SelectBlock> Parser::parseSelectBlock()
         acceptWord("ALL");
     parseSelectList(*block);
     if (!acceptWord("FROM"))
-        fail(923, "FROM keyword not found where expected");
+        fail(923);
     block->from = parseFromList();
     if (acceptWord("WHERE"))
         block->where = parseCondition();
@@ -142,13 +142,13 @@ std::unique_ptr<SelectBlock> Parser::parseSelectBlock()
             block->startWith = parseCondition();
         } else if (isWord("CONNECT") && !block->connectBy) {
             next();
-            expectWord("BY", 924, "missing BY keyword");
+            expectWord("BY", 924);
             block->noCycle = acceptWord("NOCYCLE");
             block->connectBy = parseCondition();
         }
     }
     if (acceptWord("GROUP")) {
-        expectWord("BY", 924, "missing BY keyword");
+        expectWord("BY", 924);
         do
             block->groupBy.push_back(parseValue());
         while (acceptOperator(","));
@@ -188,13 +188,13 @@ void Parser::parseSelectList(SelectBlock &block)
             expectWord("COLLECT");
             block.bulkCollect = true;
         }
-        expectWord("INTO", 925, "missing INTO keyword");
+        expectWord("INTO", 925);
         do
             block.into.push_back(parseConcatAdditive());
         while (acceptOperator(","));
     }
     if (!isWord("FROM"))
-        fail(923, "FROM keyword not found where expected");
+        fail(923);
 }
 
 std::vector<TableRefPtr> Parser::parseFromList()
@@ -228,7 +228,7 @@ TableRefPtr Parser::parseTableReference()
             join->joinType = JoinType::Cross;
         } else if (!isWord("JOIN")) {
             if (join->natural)
-                fail(905, "missing keyword");
+                fail(905);
             return left;
         }
         expectWord("JOIN");
@@ -240,7 +240,7 @@ TableRefPtr Parser::parseTableReference()
             } else if (acceptWord("USING")) {
                 join->usingColumns = parseIdentifierList();
             } else {
-                fail(905, "missing keyword");
+                fail(905);
             }
         }
         join->span = spanFrom(first);
@@ -299,7 +299,7 @@ OrderItem Parser::parseOrderItem()
         else if (acceptWord("LAST"))
             item.nulls = OrderItem::Nulls::Last;
         else
-            fail(905, "missing keyword");
+            fail(905);
     }
     return item;
 }
@@ -313,7 +313,7 @@ ForUpdateClause Parser::parseForUpdate()
         do {
             ExprPtr column = parseNameOrCall();
             if (column->kind != ExprKind::Name)
-                failAt(first, 904, ": invalid identifier");
+                failAt(first, 904);
             clause.columns.emplace_back(static_cast<NameExpr *>(column.release()));
         } while (acceptOperator(","));
     }
@@ -358,7 +358,7 @@ std::optional<ReturningClause> Parser::parseReturning()
         expectWord("COLLECT");
         returning.bulkCollect = true;
     }
-    expectWord("INTO", 925, "missing INTO keyword");
+    expectWord("INTO", 925);
     do
         returning.into.push_back(parseValue());
     while (acceptOperator(","));
@@ -371,7 +371,7 @@ StatementPtr Parser::parseInsert()
     next();  // INSERT
     auto insert = std::make_unique<InsertStatement>();
     insert->hint = current().hint;
-    expectWord("INTO", 925, "missing INTO keyword");
+    expectWord("INTO", 925);
     insert->table = parseObjectName(903);
     insert->alias = parseTableAlias();
     if (isOperator("(") && !atQueryStart(1))
@@ -385,7 +385,7 @@ StatementPtr Parser::parseInsert()
     } else if (atQueryStart() || (isOperator("(") && atQueryStart(1))) {
         insert->query = parseQuery();
     } else {
-        fail(926, "missing VALUES keyword");
+        fail(926);
     }
     insert->returning = parseReturning();
     return insert;
@@ -403,20 +403,20 @@ std::vector<SetClause> Parser::parseSetClauses()
                     parseIdentifier();
                 ExprPtr name = parseNameOrCall();
                 if (name->kind != ExprKind::Name)
-                    failAt(first, 904, ": invalid identifier");
+                    failAt(first, 904);
                 clause.columns.emplace_back(static_cast<NameExpr *>(name.release()));
             } while (acceptOperator(","));
             expectOperator(")");
             expectOperator("=");
             if (!isOperator("(") || !atQueryStart(1))
-                fail(928, "missing SELECT keyword");
+                fail(928);
             clause.value = parsePrimary();
         } else {
             if (!atIdentifier())
                 parseIdentifier();
             ExprPtr name = parseNameOrCall();
             if (name->kind != ExprKind::Name)
-                failAt(first, 904, ": invalid identifier");
+                failAt(first, 904);
             clause.columns.emplace_back(static_cast<NameExpr *>(name.release()));
             expectOperator("=");
             clause.value = parseValue();
@@ -434,7 +434,7 @@ StatementPtr Parser::parseUpdate()
     update->hint = current().hint;
     update->table = parseObjectName(903);
     update->alias = parseTableAlias();
-    expectWord("SET", 971, "missing SET keyword");
+    expectWord("SET", 971);
     update->set = parseSetClauses();
     parseDmlWhere(update->where, update->currentOf);
     update->returning = parseReturning();
@@ -459,12 +459,12 @@ StatementPtr Parser::parseMerge()
     next();  // MERGE
     auto merge = std::make_unique<MergeStatement>();
     merge->hint = current().hint;
-    expectWord("INTO", 925, "missing INTO keyword");
+    expectWord("INTO", 925);
     merge->target = parseObjectName(903);
     merge->targetAlias = parseTableAlias();
-    expectWord("USING", 905, "missing keyword");
+    expectWord("USING", 905);
     merge->source = parseTablePrimary();
-    expectWord("ON", 969, "missing ON keyword");
+    expectWord("ON", 969);
     expectOperator("(");
     merge->on = parseCondition();
     expectOperator(")");
@@ -474,7 +474,7 @@ StatementPtr Parser::parseMerge()
         expectWord("THEN");
         if (!notMatched) {
             expectWord("UPDATE");
-            expectWord("SET", 971, "missing SET keyword");
+            expectWord("SET", 971);
             merge->hasMatched = true;
             merge->matchedSet = parseSetClauses();
             if (acceptWord("WHERE"))
@@ -488,7 +488,7 @@ StatementPtr Parser::parseMerge()
             merge->hasNotMatched = true;
             if (isOperator("("))
                 merge->insertColumns = parseIdentifierList();
-            expectWord("VALUES", 926, "missing VALUES keyword");
+            expectWord("VALUES", 926);
             expectOperator("(");
             do
                 merge->insertValues.push_back(parseValue());
@@ -499,7 +499,7 @@ StatementPtr Parser::parseMerge()
         }
     }
     if (!merge->hasMatched && !merge->hasNotMatched)
-        fail(905, "missing keyword");
+        fail(905);
     return merge;
 }
 
@@ -524,16 +524,16 @@ StatementPtr Parser::parseLockTable()
     do
         lock->tables.push_back(parseObjectName(903));
     while (acceptOperator(","));
-    expectWord("IN", 905, "missing keyword");
+    expectWord("IN", 905);
     while (current().kind == TokenKind::Identifier && !isWord("MODE")) {
         if (!isWord("ROW") && !isWord("SHARE") && !isWord("EXCLUSIVE") && !isWord("UPDATE"))
-            fail(905, "missing keyword");
+            fail(905);
         if (!lock->mode.empty())
             lock->mode += ' ';
         lock->mode += next().text;
     }
     if (lock->mode.empty())
-        fail(905, "missing keyword");
+        fail(905);
     expectWord("MODE");
     if (acceptWord("NOWAIT"))
         lock->nowait = true;
@@ -548,19 +548,19 @@ StatementPtr Parser::parseLockTable()
 int Parser::parseTypeNumber()
 {
     if (current().kind != TokenKind::Number)
-        fail(2017, "integer value required");
+        fail(2017);
     const Token token = next();
     int value = 0;
     const auto [end, ec] = std::from_chars(token.text.data(), token.text.data() + token.text.size(), value);
     if (ec != std::errc() || end != token.text.data() + token.text.size())
-        failAt(token, 2017, "integer value required");
+        failAt(token, 2017);
     return value;
 }
 
-int Parser::parseInteger(int code, const char *text)
+int Parser::parseInteger(int code)
 {
     if (current().kind != TokenKind::Number)
-        fail(code, text);
+        fail(code);
     return parseTypeNumber();
 }
 
@@ -569,7 +569,7 @@ std::unique_ptr<DataType> Parser::parseDataType()
     const Token &first = current();
     auto type = std::make_unique<DataType>();
     if (!first.isName())
-        fail(902, "invalid datatype");
+        fail(902);
 
     auto lengthClause = [&](bool withSemantics) {
         if (!acceptOperator("("))
@@ -582,13 +582,13 @@ std::unique_ptr<DataType> Parser::parseDataType()
         }
         expectOperator(")");
         if (*type->length == 0)
-            failAt(lengthToken, 1723, "zero-length columns are not allowed");
+            failAt(lengthToken, 1723);
     };
     // PL/SQL variables hold up to 32767 bytes whatever the SQL column limit.
     auto checkMaximum = [&](int sqlMaximum) {
         const int maximum = m_plsql ? 32767 : sqlMaximum;
         if (type->length && *type->length > maximum)
-            failAt(first, 910, "specified length too long for its datatype");
+            failAt(first, 910);
     };
 
     const std::string word = first.kind == TokenKind::Identifier ? first.text : std::string();
@@ -600,14 +600,14 @@ std::unique_ptr<DataType> Parser::parseDataType()
                 const Token precisionToken = current();
                 type->precision = parseTypeNumber();
                 if (*type->precision < 1 || *type->precision > 38)
-                    failAt(precisionToken, 1727, "numeric precision specifier is out of range (1 to 38)");
+                    failAt(precisionToken, 1727);
             }
             if (acceptOperator(",")) {
                 const Token scaleToken = current();
                 const bool negative = acceptOperator("-");
                 type->scale = parseTypeNumber() * (negative ? -1 : 1);
                 if (*type->scale < -84 || *type->scale > 127)
-                    failAt(scaleToken, 1728, "numeric scale specifier is out of range (-84 to 127)");
+                    failAt(scaleToken, 1728);
             }
             expectOperator(")");
         }
@@ -683,7 +683,7 @@ std::unique_ptr<DataType> Parser::parseDataType()
             expectWord("TO");
             expectWord("MONTH");
         } else {
-            fail(902, "invalid datatype");
+            fail(902);
         }
     } else if (word == "LONG") {
         next();
@@ -703,7 +703,7 @@ std::unique_ptr<DataType> Parser::parseDataType()
     } else {
         // Anything else is for the caller to judge: PL/SQL types, t.c%TYPE, object types.
         if (first.kind == TokenKind::Identifier && isReservedWord(first.text))
-            fail(902, "invalid datatype");
+            fail(902);
         type->name = TypeName::Other;
         type->otherName.push_back(identifierOf(next()));
         while (isOperator(".") && peek(1).isName()) {

@@ -10,6 +10,7 @@
 
 #include "localdb/error.h"
 #include "localdb/types/storage.h"
+#include "localdb/types/text.h"
 
 namespace localdb {
 
@@ -24,15 +25,7 @@ const std::array<const char *, 12> kRomanMonths = {"I",   "II",   "III", "IV", "
                                                    "VII", "VIII", "IX",  "X",  "XI", "XII"};
 constexpr int64_t kJulianDayOfEpoch = 2440588;  // J of 1970-01-01
 
-[[noreturn]] void badFormat() { raise(1821, "date format not recognized"); }
-
-std::string upper(std::string_view text)
-{
-    std::string result(text);
-    for (char &c : result)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return result;
-}
+[[noreturn]] void badFormat() { raise(1821); }
 
 int dayOfYear(const DateTime &value)
 {
@@ -80,19 +73,19 @@ int isoWeek(const DateTime &value)
 const DateTime &validateDateTime(const DateTime &value)
 {
     if (value.year < -4712 || value.year > 9999 || value.year == 0)
-        raise(1841, "(full) year must be between -4712 and +9999, and not be 0");
+        raise(1841);
     if (value.month < 1 || value.month > 12)
-        raise(1843, "not a valid month");
+        raise(1843);
     if (value.day < 1 || value.day > 31)
-        raise(1847, "day of month must be between 1 and last day of month");
+        raise(1847);
     if (value.day > daysInMonth(value.year, value.month))
-        raise(1839, "date not valid for month specified");
+        raise(1839);
     if (value.hour < 0 || value.hour > 23)
-        raise(1850, "hour must be between 0 and 23");
+        raise(1850);
     if (value.minute < 0 || value.minute > 59)
-        raise(1851, "minutes must be between 0 and 59");
+        raise(1851);
     if (value.second < 0 || value.second > 59)
-        raise(1852, "seconds must be between 0 and 59");
+        raise(1852);
     return value;
 }
 
@@ -114,7 +107,7 @@ DateTime addMonths(const DateTime &value, int months)
     if (value.day == daysInMonth(value.year, value.month) || value.day > last)
         result.day = last;
     if (result.year < -4712 || result.year > 9999)
-        raise(1841, "(full) year must be between -4712 and +9999, and not be 0");
+        raise(1841);
     return result;
 }
 
@@ -142,7 +135,7 @@ namespace {
 
 int weekdayFromName(std::string_view name)
 {
-    std::string wanted = upper(name);
+    std::string wanted = upperAscii(std::string(name));
     while (!wanted.empty() && wanted.back() == ' ')
         wanted.pop_back();
     for (int i = 0; i < 7; ++i) {
@@ -150,7 +143,7 @@ int weekdayFromName(std::string_view name)
         if (wanted == full || (wanted.size() >= 3 && full.compare(0, wanted.size(), wanted) == 0))
             return i;
     }
-    raise(1846, "not a valid day of the week");
+    raise(1846);
 }
 
 }  // namespace
@@ -174,7 +167,7 @@ enum class DateUnit { Century, Year, IsoYear, Quarter, Month, Week, IsoWeek, Mon
 
 DateUnit dateUnit(std::string_view text)
 {
-    std::string unit = upper(text);
+    std::string unit = upperAscii(std::string(text));
     if (unit == "CC" || unit == "SCC")
         return DateUnit::Century;
     if (unit == "SYYYY" || unit == "YYYY" || unit == "YEAR" || unit == "SYEAR" || unit == "YYY" ||
@@ -200,7 +193,7 @@ DateUnit dateUnit(std::string_view text)
         return DateUnit::Hour;
     if (unit == "MI")
         return DateUnit::Minute;
-    raise(1899, "bad precision specifier");
+    raise(1899);
 }
 
 DateTime startOfDay(int64_t days) { return fromDayNumber(days); }
@@ -335,7 +328,7 @@ DateTime addInterval(const DateTime &value, IntervalDS interval)
     DateTime result = fromMicroseconds(micros);
     result.nanosecond += static_cast<int>(nanos);
     if (result.year < -4712 || result.year > 9999)
-        raise(1841, "(full) year must be between -4712 and +9999, and not be 0");
+        raise(1841);
     return result;
 }
 
@@ -343,7 +336,7 @@ namespace {
 
 [[noreturn]] void intervalTooLarge()
 {
-    raise(1873, "the leading precision of the interval is too small");
+    raise(1873);
 }
 
 }  // namespace
@@ -375,7 +368,7 @@ IntervalDS intervalNegated(IntervalDS interval)
 
 IntervalDS numToDsInterval(double amount, std::string_view unit)
 {
-    std::string name = upper(unit);
+    std::string name = upperAscii(std::string(unit));
     while (!name.empty() && name.back() == ' ')
         name.pop_back();
     double nanosPerUnit = 0;
@@ -388,7 +381,7 @@ IntervalDS numToDsInterval(double amount, std::string_view unit)
     else if (name == "SECOND")
         nanosPerUnit = 1e9;
     else
-        raise(1760, "illegal argument for function");
+        raise(1760);
     return intervalOf(static_cast<long double>(amount) * nanosPerUnit);
 }
 
@@ -414,7 +407,7 @@ IntervalDS parseInterval(std::string_view input)
     std::string text(input);
     size_t start = text.find_first_not_of(' ');
     if (start == std::string::npos)
-        raise(1867, "the interval is invalid");
+        raise(1867);
     const char *p = text.c_str() + start;
     bool negative = false;
     if (*p == '+' || *p == '-')
@@ -425,10 +418,10 @@ IntervalDS parseInterval(std::string_view input)
     if (std::sscanf(p, "%lld %lld:%lld:%lf%n", &days, &hours, &minutes, &seconds, &consumed) != 4 ||
         hours > 23 || minutes > 59 || seconds >= 60 || days < 0 || hours < 0 || minutes < 0 ||
         seconds < 0)
-        raise(1867, "the interval is invalid");
+        raise(1867);
     for (const char *rest = p + consumed; *rest; ++rest)
         if (*rest != ' ')
-            raise(1867, "the interval is invalid");
+            raise(1867);
     const long double nanos = ((static_cast<long double>(days) * 24 + hours) * 60 + minutes) * 60 * 1e9L +
                               std::round(static_cast<long double>(seconds) * 1e9L);
     return intervalOf(negative ? -nanos : nanos);
@@ -779,8 +772,7 @@ private:
     void parseToken(const FormatToken &token, const FormatToken *next);
     void matchLiteral(const std::string &literal, const FormatToken *next);
     int64_t readNumber(int maxWidth, bool allowSign = false);
-    int readName(const char *const *names, size_t count, int abbreviation, int error,
-                 const char *message);
+    int readName(const char *const *names, size_t count, int abbreviation, int error);
     void readMeridian();
     void readEra();
     DateTime assemble() const;
@@ -788,7 +780,7 @@ private:
     void setOnce(std::optional<T> &field, T value)
     {
         if (field)
-            raise(1810, "format code appears twice");
+            raise(1810);
         field = value;
     }
 
@@ -834,7 +826,7 @@ DateTime DateParser::parse(const std::vector<FormatToken> &tokens)
                 if (e == Element::Literal || e == Element::FillMode || e == Element::Exact ||
                     isTimeElement(e) || (!m_exact && e == Element::Radix))
                     continue;
-                raise(1840, "input value not long enough for date format");
+                raise(1840);
             }
             break;
         }
@@ -846,7 +838,7 @@ DateTime DateParser::parse(const std::vector<FormatToken> &tokens)
     }
     skipBlanks();
     if (!atEnd())
-        raise(1830, "date format picture ends before converting entire input string");
+        raise(1830);
     return assemble();
 }
 
@@ -854,8 +846,8 @@ void DateParser::matchLiteral(const std::string &literal, const FormatToken *nex
 {
     bool punctuation = literal.size() == 1 && isPunctuation(literal[0]);
     if (m_exact) {
-        if (!matchesNoCase(m_text, m_pos, upper(literal)))
-            raise(1861, "literal does not match format string");
+        if (!matchesNoCase(m_text, m_pos, upperAscii(std::string(literal))))
+            raise(1861);
         m_pos += literal.size();
         return;
     }
@@ -869,15 +861,15 @@ void DateParser::matchLiteral(const std::string &literal, const FormatToken *nex
         bool nameMayFollow = next && (!isNumericElement(next->element) ||
                                       next->element == Element::MonthNumber);
         if (m_pos == start && std::isalpha(static_cast<unsigned char>(peek())) && !nameMayFollow)
-            raise(1861, "literal does not match format string");
+            raise(1861);
         return;
     }
     skipBlanks();
     std::string trimmed = literal;
     size_t first = trimmed.find_first_not_of(' ');
     trimmed = first == std::string::npos ? std::string() : trimmed.substr(first);
-    if (!matchesNoCase(m_text, m_pos, upper(trimmed)))
-        raise(1861, "literal does not match format string");
+    if (!matchesNoCase(m_text, m_pos, upperAscii(std::string(trimmed))))
+        raise(1861);
     m_pos += trimmed.size();
 }
 
@@ -896,14 +888,13 @@ int64_t DateParser::readNumber(int maxWidth, bool allowSign)
         ++m_pos;
     }
     if (m_pos == start)
-        raise(1858, "a non-numeric character was found where a numeric was expected");
+        raise(1858);
     if (m_exact && !m_fillMode && static_cast<int>(m_pos - start) < maxWidth)
-        raise(1862, "the numeric value does not match the length of the format item");
+        raise(1862);
     return negative ? -value : value;
 }
 
-int DateParser::readName(const char *const *names, size_t count, int abbreviation, int error,
-                         const char *message)
+int DateParser::readName(const char *const *names, size_t count, int abbreviation, int error)
 {
     // Full names first, so that "MAY" and "JUNE" are not cut to their abbreviations.
     for (size_t i = 0; i < count; ++i) {
@@ -918,7 +909,7 @@ int DateParser::readName(const char *const *names, size_t count, int abbreviatio
             return static_cast<int>(i);
         }
     }
-    raise(error, message);
+    raise(error);
 }
 
 void DateParser::readMeridian()
@@ -930,7 +921,7 @@ void DateParser::readMeridian()
             return;
         }
     }
-    raise(1855, "AM/A.M. or PM/P.M. required");
+    raise(1855);
 }
 
 void DateParser::readEra()
@@ -942,7 +933,7 @@ void DateParser::readEra()
             return;
         }
     }
-    raise(1856, "BC/B.C. or AD/A.D. required");
+    raise(1856);
 }
 
 void DateParser::parseToken(const FormatToken &token, const FormatToken *next)
@@ -987,19 +978,19 @@ void DateParser::parseToken(const FormatToken &token, const FormatToken *next)
     }
     case Element::MonthNumber:
         if (!m_exact && std::isalpha(static_cast<unsigned char>(peek()))) {
-            setOnce(m_fields.month, readName(kMonthNames.data(), 12, 3, 1843, "not a valid month") + 1);
+            setOnce(m_fields.month, readName(kMonthNames.data(), 12, 3, 1843) + 1);
             return;
         }
         {
             int64_t month = readNumber(2);
             if (month < 1 || month > 12)
-                raise(1843, "not a valid month");
+                raise(1843);
             setOnce(m_fields.month, static_cast<int>(month));
         }
         return;
     case Element::MonthName:
     case Element::MonthAbbrev:
-        setOnce(m_fields.month, readName(kMonthNames.data(), 12, 3, 1843, "not a valid month") + 1);
+        setOnce(m_fields.month, readName(kMonthNames.data(), 12, 3, 1843) + 1);
         return;
     case Element::RomanMonth: {
         // Longest numerals first: "VIII" before "V", "III" before "I".
@@ -1011,36 +1002,36 @@ void DateParser::parseToken(const FormatToken &token, const FormatToken *next)
                 return;
             }
         }
-        raise(1843, "not a valid month");
+        raise(1843);
     }
     case Element::DayOfMonth: {
         int64_t day = readNumber(2);
         if (day < 1 || day > 31)
-            raise(1847, "day of month must be between 1 and last day of month");
+            raise(1847);
         setOnce(m_fields.day, static_cast<int>(day));
         return;
     }
     case Element::DayOfYear: {
         int64_t day = readNumber(3);
         if (day < 1 || day > 366)
-            raise(1848, "day of year must be between 1 and 365 (366 for leap year)");
+            raise(1848);
         setOnce(m_fields.dayOfYear, static_cast<int>(day));
         return;
     }
     case Element::DayName:
     case Element::DayAbbrev:
-        readName(kDayNames.data(), 7, 3, 1846, "not a valid day of the week");
+        readName(kDayNames.data(), 7, 3, 1846);
         return;
     case Element::DayOfWeek: {
         int64_t weekday = readNumber(1);
         if (weekday < 1 || weekday > 7)
-            raise(1846, "not a valid day of the week");
+            raise(1846);
         return;
     }
     case Element::Hour12: {
         int64_t hour = readNumber(2);
         if (hour < 1 || hour > 12)
-            raise(1849, "hour must be between 1 and 12");
+            raise(1849);
         setOnce(m_fields.hour, static_cast<int>(hour));
         m_fields.hour12 = true;
         return;
@@ -1048,28 +1039,28 @@ void DateParser::parseToken(const FormatToken &token, const FormatToken *next)
     case Element::Hour24: {
         int64_t hour = readNumber(2);
         if (hour > 23)
-            raise(1850, "hour must be between 0 and 23");
+            raise(1850);
         setOnce(m_fields.hour, static_cast<int>(hour));
         return;
     }
     case Element::Minute: {
         int64_t minute = readNumber(2);
         if (minute > 59)
-            raise(1851, "minutes must be between 0 and 59");
+            raise(1851);
         setOnce(m_fields.minute, static_cast<int>(minute));
         return;
     }
     case Element::Second: {
         int64_t second = readNumber(2);
         if (second > 59)
-            raise(1852, "seconds must be between 0 and 59");
+            raise(1852);
         setOnce(m_fields.second, static_cast<int>(second));
         return;
     }
     case Element::SecondsOfDay: {
         int64_t seconds = readNumber(5);
         if (seconds > 86399)
-            raise(1853, "seconds in day must be between 0 and 86399");
+            raise(1853);
         setOnce(m_fields.secondsOfDay, static_cast<int>(seconds));
         return;
     }
@@ -1091,7 +1082,7 @@ void DateParser::parseToken(const FormatToken &token, const FormatToken *next)
     case Element::Julian: {
         int64_t julian = readNumber(7);
         if (julian < 1 || julian > 5373484)
-            raise(1854, "julian date must be between 1 and 5373484");
+            raise(1854);
         setOnce(m_fields.julian, julian);
         return;
     }
@@ -1102,7 +1093,7 @@ void DateParser::parseToken(const FormatToken &token, const FormatToken *next)
     case Element::WeekOfYear:
     case Element::IsoWeekOfYear:
     case Element::WeekOfMonth:
-        raise(1820, "format code cannot appear in date input format");
+        raise(1820);
     case Element::FillMode:
     case Element::Exact:
         return;
@@ -1119,13 +1110,13 @@ DateTime DateParser::assemble() const
         if (m_fields.beforeChrist.value_or(false))
             result.year = -std::abs(result.year);
         if (result.year == 0 || result.year < -4712 || result.year > 9999)
-            raise(1841, "(full) year must be between -4712 and +9999, and not be 0");
+            raise(1841);
         if (m_fields.dayOfYear) {
             if (m_fields.month || m_fields.day)
-                raise(1811, "Julian date precludes use of day of year");
+                raise(1811);
             int length = isLeapYear(result.year) ? 366 : 365;
             if (*m_fields.dayOfYear > length)
-                raise(1848, "day of year must be between 1 and 365 (366 for leap year)");
+                raise(1848);
             DateTime day = fromDayNumber(daysFromCivil(result.year, 1, 1) + *m_fields.dayOfYear - 1);
             result.month = day.month;
             result.day = day.day;

@@ -26,7 +26,7 @@ Decimal Decimal::fromNumber(const Number &value)
     } else {
         double real = value.real;
         if (!std::isfinite(real))
-            raise(1426, "numeric overflow");
+            raise(1426);
         d.negative = std::signbit(real);
         char buffer[40];
         std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(real));
@@ -173,7 +173,7 @@ namespace {
 Number normalizedReal(double value)
 {
     if (!std::isfinite(value))
-        raise(1426, "numeric overflow");
+        raise(1426);
     char buffer[40];
     std::snprintf(buffer, sizeof buffer, "%.15g", value);
     return Number::fromDouble(std::strtod(buffer, nullptr));
@@ -190,8 +190,8 @@ std::string_view trimBlanks(std::string_view text)
     return text;
 }
 
-[[noreturn]] void invalidNumber() { raise(1722, "invalid number"); }
-[[noreturn]] void invalidFormat() { raise(1481, "invalid number format model"); }
+[[noreturn]] void invalidNumber() { raise(1722); }
+[[noreturn]] void invalidFormat() { raise(1481); }
 
 }  // namespace
 
@@ -244,7 +244,7 @@ std::optional<Number> tryTextToNumber(std::string_view input)
     }
     double real = std::strtod(literal.c_str(), nullptr);
     if (!std::isfinite(real))
-        raise(1426, "numeric overflow");
+        raise(1426);
     return normalizedReal(real);
 }
 
@@ -303,7 +303,7 @@ Number multiplyNumbers(const Number &left, const Number &right)
 Number divideNumbers(const Number &left, const Number &right)
 {
     if (isZero(right))
-        raise(1476, "divisor is equal to zero");
+        raise(1476);
     if (left.isInteger && right.isInteger && right.integer != -1 && left.integer % right.integer == 0)
         return Number::fromInteger(left.integer / right.integer);
     return normalizedReal(left.toDouble() / right.toDouble());
@@ -323,7 +323,7 @@ Number modNumbers(const Number &left, const Number &right)
 Number remainderNumbers(const Number &left, const Number &right)
 {
     if (isZero(right))
-        raise(1476, "divisor is equal to zero");
+        raise(1476);
     Number quotient = roundNumber(normalizedReal(left.toDouble() / right.toDouble()));
     return subtractNumbers(left, multiplyNumbers(right, quotient));
 }
@@ -346,7 +346,7 @@ Number fitPrecision(const Number &value, int precision, int scale)
 {
     Decimal rounded = Decimal::fromNumber(value).roundedTo(scale);
     if (precision > 0 && !rounded.isZero() && rounded.pointPosition > precision - scale)
-        raise(1438, "value larger than specified precision allowed for this column");
+        raise(1438);
     return rounded.toNumber();
 }
 

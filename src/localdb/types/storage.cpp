@@ -11,37 +11,9 @@ namespace localdb {
 
 namespace {
 
-enum class Family { Character, Number, DateLike, Interval, Binary, Boolean, Other };
-
-Family familyOf(OraType type)
-{
-    switch (type) {
-    case OraType::Varchar2:
-    case OraType::Char:
-    case OraType::NVarchar2:
-    case OraType::Long:
-    case OraType::Clob:
-    case OraType::RowId:
-        return Family::Character;
-    case OraType::Number: return Family::Number;
-    case OraType::Date:
-    case OraType::Timestamp:
-        return Family::DateLike;
-    case OraType::IntervalDS: return Family::Interval;
-    case OraType::Blob:
-    case OraType::Raw:
-    case OraType::LongRaw:
-        return Family::Binary;
-    case OraType::Boolean: return Family::Boolean;
-    case OraType::RefCursor: return Family::Other;
-    }
-    return Family::Other;
-}
-
 [[noreturn]] void inconsistent(OraType expected, OraType got)
 {
-    raise(932, std::string("inconsistent datatypes: expected ") + typeName(expected) + " got " +
-                   typeName(got));
+    raise(932, {typeName(expected), typeName(got)});
 }
 
 // Oracle counts years without a year 0 (-1 is 1 BC); the day arithmetic below is
@@ -135,7 +107,7 @@ DateTime addDays(const DateTime &value, double days, bool keepFraction)
     if (keepFraction)
         result.nanosecond += value.nanosecond % 1000;
     if (result.year < -4712 || result.year > 9999)
-        raise(1841, "(full) year must be between -4712 and +9999, and not be 0");
+        raise(1841);
     return result;
 }
 
@@ -145,32 +117,32 @@ StoredValue toStored(const Value &value, OraType declared)
 {
     if (value.isNull())
         return StoredValue::null();
-    Family want = familyOf(declared);
-    if (familyOf(value.type()) != want || want == Family::Other)
+    TypeFamily want = familyOf(declared);
+    if (familyOf(value.type()) != want || want == TypeFamily::Other)
         inconsistent(declared, value.type());
     switch (want) {
-    case Family::Character:
-    case Family::Binary: {
+    case TypeFamily::Character:
+    case TypeFamily::Binary: {
         const std::string &text = value.asText();
         if (text.empty() && declared != OraType::Blob)
             return StoredValue::null();
-        return want == Family::Binary ? StoredValue::fromBlob(text) : StoredValue::fromText(text);
+        return want == TypeFamily::Binary ? StoredValue::fromBlob(text) : StoredValue::fromText(text);
     }
-    case Family::Number: {
+    case TypeFamily::Number: {
         const Number &n = value.asNumber();
         return n.isInteger ? StoredValue::fromInteger(n.integer) : StoredValue::fromReal(n.real);
     }
-    case Family::DateLike: {
+    case TypeFamily::DateLike: {
         DateTime dt = value.asDateTime();
         if (declared == OraType::Date)
             dt.nanosecond = 0;
         return StoredValue::fromInteger(toMicroseconds(dt));
     }
-    case Family::Interval:
+    case TypeFamily::Interval:
         return StoredValue::fromInteger(value.asInterval().nanoseconds / 1000);
-    case Family::Boolean:
+    case TypeFamily::Boolean:
         return StoredValue::fromInteger(value.asBool() ? 1 : 0);
-    case Family::Other:
+    case TypeFamily::Other:
         break;
     }
     inconsistent(declared, value.type());
@@ -203,25 +175,25 @@ Value fromStored(const StoredValue &stored, OraType declared)
     if (stored.isNull())
         return Value::null(declared);
     switch (familyOf(declared)) {
-    case Family::Character:
+    case TypeFamily::Character:
         return Value::text(storedAsText(stored), declared);
-    case Family::Binary:
+    case TypeFamily::Binary:
         return Value::bytes(stored.bytes, declared);
-    case Family::Number:
+    case TypeFamily::Number:
         if (stored.kind == StoredValue::Kind::Integer)
             return Value::integer(stored.integer);
         if (stored.kind == StoredValue::Kind::Real)
             return Value::real(stored.real);
         return Value::number(textToNumber(stored.bytes));
-    case Family::DateLike: {
+    case TypeFamily::DateLike: {
         DateTime dt = fromMicroseconds(storedAsInteger(stored, declared));
         return declared == OraType::Date ? Value::date(dt) : Value::timestamp(dt);
     }
-    case Family::Interval:
+    case TypeFamily::Interval:
         return Value::interval({storedAsInteger(stored, declared) * 1000});
-    case Family::Boolean:
+    case TypeFamily::Boolean:
         return Value::boolean(storedAsInteger(stored, declared) != 0);
-    case Family::Other:
+    case TypeFamily::Other:
         break;
     }
     inconsistent(declared, OraType::Varchar2);

@@ -27,6 +27,36 @@ enum class OraType {
 
 const char *typeName(OraType type);  // "VARCHAR2", "NUMBER", "DATE", ...
 
+// Types of one family hold their values in the same form and convert without a format.
+enum class TypeFamily { Character, Number, DateLike, Interval, Binary, Boolean, Other };
+constexpr TypeFamily familyOf(OraType type)
+{
+    switch (type) {
+    case OraType::Varchar2:
+    case OraType::Char:
+    case OraType::NVarchar2:
+    case OraType::Long:
+    case OraType::Clob:
+    case OraType::RowId:
+        return TypeFamily::Character;
+    case OraType::Number: return TypeFamily::Number;
+    case OraType::Date:
+    case OraType::Timestamp:
+        return TypeFamily::DateLike;
+    case OraType::IntervalDS: return TypeFamily::Interval;
+    case OraType::Blob:
+    case OraType::Raw:
+    case OraType::LongRaw:
+        return TypeFamily::Binary;
+    case OraType::Boolean: return TypeFamily::Boolean;
+    case OraType::RefCursor: return TypeFamily::Other;
+    }
+    return TypeFamily::Other;
+}
+
+constexpr bool isCharacterType(OraType type) { return familyOf(type) == TypeFamily::Character; }  // ROWID too
+constexpr bool isBinaryType(OraType type) { return familyOf(type) == TypeFamily::Binary; }
+
 // A date and time of day without a zone, as Oracle's DATE and TIMESTAMP hold it.
 struct DateTime {
     int year = 1;
