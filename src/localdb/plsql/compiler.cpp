@@ -65,7 +65,7 @@ public:
             declarations(m_unit.packageItems, root);
             break;
         case UnitKind::PackageBody: {
-            // An invalid specification that does not compile again leaves the body with PLS-00905.
+            // A package header that stays invalid when compiled again leaves the body with PLS-00905.
             auto spec = unit(m_unit.name.schema ? m_unit.name.schema->name : "", m_unit.name.name);
             if (m_failed)
                 return;
