@@ -1,6 +1,7 @@
 // Program start: the application object, the one main window, the message loop.
 #include "admin/adminWindows.h"
 #include "admin/cmpstru.h"
+#include "admin/sysCheck.h"
 #include "app/Main.h"
 #include "batch/izvediCeloSkripto.h"
 #include "batch/testDialogPolicy.h"
@@ -10,6 +11,7 @@
 #include "oracle/localdb/localDbDriver.h"
 #include "oracle/oci/ociDriver.h"
 #include "sqldev/sqlDevWindows.h"
+#include "sqldev/versionWindows.h"
 
 #include <memory>
 
@@ -49,6 +51,8 @@ int main(int argc, char *argv[])
     quvo::registerSqlDevWindows(mainWindow);
     quvo::registerAdminWindows(mainWindow);
     quvo::registerStructureCompareWindow(mainWindow);
+    quvo::registerSystemReportWindow(mainWindow);
+    quvo::registerVersionWindows(mainWindow);
     quvo::installBatchDispatcher(mainWindow);
     mainWindow.show();
     QApplication::exec();

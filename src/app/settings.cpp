@@ -4,6 +4,8 @@
 #include "common/paths.h"
 #include "common/settingsFolder.h"
 
+#include <QDir>
+
 namespace quvo {
 
 using namespace monitor;
@@ -106,6 +108,8 @@ void readMonitorSettings(const IniFile &ini, const ScreenMetrics &screen,
     s.currUnicode = plsql("CURR_UNICODE", QStringLiteral("N")) != QLatin1String("N");
     s.currCharset = plsql("CURR_CHARSET", QStringLiteral("EASTEUROPE_CHARSET"));
     s.currCubeCompany = plsql("CURR_CUBECOMPANY");
+    s.currPrenosDir = plsql("CURR_PRENOS_DIR", QDir::homePath() + QStringLiteral("/prenos/"));
+    s.currBackupDirs = plsql("CURR_BACKUP_DIRS", QDir::homePath());
 }
 
 void writeMonitorSettings(const MonitorSettings &s, const QString &minTopText,
@@ -158,6 +162,8 @@ void writeMonitorSettings(const MonitorSettings &s, const QString &minTopText,
     ini.writeString(kMonitor, QStringLiteral("CURR_SHRANI"), s.currShrani);
     plsql("CURR_CHARSET", s.currCharset);
     plsql("CURR_UNICODE", s.currUnicode ? QStringLiteral("Y") : QStringLiteral("N"));
+    plsql("CURR_PRENOS_DIR", s.currPrenosDir);
+    plsql("CURR_BACKUP_DIRS", s.currBackupDirs);
 }
 
 }  // namespace quvo

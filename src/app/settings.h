@@ -58,6 +58,10 @@ struct MonitorSettings {
     bool currUnicode = false;
     QString currCharset;
     QString currCubeCompany;
+    // The workstation's transfer folder (with "/" at the end); the system report sizes its files.
+    QString currPrenosDir;
+    // Folders searched for backup histories, ";"-separated.
+    QString currBackupDirs;
 
     bool isSlovene() const { return currLanguage == QLatin1String("SLO"); }
 };

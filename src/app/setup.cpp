@@ -3,6 +3,7 @@
 #include "ui_setup.h"
 
 #include "app/Main.h"
+#include "app/lastVersionStore.h"
 #include "app/settings.h"
 #include "app/talmoraSys.h"
 
@@ -218,6 +219,7 @@ void TFmSetup::fillControls()
     ui->edVerUser->setText(m.currVerOwner);
     ui->edVerType->setText(m.currVerType);
     ui->edVerFile->setText(m.currVerFile);
+    ui->edLastVer->setText(GetLastVer(m));
     ui->edPrProject->setText(m.CurrentActiveProject);
     ui->edPrType->setText(m.CurrentActiveType);
     ui->edScriptDir->setText(m.currentScriptDir);
@@ -286,6 +288,9 @@ bool TFmSetup::applySettings()
     m.currOwner = ui->edLastnik->text();
     m.currOwnerFile = ui->edLastnik->text();
     m.currVerOwner = ui->edVerUser->text();
+    // The store writes VER_LAST at once; an unchanged name writes nothing.
+    if (ui->edLastVer->text() != GetLastVer(m))
+        ShraniLastVer(m, ui->edLastVer->text(), monitorIniPath());
     m.currVerFile = ui->edVerFile->text();
     m.currVerType = ui->edVerType->text();
     m.CurrentActiveProject = ui->edPrProject->text();

@@ -11,6 +11,9 @@
 #include "oracle/oracleError.h"
 #include "oracle/oracleQuery.h"
 #include "oracle/oracleSession.h"
+#include "admin/sysCheck.h"
+#include "common/paths.h"
+#include "sqldev/checkVersion.h"
 #include "sqldev/errors.h"
 #include "sqldev/execScr.h"
 
@@ -21,6 +24,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QEventLoop>
+#include <QFile>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
@@ -217,8 +221,7 @@ IzvediCeloSkripto::IzvediCeloSkripto(TfmMain &main, BatchServices services)
 const QStringList &IzvediCeloSkripto::actionsNotAvailable()
 {
     static const QStringList words = {
-        QStringLiteral("VERSION"),
-        QStringLiteral("GRANT"),     QStringLiteral("CHECK_TABLES"), QStringLiteral("SISTEM"),
+        QStringLiteral("GRANT"),     QStringLiteral("CHECK_TABLES"),
         QStringLiteral("IZVEDISQL"), QStringLiteral("REFRESH"),      QStringLiteral("SHOWLOG"),
         QStringLiteral("LASTVERSIONCHECK")};
     return words;
@@ -234,10 +237,12 @@ void IzvediCeloSkripto::run()
             m_main.meVhod = m_servers;
     }
     const int serverCount = int(m_servers.size());
+    m_versionFiles.clear();
     for (int position = 1; position <= qMax(1, serverCount); ++position) {
         if (!runServer(position, serverCount))
             return;
     }
+    renameCheckedVersionFiles();
 }
 
 bool IzvediCeloSkripto::runServer(int position, int serverCount)
@@ -314,6 +319,10 @@ bool IzvediCeloSkripto::runLine(const BatchLine &line)
         doCompare(line);
     else if (action == QLatin1String("ERRORS"))
         doErrors(line);
+    else if (action == QLatin1String("SISTEM"))
+        doSistem(line);
+    else if (action == QLatin1String("VERSION"))
+        doVersion(line);
     else if (actionsNotAvailable().contains(action))
         doNotAvailable(line);
     else if (!action.isEmpty())
@@ -516,6 +525,66 @@ void IzvediCeloSkripto::doCompare(const BatchLine &line)
         stepFailed();
 }
 
+// The window stays open until a user closes it: its verdicts are for a person to read.
+void IzvediCeloSkripto::doSistem(const BatchLine &line)
+{
+    const QString given = line.p1Typed.isEmpty() ? QStringLiteral("a:\\sistem.txt") : line.p1Typed;
+    const QString report =
+        resultFileName(given, QStringLiteral("SI"),
+                       m_main.GetParam107(QStringLiteral("aiOrganizationBPI")), m_main.currPrenosDir)
+            .name;
+    auto *window = new TfmSysCheck(m_main.windowContext(), [this] {
+        m_main.userVhodniParametri();
+        return m_main.meVhod;
+    });
+    window->setParent(&m_main, window->windowFlags() | Qt::Window);
+    window->pAuto = true;
+    window->setReportNames(report, backupReportName(report));
+    showModalAndWait(window);
+}
+
+// A clean check closes the window by itself; differences keep it open until a user closes it.
+// The file is renamed after the run, when its last check was clean: renaming it now would
+// fail the checks of the servers after this one.
+void IzvediCeloSkripto::doVersion(const BatchLine &line)
+{
+    m_main.VersionOK = false;
+    const QString file = findPathCaseInsensitive(line.p1Typed + QStringLiteral(".VER"));
+    auto *window = new TfmCheckVersion(m_main.windowContext());
+    window->setParent(&m_main, window->windowFlags() | Qt::Window);
+    window->pFile = file;
+    window->pUser = line.p2;
+    window->pObjects = line.p3.isEmpty() ? QStringLiteral("ALL") : line.p3;
+    window->pAuto = true;
+    VersionCheckOutcome outcome;
+    QObject::connect(window, &TfmCheckVersion::closed, window,
+                     [&outcome](const VersionCheckOutcome &result) { outcome = result; });
+    showModalAndWait(window);
+    m_main.VersionOK = outcome.versionOK;
+    m_versionFiles.removeIf([&file](const QPair<QString, bool> &checked) { return checked.first == file; });
+    m_versionFiles.append({file, outcome.versionOK});
+    if (!outcome.versionOK) {
+        stepFailed();
+        m_closeFlag = false;
+    }
+}
+
+// "X.VER" becomes "X.COP" (an older copy is replaced).
+void IzvediCeloSkripto::renameCheckedVersionFiles()
+{
+    for (const auto &[file, clean] : std::as_const(m_versionFiles)) {
+        if (!clean)
+            continue;
+        const QString copy = file.chopped(3) + QStringLiteral("COP");
+        QFile::remove(copy);
+        if (!QFile::rename(file, copy)) {
+            stepFailed();
+            showError(QStringLiteral("VERSION: %1 could not be renamed to %2.").arg(file, copy), {},
+                      &m_main);
+        }
+    }
+}
+
 void IzvediCeloSkripto::doNotAvailable(const BatchLine &line)
 {
     stepFailed();
@@ -542,6 +611,15 @@ void IzvediCeloSkripto::doUnknown(const BatchLine &line)
 }
 
 // ---------------------------------------------------------------- helpers
+
+QString backupReportName(const QString &systemReportName)
+{
+    const qsizetype fileStart = qMax(systemReportName.lastIndexOf(QLatin1Char('/')),
+                                     systemReportName.lastIndexOf(QLatin1Char('\\')))
+                                + 1;
+    return systemReportName.left(fileStart) + QStringLiteral("SH")
+           + systemReportName.mid(fileStart + 2, 20);
+}
 
 bool IzvediCeloSkripto::programEnding() const
 {

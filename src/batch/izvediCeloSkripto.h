@@ -69,6 +69,9 @@ private:
     void doGrant(const BatchLine &line);
     void doCompare(const BatchLine &line);
     void doErrors(const BatchLine &line);
+    void doSistem(const BatchLine &line);
+    void doVersion(const BatchLine &line);
+    void renameCheckedVersionFiles();
     void doNotAvailable(const BatchLine &line);
     void doUnknown(const BatchLine &line);
 
@@ -87,6 +90,8 @@ private:
     bool m_importFailed = false;
     bool m_terminated = false;
     bool m_mainWasVisible = false;
+    // Version files checked in this run, in order, with whether their last check was clean.
+    QList<QPair<QString, bool>> m_versionFiles;
 };
 
 // Shows `window` application-modal and returns when it has closed.
@@ -95,6 +100,10 @@ void showModalAndWait(QWidget *window);
 // The loader command as it may be shown: the password of a "userid=user/password"
 // argument replaced by asterisks.
 QString withoutLoaderPassword(const QString &command);
+
+// The backup-report name of a SISTEM line: the "SI" that starts the file-name part of the
+// system-report name becomes "SH", followed by at most 20 of its characters after it.
+QString backupReportName(const QString &systemReportName);
 
 // Gives the main window its dispatchers (the ordinary run and the run over hosted
 // installations).

@@ -203,7 +203,6 @@ TEST_F(Dispatcher, CloseFlagAndFailureOfEachKindOfLine)
         {"IMPORT 0\r\n", true, false, {}},
         {"IMPORT 1\r\n", false, true, QString::fromUtf8("NAPAČEN LOAD UKAZ: /bin/sh loader.sh 1")},
         {"IMPORT 1\r\nIMPORT 0\r\n", true, true, QString::fromUtf8("NAPAČEN LOAD UKAZ")},
-        {"VERSION zelk\r\n", false, true, "The batch action VERSION cannot run"},
         {"REFRESH x.rfs\r\n", true, true, "The batch action REFRESH cannot run"},
         {"GRANT \"zelk;drop\" zdr\r\n", true, true, "is not a valid owner name"},
         {"GRANT zelk zdr\r\n", true, true, "The batch action GRANT cannot run"},

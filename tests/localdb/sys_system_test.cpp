@@ -139,9 +139,45 @@ TEST_F(SystemTest, AlterSystemSetChangesTheParameter)
     EXPECT_EQ(errorOf(*sys, "ALTER SYSTEM SET job_queue_processes = 'many'"), 2017);
     EXPECT_EQ(errorOf(*sys, "ALTER SYSTEM SET no_such_parameter = 1"), 2065);
     EXPECT_EQ(errorOf(*sys, "ALTER SYSTEM SET log_archive_start = maybe"), 96);
-    EXPECT_EQ(rows(*sys, "SELECT count(*) FROM v$parameter WHERE name IN ('log_archive_start', "
-                         "'standby_archive_dest', 'nls_date_format', 'db_name')"),
-              "4");
+    // log_archive_start is gone from 10g on.
+    const std::string archiveParameters = "SELECT count(*) FROM v$parameter WHERE name IN "
+                                          "('log_archive_start', 'standby_archive_dest', 'nls_date_format', 'db_name')";
+    EXPECT_EQ(rows(*sys, archiveParameters), "3");
+    sys->execute("BEGIN sys.localdb_test.set_version('9.2.0.1.0'); END;");
+    EXPECT_EQ(rows(*sys, archiveParameters), "4");
+}
+
+// A tablespace's data files are real files in the instance folder; the dictionary lists them
+// with their free space until a test fills the tablespace.
+TEST_F(SystemTest, TablespacesHaveDataFilesAndFreeSpace)
+{
+    sys->execute("CREATE TABLESPACE zelk_pr DATAFILE 'zelk_pr01.dbf' SIZE 2M, '" + folder
+                 + "/zelk_pr02.dbf' SIZE 512K AUTOEXTEND ON NEXT 1M MAXSIZE UNLIMITED LOGGING");
+    const std::string file = folder + "/db/zelk_pr01.dbf";
+    EXPECT_EQ(std::filesystem::file_size(file), 2u * 1024 * 1024);
+    EXPECT_EQ(rows(*sys, "SELECT tablespace_name, contents FROM dba_tablespaces WHERE tablespace_name LIKE 'ZELK%'"),
+              "ZELK_PR|PERMANENT");
+    EXPECT_EQ(rows(*sys, "SELECT file_name, bytes FROM dba_data_files WHERE tablespace_name = 'ZELK_PR' ORDER BY 1"),
+              file + "|2097152\n" + folder + "/zelk_pr02.dbf|524288");
+    EXPECT_EQ(rows(*sys, "SELECT sum(bytes) FROM dba_free_space WHERE tablespace_name = 'ZELK_PR'"), "2621440");
+    EXPECT_EQ(errorOf(*sys, "CREATE TABLESPACE zelk_pr DATAFILE 'other.dbf' SIZE 1M"), 1543);
+    EXPECT_EQ(errorOf(*sys, "CREATE TABLESPACE users DATAFILE 'other.dbf' SIZE 1M"), 1543);
+    EXPECT_EQ(errorOf(*sys, "CREATE TABLESPACE zelk_x DATAFILE 'zelk_pr01.dbf' SIZE 1M"), 1119);
+
+    sys->execute("BEGIN sys.localdb_test.fill_tablespace('ZELK_PR'); END;");
+    EXPECT_EQ(rows(*sys, "SELECT count(*) FROM dba_free_space WHERE tablespace_name = 'ZELK_PR'"), "0");
+
+    sys->execute("DROP TABLESPACE zelk_pr INCLUDING CONTENTS AND DATAFILES");
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(rows(*sys, "SELECT count(*) FROM dba_data_files WHERE tablespace_name = 'ZELK_PR'"), "0");
+    EXPECT_EQ(errorOf(*sys, "DROP TABLESPACE zelk_pr"), 959);
+}
+
+TEST_F(SystemTest, LogModeFollowsTheTestHook)
+{
+    EXPECT_EQ(rows(*sys, "SELECT log_mode FROM v$database"), "NOARCHIVELOG");
+    sys->execute("BEGIN sys.localdb_test.set_log_mode('ARCHIVELOG'); END;");
+    EXPECT_EQ(rows(*sys, "SELECT log_mode FROM v$database"), "ARCHIVELOG");
 }
 
 TEST_F(SystemTest, RestrictedSessionKeepsOutUsersWithoutThePrivilege)

@@ -308,7 +308,9 @@ const SingleView kSingleViews[] = {
      "ALLOCATION_TYPE VARCHAR2(9)",
      "SELECT column1, 8192, 65536, NULL, 1, 2147483645, NULL, 'ONLINE', column2, 'LOGGING', "
      "'LOCAL', 'SYSTEM' FROM (VALUES ('SYSTEM', 'PERMANENT'), ('SYSAUX', 'PERMANENT'), "
-     "('UNDOTBS1', 'UNDO'), ('TEMP', 'TEMPORARY'), ('USERS', 'PERMANENT'))", false},
+     "('UNDOTBS1', 'UNDO'), ('TEMP', 'TEMPORARY'), ('USERS', 'PERMANENT')) "
+     "UNION ALL SELECT name, 8192, 65536, 1048576, 1, 2147483645, NULL, 'ONLINE', contents, "
+     "'LOGGING', 'LOCAL', 'SYSTEM' FROM cat_tablespace", false},
     {"USER_TABLESPACES",
      "TABLESPACE_NAME VARCHAR2(30), BLOCK_SIZE NUMBER, INITIAL_EXTENT NUMBER, NEXT_EXTENT NUMBER, "
      "MIN_EXTENTS NUMBER, MAX_EXTENTS NUMBER, PCT_INCREASE NUMBER, STATUS VARCHAR2(9), "
@@ -326,13 +328,16 @@ const SingleView kSingleViews[] = {
      "'AVAILABLE', 1, 'YES', 34359721984, 4194302, 1280, "
      "(SELECT page_count FROM pragma_page_count) * (SELECT page_size FROM pragma_page_size), "
      "(SELECT page_count FROM pragma_page_count) * (SELECT page_size FROM pragma_page_size) / 8192, "
-     "'SYSTEM'", false},
+     "'SYSTEM' UNION ALL SELECT file_name, file_id, tablespace, bytes, bytes / 8192, 'AVAILABLE', "
+     "file_id, 'NO', 0, 0, 0, bytes - 65536, (bytes - 65536) / 8192, 'ONLINE' FROM cat_data_file", false},
     {"DBA_FREE_SPACE",
      "TABLESPACE_NAME VARCHAR2(30), FILE_ID NUMBER, BLOCK_ID NUMBER, BYTES NUMBER, BLOCKS NUMBER, "
      "RELATIVE_FNO NUMBER",
      "SELECT 'SYSTEM', 1, 1, 34359721984 - (SELECT page_count FROM pragma_page_count) * "
      "(SELECT page_size FROM pragma_page_size), (34359721984 - (SELECT page_count FROM "
-     "pragma_page_count) * (SELECT page_size FROM pragma_page_size)) / 8192, 1", false},
+     "pragma_page_count) * (SELECT page_size FROM pragma_page_size)) / 8192, 1 "
+     "UNION ALL SELECT tablespace, file_id, 9, free_bytes, free_bytes / 8192, file_id "
+     "FROM cat_data_file WHERE free_bytes > 0", false},
     {"DBA_DIRECTORIES", "OWNER VARCHAR2(128), DIRECTORY_NAME VARCHAR2(128), DIRECTORY_PATH VARCHAR2(4000)",
      "SELECT 'SYS', o.name, d.path FROM cat_directory d JOIN cat_object o ON o.obj_id = d.obj_id", false},
     {"ALL_DIRECTORIES", "OWNER VARCHAR2(128), DIRECTORY_NAME VARCHAR2(128), DIRECTORY_PATH VARCHAR2(4000)",
@@ -360,7 +365,8 @@ const SingleView kSingleViews[] = {
      "DISPLAY_VALUE VARCHAR2(4000), ISDEFAULT VARCHAR2(9), ISSES_MODIFIABLE VARCHAR2(5), "
      "ISSYS_MODIFIABLE VARCHAR2(9), DESCRIPTION VARCHAR2(255)",
      "SELECT rowid, name, type, value, value, isdefault, 'TRUE', 'IMMEDIATE', description "
-     "FROM cat_parameter", false},
+     "FROM cat_parameter WHERE name <> 'log_archive_start' OR (SELECT CAST(substr(value, 1, "
+     "instr(value, '.') - 1) AS INTEGER) FROM cat_param WHERE name = 'version') < 10", false},
     {"V$SESSION", kSessionColumns, kSessionBody, false},
     {"GV$SESSION", kGlobalSessionColumns, "SELECT 1, * FROM \"SYS.V$SESSION\"", false},
     {"V$SESS_IO",
@@ -417,7 +423,8 @@ const SingleView kSingleViews[] = {
      "SELECT 1, 'LOCAL', 'localhost', (SELECT value FROM cat_param WHERE name = 'version'), "
      "(SELECT created FROM cat_user WHERE user_id = 0), 'OPEN', 'ACTIVE'", true},
     {"V$DATABASE", "DBID NUMBER, NAME VARCHAR2(9), CREATED DATE, LOG_MODE VARCHAR2(12), OPEN_MODE VARCHAR2(20)",
-     "SELECT 1, 'LOCAL', (SELECT created FROM cat_user WHERE user_id = 0), 'NOARCHIVELOG', "
+     "SELECT 1, 'LOCAL', (SELECT created FROM cat_user WHERE user_id = 0), "
+     "coalesce((SELECT value FROM cat_param WHERE name = 'log_mode'), 'NOARCHIVELOG'), "
      "'READ WRITE'", false},
     {"OBJ$",
      "OBJ# NUMBER, DATAOBJ# NUMBER, OWNER# NUMBER, NAME VARCHAR2(128), NAMESPACE NUMBER, "
@@ -585,7 +592,7 @@ private:
 };
 
 // Bumped whenever a dictionary view is added or changes its shape.
-constexpr int kDictionaryVersion = 8;
+constexpr int kDictionaryVersion = 9;
 
 void createViews(sqlite3 *db, int64_t now)
 {

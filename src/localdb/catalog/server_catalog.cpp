@@ -14,6 +14,9 @@ CREATE TABLE IF NOT EXISTS cat_damage(obj_id INTEGER PRIMARY KEY, from_rowid INT
 CREATE TABLE IF NOT EXISTS cat_rollback_segment(segment_id INTEGER PRIMARY KEY,
   name TEXT NOT NULL UNIQUE, owner TEXT NOT NULL DEFAULT 'PUBLIC', status TEXT NOT NULL,
   writes INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS cat_tablespace(name TEXT PRIMARY KEY, contents TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS cat_data_file(file_id INTEGER PRIMARY KEY, file_name TEXT NOT NULL UNIQUE,
+  tablespace TEXT NOT NULL, bytes INTEGER NOT NULL, free_bytes INTEGER NOT NULL);
 )SQL";
 
 // Names of the rollback segments an instance is made with (besides SYSTEM), comma-separated.

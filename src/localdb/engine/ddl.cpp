@@ -251,6 +251,8 @@ void DdlExecutor::run()
     case sql::StatementKind::DropDatabaseLink: dropDatabaseLink(statement.as<DropObjectStatement>()); break;
     case sql::StatementKind::CreateDirectory: createDirectory(statement.as<CreateDirectoryStatement>()); break;
     case sql::StatementKind::DropDirectory: dropDirectory(statement.as<DropObjectStatement>()); break;
+    case sql::StatementKind::CreateTablespace: createTablespace(statement.as<CreateTablespaceStatement>()); break;
+    case sql::StatementKind::DropTablespace: dropTablespace(statement.as<DropTablespaceStatement>()); break;
     default: raise(900);
     }
 }

@@ -106,6 +106,10 @@ public:
     void dropDatabaseLink(const sql::DropObjectStatement &drop);
     void createDirectory(const sql::CreateDirectoryStatement &create);
     void dropDirectory(const sql::DropObjectStatement &drop);
+
+    // --- tablespaces (ddl_tablespace.cpp)
+    void createTablespace(const sql::CreateTablespaceStatement &create);
+    void dropTablespace(const sql::DropTablespaceStatement &drop);
 };
 
 }  // namespace localdb

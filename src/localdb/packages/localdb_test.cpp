@@ -4,6 +4,7 @@
 #include "localdb/catalog/catalog.h"
 #include "localdb/catalog/catalog_schema.h"
 #include "localdb/engine/session_impl.h"
+#include "localdb/engine/sqlite_util.h"
 #include "localdb/instance/damage.h"
 #include "localdb/instance/test_hooks.h"
 #include "localdb/packages/registry.h"
@@ -39,6 +40,10 @@ public:
             test_hooks::setReportedVersion(instance, call.text(0, "VERSION"));
         } else if (member == "DAMAGE_TABLE") {
             damage(session, call);
+        } else if (member == "SET_LOG_MODE") {
+            setLogMode(session, call.text(0, "MODE"));
+        } else if (member == "FILL_TABLESPACE") {
+            fillTablespace(session, call.text(0, "TABLESPACE_NAME"));
         } else {
             return false;
         }
@@ -46,6 +51,24 @@ public:
     }
 
 private:
+    // ARCHIVELOG or NOARCHIVELOG, as V$DATABASE.LOG_MODE shows it.
+    static void setLogMode(SessionImpl &session, const std::string &mode)
+    {
+        session.inTransaction(kAsDdl, [&](sqlite3 *db) {
+            sqlite::Statement upsert(db, "INSERT OR REPLACE INTO cat_param VALUES('log_mode', ?)");
+            upsert.bind(1, mode).run();
+        });
+    }
+
+    // Leaves a tablespace without free space: DBA_FREE_SPACE then has no row for it.
+    static void fillTablespace(SessionImpl &session, const std::string &tablespace)
+    {
+        session.inTransaction(kAsDdl, [&](sqlite3 *db) {
+            sqlite::Statement fill(db, "UPDATE cat_data_file SET free_bytes = 0 WHERE tablespace = ?");
+            fill.bind(1, tablespace).run();
+        });
+    }
+
     // On the caller's own connection, committed as DDL would be.
     static void damage(SessionImpl &session, BuiltinCall &call)
     {

@@ -37,6 +37,8 @@ const char *statementKindName(StatementKind kind)
     case StatementKind::DropDatabaseLink: return "DROP DATABASE LINK";
     case StatementKind::CreateDirectory: return "CREATE DIRECTORY";
     case StatementKind::DropDirectory: return "DROP DIRECTORY";
+    case StatementKind::CreateTablespace: return "CREATE TABLESPACE";
+    case StatementKind::DropTablespace: return "DROP TABLESPACE";
     case StatementKind::AlterSession: return "ALTER SESSION";
     case StatementKind::SetTransaction: return "SET TRANSACTION";
     case StatementKind::Commit: return "COMMIT";

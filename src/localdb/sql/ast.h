@@ -450,6 +450,8 @@ enum class StatementKind {
     DropDatabaseLink,
     CreateDirectory,
     DropDirectory,
+    CreateTablespace,
+    DropTablespace,
     AlterSession,
     SetTransaction,
     Commit,
@@ -779,6 +781,26 @@ struct CreateDatabaseLinkStatement : Statement {
     std::optional<Identifier> connectUser;
     std::optional<std::string> password;
     std::optional<std::string> usingText;
+};
+
+// CREATE TABLESPACE name DATAFILE 'file' SIZE n[K|M|G] [, ...]; the other clauses are
+// accepted and ignored.
+struct DataFileClause {
+    std::string fileName;
+    int64_t bytes = 0;
+};
+
+struct CreateTablespaceStatement : Statement {
+    CreateTablespaceStatement() : Statement(StatementKind::CreateTablespace) {}
+    Identifier tablespace;
+    std::vector<DataFileClause> dataFiles;
+};
+
+// DROP TABLESPACE name [INCLUDING CONTENTS [AND DATAFILES]] [CASCADE CONSTRAINTS].
+struct DropTablespaceStatement : Statement {
+    DropTablespaceStatement() : Statement(StatementKind::DropTablespace) {}
+    Identifier tablespace;
+    bool deleteFiles = false;
 };
 
 struct CreateDirectoryStatement : Statement {

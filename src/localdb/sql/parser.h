@@ -109,6 +109,9 @@ private:
     StatementPtr parseCreateRole();
     StatementPtr parseCreateDatabaseLink(bool isPublic);
     StatementPtr parseCreateDirectory(bool orReplace);
+    StatementPtr parseCreateTablespace();
+    StatementPtr parseDropTablespace();
+    int64_t parseFileSize();
     StatementPtr parseDropObject(StatementKind kind, int nameCode);
     ColumnDefinition parseColumnDefinition(bool typeRequired);
     bool atConstraintStart() const;

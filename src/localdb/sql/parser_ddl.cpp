@@ -153,6 +153,8 @@ StatementPtr Parser::parseCreate()
         return parseCreateRole();
     if (acceptWord("DIRECTORY"))
         return parseCreateDirectory(orReplace);
+    if (acceptWord("TABLESPACE"))
+        return parseCreateTablespace();
     if (acceptWord("PROCEDURE"))
         return rawStatement(StatementKind::CreateProcedure, orReplace);
     if (acceptWord("FUNCTION"))
@@ -579,6 +581,77 @@ StatementPtr Parser::parseCreateDirectory(bool orReplace)
     return create;
 }
 
+StatementPtr Parser::parseCreateTablespace()
+{
+    auto create = std::make_unique<CreateTablespaceStatement>();
+    create->tablespace = parseIdentifier(2216);
+    expectWord("DATAFILE");
+    do {
+        if (current().kind != TokenKind::String)
+            fail(2236);
+        DataFileClause file;
+        file.fileName = next().text;
+        expectWord("SIZE");
+        file.bytes = parseFileSize();
+        create->dataFiles.push_back(std::move(file));
+        // REUSE, AUTOEXTEND ... of this file: nothing to tune.
+        while (!atEnd() && !isOperator(",") && !isWord("LOGGING") && !isWord("NOLOGGING")
+               && !isWord("EXTENT") && !isWord("SEGMENT") && !isWord("ONLINE") && !isWord("OFFLINE")
+               && !isWord("BLOCKSIZE") && !isWord("DEFAULT") && !isWord("PERMANENT"))
+            next();
+    } while (acceptOperator(","));
+    while (!atEnd())
+        next();
+    return create;
+}
+
+// A size as Oracle writes it: a whole number, optionally followed by K, M, G or T.
+int64_t Parser::parseFileSize()
+{
+    if (current().kind != TokenKind::Number)
+        fail(2017);
+    std::string text = next().text;
+    std::string unit;
+    while (!text.empty() && std::isalpha(static_cast<unsigned char>(text.back()))) {
+        unit.insert(unit.begin(), static_cast<char>(std::toupper(static_cast<unsigned char>(text.back()))));
+        text.pop_back();
+    }
+    if (unit.empty() && current().kind == TokenKind::Identifier && current().text.size() == 1
+        && std::string_view("KMGT").find(current().text[0]) != std::string_view::npos)
+        unit = next().text;
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 12)
+        fail(2017);
+    int64_t bytes = std::stoll(text);
+    for (char step : std::string_view("KMGT")) {
+        if (unit.empty())
+            break;
+        bytes *= 1024;
+        if (unit[0] == step)
+            return bytes;
+    }
+    if (!unit.empty())
+        fail(2017);
+    return bytes;
+}
+
+StatementPtr Parser::parseDropTablespace()
+{
+    auto drop = std::make_unique<DropTablespaceStatement>();
+    drop->tablespace = parseIdentifier(2216);
+    if (acceptWord("INCLUDING")) {
+        expectWord("CONTENTS");
+        if (acceptWord("AND")) {
+            expectWord("DATAFILES");
+            drop->deleteFiles = true;
+        } else if (acceptWord("KEEP")) {
+            expectWord("DATAFILES");
+        }
+    }
+    if (acceptWord("CASCADE"))
+        expectWord("CONSTRAINTS");
+    return drop;
+}
+
 // ---------------------------------------------------------------------------
 // ALTER
 
@@ -849,6 +922,8 @@ StatementPtr Parser::parseDrop()
     }
     if (acceptWord("DIRECTORY"))
         return parseDropObject(StatementKind::DropDirectory, 931);
+    if (acceptWord("TABLESPACE"))
+        return parseDropTablespace();
     if (acceptWord("PROCEDURE"))
         return rawStatement(StatementKind::DropProcedure);
     if (acceptWord("FUNCTION"))
