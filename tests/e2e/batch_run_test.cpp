@@ -594,3 +594,92 @@ TEST_F(BatchRun, ErrorsWithAnObjectStayingInvalidEndsWithTwoWithoutADesktop)
     EXPECT_EQ(result.exitCode, 2) << result.output.toStdString();
     EXPECT_TRUE(dialogs(result).isEmpty()) << result.output.toStdString();
 }
+
+namespace {
+
+const QByteArray kDemoVersions = "PACKAGE#PCKVERZIJA#V01.07#x#\r\n"
+                                 "PROCEDURE#PRERACUNAJ_ZALOGO#V02.03#x#\r\n"
+                                 "TRIGGER#BTARTICLES_VER#V01.02#x#\r\n";
+
+// VERSION: a clean check closes its window and the program; the file becomes ".COP" after
+// the run's last server, so every server checks the same file.
+TEST_F(BatchRun, VersionChecksEveryServerAndRenamesTheFileAfterTheLast)
+{
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
+    ASSERT_NO_FATAL_FAILURE(createDemo("SECOND"));
+    home.writeFile("instance.txt", "LOCAL\r\nSECOND\r\n");
+    writeWorkFile("Osn.VER", kDemoVersions);
+    writeWorkFile("Osn.COP", "old copy\r\n");
+    writeWorkFile("run.txt", "CONNECT\r\nVERSION " + work.filePath("osn").toUtf8() + " zelk\r\n");
+
+    const ProcessResult result =
+        runProgram({"@run.txt", "zelk", kDemoPassword, "LOCAL"}, QStringLiteral("fail"));
+
+    ASSERT_FALSE(result.timedOut) << result.output.toStdString();
+    EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
+    EXPECT_FALSE(QFile::exists(work.filePath("Osn.VER")));
+    QFile copy(work.filePath("Osn.COP"));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), kDemoVersions);
+}
+
+TEST_F(BatchRun, VersionWithADifferenceStaysOpenAndKeepsTheFile)
+{
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
+    ASSERT_NO_FATAL_FAILURE(setUpServer("LOCAL", "ZELK",
+        "CREATE OR REPLACE PROCEDURE ZELK.PRERACUNAJ_ZALOGO IS\n  -- QUVO_VERSION 'V02.04'\nBEGIN\n  NULL;\nEND;\n/\n"));
+    writeWorkFile("osn.VER", kDemoVersions);
+    writeWorkFile("run.txt", "CONNECT\r\nVERSION " + work.filePath("osn").toUtf8() + " ZELK PROCEDURE\r\n");
+
+    const ProcessResult result =
+        runProgram({"@run.txt", "zelk", kDemoPassword, "LOCAL"}, QStringLiteral("fail"), kKeptOpenMs);
+
+    EXPECT_TRUE(result.timedOut) << result.output.toStdString();
+    EXPECT_TRUE(dialogs(result).isEmpty()) << result.output.toStdString();
+    EXPECT_TRUE(QFile::exists(work.filePath("osn.VER")));
+    EXPECT_FALSE(QFile::exists(work.filePath("osn.COP")));
+}
+
+// SISTEM: both report names carry the organization code, the backup name's "SH" replaces the
+// file name's "SI" only; the window waits for a person.
+TEST_F(BatchRun, SistemWritesBothReportsAndWaitsForTheUser)
+{
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
+    writeWorkFile("backups/keep", "");
+    home.writeFile("MONITOR.INI", "[PL/SQL]\r\nCURR_BACKUP_DIRS=" + work.filePath("backups").toUtf8() + "\r\n");
+    writeWorkFile("SISTEMI/keep", "");
+    writeWorkFile("run.txt", "CONNECT\r\nSISTEM " + work.filePath("SISTEMI/sistem.txt").toUtf8() + "\r\n");
+
+    const ProcessResult result =
+        runProgram({"@run.txt", "zelk", kDemoPassword, "LOCAL"}, QStringLiteral("fail"), kKeptOpenMs);
+
+    EXPECT_TRUE(result.timedOut) << result.output.toStdString();
+    EXPECT_TRUE(dialogs(result).isEmpty()) << result.output.toStdString();
+    // The demo's disabled reference and the missing backup history mark both names.
+    QFile report(work.filePath("SISTEMI/SIDEMO01!.txt"));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly)) << QDir(work.filePath("SISTEMI")).entryList().join(' ').toStdString();
+    EXPECT_TRUE(report.readAll().contains("STOCK_MOVES    \tSTOCK_MOVES_STOCK_FK    \tSTOCK_PK\r\n"));
+    QFile backup(work.filePath("SISTEMI/SHDEMO01!.txt"));
+    ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(backup.readAll().endsWith("SHRANI.HST datoteke ni na C in D disku!\r\n"));
+}
+
+// A report that cannot be written is shown once: the message box closing over the window
+// does not start the report again.
+TEST_F(BatchRun, SistemErrorIsShownOnceAndNotRunAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
+    writeWorkFile("backups/keep", "");
+    home.writeFile("MONITOR.INI", "[PL/SQL]\r\nCURR_BACKUP_DIRS=" + work.filePath("backups").toUtf8() + "\r\n");
+    writeWorkFile("run.txt", "CONNECT\r\nSISTEM " + work.filePath("missing/sistem.txt").toUtf8() + "\r\n");
+
+    const ProcessResult result =
+        runProgram({"@run.txt", "zelk", kDemoPassword, "LOCAL"}, QStringLiteral("accept"), kKeptOpenMs);
+
+    EXPECT_TRUE(result.timedOut) << result.output.toStdString();
+    const QStringList shown = dialogs(result);
+    ASSERT_EQ(shown.size(), 1) << result.output.toStdString();
+    EXPECT_TRUE(shown[0].contains("SHDEMO01!.txt")) << shown[0].toStdString();
+}
+
+}  // namespace
