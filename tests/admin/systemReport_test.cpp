@@ -2,6 +2,7 @@
 // search and its file, archiving, file systems, tablespaces, disabled references and record
 // counts, both files compared byte for byte.
 #include "admin/systemReport.h"
+#include "admin/sysCheck.h"
 
 #include "app/Main.h"
 #include "common/textFile.h"
@@ -14,7 +15,11 @@
 #include <QFile>
 #include <QLocale>
 #include <QSet>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -315,6 +320,50 @@ TEST_F(SystemReportTest, ArchivingFromTheParameterOrTheLogMode)
         EXPECT_EQ(line(text, QStringLiteral("ARHIVIRANJE ZASEDE")),
                   QStringLiteral("ARHIVIRANJE ZASEDE : ") + c.size + QStringLiteral(" Mb"));
         EXPECT_EQ(observer.verdicts[ReportCheck::Oracle].second, c.off);
+    }
+}
+
+// Writes the window as it looks when QUVO_SCREENSHOT_DIR names a folder.
+void screenshot(QWidget *window, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("QUVO_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        window->grab().save(folder + u'/' + name + QStringLiteral(".png"));
+}
+
+// Automatic mode: the report runs once shortly after the window shows, the verdicts show, and
+// showing the window again (a message box closed over it) does not run it again.
+TEST_F(SystemReportTest, WindowRunsOnceInAutomaticModeInBothLanguages)
+{
+    QDir().mkpath(root + QStringLiteral("/Out"));
+    for (const char *language : {"ANG", "SLO"}) {
+        SCOPED_TRACE(language);
+        main->currLanguage = QString::fromLatin1(language);
+        main->currPrenosDir = settings.prenosFolder;
+        main->currBackupDirs = settings.backupFolders.join(QLatin1Char(';'));
+        auto fake = std::make_shared<FakePlatform>(platform);
+        QPointer<TfmSysCheck> window = new TfmSysCheck(main->windowContext(), [this] { return header; }, fake);
+        window->pAuto = true;
+        window->setReportNames(root + QStringLiteral("/Out/si") + language, root + QStringLiteral("/Out/sh") + language);
+        window->show();
+        auto *end = window->findChild<QLabel *>(QStringLiteral("laKonec"));
+        QTRY_COMPARE_WITH_TIMEOUT(end->text(), QString::fromUtf8("KONČANO"), 10000);
+        const QString report = root + QStringLiteral("/Out/si") + language + QStringLiteral("!.txt");
+        EXPECT_TRUE(QFile::exists(report));
+        EXPECT_EQ(window->findChild<QLabel *>(QStringLiteral("laUkinjeniKonstraintiOpoz"))->text(), "NOK");
+        EXPECT_EQ(window->findChild<QLabel *>(QStringLiteral("laDatotekaShrOpoz"))->text(), "NI NASEL");
+        EXPECT_EQ(window->findChild<QLabel *>(QStringLiteral("laZapisiOpoz"))->text(), "OK");
+        EXPECT_TRUE(window->findChild<QPushButton *>(QStringLiteral("btSistem"))->isEnabled());
+        EXPECT_EQ(window->findChild<QPushButton *>(QStringLiteral("btSistem"))->text(),
+                  language == QByteArray("SLO") ? QString::fromUtf8("&Začni") : QStringLiteral("&Start"));
+        screenshot(window, QStringLiteral("sysCheck_") + language);
+
+        QFile::remove(report);
+        window->hide();
+        window->show();
+        QTest::qWait(400);
+        EXPECT_FALSE(QFile::exists(report)) << "the report ran again";
+        delete window.data();
     }
 }
 

@@ -154,6 +154,24 @@ TEST(SetupWindow, SavesEveryKeyAsChangedAndReadsItBack)
     EXPECT_EQ(MainWindowLogonHost(next).passwords().connPassword, "NotInFile1");
 }
 
+// The last version of this server and user is shown and recorded through the store: the
+// other servers' entries stay, a changed name moves to the end.
+TEST(SetupWindow, LastVersionOfThisServerAndUser)
+{
+    TempSettingsFolder folder;
+    folder.writeFile("MONITOR.INI", "[PL/SQL]\r\nCURR_USER=ZELK\r\nCURR_SERVER=PROD\r\n"
+                                    "VER_LAST=#PROD/ZELK/UPD_6##TEST/ZELK/UPD_1#\r\n");
+    TfmMain main{QStringList()};
+    QPointer<TFmSetup> setup = openSetup(main);
+    auto *edit = setup->control<QLineEdit>("edLastVer");
+    EXPECT_EQ(edit->text(), "UPD_6");
+    edit->setText("upd_7");
+    setup->btSaveToDiskClick();
+    EXPECT_EQ(main.currLastVer, "#TEST/ZELK/UPD_1##PROD/ZELK/UPD_7#");
+    EXPECT_TRUE(folder.readFile("MONITOR.INI").contains("VER_LAST=#TEST/ZELK/UPD_1##PROD/ZELK/UPD_7#"));
+    delete setup.data();
+}
+
 TEST(SetupWindow, UntouchedSaveKeepsValuesAndVersionTypes)
 {
     TempSettingsFolder folder;

@@ -1,6 +1,8 @@
 #include "sqldev/execScr.h"
 
 #include "app/Main.h"
+#include "app/settings.h"
+#include "sqldev/versionWindows.h"
 #include "oracle/oracleDataSet.h"
 #include "scriptDb_fixture.h"
 #include "support/scriptedDialogs.h"
@@ -274,6 +276,28 @@ TEST_F(RunnerWindow, LoadsPutsAndRunsAScriptWithBreakOnError)
         ui().btScriptPut->click();
     }
     EXPECT_EQ(rows("DEMO").size(), 3);
+}
+
+// The program's last-version store: a put records the script for this server and user in
+// MONITOR.INI, and the next runner shows it as "Last version:".
+TEST_F(RunnerWindow, PutRecordsTheLastVersionThatTheNextRunnerShows)
+{
+    registerVersionWindows(*main);
+    createStore();
+    const QString folder = writeScript("DEMO", kDemo);
+    open();
+    ui().edDir->setText(folder);
+    ui().edSkripta->setText("DEMO");
+    ASSERT_TRUE(window->openScriptFile());
+    ui().btScriptPut->click();
+    QFile ini(monitorIniPath());
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll().contains("VER_LAST=#LOCAL/SYSTEM/DEMO#"));
+    delete window.data();
+
+    open();
+    EXPECT_EQ(window->findChild<QLabel *>("laVerzija")->text(), "DEMO");
+    setScriptVersionHooks({});
 }
 
 TEST_F(RunnerWindow, RunWithoutBreakReportsFailureAndRunsEveryRow)

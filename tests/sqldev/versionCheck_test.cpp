@@ -229,6 +229,45 @@ TEST_F(VersionWindowTest, CreatedFileComparesCleanAndADifferenceIsListed)
     EXPECT_TRUE(listed.contains("PROCEDURE|DODELIPRAVICE|      |"));
 }
 
+// Writes the window as it looks when QUVO_SCREENSHOT_DIR names a folder.
+void screenshot(QWidget *window, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("QUVO_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        window->grab().save(folder + u'/' + name + QStringLiteral(".png"));
+}
+
+TEST_F(VersionWindowTest, ScreenshotsInBothLanguages)
+{
+    exec("CREATE OR REPLACE PROCEDURE ZELK.PRERACUNAJ_ZALOGO IS\n  -- QUVO_VERSION 'V02.04'\nBEGIN\n  NULL;\nEND;");
+    {
+        QFile file(main->currVerFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("PACKAGE#PCKVERZIJA#V01.07#x#\r\nPROCEDURE#PRERACUNAJ_ZALOGO#V02.03#x#\r\nFUNCTION#IZRACUN#V01.00#x#\r\n");
+    }
+    main->currOwner = QStringLiteral("ZELK");
+    for (const char *language : {"ANG", "SLO"}) {
+        SCOPED_TRACE(language);
+        main->currLanguage = QString::fromLatin1(language);
+        TfmCheckVersion &check = open();
+        check.resize(640, 360);
+        control<QPushButton>(&check, "btStart")->click();
+        ASSERT_EQ(check.resultRowCount(), 3);
+        EXPECT_EQ(check.resultRow(2), QStringList({"TRIGGER", "BTARTICLES_VER", "V01.02",
+                                                   language == QByteArray("SLO") ? "ne OBSTAJA" : "not EXIST"}));
+        screenshot(&check, QStringLiteral("checkVersion_") + language);
+        delete window.data();
+
+        utilities = new TfmtableUtil(main->windowContext());
+        utilities->resize(560, 360);
+        utilities->show();
+        control<QLineEdit>(utilities, "edTable")->setText("P");
+        utilities->btRefreshClick();
+        screenshot(utilities, QStringLiteral("tableUtil_") + language);
+        delete utilities.data();
+    }
+}
+
 TEST_F(VersionWindowTest, MissingFileIsShownAndTheGridStaysHidden)
 {
     main->currVerFile = m_settings.path() + QStringLiteral("/none.VER");
