@@ -102,10 +102,11 @@ const char *const kHintsSlovene = R"(<h3>Namigi za optimizacijo SQL</h3>
 
 const char *const kExamplesEnglish = R"(<h3>Select examples</h3>
 <h4>Trees: START WITH, CONNECT BY, LEVEL</h4>
-<pre>select lpad(' ', 2 * (level - 1)) || name tree, level
-  from zelk.departments
- start with parent_id is null
-connect by prior dept_id = parent_id</pre>
+<pre>select lpad(' ', 2 * (level - 1)) || ename tree, level
+  from emp
+ start with mgr is null
+connect by prior empno = mgr</pre>
+<pre>select level n from dual connect by level &lt;= 10</pre>
 <h4>Groups with a condition: HAVING</h4>
 <pre>select partner_id, count(*) orders
   from zelk.orders
@@ -123,10 +124,11 @@ having count(*) &gt; 1</pre>
 
 const char *const kExamplesSlovene = R"(<h3>Primeri poizvedb</h3>
 <h4>Drevesa: START WITH, CONNECT BY, LEVEL</h4>
-<pre>select lpad(' ', 2 * (level - 1)) || name tree, level
-  from zelk.departments
- start with parent_id is null
-connect by prior dept_id = parent_id</pre>
+<pre>select lpad(' ', 2 * (level - 1)) || ename tree, level
+  from emp
+ start with mgr is null
+connect by prior empno = mgr</pre>
+<pre>select level n from dual connect by level &lt;= 10</pre>
 <h4>Skupine s pogojem: HAVING</h4>
 <pre>select partner_id, count(*) orders
   from zelk.orders
@@ -499,6 +501,9 @@ void TfmWorkSheet::tvSQLClick(QTreeWidgetItem *node)
     const QString package = member ? named.mid(dot + 1) : QStringLiteral("A");
     fillArgumentGrid(owner, object, package);
     ui->sgParams->setVisible(ui->sgParams->rowCount() > 0);
+    // A grid hidden when the splitter was laid out comes back with no width.
+    if (!ui->sgParams->isHidden() && ui->spProcFunc->sizes().value(1) == 0)
+        ui->spProcFunc->setSizes({ui->spProcFunc->width() * 2 / 5, ui->spProcFunc->width() * 3 / 5});
 }
 
 void TfmWorkSheet::fillArgumentGrid(const QString &owner, const QString &objectName, const QString &package)

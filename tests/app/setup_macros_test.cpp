@@ -155,3 +155,29 @@ TEST(SetupMacrosMain, ParsedOnceAndOfferedToEveryWindow)
     EXPECT_EQ(second.actions().first()->text(), QStringLiteral("One"));
     EXPECT_EQ(main.windowContext().macros()->keys, QStringLiteral("k"));
 }
+
+TEST(SetupMacrosLanguages, MacroPagesInBothLanguages)
+{
+    for (const char *language : {"ENG", "SLO"}) {
+        TempSettingsFolder folder;
+        folder.writeFile(QStringLiteral("QUVO_SQL.MCR"), kMacroFile);
+        folder.writeFile(QStringLiteral("MONITOR.INI"), QByteArray("[PL/SQL]\r\nCURR_LANGUAGE=") + language + "\r\n");
+        TfmMain main{QStringList()};
+        main.currMacroFile = QStringLiteral("QUVO_SQL.MCR");
+        QPointer<TFmSetup> setup = new TFmSetup(main, MainWindowLogonHost(main).passwords());
+        setup->show();
+        const bool slovene = QLatin1String(language) == QLatin1String("SLO");
+        const QString folderShots = qEnvironmentVariable("QUVO_SCREENSHOT_DIR");
+        setup->control<QAction>("mmShortCuts")->trigger();
+        EXPECT_EQ(setup->control<QLabel>("laStat")->text(), slovene ? QString::fromUtf8("Okrajšave") : QStringLiteral("Shortcuts"));
+        EXPECT_EQ(setup->control<QTableWidget>("sgMacro")->horizontalHeaderItem(0)->text(),
+                  slovene ? QStringLiteral("Tipka") : QStringLiteral("Key"));
+        if (!folderShots.isEmpty())
+            setup->grab().save(folderShots + QStringLiteral("/setup_shortcuts_") + QLatin1String(language) + QStringLiteral(".png"));
+        setup->control<QAction>("mmMacros")->trigger();
+        EXPECT_EQ(setup->control<QLabel>("laStat")->text(), slovene ? QStringLiteral("Makroji") : QStringLiteral("Macro"));
+        if (!folderShots.isEmpty())
+            setup->grab().save(folderShots + QStringLiteral("/setup_popup_macros_") + QLatin1String(language) + QStringLiteral(".png"));
+        delete setup.data();
+    }
+}
