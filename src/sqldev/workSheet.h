@@ -213,6 +213,7 @@ private:
     void clearTreeChildren(QTreeWidgetItem *node);
     void fillArgumentGrid(const QString &owner, const QString &objectName, const QString &package);
     void showMemoRow();
+    void dbmMemoChange();
     oracle::TOracleQuery *builderQuery(const QString &text, const QStringList &variables);
 
     bool guarded(const std::function<void()> &action);
@@ -275,6 +276,7 @@ private:
     QTreeWidgetItem *m_callNode = nullptr;  // the node the argument grid belongs to
     bool firstTimeFunc = true;
     int m_memoColumn = -1;  // the grid column the memo under the grid shows
+    bool m_showingMemo = false;
     oracle::TOracleQuery *quObjekti = nullptr;
     oracle::TOracleQuery *quPackages = nullptr;
     oracle::TOracleQuery *quInOut = nullptr;

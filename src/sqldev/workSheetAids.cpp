@@ -182,7 +182,6 @@ void TfmWorkSheet::createEditingAids()
     ui->edUserTabela->setText(m_context.settings.currOwner.toUpper());
     firstTimeFunc = true;
     ui->dbgSelect->SetAllowTitleClick(true);
-    ui->dbmMemo->setReadOnly(true);
     setEditingAidTexts();
 
     connect(ui->btLive, &QToolButton::clicked, this, &TfmWorkSheet::btLiveClick);
@@ -209,6 +208,7 @@ void TfmWorkSheet::createEditingAids()
     connect(ui->dbgSelect, &TThemedDBGrid::TitleClick, this, &TfmWorkSheet::dbgSelectTitleClick);
     connect(ui->dbgSelect, &QAbstractItemView::doubleClicked, this, &TfmWorkSheet::dbgSelectDblClick);
     connect(quDynWork, &oracle::TOracleDataSet::afterScroll, this, &TfmWorkSheet::showMemoRow);
+    connect(ui->dbmMemo, &QPlainTextEdit::textChanged, this, &TfmWorkSheet::dbmMemoChange);
     connect(quDynWork, &oracle::TOracleDataSet::afterClose, this, [this] {
         m_memoColumn = -1;
         ui->dbmMemo->hide();
@@ -670,7 +670,25 @@ void TfmWorkSheet::showMemoRow()
 {
     if (m_memoColumn < 0 || !quDynWork->Active() || quDynWork->IsEmpty())
         return;
+    const oracle::TOracleType type = quDynWork->FieldDef(m_memoColumn).type;
+    m_showingMemo = true;
     guarded([&] { ui->dbmMemo->setPlainText(quDynWork->Fields(m_memoColumn).AsString()); });
+    m_showingMemo = false;
+    // Bound to its column: editable where the query can be edited, never for bytes.
+    ui->dbmMemo->setReadOnly(!quDynWork->CachedUpdates() || type == oracle::otBlob || type == oracle::otLongRaw
+                             || type == oracle::otRaw);
+}
+
+void TfmWorkSheet::dbmMemoChange()
+{
+    if (m_showingMemo || m_memoColumn < 0 || ui->dbmMemo->isReadOnly() || !quDynWork->Active())
+        return;
+    guarded([&] {
+        if (quDynWork->State() != oracle::dsEdit && quDynWork->State() != oracle::dsInsert)
+            quDynWork->Edit();
+        quDynWork->Fields(m_memoColumn)
+            .SetValue(ui->dbmMemo->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
+    });
 }
 
 void TfmWorkSheet::miAdjustColumnsClick()

@@ -334,6 +334,16 @@ TEST_F(WorkSheetAidsTest, GridToTextAndTheMemoUnderTheGrid)
     EXPECT_EQ(memoUnder->toPlainText(), QStringLiteral("Sugar 1 kg"));
     sheet.dbgSelectTitleClick(2);
     EXPECT_TRUE(memoUnder->isHidden());
+    EXPECT_TRUE(memoUnder->isReadOnly());  // no ROWID: not editable
+
+    // On a live query the memo edits its column, committed with the sheet.
+    run(sheet, QStringLiteral("select article_id, description, rowid from zelk.article_pictures"));
+    sheet.dbgSelectTitleClick(1);
+    EXPECT_FALSE(memoUnder->isReadOnly());
+    memoUnder->setPlainText(QStringLiteral("Edited\nin the memo"));
+    commit(sheet);
+    EXPECT_EQ(scalar(other(), QStringLiteral("select description from zelk.article_pictures")).toString(),
+              QStringLiteral("Edited\r\nin the memo"));
 }
 
 TEST_F(WorkSheetAidsTest, PictureViewerShowsLoadsAndCommitsPicturesAndTexts)
