@@ -44,4 +44,7 @@ The local database is ready.
 EOF
 fi
 
+# A new user starts with the sample macro file (key and popup macros of the editors).
+[ -e "$home/QUVO_SQL.MCR" ] || cp "$root/deploy/QUVO_SQL.MCR" "$home/QUVO_SQL.MCR"
+
 exec "$root/build/quvo_sql" "$@"

@@ -172,9 +172,7 @@ void TfmMain::FormCreate(const QStringList &arguments)
     currLargeRB = QStringLiteral("0");
     currMoreInstall = false;
     bHaveToSaveLoginData = bSaveLoginData = bUseLoginData = bClearLoginData = false;
-    mcKeys.clear();
-    mcUkaz = 0;
-    nrMacros = 0;
+    m_macros = {};
     p_newLine = QStringLiteral("\r");
     prvicNaFormi = true;
 
@@ -482,19 +480,21 @@ void TfmMain::runBatch()
     endRunKeptOpenWithoutDesktop();
 }
 
-QString TfmMain::macroFilePath() const
-{
-    if (currMacroFile.isEmpty())
-        return {};
-    const QString path = QDir::isAbsolutePath(currMacroFile)
-                             ? currMacroFile
-                             : joinPath(settingsFolder(), currMacroFile);
-    return findPathCaseInsensitive(path);
-}
-
 void TfmMain::loadMacroFile()
 {
-    currMacros = readLines(macroFilePath());
+    currMacros = readLines(quvo::macroFilePath(currMacroFile));
+}
+
+const ParsedMacros &TfmMain::parsedMacros()
+{
+    if (m_macros.isEmpty())
+        m_macros = parseMacros(currMacros);
+    return m_macros;
+}
+
+void TfmMain::preberiMacroTipke(QWidget *window, QMenu *popup, const std::function<void(int index)> &clicked)
+{
+    addMacroPopupItems(parsedMacros(), popup, window, clicked);
 }
 
 // ---------------------------------------------------------------- shrinking
@@ -700,7 +700,8 @@ WindowContext TfmMain::windowContext()
                          HostedInstallation{currMoreInstall, currUserAsZelk, currUserAsPorvik, p_hostAudit},
                          languageTexts(isSlovene()),
                          [this](const QString &name) { return action(name); },
-                         this};
+                         this,
+                         [this] { return &parsedMacros(); }};
 }
 
 // The windows of this folder; the others are provided by the program above it.

@@ -108,12 +108,11 @@ public:
     // Macros: the file's lines and what the first editor parses from them.
     QStringList currMacros;
     QString p_newLine;
-    std::array<QString, 50> mcMacro;
-    std::array<QString, 50> mcMacroHeader;
-    std::array<QString, 25> stMacro;
-    int nrMacros = 0;
-    int mcUkaz = 0;
-    QString mcKeys;
+    // Parses currMacros when nothing has been parsed yet in this run, then adds one item per
+    // popup macro to `popup` ("Macro1", "Macro2", ...), owned by `window`, whose click calls
+    // `clicked` with the macro's index.
+    void preberiMacroTipke(QWidget *window, QMenu *popup, const std::function<void(int index)> &clicked);
+    const quvo::ParsedMacros &parsedMacros();
 
     // The hidden line lists: the run's batch lines, the report header (and the
     // server list or marker file while they are read), the marker test's lines.
@@ -229,7 +228,6 @@ private:
     void prepareFirstConnect(const quvo::BatchLine &line);
     void enterHostedInstallationMode();
     bool installationsTableOpens();
-    QString macroFilePath() const;
     void clearSavedLoginData();
     void setLanguageTexts();
     void setMenuTexts();
@@ -279,6 +277,7 @@ private:
     int visinaCela = 0;
     int visinaSlika = 0;
     quvo::WindowRegistry m_windowRegistry;
+    quvo::ParsedMacros m_macros;
     // Windows opened here, in the order they were opened (the window list's order).
     QList<QPointer<QWidget>> m_openedWindows;
     // The lock and audit windows: one each, reused (FfmLockOra19, FfmAuditOra19 and

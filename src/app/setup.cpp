@@ -11,11 +11,17 @@
 #include "common/iKript.h"
 #include "common/iniFile.h"
 #include "common/secretStore.h"
+#include "common/textFile.h"
 
 #include "oracle/oci/ociLibrary.h"
 #include "oracle/oracleError.h"
 
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QTableWidget>
 
 #include <stdexcept>
 
@@ -114,6 +120,7 @@ TFmSetup::TFmSetup(TfmMain &main, LogonPasswords &passwords, QWidget *parent)
     connect(ui->sysSysSave, &QPushButton::clicked, this, &TFmSetup::sysSysSaveClick);
     connect(ui->cbSmall, &QCheckBox::clicked, this, &TFmSetup::cbSmallClick);
     connect(ui->edDesc, &QLineEdit::editingFinished, this, &TFmSetup::edDescExit);
+    connectMacroPages();
     FormCreate();
 }
 
@@ -130,9 +137,8 @@ void TFmSetup::createMenu()
     mmParams = file->addAction(QStringLiteral("Params"), this, &TFmSetup::mmParamsClick);
     QMenu *macros = file->addMenu(QStringLiteral("Shortcuts/Macros"));
     mmShortcutsMacros = macros->menuAction();
-    // The shortcut and popup macro pages are edited by the macro editor.
-    mmShortCuts = macros->addAction(QStringLiteral("ShortCuts"));
-    mmMacros = macros->addAction(QStringLiteral("Macros-PopUp"));
+    mmShortCuts = macros->addAction(QStringLiteral("ShortCuts"), this, &TFmSetup::mmShortCutsClick);
+    mmMacros = macros->addAction(QStringLiteral("Macros-PopUp"), this, &TFmSetup::mmMacrosPopUpClick);
     mmSpecial = file->addAction(QStringLiteral("Special"), this, &TFmSetup::mmSpecialClick);
     mmExit = file->addAction(QStringLiteral("Exit"), this, &TFmSetup::mmExitClick);
     const std::pair<QAction *, const char *> names[] = {
@@ -151,6 +157,10 @@ void TFmSetup::FormCreate()
     autoSave = false;
     fillControls();
     ui->pcSetup->setCurrentWidget(ui->TabParam);
+    ui->laStat->clear();
+    ui->pcMacros->setCurrentWidget(ui->tab1Short);
+    ui->edShortFile->setText(m_main.currMacroFile);
+    setMacroGridTitles();
 }
 
 void TFmSetup::setLanguageTexts()
@@ -163,6 +173,8 @@ void TFmSetup::setLanguageTexts()
     nizMcrErr = QStringLiteral("Error on Writing to file ");
     nizErrNiTabele = QStringLiteral("Parameter table QUVO_UTIL.TALMORASYS doesn't exists");
     nizTabNOK = QStringLiteral("After # there must be a valid number");
+    nizSplitLine = QStringLiteral("In %1 \"%2\" the line\n%3\nbegins with \"#\" or \"/\": when the file is read "
+                                  "again it starts a new macro there.\n\nSave all the same?");
     if (!m_main.isSlovene())
         return;
     nizTrenDir = utf8("Tren.direktorij:");
@@ -173,6 +185,14 @@ void TFmSetup::setLanguageTexts()
     nizMcrErr = utf8("Napaka pri shranjevanje v datoteko:  ");
     nizErrNiTabele = utf8("Tabela parametrov QUVO_UTIL.TALMORASYS ne obstaja!");
     nizTabNOK = utf8("Po znaku # mora biti število");
+    nizSplitLine = utf8("V %1 \"%2\" se vrstica\n%3\nzačne z \"#\" ali \"/\": ko bo datoteka spet prebrana, "
+                        "se tam začne nov makro.\n\nVseeno shranim?");
+    ui->laShortFile->setText(utf8("Datoteka:"));
+    ui->btRead->setText(utf8("&Preberi"));
+    ui->spNew->setToolTip(utf8("Nov makro"));
+    ui->spDelete->setToolTip(utf8("Briši makro"));
+    ui->spSave->setToolTip(utf8("Shrani"));
+    ui->spSave->setText(utf8("Shrani"));
 
     mmFile->setText(utf8("&Datoteka"));
     mmSave->setText(utf8("&Shrani"));
@@ -260,8 +280,14 @@ void TFmSetup::showEvent(QShowEvent *event)
     FormActivate();
 }
 
+// The macro file is read when the window first shows, not at every activation: under Qt
+// an activation follows every message box, and unsaved grid edits would vanish.
 void TFmSetup::FormActivate()
 {
+    if (!m_macrosRead) {
+        m_macrosRead = true;
+        btReadClick();
+    }
     if (autoSave)
         tiAutoSave.start();
     else
@@ -423,4 +449,220 @@ void TFmSetup::saveSysParameter(const QString &name, const QString &value,
     } catch (const oracle::EOracleError &error) {
         showError(error.Message(), {}, this);
     }
+}
+
+// ---------------------------------------------------------------- macro pages
+
+namespace {
+
+// Grid rows are the file's rows from 1; the titles are the grids' headers.
+QString cellText(const QTableWidget *grid, int row, int column)
+{
+    const QTableWidgetItem *item = grid->item(row, column);
+    return item ? item->text() : QString();
+}
+
+QTableWidgetItem *cellItem(QTableWidget *grid, int row, int column)
+{
+    QTableWidgetItem *item = grid->item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem;
+        grid->setItem(row, column, item);
+    }
+    return item;
+}
+
+// The rows in the order they show, after any the user moved.
+QList<int> rowsInShownOrder(const QTableWidget *grid)
+{
+    QList<int> rows;
+    for (int visual = 0; visual < grid->rowCount(); ++visual)
+        rows << grid->verticalHeader()->logicalIndex(visual);
+    return rows;
+}
+
+QString bodyOf(const QTableWidget *grid, int row)
+{
+    const QTableWidgetItem *item = grid->item(row, 0);
+    return item ? item->data(Qt::UserRole).toString() : QString();
+}
+
+void resetGrid(QTableWidget *grid, int rows)
+{
+    grid->clearContents();
+    grid->setRowCount(0);  // also forgets moved rows
+    grid->setRowCount(std::max(rows, 1));
+}
+
+}  // namespace
+
+void TFmSetup::connectMacroPages()
+{
+    connect(ui->btRead, &QPushButton::clicked, this, &TFmSetup::btReadClick);
+    connect(ui->spNew, &QToolButton::clicked, this, &TFmSetup::spNewClick);
+    connect(ui->spDelete, &QToolButton::clicked, this, &TFmSetup::spDeleteClick);
+    connect(ui->spSave, &QToolButton::clicked, this, &TFmSetup::spSaveClick);
+    connect(ui->sgMC, &QTableWidget::currentCellChanged, this, &TFmSetup::sgMCCurrentChanged);
+    connect(ui->sgMC, &QTableWidget::itemChanged, this, &TFmSetup::sgMCCurrentChanged);
+    connect(ui->meMacro, &QPlainTextEdit::textChanged, this, &TFmSetup::meMacroChange);
+    for (QTableWidget *grid : {ui->sgMacro, ui->sgMC}) {
+        grid->verticalHeader()->setSectionsMovable(true);
+        grid->horizontalHeader()->setStretchLastSection(true);
+    }
+    connect(ui->sgMC->verticalHeader(), &QHeaderView::sectionMoved, this, &TFmSetup::sgMCRowMoved);
+    ui->sgMacro->setColumnWidth(0, 60);
+}
+
+void TFmSetup::setMacroGridTitles()
+{
+    const bool slovene = m_main.isSlovene();
+    ui->sgMacro->setHorizontalHeaderLabels({slovene ? utf8("Tipka") : QStringLiteral("Key"),
+                                           slovene ? utf8("Vrednost okrajšave") : QStringLiteral("ShortCut Value")});
+    ui->sgMC->setHorizontalHeaderLabels({slovene ? utf8("Besedilo v meniju") : QStringLiteral("PopUp Text")});
+}
+
+void TFmSetup::mmShortCutsClick()
+{
+    ui->pcSetup->setCurrentWidget(ui->TabSM);
+    ui->pcMacros->setCurrentWidget(ui->tab1Short);
+    ui->laStat->setText(nizShortcuts);
+}
+
+void TFmSetup::mmMacrosPopUpClick()
+{
+    ui->pcSetup->setCurrentWidget(ui->TabSM);
+    ui->pcMacros->setCurrentWidget(ui->Tab1Macro);
+    ui->laStat->setText(nizMacro);
+}
+
+bool TFmSetup::onShortcutPage() const
+{
+    return ui->laStat->text() == nizShortcuts;
+}
+
+// A missing file leaves the grids as they are.
+void TFmSetup::btReadClick()
+{
+    setMacroGridTitles();
+    const QString name = ui->edShortFile->text();
+    const QString path = macroFilePath(name);
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return;
+    try {
+        m_macroFileForm = readTextFile(path);
+    } catch (const std::runtime_error &error) {
+        showError(QString::fromStdString(error.what()), {}, this);
+        return;
+    }
+    m_main.currMacroFile = name;
+    m_macroFilePath = path;
+    fillMacroGrids(readMacroRows(m_macroFileForm.lines));
+    m_macroFileForm.lines.clear();
+}
+
+void TFmSetup::fillMacroGrids(const MacroFileRows &rows)
+{
+    const QSignalBlocker blockMacro(ui->sgMC);
+    resetGrid(ui->sgMacro, int(rows.keyMacros.size()));
+    for (int row = 0; row < rows.keyMacros.size(); ++row) {
+        cellItem(ui->sgMacro, row, 0)->setText(rows.keyMacros.at(row).key);
+        cellItem(ui->sgMacro, row, 1)->setText(rows.keyMacros.at(row).body);
+    }
+    resetGrid(ui->sgMC, int(rows.popupMacros.size()));
+    for (int row = 0; row < rows.popupMacros.size(); ++row) {
+        QTableWidgetItem *item = cellItem(ui->sgMC, row, 0);
+        item->setText(rows.popupMacros.at(row).caption);
+        item->setData(Qt::UserRole, rows.popupMacros.at(row).body);
+    }
+    ui->sgMC->setCurrentCell(0, 0);
+    sgMCCurrentChanged();
+}
+
+MacroFileRows TFmSetup::macroGridRows() const
+{
+    MacroFileRows rows;
+    for (int row : rowsInShownOrder(ui->sgMacro))
+        rows.keyMacros.append({cellText(ui->sgMacro, row, 0), cellText(ui->sgMacro, row, 1)});
+    for (int row : rowsInShownOrder(ui->sgMC))
+        rows.popupMacros.append({cellText(ui->sgMC, row, 0), bodyOf(ui->sgMC, row)});
+    return rows;
+}
+
+void TFmSetup::spNewClick()
+{
+    QTableWidget *grid = onShortcutPage() ? ui->sgMacro : ui->sgMC;
+    grid->setRowCount(grid->rowCount() + 1);
+    grid->setCurrentCell(grid->rowCount() - 1, 0);
+    if (grid == ui->sgMC) {
+        const QSignalBlocker block(ui->meMacro);
+        ui->meMacro->clear();
+    }
+}
+
+// The rows below move up with their bodies, which live in their own rows.
+void TFmSetup::spDeleteClick()
+{
+    QTableWidget *grid = onShortcutPage() ? ui->sgMacro : ui->sgMC;
+    if (grid->rowCount() <= 1 || grid->currentRow() < 0)
+        return;
+    grid->removeRow(grid->currentRow());
+    sgMCCurrentChanged();
+}
+
+// A body line beginning with "#" or "/" would start a new macro when the file is read again.
+bool TFmSetup::confirmSplittingLines(const MacroFileRows &rows)
+{
+    for (const SplittingLine &line : splittingLines(rows)) {
+        const QString kind = line.popup ? nizMacro : nizShortcuts;
+        if (askYesNo(nizSplitLine.arg(kind, line.header, line.line), {}, this) != mrYes)
+            return false;
+    }
+    return true;
+}
+
+void TFmSetup::spSaveClick()
+{
+    const MacroFileRows rows = macroGridRows();
+    if (!confirmSplittingLines(rows))
+        return;
+    const QString name = ui->edShortFile->text();
+    const QString path = macroFilePath(name);
+    // The file read keeps its encoding and line ends; another gets UTF-8 with CR LF.
+    TextFileContent content = path == m_macroFilePath ? m_macroFileForm : TextFileContent{};
+    content.lines = macroFileLines(rows);
+    try {
+        writeTextFile(path, content);
+    } catch (const std::runtime_error &) {
+        showError(nizMcrErr + name + QStringLiteral(" !"), {}, this);
+        return;
+    }
+    m_main.currMacroFile = name;
+    showInformation(nizMcrOK, {}, this);
+}
+
+// The memo shows the current row's body whenever the row has a caption.
+void TFmSetup::sgMCCurrentChanged()
+{
+    const int row = ui->sgMC->currentRow();
+    if (row < 0 || cellText(ui->sgMC, row, 0).isEmpty())
+        return;
+    m_showingBody = true;
+    ui->meMacro->setPlainText(QString(bodyOf(ui->sgMC, row)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    m_showingBody = false;
+}
+
+void TFmSetup::meMacroChange()
+{
+    const int row = ui->sgMC->currentRow();
+    if (m_showingBody || row < 0)
+        return;
+    const QSignalBlocker block(ui->sgMC);
+    const QString body = ui->meMacro->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    cellItem(ui->sgMC, row, 0)->setData(Qt::UserRole, body);
+}
+
+// The body lives in its row, so it moves with it; the memo follows the moved row.
+void TFmSetup::sgMCRowMoved()
+{
+    sgMCCurrentChanged();
 }

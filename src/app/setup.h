@@ -1,4 +1,7 @@
 #pragma once
+#include "common/macroFile.h"
+#include "common/textFile.h"
+
 #include <QDialog>
 #include <QTimer>
 
@@ -49,6 +52,12 @@ public slots:
     void mmParamsClick();
     void mmSpecialClick();
     void sysSysSaveClick();
+    void mmShortCutsClick();
+    void mmMacrosPopUpClick();
+    void btReadClick();
+    void spNewClick();
+    void spDeleteClick();
+    void spSaveClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -65,6 +74,17 @@ private:
     void save();
     void saveSysParameter(const QString &name, const QString &value, const QString &description);
 
+    // The macro pages.
+    void connectMacroPages();
+    void setMacroGridTitles();
+    void fillMacroGrids(const quvo::MacroFileRows &rows);
+    quvo::MacroFileRows macroGridRows() const;
+    bool confirmSplittingLines(const quvo::MacroFileRows &rows);
+    bool onShortcutPage() const;
+    void sgMCCurrentChanged();
+    void meMacroChange();
+    void sgMCRowMoved();
+
     std::unique_ptr<Ui::TFmSetup> ui;
     TfmMain &m_main;
     quvo::LogonPasswords &m_passwords;
@@ -79,6 +99,11 @@ private:
     QAction *mmExit = nullptr;
 
     QString trenUser;
+    bool m_macrosRead = false;
+    bool m_showingBody = false;
+    // How the macro file was stored, so that a save keeps its encoding and line ends.
+    quvo::TextFileContent m_macroFileForm;
+    QString m_macroFilePath;
     QString nizTrenDir, nizTrenDat, nizShortcuts, nizMacro, nizMcrOK, nizMcrErr, nizErrNiTabele,
-        nizTabNOK;
+        nizTabNOK, nizSplitLine;
 };

@@ -3,6 +3,7 @@
 // the language texts and the settings from here, never from the main window, and hands
 // its outcome back to whoever opened it (see README.md in this folder).
 #include "app/settings.h"
+#include "common/macroFile.h"
 
 #include <QString>
 
@@ -66,6 +67,9 @@ struct WindowContext {
     std::function<QAction *(const QString &name)> mainAction;
     // The main window, as the parent of windows that must stay above it.
     QWidget *mainWindow = nullptr;
+    // The macro file's macros, parsed once per run when first asked for; nullptr without a
+    // main window.
+    std::function<const ParsedMacros *()> macros;
 };
 
 }  // namespace quvo

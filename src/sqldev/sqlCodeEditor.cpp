@@ -100,6 +100,12 @@ QString SqlCodeEditor::textWithCrLf() const
     return all.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
+void SqlCodeEditor::insertAtCaret(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    SendScintilla(SCI_REPLACESEL, 0UL, bytes.constData());
+}
+
 long SqlCodeEditor::bytePosition(int line, int column) const
 {
     const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, line);

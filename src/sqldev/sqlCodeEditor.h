@@ -31,6 +31,9 @@ public:
     bool hasErrorMark() const;
     int errorMarkLine() const;
 
+    // Puts `text` in place of the selection, the caret after it, as typing would.
+    void insertAtCaret(const QString &text);
+
     // Leaves `key` to the window instead of a built-in command.
     void releaseKey(QKeyCombination key);
 

@@ -1,6 +1,7 @@
 #include "sqldev/workSheet.h"
 
 #include "ui_workSheet.h"
+#include "sqldev/workSheetTexts.h"
 
 #include "common/IDialogs.h"
 #include "common/IGridUtils.h"
@@ -25,18 +26,6 @@ using namespace quvo;
 using oracle::EOracleError;
 using oracle::TOracleDataSet;
 using oracle::TOracleQuery;
-
-struct TfmWorkSheet::Texts {
-    QString nizErrStat;
-    QString nizErrHist;
-    QString nizErrExp;
-    QString nizErrOn;
-    QString nizCloseForm;
-    QString nizComCur;
-    QString nizErrStr;
-    QString nizSpExeHint;
-    QString nizSpExeHintBreak;
-};
 
 namespace {
 
@@ -150,6 +139,7 @@ TfmWorkSheet::TfmWorkSheet(const WindowContext &context, WorkSheetHost host, QWi
     WorkStevec = m_host.sheetNumber;
     createDataSets();
     connectControls();
+    createEditingAids();
     FormCreate();
 }
 
@@ -190,6 +180,32 @@ void TfmWorkSheet::createDataSets()
     m_historyModel = new oracle::TOracleDataSetModel(quHistory, this);
     ui->dbgHist->setModel(m_historyModel);
     m_serverOutput = new oracle::TDBMS_Output(this);
+    quObjekti = builderQuery(QStringLiteral("select owner,object_type,object_name,timestamp from all_objects\r\n"
+                                            "where owner like :upor  and object_name like :objekt and \r\n"
+                                            " object_type in ('PROCEDURE','FUNCTION')\r\n"
+                                            "order by object_type,object_name"),
+                             {QStringLiteral("upor"), QStringLiteral("objekt")});
+    quPackages = builderQuery(QStringLiteral("select owner,package_name,object_name from all_arguments\r\n"
+                                             "where package_name is not null and\r\n"
+                                             "          owner like :upor  and object_name like :objekt \r\n"
+                                             "group by owner,package_name,object_name\r\n"
+                                             "order by owner,package_name,object_name"),
+                              {QStringLiteral("upor"), QStringLiteral("objekt")});
+    quInOut = builderQuery(QStringLiteral("select argument_name,data_type,default_value,in_out from all_arguments \r\n"
+                                          "where object_name=:objekt and owner=:upor and \r\n"
+                                          "   (:pack='A' or package_name=:pack)\r\n"
+                                          "order by position"),
+                           {QStringLiteral("objekt"), QStringLiteral("upor"), QStringLiteral("pack")});
+    quTables = builderQuery(QStringLiteral("SELECT owner,table_name,tablespace_name FROM  ALL_TABLES\r\n"
+                                           "WHERE OWNER like :upor AND\r\n"
+                                           "              TABLE_NAME like :tabela\r\n"
+                                           " order by owner,table_name"),
+                            {QStringLiteral("upor"), QStringLiteral("tabela")});
+    quTabCol = builderQuery(QStringLiteral("SELECT *  FROM  ALL_TAB_COLUMNS\r\n"
+                                           "WHERE OWNER=:upor AND\r\n"
+                                           "              TABLE_NAME= :tabela \r\n"
+                                           "order by column_id"),
+                            {QStringLiteral("upor"), QStringLiteral("tabela")});
     pointDataSetsAt(*currDataBase);
     ui->oNavigator->SetDataSet(quDynWork);
     ui->oNavigator->SetVisibleButtons({oracle::nbInsert, oracle::nbDelete, oracle::nbEdit, oracle::nbRefresh});
@@ -203,7 +219,8 @@ void TfmWorkSheet::pointDataSetsAt(oracle::TOracleSession &session)
 {
     for (TOracleDataSet *dataSet : {quDynWork, quHistory})
         dataSet->SetSession(&session);
-    for (TOracleQuery *query : {quDynQuery, quGetTime, quError, quSid, quTmp, quExplain, quStat})
+    for (TOracleQuery *query : {quDynQuery, quGetTime, quError, quSid, quTmp, quExplain, quStat, quObjekti,
+                                quPackages, quInOut, quTables, quTabCol})
         query->SetSession(&session);
     m_serverOutput->SetSession(&session);
 }
@@ -215,7 +232,7 @@ void TfmWorkSheet::connectControls()
     connect(ui->spNext, &QToolButton::clicked, this, &TfmWorkSheet::spNextClick);
     connect(ui->spSaveHist, &QToolButton::clicked, this, &TfmWorkSheet::spSaveHistClick);
     connect(ui->spExplain, &QToolButton::clicked, this, &TfmWorkSheet::spExplainClick);
-    connect(ui->spClear, &QPushButton::clicked, ui->meRespSQL, &QPlainTextEdit::clear);
+    connect(ui->spClear, &QPushButton::clicked, this, &TfmWorkSheet::spClearClick);
     connect(ui->spRefreshHist, &QPushButton::clicked, this, &TfmWorkSheet::mmHistoryClick);
     connect(ui->spUpdateHist, &QPushButton::clicked, this, &TfmWorkSheet::spUpdateHistClick);
     connect(ui->spDeleteHist, &QPushButton::clicked, this, &TfmWorkSheet::spDeleteHistClick);
@@ -249,7 +266,7 @@ void TfmWorkSheet::connectControls()
     connect(ui->dbgHist->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { dsHistoryDataChange(); });
     auto *pmGrid = new QMenu(ui->dbgSelect);
-    pmGrid->addAction(QStringLiteral("Prilagodi stolpce"), this, [this] { AdjustGridColumns(ui->dbgSelect, 100, 33); })
+    pmGrid->addAction(QStringLiteral("Prilagodi stolpce"), this, &TfmWorkSheet::miAdjustColumnsClick)
         ->setObjectName(QStringLiteral("miAdjustColumns"));
     connect(ui->dbgSelect, &QWidget::customContextMenuRequested, pmGrid,
             [this, pmGrid](const QPoint &position) { pmGrid->popup(ui->dbgSelect->viewport()->mapToGlobal(position)); });
@@ -1128,13 +1145,15 @@ void TfmWorkSheet::keyPressEvent(QKeyEvent *event)
             return spNextClick();
     }
     if (event->modifiers() == (Qt::ControlModifier | Qt::KeypadModifier) && event->key() == Qt::Key_Plus)
-        return AdjustGridColumns(ui->dbgSelect, 100, 33);
+        return miAdjustColumnsClick();
     QMainWindow::keyPressEvent(event);
 }
 
 // The sheet's keys win over the editor's own bindings.
 bool TfmWorkSheet::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == ui->cbTabela && event->type() == QEvent::FocusIn)
+        cbTabelaEnter();
     if (watched == ui->meWork && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         const bool ctrl = key->modifiers() == Qt::ControlModifier;

@@ -4,6 +4,7 @@
 // server, the plan, the session statistics, Commit and Rollback, and an own logon.
 #include "app/mainOps.h"
 #include "app/windowContext.h"
+#include "common/textFile.h"
 #include "sqldev/workSheetLogic.h"
 
 #include <QDateTime>
@@ -16,7 +17,9 @@
 #include <functional>
 #include <memory>
 
+class QMenu;
 class QThread;
+class QTreeWidgetItem;
 
 namespace oracle {
 class TDBMS_Output;
@@ -25,6 +28,10 @@ class TOracleDataSetModel;
 class TOracleQuery;
 class TOracleSession;
 }  // namespace oracle
+
+namespace quvo {
+class KeyMacroFilter;
+}
 
 namespace Ui {
 class TfmWorkSheet;
@@ -46,6 +53,9 @@ struct WorkSheetHost {
     std::function<void(int sheetNumber)> sheetClosed;
     // The Oracle version of the main session.
     QString mainOracleVersion;
+    // The picture viewer of a binary or text column of the grid; shown modally. Tests answer
+    // it without a person.
+    std::function<void(QWidget *viewer)> showViewer;
 };
 
 class TfmWorkSheet : public QMainWindow, public quvo::TransactionHolder {
@@ -89,6 +99,39 @@ public slots:
     void mmConnectClick();
     void mmDisconnectClick();
     void LargeRBONLINEClick();
+
+    // Editing aids.
+    void insertMacroText(bool newLine, const QString &text);
+    void pmWorkMacrosClick(int index);
+    void btLiveClick();
+    void Open2Click();
+    void Save2Click();
+    void SaveAs1Click();
+    void spClearMemoClick();
+    void spClearClick();
+    void spConvertToAsciiClick();
+    void ConvertStringLiteral1Click();
+    void ExecuteFunction1Click();
+    void btRefreshClick();
+    void tvSQLClick(QTreeWidgetItem *node);
+    void btInsertClick();
+    void PrepareSelectStatement1Click();
+    void cbTabelaEnter();
+    void cbTabelaChange();
+    void sgColumnsClick(int row, int column);
+    void btStavekClick();
+    void Help1Click();
+    void shHelpHintClick();
+    void spSelExpClick();
+    void dbgSelectTitleClick(int column);
+    void miAdjustColumnsClick();
+    void dbgSelectDblClick();
+
+public:
+    QString currentFile;
+    // The output memo's own file, asked for on its first save.
+    QString currentOutputFile;
+    const quvo::KeyMacroFilter *keyMacros() const { return m_keyMacros; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -158,6 +201,21 @@ private:
     void rollbackAll();
     bool gridEditsPending() const;
 
+    // Editing aids.
+    void createEditingAids();
+    void setEditingAidTexts();
+    void setCurrentFile(const QString &name);
+    bool outputMemoFocused() const;
+    void saveEditor(const QString &fileName);
+    void saveOutputMemo(const QString &fileName);
+    void saveMemoUnicode(const QString &text, const QString &fileName);
+    QString askFileToSave();
+    void clearTreeChildren(QTreeWidgetItem *node);
+    void fillArgumentGrid(const QString &owner, const QString &objectName, const QString &package);
+    void showMemoRow();
+    void dbmMemoChange();
+    oracle::TOracleQuery *builderQuery(const QString &text, const QStringList &variables);
+
     bool guarded(const std::function<void()> &action);
     void restoreAfterFailure();
     void showPage(QWidget *page);
@@ -206,4 +264,22 @@ private:
     bool m_queryRun = false;
     QStringList m_runLines;  // the editor's lines when the run started
     int m_statementFirstLine = 0;
+
+    // Editing aids.
+    quvo::KeyMacroFilter *m_keyMacros = nullptr;
+    QMenu *pmWorkMacros = nullptr;
+    QWidget *m_lastFocusedMemo = nullptr;
+    quvo::TextFileContent m_editorFileForm;  // how the editor's file was stored
+    QTreeWidgetItem *tnProc = nullptr;
+    QTreeWidgetItem *tnFunc = nullptr;
+    QTreeWidgetItem *tnPck = nullptr;
+    QTreeWidgetItem *m_callNode = nullptr;  // the node the argument grid belongs to
+    bool firstTimeFunc = true;
+    int m_memoColumn = -1;  // the grid column the memo under the grid shows
+    bool m_showingMemo = false;
+    oracle::TOracleQuery *quObjekti = nullptr;
+    oracle::TOracleQuery *quPackages = nullptr;
+    oracle::TOracleQuery *quInOut = nullptr;
+    oracle::TOracleQuery *quTables = nullptr;
+    oracle::TOracleQuery *quTabCol = nullptr;
 };

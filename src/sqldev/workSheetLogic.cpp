@@ -2,6 +2,8 @@
 
 #include <QTime>
 
+#include <algorithm>
+
 namespace quvo {
 
 namespace {
@@ -266,6 +268,198 @@ HistoryLoad mapHistoryRows(const QVector<HistoryRow> &rows)
         }
     }
     return load;
+}
+
+std::optional<QStringList> stringLiteralLines(const QString &text)
+{
+    static const QString crLf = QStringLiteral("#$D#$A");
+    static const QString lf = QStringLiteral("#$A");
+    if (!text.contains(crLf))
+        return std::nullopt;
+    QStringList lines;
+    QString rest = text;
+    for (;;) {
+        const qsizetype a = rest.indexOf(crLf);
+        const qsizetype b = rest.indexOf(lf);
+        if (a < 0 && b < 0)
+            break;
+        // "#$D#$A" holds a "#$A" three characters in, so a pair is found as both.
+        const bool pair = a >= 0 && a < b;
+        const qsizetype at = pair ? a : b;
+        lines << rest.mid(1, std::max<qsizetype>(0, at - 2));  // between the piece's quotes
+        rest = rest.mid(at + (pair ? crLf.size() : lf.size()));
+    }
+    while (!rest.isEmpty() && rest.back().isSpace())
+        rest.chop(1);
+    if (rest.startsWith(QLatin1Char('\'')))
+        rest = rest.mid(1, rest.size() - 2);
+    lines << rest;
+    return lines;
+}
+
+QString gridTextHeader(const QStringList &labels)
+{
+    QString header;
+    for (const QString &label : labels)
+        header += label + QStringLiteral("   ");
+    return header;
+}
+
+QString gridTextRule()
+{
+    return QString(80, QLatin1Char('-'));
+}
+
+QString gridTextRow(const QStringList &values, const QString &separator)
+{
+    return values.join(separator);
+}
+
+namespace {
+
+bool typeHas(const QString &dataType, const char *word)
+{
+    return dataType.contains(QLatin1String(word), Qt::CaseInsensitive);
+}
+
+bool typeIs(const QString &dataType, const char *word)
+{
+    return dataType.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
+
+QString outVariableDeclaration(const CallArgument &argument)
+{
+    if (typeIs(argument.dataType, "VARCHAR2"))
+        return QStringLiteral("VARCHAR2(200):='") + argument.value + QStringLiteral("' ");
+    if (typeHas(argument.dataType, "CHAR"))
+        return argument.dataType + QStringLiteral(" :='") + argument.value + QLatin1Char('\'');
+    return argument.dataType + QStringLiteral(" :=")
+           + (argument.value.isEmpty() ? QStringLiteral("0") : argument.value);
+}
+
+QString argumentValue(const CallArgument &argument)
+{
+    if (argument.inOut.contains(QLatin1String("OUT")))
+        return argument.name;  // the declared variable
+    if (typeHas(argument.dataType, "CHAR"))
+        return QLatin1Char('\'') + argument.value + QLatin1Char('\'');
+    if (typeIs(argument.dataType, "NUMBER") && argument.value.isEmpty())
+        return QStringLiteral("NULL");
+    if (typeIs(argument.dataType, "DATE"))
+        return QStringLiteral("to_date('") + argument.value + QStringLiteral("','DD.MM.YYYY')");
+    return argument.value;
+}
+
+}  // namespace
+
+QVector<CallArgument> argumentGridRows(const QVector<CallArgument> &rows)
+{
+    QVector<CallArgument> grid;
+    for (CallArgument row : rows) {
+        if (row.name.isEmpty() && row.inOut == QLatin1String("IN"))
+            continue;
+        row.dataType = row.dataType.toLower();
+        row.value.clear();
+        grid.append(row);
+    }
+    return grid;
+}
+
+QString callBlock(const QString &fullName, const QVector<CallArgument> &grid, bool gridShown,
+                  const QString &newLine)
+{
+    bool function = false;
+    bool toChar = false;
+    QString declarations;
+    QStringList arguments;
+    for (const CallArgument &row : gridShown ? grid : QVector<CallArgument>()) {
+        if (row.name.isEmpty()) {
+            function = true;
+            toChar = !typeHas(row.dataType, "CHAR");
+            continue;
+        }
+        if (row.inOut.contains(QLatin1String("OUT"))) {
+            if (declarations.isEmpty())
+                declarations = QStringLiteral("DECLARE ") + newLine;
+            declarations += QStringLiteral("  ") + row.name + QLatin1Char(' ') + outVariableDeclaration(row)
+                            + QLatin1Char(';') + newLine;
+        }
+        arguments << newLine + QString(8, QLatin1Char(' ')) + row.name + QStringLiteral("=> ") + argumentValue(row);
+    }
+    QString call = fullName;
+    if (!gridShown)
+        call += QStringLiteral("()");
+    else
+        call += QLatin1Char('(') + arguments.join(QLatin1Char(',')) + (function ? QStringLiteral("  )") : QStringLiteral(")"));
+    QString statement;
+    if (function)
+        statement = QStringLiteral("dbms_output.put_line( ") + (toChar ? QStringLiteral("to_char(") : QString()) + call
+                    + (toChar ? QStringLiteral(")") : QString()) + QStringLiteral(");");
+    else
+        statement = call + QLatin1Char(';');
+    return QStringLiteral("-- ") + fullName + newLine + declarations + QStringLiteral("begin ") + newLine
+           + QStringLiteral("  ") + statement + newLine + QStringLiteral("end;");
+}
+
+namespace {
+
+constexpr int kSelectLineLength = 90;
+
+QString filterCondition(const SelectColumn &column)
+{
+    const QString &filter = column.filter;
+    const bool hasOperator = filter.contains(QLatin1Char('>')) || filter.contains(QLatin1Char('<'))
+                             || filter.contains(QLatin1Char('='));
+    const QString op = hasOperator                              ? QString()
+                       : filter.contains(QLatin1Char('%')) ? QStringLiteral(" like ")
+                                                                : QStringLiteral("=");
+    // With an operator of its own the filter carries its quotes too.
+    const QString quoted = hasOperator ? filter : QLatin1Char('\'') + filter + QLatin1Char('\'');
+    if (typeHas(column.dataType, "CHAR"))
+        return column.name + op + quoted;
+    if (typeIs(column.dataType, "DATE"))
+        return QStringLiteral("to_char(") + column.name + QStringLiteral(",'DD.MM.YYYY')") + op + quoted;
+    return column.name + op + filter;
+}
+
+void appendWrapped(QStringList &lines, const QString &piece)
+{
+    if (lines.isEmpty() || lines.last().size() + piece.size() > kSelectLineLength)
+        lines << piece;
+    else
+        lines.last() += piece;
+}
+
+}  // namespace
+
+QStringList selectStatement(const QVector<SelectColumn> &columns, const QString &owner,
+                            const QString &table, bool live)
+{
+    QString where;
+    QStringList list;
+    int marked = 0;
+    for (const SelectColumn &column : columns) {
+        if (!column.filter.isEmpty())
+            where += (where.isEmpty() ? QStringLiteral("where ") : QStringLiteral(" and ")) + filterCondition(column);
+        if (column.shown) {
+            QString name = column.name;
+            while (!name.isEmpty() && name.back().isSpace())
+                name.chop(1);
+            name = name.toLower();
+            if (live)
+                name.prepend(QStringLiteral("xxx."));
+            appendWrapped(list, (marked++ ? QStringLiteral(",") : QString()) + name);
+        }
+    }
+    if (marked == 0)
+        list << (live ? QStringLiteral("xxx.*,rowid") : QStringLiteral("*"));
+    else if (live)
+        appendWrapped(list, QStringLiteral(",rowid"));
+    QStringList lines{QStringLiteral("select ")};
+    lines << list << QStringLiteral(" from ") + owner + QLatin1Char('.') + table + (live ? QStringLiteral(" xxx") : QString());
+    if (!where.isEmpty())
+        lines << where;
+    return lines;
 }
 
 }  // namespace quvo

@@ -102,4 +102,46 @@ struct HistoryLoad {
 
 HistoryLoad mapHistoryRows(const QVector<HistoryRow> &rows);
 
+// A query copied from program source as a string literal, its lines joined by the markers
+// "#$D#$A" or "#$A" between quoted pieces, as plain SQL lines. None when the text holds no
+// "#$D#$A".
+std::optional<QStringList> stringLiteralLines(const QString &text);
+
+// The grid as text in the output memo: ">>>", every label followed by three blanks, 80 "-",
+// then one line per row with the values joined by `separator`.
+QString gridTextHeader(const QStringList &labels);
+QString gridTextRule();
+QString gridTextRow(const QStringList &values, const QString &separator);
+
+// One row of the call builder's argument grid.
+struct CallArgument {
+    QString name;  // empty: the function's result
+    QString dataType;
+    QString inOut;
+    QString value;
+};
+
+// The grid rows of an argument list in position order: the type in lower case, every row
+// but the one a procedure without arguments has (no name, IN).
+QVector<CallArgument> argumentGridRows(const QVector<CallArgument> &rows);
+
+// The anonymous block that calls `fullName` with the grid's arguments (none when the grid is
+// hidden) and prints a function's result; lines end with `newLine`.
+QString callBlock(const QString &fullName, const QVector<CallArgument> &grid, bool gridShown,
+                  const QString &newLine);
+
+// One column of the select builder.
+struct SelectColumn {
+    bool shown = false;
+    QString name;
+    QString dataType;
+    QString filter;
+};
+
+// The SELECT of the marked columns (all when none is marked) of `owner`.`table` with the
+// filters as conditions; a live query selects the ROWID too, under the alias "xxx". The
+// column list is kept in lines of at most 90 characters.
+QStringList selectStatement(const QVector<SelectColumn> &columns, const QString &owner,
+                            const QString &table, bool live);
+
 }  // namespace quvo

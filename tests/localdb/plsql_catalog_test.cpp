@@ -71,6 +71,10 @@ TEST_F(PlsqlCatalog, CreateStoresSourceErrorsAndStatus)
     EXPECT_EQ(rows(*app, "select position, argument_name, data_type, in_out, defaulted, default_value from user_arguments"
                          " where object_name = 'F' order by position"),
               "0||PL/SQL BOOLEAN|OUT|N|\n1|A|NUMBER|IN|N|\n2|B|VARCHAR2|OUT|N|\n3|C|DATE|IN|Y|sysdate");
+    // A procedure without arguments has one nameless row, IN like an argument.
+    EXPECT_EQ(rows(*app, "select position, nvl(argument_name, '-'), nvl(data_type, '-'), in_out from user_arguments"
+                         " where object_name = 'P'"),
+              "1|-|-|IN");
     EXPECT_NE(plsqlError(*app, "create procedure p is begin null; end;").find("ORA-00955"), std::string::npos);
 }
 

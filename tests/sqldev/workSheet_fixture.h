@@ -40,6 +40,8 @@ protected:
 
     void TearDown() override
     {
+        for (const QPointer<QWidget> &viewer : viewers)
+            delete viewer.data();
         for (const QPointer<TfmWorkSheet> &sheet : sheets)
             delete sheet.data();
         main.reset();
@@ -64,6 +66,11 @@ protected:
         host.nextSessionNumber = [this] { return ++sessionNumbers; };
         host.sheetNumber = int(sheets.size()) + 1;
         host.mainOracleVersion = QStringLiteral("19");
+        // The picture viewer shows without waiting, so the test can drive it.
+        host.showViewer = [this](QWidget *viewer) {
+            viewers.append(viewer);
+            viewer->show();
+        };
         auto *sheet = new TfmWorkSheet(main->windowContext(), host);
         sheets.append(sheet);
         return *sheet;
@@ -113,6 +120,7 @@ protected:
 
     std::unique_ptr<WorkSheetTestMain> main;
     QList<QPointer<TfmWorkSheet>> sheets;
+    QList<QPointer<QWidget>> viewers;
     int sessionNumbers = 0;
     int logonsShown = 0;
 };

@@ -105,7 +105,8 @@ void addSubprogram(const Subprogram &subprogram, const std::string &packageName,
     if (!subprogram.isFunction && subprogram.parameters.empty()) {
         ArgumentRow none = row();
         none.position = 1;
-        rows.push_back(none);  // Oracle lists a procedure without arguments with one empty row
+        none.inOut = "IN";
+        rows.push_back(none);  // Oracle lists a procedure without arguments with one nameless IN row
     }
 }
 

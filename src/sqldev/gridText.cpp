@@ -1,0 +1,42 @@
+#include "sqldev/gridText.h"
+
+#include "oracle/oracleDataSet.h"
+#include "sqldev/workSheetLogic.h"
+
+#include <QStringList>
+
+namespace quvo {
+
+namespace {
+
+// Views are told of the rows again however the reading ends.
+class ControlsDisabled {
+public:
+    explicit ControlsDisabled(oracle::TOracleDataSet &dataSet) : m_dataSet(dataSet) { m_dataSet.DisableControls(); }
+    ~ControlsDisabled() { m_dataSet.EnableControls(); }
+    ControlsDisabled(const ControlsDisabled &) = delete;
+    ControlsDisabled &operator=(const ControlsDisabled &) = delete;
+
+private:
+    oracle::TOracleDataSet &m_dataSet;
+};
+
+}  // namespace
+
+QString dataSetRowsText(oracle::TOracleDataSet &dataSet, const QVector<int> &fields, const QString &separator)
+{
+    const ControlsDisabled quiet(dataSet);
+    QString text;
+    QStringList values;
+    values.reserve(fields.size());
+    for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
+        values.clear();
+        for (int field : fields)
+            values << dataSet.Fields(field).DisplayText();
+        text += gridTextRow(values, separator);
+        text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+}  // namespace quvo
