@@ -4,6 +4,8 @@
 #include "common/paths.h"
 #include "common/settingsFolder.h"
 
+#include <QDir>
+
 namespace quvo {
 
 using namespace monitor;
@@ -106,6 +108,7 @@ void readMonitorSettings(const IniFile &ini, const ScreenMetrics &screen,
     s.currUnicode = plsql("CURR_UNICODE", QStringLiteral("N")) != QLatin1String("N");
     s.currCharset = plsql("CURR_CHARSET", QStringLiteral("EASTEUROPE_CHARSET"));
     s.currCubeCompany = plsql("CURR_CUBECOMPANY");
+    s.currPrenosDir = plsql("CURR_PRENOS_DIR", QDir::homePath() + QStringLiteral("/prenos/"));
 }
 
 void writeMonitorSettings(const MonitorSettings &s, const QString &minTopText,
@@ -150,6 +153,7 @@ void writeMonitorSettings(const MonitorSettings &s, const QString &minTopText,
     plsql("CURR_OWNER", s.currOwner);
     ini.writeString(kAlias, QStringLiteral("CURR_TALMORA_DIR"), s.currTALMORADir);
     plsql("CURR_CUBECOMPANY", s.currCubeCompany);
+    plsql("CURR_PRENOS_DIR", s.currPrenosDir);
     plsql("CURR_EDIT_WIDTH", QString::number(s.currEditWidth));
     plsql("CURR_EDIT_HEIGHT", QString::number(s.currEditHeight));
     plsql("CURR_PASSWORD", kPasswordPlaceholder);

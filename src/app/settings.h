@@ -58,6 +58,8 @@ struct MonitorSettings {
     bool currUnicode = false;
     QString currCharset;
     QString currCubeCompany;
+    // Where batch result files and the last-version error file go when a line names no folder.
+    QString currPrenosDir;
 
     bool isSlovene() const { return currLanguage == QLatin1String("SLO"); }
 };

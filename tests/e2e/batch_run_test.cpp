@@ -359,6 +359,8 @@ TEST_F(BatchRun, CompareCutAtFiveHundredWritesItsReportWithoutAQuestion)
         reference += "###TABLE#GONE_" + QByteArray::number(i) + "#\r\nA NUMBER\r\n";
     writeWorkFile("big.sfg", reference + "###END##\r\n");
     writeWorkFile("run.txt", "CONNECT\r\nCOMPARE big.sfg cur.sfg\r\n");
+    // A line without a difference file writes it to the transfer folder.
+    home.writeFile("MONITOR.INI", "[PL/SQL]\r\nCURR_PRENOS_DIR=" + work.path().toUtf8() + "/\r\n");
 
     const ProcessResult result =
         runProgram({"@run.txt", "zelk", kDemoPassword, "LOCAL"}, QStringLiteral("fail"));
