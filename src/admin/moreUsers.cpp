@@ -21,6 +21,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -68,6 +69,13 @@ QString currentText(TOracleDataSet &dataSet, const QString &field)
 void showOn(QWidget *grid, TOracleDataSet *dataSet, QObject *owner)
 {
     static_cast<QAbstractItemView *>(grid)->setModel(new oracle::TOracleDataSetModel(dataSet, owner));
+}
+
+void placeInto(QWidget *placeholder, QWidget *widget)
+{
+    auto *layout = new QHBoxLayout(placeholder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(widget);
 }
 
 // The keys after which a grid's new row counts as chosen, as a click does.
@@ -206,11 +214,13 @@ void TfmMoreUsers::createDataSets()
     ui->dbgSkripte->hide();
 
     DBNavigator1 = new oracle::TOracleNavigator(ui->paNavigator1);
+    placeInto(ui->paNavigator1, DBNavigator1);
     DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
     DBNavigator1->SetDataSet(quInstal);
     DBNavigator1->SetVisibleButtons({oracle::nbPrior, oracle::nbNext, oracle::nbInsert, oracle::nbPost,
                                      oracle::nbCancel, oracle::nbRefresh});
     DBNavigator2 = new oracle::TOracleNavigator(ui->paNavigator2);
+    placeInto(ui->paNavigator2, DBNavigator2);
     DBNavigator2->setObjectName(QStringLiteral("DBNavigator2"));
     DBNavigator2->SetDataSet(quInstUpor);
     DBNavigator2->SetVisibleButtons({oracle::nbInsert, oracle::nbDelete, oracle::nbPost});
