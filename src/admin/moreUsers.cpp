@@ -224,6 +224,11 @@ void TfmMoreUsers::createDataSets()
     DBNavigator2->setObjectName(QStringLiteral("DBNavigator2"));
     DBNavigator2->SetDataSet(quInstUpor);
     DBNavigator2->SetVisibleButtons({oracle::nbInsert, oracle::nbDelete, oracle::nbPost});
+    // The user is dropped before its row goes; the row's deletion is kept at once, like the drop.
+    connect(DBNavigator2, &oracle::TOracleNavigator::clicked, this, [this](oracle::TNavigateBtn button) {
+        if (button == oracle::nbDelete)
+            guarded([this] { m_session.Commit(); });
+    });
     for (oracle::TOracleNavigator *navigator : {DBNavigator1, DBNavigator2}) {
         connect(navigator, &oracle::TOracleNavigator::errorOccurred, this,
                 [this](const QString &message) {

@@ -283,6 +283,35 @@ TEST_F(MoreUsersTest, UsersOfAnInstallationArePlainNewNames)
     asNewUser.SetLogonPassword(QStringLiteral("I1NOVA"));
     asNewUser.SetLogonDatabase(QStringLiteral("LOCAL"));
     EXPECT_THROW(asNewUser.LogOn(), oracle::EOracleError) << "the name is no password";
+
+    // Deleting the row drops the user first.
+    const int newRow = int(column("dbgUpor", "USERNAME").indexOf(QStringLiteral("I1NOVA")));
+    ASSERT_GE(newRow, 0);
+    users->setCurrentIndex(users->model()->index(newRow, 0));
+    navigator->BtnClick(oracle::nbDelete);
+    EXPECT_EQ(sql(QStringLiteral("select count(*) from all_users where username='I1NOVA'")), QStringLiteral("0"));
+    main->osOracle->Rollback();
+    EXPECT_EQ(sql(QStringLiteral("select username from quvo_util.quvo_inst_users where userindex=1")),
+              QStringLiteral("I1ANA"));
+}
+
+TEST_F(MoreUsersTest, LogTabReadsTheImportLogOfTheChosenUser)
+{
+    QTemporaryDir logs;
+    QFile log(logs.filePath(QStringLiteral("duda2.LOG")));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write(" \"CREATE TRIGGER X\"\r\n");
+    log.close();
+    open();
+    showTab("tsLog");
+    control<QLineEdit>("edLogFile")->setText(logs.path() + QLatin1Char('/'));
+    clickRow("dbgLog", 1);
+    click("btPreberi");
+    EXPECT_EQ(control<QPlainTextEdit>("meLogFile")->toPlainText(), QStringLiteral(" \"CREATE TRIGGER X\""));
+    EXPECT_EQ(replacement, qMakePair(QStringLiteral("DUDA2"), QStringLiteral("ZIDE2")));
+    clickRow("dbgLog", 0);
+    click("btPreberi");  // no log of DUDA1: nothing shown, nothing asked
+    EXPECT_TRUE(control<QPlainTextEdit>("meLogFile")->toPlainText().isEmpty());
 }
 
 TEST_F(MoreUsersTest, DeletingScriptRowsBindsTheFieldsAndAsksFirst)

@@ -206,6 +206,18 @@ TEST_F(HostedRun, ConnectLineLogsOnAsTheInstallationsUserOfThatSchema)
     EXPECT_EQ(main->connUser, QStringLiteral("ZELK"));
 }
 
+TEST_F(HostedRun, InstallationsAreReadByNumberUpToTheLimit)
+{
+    const InstallationList first = readInstallations(*main->osOracle, 1);
+    ASSERT_EQ(first.rows.size(), 1u);
+    EXPECT_EQ(first.rows.front().userZelk, QStringLiteral("DUDA1"));
+    EXPECT_TRUE(first.truncated);
+    const InstallationList all = readInstallations(*main->osOracle);
+    ASSERT_EQ(all.rows.size(), 2u);
+    EXPECT_FALSE(all.truncated);
+    EXPECT_EQ(all.rows.back().passPorvikColumn, kInstallationPasswordPlaceholder);
+}
+
 TEST(GrantGrantee, ApplicationRoleBecomesTheInstallationsGroupInAHostedRun)
 {
     EXPECT_EQ(grantGrantee("DUDA12", "ZDR", RunKind::HostedInstallation), "GUDA12");
