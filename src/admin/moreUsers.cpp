@@ -750,7 +750,8 @@ void TfmMoreUsers::beforeUserPost()
 QString TfmMoreUsers::newUserPassword() const
 {
     const QString initial = SecretStore().secret(secret::kInstallationUserPassword);
-    if (!initial.isEmpty())
+    // The password is written between double quotes, which it cannot hold itself.
+    if (!initial.isEmpty() && !initial.contains(QLatin1Char('"')))
         return initial;
     return QStringLiteral("P") + QString::fromLatin1(randomBytes(12).toHex());
 }

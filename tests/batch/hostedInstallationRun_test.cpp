@@ -8,9 +8,12 @@
 #include "common/hostedInstallations.h"
 #include "oracle/localDbFixture.h"
 #include "oracle/oracleQuery.h"
+#include "sqldev/errors.h"
+#include "sqldev/sqlDevWindows.h"
 #include "support/demoInstance.h"
 #include "support/scriptedDialogs.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -204,6 +207,23 @@ TEST_F(HostedRun, ConnectLineLogsOnAsTheInstallationsUserOfThatSchema)
     run();
     EXPECT_EQ(scripts, QList<SeenScript>({{"UPD_9", "ZIDE1", "X"}, {"UPD_9", "ZIDE2", "X"}}));
     EXPECT_EQ(main->connUser, QStringLiteral("ZELK"));
+}
+
+// Installation 1 keeps invalid objects whose tables are gone: a failed step, and its window
+// closes all the same so that the next installation runs.
+TEST_F(HostedRun, ErrorsLineCompilesTheInstallationsOwnUser)
+{
+    registerSqlDevWindows(*main);
+    TfmErrors::setCompileAllPause(0);
+    writeActionFile("ERRORS ZELK\r\n");  // no blank after the name: the line keeps it
+    {
+        DialogScript dialogs;
+        dialogs->setLenient(true);
+        run();
+    }
+    EXPECT_EQ(statuses(), QStringList({"1|E|now", "2|X|now"}));
+    for (QWidget *window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<TfmErrors *>(window) && window->isVisible());
 }
 
 TEST_F(HostedRun, InstallationsAreReadByNumberUpToTheLimit)
