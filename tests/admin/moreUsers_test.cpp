@@ -11,6 +11,7 @@
 #include "common/hostedInstallations.h"
 #include "common/iKript.h"
 #include "oracle/localDbFixture.h"
+#include "sqldev/sqlDevWindows.h"
 #include "oracle/oracleDataSet.h"
 #include "oracle/oracleNavigator.h"
 #include "support/demoInstance.h"
@@ -18,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -456,6 +458,28 @@ TEST_F(HostedMainWindowTest, MenuEntryAndCaptionNeedTheMarkerAndTheTable)
     main->FormActivate();
     EXPECT_FALSE(entry->isVisible()) << "no table";
     EXPECT_FALSE(main->windowTitle().contains(QStringLiteral("(MULTIUSER)")));
+}
+
+// A script row's double-click opens a runner of its own on that script.
+TEST_F(HostedMainWindowTest, ScriptRowOpensTheRunnerOnItsScript)
+{
+    registerAdminWindows(*main);
+    registerSqlDevWindows(*main);
+    window = qobject_cast<TfmMoreUsers *>(main->openToolWindow(QStringLiteral("mmInstalationsformoreusers")));
+    ASSERT_TRUE(window);
+    auto *rows = control<TThemedDBGrid>("dbgNapake");
+    ASSERT_EQ(column("dbgNapake", "SCRIPT_NAME").value(0), QStringLiteral("UPD_2"));
+    rows->setCurrentIndex(rows->model()->index(0, 0));
+    emit rows->doubleClicked(rows->model()->index(0, 0));
+    QWidget *runner = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("fmScript") && widget->isVisible())
+            runner = widget;
+    }
+    ASSERT_TRUE(runner);
+    EXPECT_EQ(runner->findChild<QComboBox *>(QStringLiteral("cbAllScripts"))->currentText(), QStringLiteral("UPD_2"));
+    EXPECT_EQ(main->currentScript, QStringLiteral("UPD_2"));
+    EXPECT_FALSE(runner->isModal());
 }
 
 TEST_F(HostedMainWindowTest, LoggedOnUserFindsItsInstallation)
