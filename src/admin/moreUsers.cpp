@@ -3,7 +3,6 @@
 #include "ui_moreUsers.h"
 
 #include "admin/moreUsersLogic.h"
-#include "app/Main.h"
 #include "common/CThemedDBGrid.h"
 #include "common/dbAction.h"
 #include "common/dialogService.h"
