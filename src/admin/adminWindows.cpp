@@ -1,7 +1,10 @@
 #include "admin/adminWindows.h"
 
 #include "admin/LOCK.h"
+#include "admin/moreUsers.h"
 #include "app/Main.h"
+
+#include <QComboBox>
 
 namespace quvo {
 
@@ -14,6 +17,22 @@ void registerAdminWindows(TfmMain &main)
                                   [](const WindowContext &context) {
                                       return new TfmLockOra19(context);
                                   });
+    main.windowRegistry().provide(QStringLiteral("TfmMoreUsers"), [&main](const WindowContext &context) {
+        MoreUsersHooks hooks;
+        hooks.setReplacementUsers = [&main](const QString &userZelk, const QString &userPorvik) {
+            main.currUserAsZelk = userZelk;
+            main.currUserAsPorvik = userPorvik;
+        };
+        hooks.openScriptRunner = [&main](const QString &script) {
+            QWidget *runner = main.openToolWindow(QStringLiteral("mmExecScript"));
+            if (!runner)
+                return;
+            if (auto *scripts = runner->findChild<QComboBox *>(QStringLiteral("cbAllScripts")))
+                scripts->setEditText(script);
+            QMetaObject::invokeMethod(runner, "cbAllScriptsClick");
+        };
+        return new TfmMoreUsers(context, std::move(hooks));
+    });
 }
 
 }  // namespace quvo

@@ -12,6 +12,7 @@
 #include "common/IFileInfo.h"
 #include "common/desktop.h"
 #include "common/dialogService.h"
+#include "common/hostedInstallations.h"
 #include "common/iKript.h"
 #include "common/iniFile.h"
 #include "common/loginData.h"
@@ -24,6 +25,7 @@
 #include "oracle/oci/ociDriver.h"
 #include "oracle/oci/ociLibrary.h"
 #include "oracle/oracleError.h"
+#include "oracle/oracleQuery.h"
 #include "oracle/oracleSession.h"
 
 #include <QApplication>
@@ -370,6 +372,7 @@ void TfmMain::FormActivate()
     endRunWithoutLogon();
     prvicNaFormi = false;
     loadMacroFile();
+    najdiglavnegaUserja();
     // A batch started here still needs the command line; it ends batch mode itself.
     if (!m_batchPending)
         declRunParam = false;
@@ -397,9 +400,35 @@ void TfmMain::probeHostedInstallations()
 
 bool TfmMain::installationsTableOpens()
 {
-    // Reading QUVO_UTIL.QUVO_INSTALATIONS needs the shared session, which the
-    // logon brings; until a session exists the table cannot be read.
-    return false;
+    if (!isSessionConnected())
+        return false;
+    oracle::TOracleQuery query;
+    query.SetSession(osOracle);
+    query.SQL.Add(QStringLiteral("select * from QUVO_UTIL.QUVO_INSTALATIONS"));
+    try {
+        query.Execute();
+        return true;
+    } catch (const oracle::EOracleError &) {
+        return false;
+    }
+}
+
+void TfmMain::najdiglavnegaUserja()
+{
+    if (!currMoreInstall || !isSessionConnected())
+        return;
+    try {
+        const std::optional<InstallationRow> installation = findInstallationOfUser(*osOracle, connUser);
+        if (!installation)
+            return;
+        currInstanceAs = installation->instance;
+        currUserIndex = installation->userIndex;
+        currUserAsZelk = installation->userZelk;
+        currUserAsPorvik = installation->userPorvik;
+    } catch (const oracle::EOracleError &) {
+        // Runs on every activation: a message here would bring the next activation, and
+        // its message. Without the table the fields keep their values.
+    }
 }
 
 void TfmMain::updateCaption(const QString &suffix)
@@ -429,11 +458,7 @@ bool TfmMain::refuseMissingActionFile()
     prvicNaFormi = false;
     m_batchStarted = true;
     batchStepFailed = true;
-    const QString path = QFileInfo(m_commandLine.actionFileName()).absoluteFilePath();
-    showError((isSlovene() ? utf8("Datoteka z ukazi %1 ne obstaja.")
-                           : QStringLiteral("The action file %1 does not exist."))
-                  .arg(path),
-              {}, this);
+    showError(missingActionFileText(m_commandLine, isSlovene()), {}, this);
     m_closedByBatch = true;
     close();
     return true;
@@ -651,6 +676,7 @@ void TfmMain::connectMenus()
     connect(ui->mmConnect, &QAction::triggered, this, [this] {
         quvo::MainWindowLogonHost host(*this);
         quvo::mmConnectClick(host);
+        najdiglavnegaUserja();
     });
     connect(ui->mmDisconnect, &QAction::triggered, this, [this] {
         quvo::MainWindowLogonHost host(*this);

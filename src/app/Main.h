@@ -84,10 +84,14 @@ public:
     bool bClearLoginData = false;
     bool bHaveToSaveLoginData = false;
 
-    // Hosted installations.
+    // Hosted installations. The users' passwords are in the password store, under the
+    // installation's instance.
     bool currMoreInstall = false;
     int currUserIndex = 0;
     QString currUserAsZelk, currUserAsPorvik;
+    // In hosted-installation mode: the installation of the logged-on user becomes the current
+    // one (its number, server and replacement users).
+    void najdiglavnegaUserja();
 
     // Command line and batch outcome.
     bool declRunParam = false;

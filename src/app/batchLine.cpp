@@ -140,6 +140,14 @@ bool actionFileExists(const CommandLine &commandLine)
     return ok;
 }
 
+QString missingActionFileText(const CommandLine &commandLine, bool slovene)
+{
+    const QString path = QFileInfo(commandLine.actionFileName()).absoluteFilePath();
+    return (slovene ? QString::fromUtf8("Datoteka z ukazi %1 ne obstaja.")
+                    : QStringLiteral("The action file %1 does not exist."))
+        .arg(path);
+}
+
 QStringList startupBatchLines(const CommandLine &commandLine,
                               const std::function<bool(const QString &)> &isPasswordCode)
 {

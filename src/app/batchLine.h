@@ -63,6 +63,8 @@ QString oneActionLine(const CommandLine &commandLine,
 
 // False only when the command line names an action file that cannot be read.
 bool actionFileExists(const CommandLine &commandLine);
+// The message that names an action file that cannot be read.
+QString missingActionFileText(const CommandLine &commandLine, bool slovene);
 
 // The batch lines that start-up reads its keywords and first CONNECT line from:
 // one empty line, then the command line as a line (as a CONNECT line when its

@@ -208,7 +208,8 @@ bool TfmConnect::connectSession(const QString &alias)
 QString TfmConnect::administratorRefusal()
 {
     const IniFile monitorIni(monitorIniPath());
-    if (isBuiltInAccount(ui->edUser->text(), builtInAccounts(monitorIni)))
+    if (isBuiltInAccount(ui->edUser->text(), builtInAccounts(monitorIni))
+        || (isMainSession() && isBuiltInAccount(ui->edUser->text(), m_host.hostedInstallationUsers())))
         return {};
     const QString user = doaOracle->LogonUsername();
     oracle::TOracleQuery qryUsers;

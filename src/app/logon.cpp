@@ -310,6 +310,18 @@ LogonFields MainWindowLogonHost::fields()
             m_main.p_hostAudit,   m_main.p_hostAuditUpor,  m_main.p_hostAuditHost};
 }
 
+QStringList MainWindowLogonHost::hostedInstallationUsers()
+{
+    if (!m_main.currMoreInstall)
+        return {};
+    QStringList users;
+    for (const QString &user : {m_main.currUserAsZelk, m_main.currUserAsPorvik}) {
+        if (!user.trimmed().isEmpty())
+            users.append(user.trimmed());
+    }
+    return users;
+}
+
 QWidget *MainWindowLogonHost::window()
 {
     return &m_main;

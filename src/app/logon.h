@@ -93,6 +93,9 @@ public:
     virtual void closeMainWindow() = 0;
     // Ends the program at once (Exit in the main session's logon dialog).
     virtual void terminateProgram() = 0;
+    // In a run for a hosted installation: the installation's two schema users, which stand in
+    // for ZELK and PORVIK and so log on as those do. Empty otherwise.
+    virtual QStringList hostedInstallationUsers() { return {}; }
 };
 
 // The real main window behind LogonHost.
@@ -114,6 +117,7 @@ public:
     void clearHint() override;
     void closeMainWindow() override;
     void terminateProgram() override;
+    QStringList hostedInstallationUsers() override;
 
 private:
     TfmMain &m_main;

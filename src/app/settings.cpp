@@ -154,6 +154,7 @@ void writeMonitorSettings(const MonitorSettings &s, const QString &minTopText,
     plsql("CURR_OWNER", s.currOwner);
     ini.writeString(kAlias, QStringLiteral("CURR_TALMORA_DIR"), s.currTALMORADir);
     plsql("CURR_CUBECOMPANY", s.currCubeCompany);
+    plsql("CURR_PRENOS_DIR", s.currPrenosDir);
     plsql("CURR_EDIT_WIDTH", QString::number(s.currEditWidth));
     plsql("CURR_EDIT_HEIGHT", QString::number(s.currEditHeight));
     plsql("CURR_PASSWORD", kPasswordPlaceholder);
@@ -162,7 +163,6 @@ void writeMonitorSettings(const MonitorSettings &s, const QString &minTopText,
     ini.writeString(kMonitor, QStringLiteral("CURR_SHRANI"), s.currShrani);
     plsql("CURR_CHARSET", s.currCharset);
     plsql("CURR_UNICODE", s.currUnicode ? QStringLiteral("Y") : QStringLiteral("N"));
-    plsql("CURR_PRENOS_DIR", s.currPrenosDir);
     plsql("CURR_BACKUP_DIRS", s.currBackupDirs);
 }
 

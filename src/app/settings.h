@@ -58,7 +58,9 @@ struct MonitorSettings {
     bool currUnicode = false;
     QString currCharset;
     QString currCubeCompany;
-    // The workstation's transfer folder (with "/" at the end); the system report sizes its files.
+    // The workstation's transfer folder (with "/" at the end): batch result files and the
+    // last-version error file go there when a line names no folder; the system report sizes
+    // its files.
     QString currPrenosDir;
     // Folders searched for backup histories, ";"-separated.
     QString currBackupDirs;

@@ -45,6 +45,7 @@ const SecretField kSecretFields[] = {
     {"edCodePassword3", &secret::kCodePassword3}, {"edCodePassword4", &secret::kCodePassword4},
     {"edCodePassword5", &secret::kCodePassword5}, {"edAuditPassword", &secret::kAuditHostPassword},
     {"edDesKey", &secret::kDesKey},
+    {"edInstUserPassword", &secret::kInstallationUserPassword},
 };
 
 // Controls whose Slovene caption is fixed text.
@@ -77,7 +78,7 @@ const SloveneCaption kSloveneCaptions[] = {
     {"laCodePassword1", "Koda 1:"},    {"laCodePassword2", "Koda 2:"},
     {"laCodePassword3", "Koda 3:"},    {"laCodePassword4", "Koda 4:"},
     {"laCodePassword5", "Koda 5:"},    {"laAuditPassword", "Revizija:"},
-    {"laDesKey", "DES ključ:"},        {"laCharSet", "Nabor znakov:"},
+    {"laDesKey", "DES ključ:"},        {"laInstUserPassword", "Novi upor. instalacij:"},        {"laCharSet", "Nabor znakov:"},
     {"laCubeCompany", " Kocka podj.:"}, {"laDesc", "Deskriptor(ASC):"},
 };
 

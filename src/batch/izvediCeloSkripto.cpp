@@ -2,11 +2,13 @@
 
 #include "app/Main.h"
 #include "app/logon.h"
+#include "batch/hostedInstallationRun.h"
 #include "batch/resultFileName.h"
 #include "batch/runLines.h"
 #include "common/IExec.h"
 #include "common/desktop.h"
 #include "common/dialogService.h"
+#include "common/hostedInstallations.h"
 #include "common/passwordRules.h"
 #include "oracle/oracleError.h"
 #include "oracle/oracleQuery.h"
@@ -148,6 +150,13 @@ CompareOutcome runCompareWindow(TfmMain &main, const CompareRequest &request)
     return result;
 }
 
+// Actions a hosted installation's run does not know: the line is passed over.
+bool hostedRunSkips(const QString &action)
+{
+    return action == QLatin1String("COMPARE") || action == QLatin1String("CHECK_TABLES")
+           || action == QLatin1String("SHOWLOG");
+}
+
 bool sameFile(const QString &first, const QString &second)
 {
     return QFileInfo(first).absoluteFilePath() == QFileInfo(second).absoluteFilePath();
@@ -203,18 +212,13 @@ QString withoutLoaderPassword(const QString &command)
 void installBatchDispatcher(TfmMain &main)
 {
     main.setBatchRunners([](TfmMain &window) { IzvediCeloSkripto(window).run(); },
-                         [](TfmMain &window) {
-                             window.batchStepFailed = true;
-                             showError(QStringLiteral("The run over hosted installations is "
-                                                      "not available in this version."),
-                                       {}, &window);
-                         });
+                         [](TfmMain &window) { HostedInstallationRun(window).run(); });
 }
 
 // ---------------------------------------------------------------- the run
 
-IzvediCeloSkripto::IzvediCeloSkripto(TfmMain &main, BatchServices services)
-    : m_main(main), m_services(std::move(services))
+IzvediCeloSkripto::IzvediCeloSkripto(TfmMain &main, BatchServices services, RunKind kind)
+    : m_main(main), m_services(std::move(services)), m_kind(kind)
 {
 }
 
@@ -222,8 +226,7 @@ const QStringList &IzvediCeloSkripto::actionsNotAvailable()
 {
     static const QStringList words = {
         QStringLiteral("GRANT"),     QStringLiteral("CHECK_TABLES"),
-        QStringLiteral("IZVEDISQL"), QStringLiteral("REFRESH"),      QStringLiteral("SHOWLOG"),
-        QStringLiteral("LASTVERSIONCHECK")};
+        QStringLiteral("IZVEDISQL"), QStringLiteral("REFRESH"),      QStringLiteral("SHOWLOG")};
     return words;
 }
 
@@ -253,6 +256,18 @@ bool IzvediCeloSkripto::runServer(int position, int serverCount)
         m_services.logOff(m_main);
     }
     m_closeFlag = false;
+    if (!runLinesOnce())
+        return false;
+    const bool lastServer = position >= serverCount;
+    if (m_closeFlag && !m_importFailed && lastServer)
+        m_main.tiCloseForm.start();
+    return true;
+}
+
+// One pass of the lines on the current logon (logging on by itself when logged off); false
+// when the whole run must end.
+bool IzvediCeloSkripto::runLinesOnce()
+{
     if (m_main.currMinimizedMain == QLatin1String("D"))
         m_main.toggleMainPanel(true);
     if (!m_main.isSessionConnected()) {
@@ -266,17 +281,29 @@ bool IzvediCeloSkripto::runServer(int position, int serverCount)
     m_importFailed = false;
     m_lineNumber = 0;
     if (!m_main.isSessionConnected()) {
-        // The server's lines cannot run; its close flag stays cleared.
+        // The lines cannot run; the close flag stays cleared.
         stepFailed();
     } else if (m_main.declRunParam) {
         if (m_main.runParamType.isEmpty() || !runLines())
             return false;
     }
     switchLargeRBOfflineAfterRun();
-    const bool lastServer = position >= serverCount;
-    if (m_closeFlag && !m_importFailed && lastServer)
-        m_main.tiCloseForm.start();
     return true;
+}
+
+// Logged on as the installation's user by the loop over the installations.
+bool IzvediCeloSkripto::runInstallation()
+{
+    m_mainWasVisible = m_main.isVisible();
+    m_stopFlag = false;
+    return runLinesOnce();
+}
+
+QStringList IzvediCeloSkripto::hostedLines(bool &read) const
+{
+    const CommandLine commandLine{m_main.declRunParam, m_main.runParamType, m_main.runParamValue1,
+                                  m_main.runParamValue2, m_main.runParamValue3};
+    return buildHostedRunLines(commandLine, {m_main.currUserAsZelk, m_main.currUserAsPorvik}, &read);
 }
 
 bool IzvediCeloSkripto::runLines()
@@ -284,7 +311,14 @@ bool IzvediCeloSkripto::runLines()
     const CommandLine commandLine{m_main.declRunParam, m_main.runParamType,
                                   m_main.runParamValue1, m_main.runParamValue2,
                                   m_main.runParamValue3};
-    m_main.meVhodParam = buildRunLines(commandLine);
+    bool read = true;
+    m_main.meVhodParam = hosted() ? hostedLines(read) : buildRunLines(commandLine);
+    if (!read) {
+        // The action file went away during the run: nothing of it can run any more.
+        stepFailed();
+        showError(missingActionFileText(commandLine, m_main.isSlovene()), {}, &m_main);
+        return false;
+    }
     const QStringList lines = m_main.meVhodParam;
     if (!lines.isEmpty())
         m_closeFlag = true;
@@ -301,8 +335,12 @@ bool IzvediCeloSkripto::runLines()
 bool IzvediCeloSkripto::runLine(const BatchLine &line)
 {
     const QString &action = line.action;
+    if (hosted() && hostedRunSkips(action))
+        return true;
     if (action == QLatin1String("CONNECT"))
         return doConnect(line);
+    if (action == QLatin1String("LASTVERSIONCHECK"))
+        return doLastVersionCheck(line);
     if (action == QLatin1String("LARGERB"))
         doLargeRB(line);
     else if (action == QLatin1String("RESTRICTEDLOGIN"))
@@ -391,7 +429,9 @@ bool IzvediCeloSkripto::doConnect(const BatchLine &line)
 {
     if (m_lineNumber <= 2)
         return true;
-    if (line.p3 == kAuditDatabase && m_main.isSessionConnected()) {
+    if (hosted())
+        connectAsInstallationUser(line);
+    else if (line.p3 == kAuditDatabase && m_main.isSessionConnected()) {
         if (!auditDatabaseReady()) {
             stepFailed();
             m_terminated = true;
@@ -400,7 +440,8 @@ bool IzvediCeloSkripto::doConnect(const BatchLine &line)
         }
         m_main.connServer = line.p3;
     }
-    m_main.applyConnectPassword(line, ServerParameter::Ignore);
+    if (!hosted())
+        m_main.applyConnectPassword(line, ServerParameter::Ignore);
     m_main.pAutoG = true;
     m_services.logOff(m_main);
     m_services.logOn(m_main);
@@ -412,6 +453,20 @@ bool IzvediCeloSkripto::doConnect(const BatchLine &line)
         m_stopFlag = true;
     }
     return true;
+}
+
+// The installation's own users stand in for ZELK and PORVIK; the server stays the
+// installation's, and no password rules apply.
+void IzvediCeloSkripto::connectAsInstallationUser(const BatchLine &line)
+{
+    if (!line.p1.isEmpty())
+        m_main.connUser = line.p1.toUpper();
+    const bool zelk = m_main.connUser == QLatin1String("ZELK");
+    if (!zelk && m_main.connUser != QLatin1String("PORVIK"))
+        return;
+    m_main.connUser = zelk ? m_main.currUserAsZelk : m_main.currUserAsPorvik;
+    MainWindowLogonHost(m_main).passwords().connPassword =
+        installationPassword(m_main.currInstanceAs, m_main.connUser, QString());
 }
 
 bool IzvediCeloSkripto::auditDatabaseReady()
@@ -434,10 +489,61 @@ void IzvediCeloSkripto::doOwner(const BatchLine &line)
 
 void IzvediCeloSkripto::doScript(const BatchLine &line)
 {
+    // Each installation's user stores and runs a script once.
+    if (hosted() && storedByThisUser(line.p1))
+        return;
     m_main.currentScript = line.p1;
     // The folder as written: messages name it so, and the file is found whatever its case.
     if (m_services.runScript(m_main, {line.p1, line.p2Typed}).failed)
         stepFailed();
+}
+
+bool IzvediCeloSkripto::storedByThisUser(const QString &script)
+{
+    oracle::TOracleQuery quCount;
+    quCount.SetSession(m_main.osOracle);
+    quCount.SQL.Add(QStringLiteral("select count(*)  stevilo "));
+    quCount.SQL.Add(QStringLiteral("  from quvo_util.quvo_exs "));
+    quCount.SQL.Add(QStringLiteral("where script_name=:skripta and script_owner=:upor"));
+    quCount.DeclareVariable(QStringLiteral("skripta"), oracle::otString);
+    quCount.DeclareVariable(QStringLiteral("upor"), oracle::otString);
+    quCount.SetVariable(QStringLiteral("skripta"), script);
+    quCount.SetVariable(QStringLiteral("upor"), m_main.connUser);
+    try {
+        quCount.Execute();
+        return quCount.Field(0).toLongLong() > 0;
+    } catch (const oracle::EOracleError &) {
+        // The runner's own store test then decides, and shows what failed.
+        return false;
+    }
+}
+
+// No executed script of the list: the upgrade must not run here. The error file tells the
+// caller which list failed; a file that cannot be written ends the whole run.
+bool IzvediCeloSkripto::doLastVersionCheck(const BatchLine &line)
+{
+    bool passed = false;
+    try {
+        passed = lastVersionCheck(*m_main.osOracle, line.p1, hosted() ? m_main.connUser : QString());
+    } catch (const oracle::EOracleError &error) {
+        showError(error.Message(), {}, &m_main);
+    }
+    if (passed)
+        return true;
+    stepFailed();
+    m_stopFlag = true;
+    if (!hosted()) {
+        m_importFailed = false;
+        m_closeFlag = true;
+    }
+    const QString file = lastVersionErrorFile(m_main.currPrenosDir);
+    if (writeLastVersionError(file, line.p1))
+        return true;
+    showError((m_main.isSlovene() ? QString::fromUtf8("Datoteke %1 ni mogoče zapisati.")
+                                  : QStringLiteral("The file %1 cannot be written."))
+                  .arg(file),
+              {}, &m_main);
+    return false;
 }
 
 // The loader's arguments keep the case they were written in: its files are looked up
@@ -467,13 +573,18 @@ void IzvediCeloSkripto::doImport(const BatchLine &line)
 void IzvediCeloSkripto::doErrors(const BatchLine &line)
 {
     const bool logonUser = line.p1.isEmpty() || line.p1 == QLatin1String("AUDIT");
+    QString owner = logonUser ? m_main.connUser : line.p1;
+    if (hosted() && owner == QLatin1String("ZELK"))
+        owner = m_main.currUserAsZelk;
+    else if (hosted() && owner == QLatin1String("PORVIK"))
+        owner = m_main.currUserAsPorvik;
     const QPointer<TfmErrors> window =
         qobject_cast<TfmErrors *>(m_main.openToolWindow(QStringLiteral("mmStatus")));
     if (!window) {
         doNotAvailable(line);
         return;
     }
-    window->setOwner(logonUser ? m_main.connUser : line.p1);
+    window->setOwner(owner);
     window->btRefreshClick();
     constexpr int kCompileRounds = 3;
     for (int round = 0; round < kCompileRounds && window; ++round) {
@@ -481,10 +592,12 @@ void IzvediCeloSkripto::doErrors(const BatchLine &line)
         if (window && window->listedCount() > 0)
             window->tbCompileAllClick();
     }
-    if (window && window->listedCount() == 0) {
+    const bool allValid = window && window->listedCount() == 0;
+    // A hosted run goes on with the next installation: nobody would look at the window.
+    if (window && (allValid || hosted()))
         window->close();
+    if (allValid)
         return;
-    }
     m_closeFlag = false;
     stepFailed();
 }
@@ -498,7 +611,12 @@ void IzvediCeloSkripto::doGrant(const BatchLine &line)
                   &m_main);
         return;
     }
-    doNotAvailable(line);
+    if (!m_services.grantRights) {
+        doNotAvailable(line);
+        return;
+    }
+    if (!m_services.grantRights(m_main, {line.p1, grantGrantee(line.p1, line.p2, m_kind)}))
+        stepFailed();
 }
 
 // File names keep the case they were typed in. The snapshot overwrites the current file, so a
@@ -516,10 +634,9 @@ void IzvediCeloSkripto::doCompare(const BatchLine &line)
         return;
     }
     m_main.userVhodniParametri();
-    const QString given = line.p3Typed.isEmpty() ? QStringLiteral("a:\\razlike.txt") : line.p3Typed;
     const QString differences =
-        resultFileName(given, QStringLiteral("DF"),
-                       m_main.GetParam107(QStringLiteral("aiOrganizationBPI")), QDir::currentPath())
+        resultFileName(line.p3Typed, QStringLiteral("DF"),
+                       m_main.GetParam107(QStringLiteral("aiOrganizationBPI")), m_main.currPrenosDir)
             .name;
     if (m_services.compareStructure(m_main, {line.p1Typed, line.p2Typed, differences}).failed)
         stepFailed();
@@ -539,7 +656,7 @@ void IzvediCeloSkripto::doSistem(const BatchLine &line)
     });
     window->setParent(&m_main, window->windowFlags() | Qt::Window);
     window->pAuto = true;
-    window->setReportNames(report, backupReportName(report));
+    window->setReportNames(report, systemReportBackupName(report));
     showModalAndWait(window);
 }
 
@@ -612,15 +729,6 @@ void IzvediCeloSkripto::doUnknown(const BatchLine &line)
 
 // ---------------------------------------------------------------- helpers
 
-QString backupReportName(const QString &systemReportName)
-{
-    const qsizetype fileStart = qMax(systemReportName.lastIndexOf(QLatin1Char('/')),
-                                     systemReportName.lastIndexOf(QLatin1Char('\\')))
-                                + 1;
-    return systemReportName.left(fileStart) + QStringLiteral("SH")
-           + systemReportName.mid(fileStart + 2, 20);
-}
-
 bool IzvediCeloSkripto::programEnding() const
 {
     // A closed main window ends the program: nothing more may run.
@@ -638,7 +746,15 @@ void IzvediCeloSkripto::switchLargeRBOfflineAfterRun()
 
 void IzvediCeloSkripto::stepFailed()
 {
+    m_anyStepFailed = true;
     m_main.batchStepFailed = true;
+}
+
+QString grantGrantee(const QString &owner, const QString &grantee, RunKind kind)
+{
+    if (kind != RunKind::HostedInstallation || grantee != QLatin1String("ZDR"))
+        return grantee;
+    return QLatin1Char('G') + owner.mid(1, 10);
 }
 
 }  // namespace quvo

@@ -28,6 +28,12 @@ struct CompareRequest {
     QString differences;
 };
 
+// A GRANT line: the owner whose objects are granted and the grantee.
+struct GrantRequest {
+    QString owner;
+    QString grantee;
+};
+
 struct BatchServices {
     std::function<void(TfmMain &)> logOn;   // the logon chain of the main session
     std::function<void(TfmMain &)> logOff;  // logs the main session off
@@ -37,17 +43,30 @@ struct BatchServices {
     // Takes the snapshot and compares it in a structure-compare window of its own, shown
     // modally in automatic mode; returns when the window has closed, with its outcome.
     std::function<CompareOutcome(TfmMain &, const CompareRequest &)> compareStructure;
+    // Grants the owner's objects in a grant window of its own; false when it failed. Not set
+    // while the grant window is not part of the program.
+    std::function<bool(TfmMain &, const GrantRequest &)> grantRights;
 };
 BatchServices defaultBatchServices();
 
+// Which run the lines belong to: the ordinary one, or one hosted installation's.
+enum class RunKind { Ordinary, HostedInstallation };
+
 // The ordinary unattended run: the batch lines of the command line, once for every
 // server of the server list or once on the current logon, then the close timer when
-// nothing kept the program open.
+// nothing kept the program open. Each action is one function for both runs; the run for a
+// hosted installation differs where its RunKind says.
 class IzvediCeloSkripto {
 public:
-    explicit IzvediCeloSkripto(TfmMain &main, BatchServices services = defaultBatchServices());
+    explicit IzvediCeloSkripto(TfmMain &main, BatchServices services = defaultBatchServices(),
+                               RunKind kind = RunKind::Ordinary);
 
     void run();
+    // The lines once for the current hosted installation (IzvediCeloSkriptoVecUserjev); false
+    // when the whole run must end.
+    bool runInstallation();
+    // A step of this run failed (the installation's status is then "E").
+    bool anyStepFailed() const { return m_anyStepFailed; }
 
     // Actions whose windows are not part of this program yet: they fail and say so.
     static const QStringList &actionsNotAvailable();
@@ -55,16 +74,22 @@ public:
 private:
     // One pass of the lines; false when the whole run must end at once.
     bool runServer(int position, int serverCount);
+    bool runLinesOnce();
     void logOnServer(const QString &server, bool automatic);
     bool runLines();
     bool runLine(const BatchLine &line);
+    bool hosted() const { return m_kind == RunKind::HostedInstallation; }
+    QStringList hostedLines(bool &read) const;
 
     void doLargeRB(const BatchLine &line);
     void doRestrictedLogin(const BatchLine &line);
     void waitForUnrestrictedSessions();
     bool doConnect(const BatchLine &line);
+    void connectAsInstallationUser(const BatchLine &line);
     void doOwner(const BatchLine &line);
     void doScript(const BatchLine &line);
+    bool storedByThisUser(const QString &script);
+    bool doLastVersionCheck(const BatchLine &line);
     void doImport(const BatchLine &line);
     void doGrant(const BatchLine &line);
     void doCompare(const BatchLine &line);
@@ -82,6 +107,8 @@ private:
 
     TfmMain &m_main;
     BatchServices m_services;
+    RunKind m_kind;
+    bool m_anyStepFailed = false;
     QStringList m_servers;
     // Per server.
     int m_lineNumber = 0;
@@ -94,16 +121,16 @@ private:
     QList<QPair<QString, bool>> m_versionFiles;
 };
 
+// The grantee of a GRANT line: in a hosted installation's run the application role ZDR
+// stands for the installation's group role, "G" and characters 2 to 11 of the owner.
+QString grantGrantee(const QString &owner, const QString &grantee, RunKind kind);
+
 // Shows `window` application-modal and returns when it has closed.
 void showModalAndWait(QWidget *window);
 
 // The loader command as it may be shown: the password of a "userid=user/password"
 // argument replaced by asterisks.
 QString withoutLoaderPassword(const QString &command);
-
-// The backup-report name of a SISTEM line: the "SI" that starts the file-name part of the
-// system-report name becomes "SH", followed by at most 20 of its characters after it.
-QString backupReportName(const QString &systemReportName);
 
 // Gives the main window its dispatchers (the ordinary run and the run over hosted
 // installations).

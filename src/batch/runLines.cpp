@@ -30,11 +30,15 @@ QStringList buildRunLines(const CommandLine &commandLine)
     return {oneActionLine(commandLine, isPasswordCode)};
 }
 
-QStringList buildHostedRunLines(const CommandLine &commandLine, const HostedUsers &users)
+QStringList buildHostedRunLines(const CommandLine &commandLine, const HostedUsers &users,
+                                bool *read)
 {
+    bool fileRead = true;
     QStringList lines = commandLine.isActionFile()
-                            ? readLines(findBatchFile(commandLine.actionFileName()))
+                            ? readLines(findBatchFile(commandLine.actionFileName()), &fileRead)
                             : QStringList{commandLine.asBatchLine()};
+    if (read)
+        *read = fileRead;
     for (QString &line : lines)
         line = zamenjave(line, QStringLiteral("UKAZ"), users);
     return lines;

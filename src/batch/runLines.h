@@ -25,8 +25,9 @@ QStringList readServerList();  // the settings folder's list
 QStringList buildRunLines(const CommandLine &commandLine);
 
 // The lines of one hosted installation's run: the action file is read without
-// asking whether it exists first (a missing one gives no lines), and every line
-// names the installation's users in place of the standard schemas.
-QStringList buildHostedRunLines(const CommandLine &commandLine, const HostedUsers &users);
+// asking whether it exists first, and every line names the installation's users in place
+// of the standard schemas. A missing action file gives no lines and `read` false.
+QStringList buildHostedRunLines(const CommandLine &commandLine, const HostedUsers &users,
+                                bool *read = nullptr);
 
 }  // namespace quvo

@@ -77,7 +77,7 @@ QStringList secretNames()
 {
     return {secret::kCodePassword1, secret::kCodePassword2, secret::kCodePassword3,
             secret::kCodePassword4, secret::kCodePassword5, secret::kAuditHostPassword,
-            secret::kDesKey};
+            secret::kDesKey,        secret::kInstallationUserPassword};
 }
 
 QString codePasswordName(int index)

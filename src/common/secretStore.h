@@ -23,6 +23,8 @@ inline const QString kCodePassword5 = QStringLiteral("CodePassword5");
 inline const QString kAuditHostPassword = QStringLiteral("AuditHostPassword");
 // The 8-character key of the DES string encipherment (TKript::ADEncryptString).
 inline const QString kDesKey = QStringLiteral("DesKey");
+// The password a new further user of a hosted installation is created with.
+inline const QString kInstallationUserPassword = QStringLiteral("InstallationUserPassword");
 }  // namespace secret
 
 // Every secret name above, in the order the settings window lists them.

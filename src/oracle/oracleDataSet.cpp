@@ -856,6 +856,8 @@ void TOracleDataSet::Delete()
     requireModifiable();
     if (m_current < 0)
         throw EOracleMisuse(QStringLiteral("Data set is empty"));
+    if (m_beforeDelete)
+        m_beforeDelete();
     const int row = m_current;
     Record &record = m_records[size_t(row)];
     if (!m_cachedUpdates) {
@@ -885,6 +887,8 @@ void TOracleDataSet::Post()
 {
     if (m_state != dsEdit && m_state != dsInsert)
         return;
+    if (m_beforePost)
+        m_beforePost();
     Record &record = m_records[size_t(m_current)];
     const bool inserting = m_state == dsInsert;
     if (m_cachedUpdates) {
@@ -908,6 +912,8 @@ void TOracleDataSet::Post()
     m_backup.clear();
     setState(dsBrowse);
     notifyRow(&TOracleDataSet::recordChanged, m_current);
+    if (m_afterPost)
+        m_afterPost();
 }
 
 void TOracleDataSet::Cancel()

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -190,6 +191,12 @@ public:
     // For TOracleSession::ApplyUpdates: writes the cached changes, leaving them pending.
     void ApplyPendingChanges();
 
+    // A window's own steps around writing a record. A step that throws ends the post or
+    // delete, the record staying as it was; the steps run on the thread that posts.
+    void SetBeforePost(std::function<void()> step) { m_beforePost = std::move(step); }
+    void SetAfterPost(std::function<void()> step) { m_afterPost = std::move(step); }
+    void SetBeforeDelete(std::function<void()> step) { m_beforeDelete = std::move(step); }
+
     // While disabled (calls nest), views and detail data sets hear nothing of moves and
     // changes; enabling again tells them to read everything anew.
     void DisableControls();
@@ -296,6 +303,9 @@ private:
     TLockingMode m_lockingMode = lmLockImmediate;
     bool m_cachedUpdates = false;
     bool m_refreshAfterPost = true;
+    std::function<void()> m_beforePost;
+    std::function<void()> m_afterPost;
+    std::function<void()> m_beforeDelete;
     bool m_trimStringFields = true;
     bool m_readOnly = false;
     QString m_updatingTable;

@@ -1,10 +1,12 @@
 // Unattended runs of the real program on demo instances: the batch lines, the server
 // list, the close rules and the exit code, seen from outside as a scheduler sees them.
 #include "batch/testDialogPolicy.h"
+#include "common/hostedInstallations.h"
 #include "common/secretStore.h"
 #include "support/processRunner.h"
 #include "support/tempSettings.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -359,6 +361,8 @@ TEST_F(BatchRun, CompareCutAtFiveHundredWritesItsReportWithoutAQuestion)
         reference += "###TABLE#GONE_" + QByteArray::number(i) + "#\r\nA NUMBER\r\n";
     writeWorkFile("big.sfg", reference + "###END##\r\n");
     writeWorkFile("run.txt", "CONNECT\r\nCOMPARE big.sfg cur.sfg\r\n");
+    // A line without a difference file writes it to the transfer folder.
+    home.writeFile("MONITOR.INI", "[PL/SQL]\r\nCURR_PRENOS_DIR=" + work.path().toUtf8() + "/\r\n");
 
     const ProcessResult result =
         runProgram({"@run.txt", "zelk", kDemoPassword, "LOCAL"}, QStringLiteral("fail"));
@@ -680,6 +684,147 @@ TEST_F(BatchRun, SistemErrorIsShownOnceAndNotRunAgain)
     const QStringList shown = dialogs(result);
     ASSERT_EQ(shown.size(), 1) << result.output.toStdString();
     EXPECT_TRUE(shown[0].contains("SHDEMO01!.txt")) << shown[0].toStdString();
+
+// A database without the required earlier version: the lines end, the error file names the
+// list, and the program closes with a failed step.
+TEST_F(BatchRun, FailedLastVersionCheckEndsTheLinesAndLeavesTheErrorFile)
+{
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
+    home.writeFile("MONITOR.INI", "[PL/SQL]\r\nCURR_PRENOS_DIR=" + work.path().toUtf8() + "/\r\n");
+    writeWorkFile("Scripts/upd_1.sql", kGoodScript);
+    writeWorkFile("run.txt", "CONNECT\r\nLASTVERSIONCHECK upd_0\r\nSCRIPT upd_1 " + scriptFolder().toUtf8() + "\r\n");
+
+    const ProcessResult result = runProgram({"@run.txt", "zelk", kDemoPassword, "LOCAL"}, QStringLiteral("fail"));
+
+    ASSERT_FALSE(result.timedOut) << result.output.toStdString();
+    EXPECT_EQ(result.exitCode, 1) << result.output.toStdString();
+    EXPECT_TRUE(scriptRows("LOCAL", "UPD_1").isEmpty());
+    QFile error(work.filePath(QStringLiteral("quvo_sql.err")));
+    ASSERT_TRUE(error.open(QIODevice::ReadOnly));
+    EXPECT_EQ(error.readAll(), QByteArray("UPD_0\r\n"));
+}
+
+namespace {
+
+// The run over the installations a server hosts: the real program with an "@MU_" action
+// file and the marker file, on a demo installation with two installations whose passwords
+// are in the password store.
+class HostedBatchRun : public BatchRun {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
+        QFile variant(QStringLiteral(QUVO_SOURCE_DIR "/deploy/local/variants/hosted_installations.sql"));
+        ASSERT_TRUE(variant.open(QIODevice::ReadOnly));
+        const QString output = sql("LOCAL", "SYS", QString::fromUtf8(variant.readAll()));
+        ASSERT_FALSE(output.contains(QStringLiteral("ORA-"))) << output.toStdString();
+        writeWorkFile("vecInstalacij", "LOCAL TRUE\r\n");
+        home.writeFile("MONITOR.INI", "[PL/SQL]\r\nCURR_PRENOS_DIR=" + work.path().toUtf8() + "/\r\n");
+        for (const char *user : {"DUDA1", "ZIDE1", "DUDA2", "ZIDE2"})
+            storeInstallationPassword(QStringLiteral("LOCAL"), QLatin1String(user), kDemoPassword);
+    }
+
+    ProcessResult runHosted(const QString &policy = QStringLiteral("fail"))
+    {
+        return runProgram({"@MU_run.txt", "zelk", kDemoPassword, "LOCAL"}, policy);
+    }
+
+    // "number|status|date known" per installation.
+    QStringList statuses()
+    {
+        QStringList rows = sql("LOCAL", "ZELK",
+                               "select userindex||'|'||lastscriptstatus||'|'||decode(lastscriptdate,null,'-',"
+                               "to_char(lastscriptdate,'YYYY')) from quvo_util.quvo_instalations order by 1;\n")
+                               .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return rows.mid(1, rows.size() - 2);
+    }
+
+    QStringList rowsOf(const QString &script)
+    {
+        QStringList rows = sql("LOCAL", "ZELK",
+                               "select script_owner||'|'||script_counter||'|'||script_stat from quvo_util.quvo_exs "
+                               "where script_name='" + script + "' order by 1;\n")
+                               .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return rows.mid(1, rows.size() - 2);
+    }
+};
+
+TEST_F(HostedBatchRun, ScriptRunsOnceInEveryInstallationUnderItsUserAndTheStatusesAreWritten)
+{
+    const QString year = QDate::currentDate().toString(QStringLiteral("yyyy"));
+    writeWorkFile("Scripts/upd_7.sql", "create table zelk.t_hosted (a number)\r\n/\r\n"
+                                       "insert into zelk.t_hosted values (7)\r\n/\r\n");
+    writeWorkFile("MU_run.txt", "CONNECT\r\nSCRIPT upd_7 " + scriptFolder().toUtf8() + "\r\n");
+
+    const ProcessResult first = runHosted();
+    ASSERT_FALSE(first.timedOut) << first.output.toStdString();
+    EXPECT_EQ(first.exitCode, 2) << "the window stays open for the user; " << first.output.toStdString();
+    EXPECT_EQ(rowsOf("UPD_7"), QStringList({"DUDA1|1|X", "DUDA1|2|X", "DUDA2|1|X", "DUDA2|2|X"}));
+    EXPECT_EQ(sql("LOCAL", "ZELK", "select count(*) from duda1.t_hosted;\nselect count(*) from duda2.t_hosted;\n"),
+              QStringLiteral("COUNT(*)\n1\n(1 row)\nCOUNT(*)\n1\n(1 row)\n"));
+    EXPECT_EQ(statuses(), QStringList({"1|X|" + year, "2|X|" + year}));
+
+    // Run again: both installations stored the script already.
+    const ProcessResult second = runHosted();
+    ASSERT_FALSE(second.timedOut) << second.output.toStdString();
+    EXPECT_EQ(rowsOf("UPD_7").size(), 4);
+    EXPECT_EQ(sql("LOCAL", "ZELK", "select count(*) from duda1.t_hosted;\n"), QStringLiteral("COUNT(*)\n1\n(1 row)\n"));
+    EXPECT_FALSE(second.output.contains(kDemoPassword)) << "no password in any message";
+}
+
+TEST_F(HostedBatchRun, FailingStatementMarksOnlyItsInstallationAndAFailedLogonWritesNothing)
+{
+    setUpServer("LOCAL", "SYS", "create table duda1.only_one (a number);\n");
+    writeWorkFile("Scripts/upd_8.sql", "insert into zelk.only_one values (8)\r\n/\r\n");
+    writeWorkFile("MU_run.txt", "CONNECT\r\nSCRIPT upd_8 " + scriptFolder().toUtf8() + "\r\n");
+
+    const ProcessResult result = runHosted(QStringLiteral("accept"));
+    ASSERT_FALSE(result.timedOut) << result.output.toStdString();
+    EXPECT_EQ(rowsOf("UPD_8"), QStringList({"DUDA1|1|X", "DUDA2|1|E"}));
+    QStringList written = statuses();
+    ASSERT_EQ(written.size(), 2);
+    EXPECT_TRUE(written.at(0).startsWith(u"1|X|"_qs)) << written.at(0).toStdString();
+    EXPECT_TRUE(written.at(1).startsWith(u"2|E|"_qs)) << written.at(1).toStdString();
+
+    // DUDA1's stored password no longer fits: its status stays, DUDA2 still runs.
+    setUpServer("LOCAL", "SYS", "update quvo_util.quvo_instalations set lastscriptstatus=null where userindex=1;\ncommit;\n");
+    storeInstallationPassword(QStringLiteral("LOCAL"), QStringLiteral("DUDA1"), QStringLiteral("Wrong1pass"));
+    writeWorkFile("Scripts/upd_9.sql", "create table zelk.t_nine (a number)\r\n/\r\n");
+    writeWorkFile("MU_run.txt", "CONNECT\r\nSCRIPT upd_9 " + scriptFolder().toUtf8() + "\r\n");
+    const ProcessResult again = runHosted(QStringLiteral("accept"));
+    ASSERT_FALSE(again.timedOut) << again.output.toStdString();
+    EXPECT_EQ(rowsOf("UPD_9"), QStringList({"DUDA2|1|X"}));
+    written = statuses();
+    ASSERT_EQ(written.size(), 2);
+    EXPECT_TRUE(written.at(0).startsWith(u"1||"_qs)) << written.at(0).toStdString();
+    EXPECT_FALSE(again.output.contains(QStringLiteral("Wrong1pass")));
+}
+
+TEST_F(HostedBatchRun, LastVersionCheckByOwnerWritesTheErrorFile)
+{
+    writeWorkFile("Scripts/upd_3.sql", "create table zelk.t_three (a number)\r\n/\r\n");
+    writeWorkFile("MU_run.txt", "CONNECT\r\nLASTVERSIONCHECK UPD_1,UPD_0\r\nSCRIPT upd_3 "
+                                    + scriptFolder().toUtf8() + "\r\n");
+
+    const ProcessResult result = runHosted(QStringLiteral("accept"));
+    ASSERT_FALSE(result.timedOut) << result.output.toStdString();
+    // Only DUDA1 ran UPD_1: DUDA2 stops before its script.
+    EXPECT_EQ(rowsOf("UPD_3"), QStringList({"DUDA1|1|X"}));
+    QFile error(work.filePath(QStringLiteral("quvo_sql.err")));
+    ASSERT_TRUE(error.open(QIODevice::ReadOnly)) << result.output.toStdString();
+    EXPECT_EQ(error.readAll(), QByteArray("UPD_1,UPD_0\r\n"));
+    const QStringList written = statuses();
+    ASSERT_EQ(written.size(), 2);
+    EXPECT_TRUE(written.at(1).startsWith(u"2|E|"_qs)) << written.at(1).toStdString();
+}
+
+TEST_F(HostedBatchRun, MissingActionFileRunsNoInstallation)
+{
+    const ProcessResult result = runHosted(QStringLiteral("accept"));
+    ASSERT_FALSE(result.timedOut) << result.output.toStdString();
+    EXPECT_EQ(result.exitCode, 1) << result.output.toStdString();
+    EXPECT_EQ(dialogs(result).size(), 1) << result.output.toStdString();
+    EXPECT_EQ(statuses(), QStringList({"1|X|2026", "2||-"}));
 }
 
 }  // namespace

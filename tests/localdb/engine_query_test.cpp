@@ -58,6 +58,16 @@ TEST_F(QueryTest, OracleSemanticsTable)
         {"SELECT ename x, comm FROM emp WHERE deptno = 30 ORDER BY comm DESC NULLS LAST, x", "WARD|500\nALLEN|300\nBLAKE|"},
         {"SELECT DISTINCT job FROM emp ORDER BY 1", "ANALYST\nMANAGER\nPRESIDENT\nSALESMAN"},
         {"SELECT deptno FROM dept MINUS SELECT deptno FROM emp", "40"},
+        // set operators inside a correlated subquery: a branch that does not use the outer row
+        // is computed once, one that does for every row
+        {"SELECT dname FROM dept d WHERE NOT EXISTS (SELECT job FROM emp WHERE deptno = 20 MINUS "
+         "SELECT job FROM emp e WHERE e.deptno = d.deptno)", "RESEARCH"},
+        {"SELECT dname FROM dept d WHERE EXISTS (SELECT job FROM emp e WHERE e.deptno = d.deptno MINUS "
+         "SELECT job FROM emp WHERE deptno = 30) ORDER BY 1", "ACCOUNTING\nRESEARCH"},
+        {"SELECT dname FROM dept d WHERE NOT EXISTS (SELECT job FROM emp MINUS SELECT job FROM emp e "
+         "WHERE e.deptno = d.deptno MINUS SELECT job FROM emp WHERE deptno IN (10, 30))", "RESEARCH"},
+        {"SELECT d.deptno, (SELECT count(*) FROM (SELECT job FROM emp UNION SELECT loc FROM dept x "
+         "WHERE x.deptno = d.deptno)) FROM dept d WHERE d.deptno < 30 ORDER BY 1", "10|5\n20|5"},
         {"SELECT job FROM emp WHERE deptno = 10 UNION ALL SELECT job FROM emp WHERE deptno = 20 ORDER BY 1",
          "ANALYST\nMANAGER\nPRESIDENT"},
         // '' is NULL, NVL, DECODE with NULL, CASE, || with NULL

@@ -34,4 +34,22 @@ bool copyDemoInstance(const QString &settingsFolder, const QString &alias)
     return QFile::copy(demo, folder + QStringLiteral("/instance.db"));
 }
 
+QString applyDemoVariant(const QString &instanceFolder, const QString &variant)
+{
+    QFile script(QStringLiteral(QUVO_SOURCE_DIR "/deploy/local/variants/") + variant);
+    if (!script.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot read ") + script.fileName();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUVO_LOCALDB_PASSWORD"), kDemoPassword);
+    const ProcessResult result =
+        runProcess(QStringLiteral(QUVO_LOCALDB_BINARY), {QStringLiteral("sql"), instanceFolder, QStringLiteral("SYS")},
+                   environment, 60000, {}, script.readAll());
+    QStringList failures;
+    for (const QString &line : result.output.split(QLatin1Char('\n'))) {
+        if (line.contains(QStringLiteral("ORA-")))
+            failures.append(line);
+    }
+    return result.exitCode == 0 ? failures.join(QLatin1Char('\n')) : result.output;
+}
+
 }  // namespace quvo::test

@@ -13,4 +13,8 @@ QString demoInstanceTemplate();
 // Copies the demo into `settingsFolder`/localdb/`alias`; false when there is no demo.
 bool copyDemoInstance(const QString &settingsFolder, const QString &alias = QStringLiteral("LOCAL"));
 
+// Runs a script of deploy/local/variants (its file name) as SYS on the instance in
+// `instanceFolder`; the output of the tool, empty when every statement succeeded.
+QString applyDemoVariant(const QString &instanceFolder, const QString &variant);
+
 }  // namespace quvo::test

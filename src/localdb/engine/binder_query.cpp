@@ -71,6 +71,25 @@ void outerJoinQualifiers(const Expr &e, std::vector<const NameExpr *> &out)
     forEachChild(e, [&](const Expr &child) { outerJoinQualifiers(child, out); });
 }
 
+bool startsWithCommonTable(const std::string &sql)
+{
+    return sql.rfind("WITH ", 0) == 0;
+}
+
+// Whether translated SQL names a row source of an enclosing query (its alias, then a column).
+bool usesEnclosingRows(const std::string &sql, const Scope *outer)
+{
+    for (const Scope *scope = outer; scope; scope = scope->parent) {
+        for (const Source &source : scope->sources) {
+            if (!source.sqlAlias.empty() && sql.find(source.sqlAlias + ".") != std::string::npos)
+                return true;
+        }
+        if (!scope->priorAlias.empty() && sql.find(scope->priorAlias + ".") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 TranslatedQuery Binder::query(const Query &q, const Scope *outer)
@@ -122,9 +141,24 @@ TranslatedQuery Binder::setOperation(const Query &q, const Scope *outer)
     // Set operators associate to the left in both dialects, so a left operand that is itself a
     // set operation joins the chain as it stands: a subquery per branch would cost SQLite's
     // parser stack one level each and overflow it at 16 branches.
-    const bool chainsLeft = q.left->setOperator && q.left->orderBy.empty() && q.left->with.empty();
-    out.sql = (chainsLeft ? left.sql : "SELECT * FROM (" + left.sql + ")") + ops[static_cast<int>(*q.setOperator)] +
-              "SELECT * FROM (" + right.sql + ")";
+    const bool chainsLeft = q.left->setOperator && q.left->orderBy.empty() && q.left->with.empty() &&
+                            !startsWithCommonTable(left.sql);
+    std::string withSql;
+    std::string leftSql = chainsLeft ? left.sql : "SELECT * FROM (" + left.sql + ")";
+    std::string rightSql = "SELECT * FROM (" + right.sql + ")";
+    // Inside a subquery SQLite runs every branch again for each row of the enclosing query,
+    // also a branch that does not use that row. Such a branch becomes a materialized common
+    // table, which SQLite computes once per execution.
+    if (outer && q.with.empty()) {
+        for (auto [branch, branchSql] : {std::pair{&left, &leftSql}, std::pair{&right, &rightSql}}) {
+            if (usesEnclosingRows(branch->sql, outer))
+                continue;
+            const std::string name = nextAlias();
+            withSql += (withSql.empty() ? "WITH " : ", ") + name + " AS MATERIALIZED (" + branch->sql + ")";
+            *branchSql = "SELECT * FROM " + name;
+        }
+    }
+    out.sql = (withSql.empty() ? "" : withSql + " ") + leftSql + ops[static_cast<int>(*q.setOperator)] + rightSql;
     if (!q.orderBy.empty()) {
         std::string order;
         for (const OrderItem &item : q.orderBy) {

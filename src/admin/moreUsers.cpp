@@ -1,0 +1,828 @@
+#include "admin/moreUsers.h"
+
+#include "ui_moreUsers.h"
+
+#include "admin/moreUsersLogic.h"
+#include "common/CThemedDBGrid.h"
+#include "common/dbAction.h"
+#include "common/dialogService.h"
+#include "common/hostedInstallations.h"
+#include "common/paths.h"
+#include "common/secretStore.h"
+#include "common/textFile.h"
+
+#include "oracle/oracleDataSet.h"
+#include "oracle/oracleDataSetModel.h"
+#include "oracle/oracleError.h"
+#include "oracle/oracleNavigator.h"
+#include "oracle/oracleQuery.h"
+#include "oracle/oracleSession.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include <stdexcept>
+
+using namespace quvo;
+using oracle::TOracleDataSet;
+using oracle::TOracleQuery;
+
+namespace {
+
+const QString kLineBreak = QStringLiteral("\r\n");
+
+
+const QString kInvalidTypes =
+    QStringLiteral("('FUNCTION','PACKAGE','PACKAGE BODY','PROCEDURE','TRIGGER','VIEW')");
+
+QString utf8(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+TOracleDataSet *newDataSet(QObject *owner, oracle::TOracleSession &session, bool readOnly = true)
+{
+    auto *dataSet = new TOracleDataSet(owner);
+    dataSet->SetSession(&session);
+    dataSet->SetReadOnly(readOnly);
+    return dataSet;
+}
+
+void bindText(TOracleDataSet &dataSet, const QString &name, const QString &value)
+{
+    dataSet.DeclareVariable(name, oracle::otString);
+    dataSet.SetVariable(name, value);
+}
+
+QString currentText(TOracleDataSet &dataSet, const QString &field)
+{
+    if (!dataSet.Active() || dataSet.RecNo() == 0 || dataSet.FieldIndex(field) < 0)
+        return {};
+    return dataSet.FieldByName(field).AsString();
+}
+
+void showOn(QWidget *grid, TOracleDataSet *dataSet, QObject *owner)
+{
+    static_cast<QAbstractItemView *>(grid)->setModel(new oracle::TOracleDataSetModel(dataSet, owner));
+}
+
+void placeInto(QWidget *placeholder, QWidget *widget)
+{
+    auto *layout = new QHBoxLayout(placeholder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(widget);
+}
+
+// The keys after which a grid's new row counts as chosen, as a click does.
+bool isRowKey(const QEvent *event)
+{
+    if (event->type() != QEvent::KeyRelease)
+        return false;
+    const int key = static_cast<const QKeyEvent *>(event)->key();
+    return key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_Up || key == Qt::Key_Down;
+}
+
+// Calls `chosen` after a click on a cell of `grid` and after the row keys are released in it.
+class RowChoice : public QObject {
+public:
+    RowChoice(TThemedDBGrid *grid, std::function<void()> chosen)
+        : QObject(grid), m_chosen(std::move(chosen))
+    {
+        grid->installEventFilter(this);
+        connect(grid, &QAbstractItemView::clicked, this, [this] { m_chosen(); });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (isRowKey(event))
+            m_chosen();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_chosen;
+};
+
+// An edit that shows a field of the current record and writes what is typed into it.
+void bindEdit(QLineEdit *edit, TOracleDataSet *dataSet, const QString &field)
+{
+    const auto show = [edit, dataSet, field] {
+        const QSignalBlocker blocker(edit);
+        edit->setText(currentText(*dataSet, field));
+    };
+    QObject::connect(dataSet, &TOracleDataSet::afterScroll, edit, show);
+    QObject::connect(dataSet, &TOracleDataSet::dataReset, edit, show);
+    QObject::connect(dataSet, &TOracleDataSet::recordChanged, edit, show);
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [dataSet, field](const QString &text) {
+        runDbAction(*dataSet->Session(), [&] {
+            if (dataSet->State() == oracle::dsBrowse)
+                dataSet->Edit();
+            dataSet->FieldByName(field).SetAsString(text);
+        });
+    });
+}
+
+// A refusal of the window's own: the post or deletion does not happen and the navigator
+// shows why.
+[[noreturn]] void refuse(const QString &message)
+{
+    throw oracle::EOracleError(20000, message);
+}
+
+}  // namespace
+
+TfmMoreUsers::TfmMoreUsers(const WindowContext &context, MoreUsersHooks hooks, QWidget *parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TfmMoreUsers>()), m_context(context),
+      m_hooks(std::move(hooks)), m_session(m_context.session)
+{
+    ui->setupUi(this);
+    setWindowFlag(Qt::Window);
+    osOracleTMP = new oracle::TOracleSession(this);
+    osOracleTMP->SetName(QStringLiteral("osOracleTMP"));
+    osOracleTMP->SetThreadSafe(true);
+    ui->edLogFile->setText(QDir::homePath() + QStringLiteral("/importlog/"));
+    createDataSets();
+    connectControls();
+    FormCreate();
+}
+
+TfmMoreUsers::~TfmMoreUsers() = default;
+
+void TfmMoreUsers::createDataSets()
+{
+    quInstal = newDataSet(this, m_session, false);
+    quInstal->SQL.SetText(QStringLiteral("select rowid,") + installationColumns()
+                          + QStringLiteral(" from quvo_util.quvo_instalations xxx") + kLineBreak
+                          + QStringLiteral("order by userIndex"));
+    quInstal->SetAfterPost([this] { afterInstallationPost(); });
+    quSCR_Pregled = newDataSet(this, m_session);
+    quSkripte = newDataSet(this, m_session);
+    quNapake = newDataSet(this, m_session);
+    quInst = newDataSet(this, m_session);
+    quInstUpor = newDataSet(this, m_session, false);
+    quInstUpor->SQL.SetText(QStringLiteral("select rowid,xxx.* from quvo_util.quvo_inst_users xxx")
+                            + kLineBreak + QStringLiteral("where xxx.userIndex=:userIndex"));
+    quInstUpor->DeclareVariable(QStringLiteral("userIndex"), oracle::otInteger);
+    quInstUpor->SetBeforePost([this] { beforeUserPost(); });
+    quInstUpor->SetAfterPost([this] { m_session.Commit(); });
+    quInstUpor->SetBeforeDelete([this] { beforeUserDelete(); });
+    quInvalid = newDataSet(this, m_session);
+    quInvalid->SQL.SetText(invalidObjectsSql());
+    quErrorUpor = newDataSet(this, m_session);
+    quErrorUpor->SQL.SetText(
+        QStringLiteral("select owner,count(*)\r\nfrom all_objects\r\nwhere  owner in\r\n"
+                       "       (select user_zelk uporabnik   from quvo_util.quvo_instalations\r\n"
+                       "      union\r\n"
+                       "      select user_porvik uporabnik   from quvo_util.quvo_instalations\r\n"
+                       "      union\r\n      select 'ZELK' uporabnik from dual\r\n      union\r\n"
+                       "      select 'QUVO_UTIL' uporabnik from dual) and\r\n"
+                       "    status='INVALID'  and\r\n    object_type in ")
+        + kInvalidTypes + QStringLiteral("\r\ngroup by owner"));
+    quErrors = newDataSet(this, m_session);
+    quErrors->SQL.SetText(
+        QStringLiteral("select substr(object_name,1,40) object_name,object_type||'     ' object_type,\r\n"
+                       "  substr(timestamp,9,2)||'.'||substr(timestamp,6,2)||'.'||substr(timestamp,1,4)"
+                       "||'  '||substr(timestamp,12,5)||'                ' last_modification,\r\n"
+                       "  decode(object_Name,'GETSEQUENCE','@',decode(object_type,'PACKAGE','A',"
+                       "decode(object_type,'PACKAGE BODY','B','C'))) poz\r\nfrom all_objects\r\n"
+                       "where owner=:lastnik and status='INVALID' and object_type in ")
+        + kInvalidTypes + QStringLiteral("\r\norder by Poz,object_type,object_name"));
+    quErrorsVrstice = newDataSet(this, m_session);
+    quErrorsVrstice->SQL.SetText(QStringLiteral(
+        "select line,position,text,message_number  from all_errors \r\n"
+        " where owner=:lastnik and name=:imeProcedure\r\n order by sequence"));
+    quPrikaziZaBrisanje = newDataSet(this, m_session);
+
+    showOn(ui->dbgInstall, quSCR_Pregled, this);
+    showOn(ui->dbgSkripte, quSkripte, this);
+    showOn(ui->dbgNapake, quNapake, this);
+    showOn(ui->DBGrid1, quErrorUpor, this);
+    showOn(ui->DBGrid2, quErrors, this);
+    showOn(ui->DBGrid3, quErrorsVrstice, this);
+    showOn(ui->dbUsers, quInstal, this);
+    for (TThemedDBGrid *grid : {ui->dbgLog, ui->dbgPrevedi, ui->dbgInst})
+        showOn(grid, quInst, this);
+    showOn(ui->DBGUserNapake, quInvalid, this);
+    showOn(ui->dbgUpor, quInstUpor, this);
+    showOn(ui->sbBrisaneSkripte, quPrikaziZaBrisanje, this);
+    ui->dbgSkripte->hide();
+
+    DBNavigator1 = new oracle::TOracleNavigator(ui->paNavigator1);
+    placeInto(ui->paNavigator1, DBNavigator1);
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    DBNavigator1->SetDataSet(quInstal);
+    DBNavigator1->SetVisibleButtons({oracle::nbPrior, oracle::nbNext, oracle::nbInsert, oracle::nbPost,
+                                     oracle::nbCancel, oracle::nbRefresh});
+    DBNavigator2 = new oracle::TOracleNavigator(ui->paNavigator2);
+    placeInto(ui->paNavigator2, DBNavigator2);
+    DBNavigator2->setObjectName(QStringLiteral("DBNavigator2"));
+    DBNavigator2->SetDataSet(quInstUpor);
+    DBNavigator2->SetVisibleButtons({oracle::nbInsert, oracle::nbDelete, oracle::nbPost});
+    // The user is dropped before its row goes; the row's deletion is kept at once, like the drop.
+    connect(DBNavigator2, &oracle::TOracleNavigator::clicked, this, [this](oracle::TNavigateBtn button) {
+        if (button == oracle::nbDelete)
+            guarded([this] { m_session.Commit(); });
+    });
+    for (oracle::TOracleNavigator *navigator : {DBNavigator1, DBNavigator2}) {
+        connect(navigator, &oracle::TOracleNavigator::errorOccurred, this,
+                [this](const QString &message) {
+                    showError(message, {}, this);
+                });
+    }
+    bindInstallationEdits();
+}
+
+void TfmMoreUsers::bindInstallationEdits()
+{
+    bindEdit(ui->DBEdit1, quInstal, QStringLiteral("USERINDEX"));
+    bindEdit(ui->DBEInstanca, quInstal, QStringLiteral("INSTANCE"));
+    bindEdit(ui->DBEdit2, quInstal, QStringLiteral("USERNAME"));
+    bindEdit(ui->DBEdit3, quInstal, QStringLiteral("FULLNAME"));
+    bindEdit(ui->dbeZelk, quInstal, QStringLiteral("USER_ZELK"));
+    bindEdit(ui->dbePorvik, quInstal, QStringLiteral("USER_PORVIK"));
+    // A new password puts the row into editing, so that posting it stores the password.
+    for (QLineEdit *password : {ui->DBEGesloZelk, ui->DBEGesloPorvik}) {
+        connect(password, &QLineEdit::textEdited, this, [this] {
+            guarded([this] {
+                if (quInstal->State() == oracle::dsBrowse && quInstal->RecNo() > 0)
+                    quInstal->Edit();
+            });
+        });
+    }
+    connect(quInstal, &TOracleDataSet::afterScroll, this, [this] {
+        ui->DBEGesloZelk->clear();
+        ui->DBEGesloPorvik->clear();
+    });
+}
+
+void TfmMoreUsers::connectControls()
+{
+    connect(ui->pcMU, &QTabWidget::currentChanged, this, &TfmMoreUsers::pcMUChange);
+    connect(ui->btOsvezi, &QPushButton::clicked, this, &TfmMoreUsers::btOsveziClick);
+    connect(ui->rbManjkajoce, &QRadioButton::clicked, this, &TfmMoreUsers::rbManjkajoceClick);
+    connect(ui->dbgNapake, &QAbstractItemView::doubleClicked, this, &TfmMoreUsers::dbgNapakeDblClick);
+    new RowChoice(ui->dbgInstall, [this] { guarded([this] { refreshScriptDetail(); }); });
+    connect(quNapake, &TOracleDataSet::afterScroll, this, &TfmMoreUsers::showScriptText);
+    connect(quNapake, &TOracleDataSet::dataReset, this, &TfmMoreUsers::showScriptText);
+
+    connect(ui->btNapakeOsvezi, &QPushButton::clicked, this, &TfmMoreUsers::btNapakeOsveziClick);
+    connect(ui->DBGrid1, &QAbstractItemView::clicked, this,
+            [this] { guarded([this] { showOwnerInvalidObjects(); }); });
+    connect(ui->DBGrid2, &QAbstractItemView::clicked, this,
+            [this] { guarded([this] { showObjectErrors(); }); });
+
+    connect(ui->dbgLog, &QAbstractItemView::clicked, this, &TfmMoreUsers::dbgLogCellClick);
+    connect(ui->btPreberi, &QPushButton::clicked, this, &TfmMoreUsers::btPreberiClick);
+    connect(ui->btPrepisiEXS, &QPushButton::clicked, this, &TfmMoreUsers::btPrepisiEXSClick);
+
+    const auto chooseOwner = [this] {
+        ui->meProcedura->clear();
+        guarded([this] { selectInvalidOwner(); });
+    };
+    new RowChoice(ui->dbgPrevedi, chooseOwner);
+    new RowChoice(ui->dbgInst, [this, chooseOwner] {
+        chooseOwner();
+        guarded([this] { openInstallationUsers(); });
+    });
+    connect(ui->spInvalidZelk, &QToolButton::clicked, this, [this, chooseOwner](bool down) {
+        if (down)
+            ui->spInvalidPorvik->setChecked(false);
+        chooseOwner();
+    });
+    connect(ui->spInvalidPorvik, &QToolButton::clicked, this, [this, chooseOwner](bool down) {
+        if (down)
+            ui->spInvalidZelk->setChecked(false);
+        chooseOwner();
+    });
+    connect(ui->btInvalidOsvezi, &QPushButton::clicked, this, &TfmMoreUsers::btInvalidOsveziClick);
+    connect(ui->DBGUserNapake, &QAbstractItemView::clicked, this, &TfmMoreUsers::showInvalidObjectSource);
+    ui->DBGUserNapake->installEventFilter(this);
+
+    connect(ui->btUporabnikiOsvezi, &QPushButton::clicked, this, &TfmMoreUsers::btUporabnikiOsveziClick);
+
+    connect(ui->btPrikazi, &QPushButton::clicked, this, &TfmMoreUsers::btPrikaziClick);
+    connect(ui->btBrisanjeSkript, &QPushButton::clicked, this, &TfmMoreUsers::btBrisanjeSkriptClick);
+    connect(ui->edBrisiSkripteManjse, &QLineEdit::editingFinished, this,
+            &TfmMoreUsers::edBrisiSkripteManjseExit);
+    connect(ui->sbBrisaneSkripte, &QAbstractItemView::doubleClicked, this,
+            &TfmMoreUsers::sbBrisaneSkripteDblClick);
+
+    for (QPushButton *close : {ui->btNapakeKonec, ui->btNastavitevKonec, ui->btLogKonec,
+                               ui->btInvalidKonec, ui->btUporabnikiKonec, ui->btBrisiKonec})
+        connect(close, &QPushButton::clicked, this, &QWidget::close);
+}
+
+bool TfmMoreUsers::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->DBGUserNapake && event->type() == QEvent::FocusIn)
+        showInvalidObjectSource();
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TfmMoreUsers::guarded(const std::function<void()> &action)
+{
+    return runDbAction(m_session, action);
+}
+
+bool TfmMoreUsers::guardedOn(oracle::TOracleSession &session, const std::function<void()> &action)
+{
+    return runDbAction(session, action);
+}
+
+// ---------------------------------------------------------------- opening
+
+void TfmMoreUsers::FormCreate()
+{
+    ui->laUpor->clear();
+    m_replacementZelk = m_context.hosted.userAsZelk;
+    m_replacementPorvik = m_context.hosted.userAsPorvik;
+    guarded([this] { quInstal->Open(); });
+    ui->pcMU->setCurrentWidget(ui->tsIzvedeneSkripte);
+    guarded([this] { openExecutedScripts(); });
+    m_trenutniLastnik = m_context.hosted.userAsZelk;
+    guarded([this] {
+        refreshInstallations();
+        selectInvalidOwner();
+    });
+}
+
+void TfmMoreUsers::pcMUChange()
+{
+    QWidget *page = ui->pcMU->currentWidget();
+    if (page == ui->tsIzvedeneSkripte)
+        guarded([this] { openExecutedScripts(); });
+    else if (page == ui->tsUporabniki)
+        guarded([this] { openInstallationUsers(); });
+    else if (page == ui->tsBrisiSkripte)
+        btPrikaziClick();
+    else if (page == ui->tsNapake)
+        btNapakeOsveziClick();
+}
+
+// ---------------------------------------------------------------- executed scripts
+
+// From the day of the newest script row that has an owner.
+void TfmMoreUsers::openExecutedScripts()
+{
+    TOracleDataSet quSCR_OD;
+    quSCR_OD.SetSession(&m_session);
+    quSCR_OD.SQL.SetText(QStringLiteral("select trunc(max(script_date))  datum from quvo_util.quvo_exs")
+                         + kLineBreak + QStringLiteral("where script_owner is not null"));
+    quSCR_OD.Open();
+    ui->eddatumOD->setText(quSCR_OD.FieldByName(QStringLiteral("DATUM")).DisplayText());
+    btOsveziClick();
+}
+
+void TfmMoreUsers::btOsveziClick()
+{
+    guarded([this] {
+        const QString scripts = ui->edSkripte->text() + QLatin1Char('%');
+        quSkripte->Close();
+        quSkripte->SQL.SetText(
+            QStringLiteral("select script_name from quvo_util.quvo_exs where Script_Date>=:datum \r\n"
+                           "   and script_owner is not null and script_name like :skripte\r\n"
+                           "group by script_name"));
+        bindText(*quSkripte, QStringLiteral("datum"), ui->eddatumOD->text());
+        bindText(*quSkripte, QStringLiteral("skripte"), scripts);
+        quSkripte->Open();
+        ui->dbgSkripte->show();
+        const QString order = installationOrderColumn(ui->cbZap->currentText());
+        quSCR_Pregled->Close();
+        quSCR_Pregled->DeleteVariables();
+        bindText(*quSCR_Pregled, QStringLiteral("datum"), ui->eddatumOD->text());
+        bindText(*quSCR_Pregled, QStringLiteral("skripte"), scripts);
+        if (m_missingMode) {
+            quSCR_Pregled->SQL.SetText(missingScriptsSql(order));
+        } else {
+            quSCR_Pregled->SQL.SetText(executedScriptsSql(order));
+            bindText(*quSCR_Pregled, QStringLiteral("status"),
+                     scriptStatusSet(ui->cbIzvedeno->isChecked(), ui->cbNapake->isChecked(),
+                                     ui->cbNeizvedeno->isChecked()));
+        }
+        quSCR_Pregled->Open();
+        refreshScriptDetail();
+    });
+}
+
+void TfmMoreUsers::refreshScriptDetail()
+{
+    const QString scripts = ui->edSkripte->text() + QLatin1Char('%');
+    quNapake->Close();
+    quNapake->DeleteVariables();
+    bindText(*quNapake, QStringLiteral("datum"), ui->eddatumOD->text());
+    bindText(*quNapake, QStringLiteral("skripte"), scripts);
+    bindText(*quNapake, QStringLiteral("upor"), currentText(*quSCR_Pregled, QStringLiteral("USERNAME")));
+    if (m_missingMode) {
+        quNapake->SQL.SetText(missingScriptsOfInstallationSql());
+    } else {
+        quNapake->SQL.SetText(
+            QStringLiteral("select * from quvo_util.quvo_exs where \r\n"
+                           "        Script_Date>=:datum  and \r\n        script_owner=:upor  and \r\n"
+                           "         instr(:status,script_stat )>0  and\r\n"
+                           "        script_name like :skripte"));
+        bindText(*quNapake, QStringLiteral("status"),
+                 scriptStatusSet(ui->cbIzvedeno->isChecked(), ui->cbNapake->isChecked(),
+                                 ui->cbNeizvedeno->isChecked()));
+    }
+    quNapake->Open();
+}
+
+void TfmMoreUsers::showScriptText()
+{
+    if (m_missingMode)
+        return;
+    ui->meScriptCont->setPlainText(currentText(*quNapake, QStringLiteral("SCRIPT_CONT")));
+    ui->meScriptErr->setPlainText(currentText(*quNapake, QStringLiteral("SCRIPT_ERR")));
+}
+
+// The missing list has no statement text or error; the mode stays for the window's life.
+void TfmMoreUsers::rbManjkajoceClick()
+{
+    ui->rbManjkajoce->setChecked(true);
+    m_missingMode = true;
+    ui->meScriptCont->clear();
+    ui->meScriptErr->clear();
+    ui->meScriptCont->hide();
+    ui->meScriptErr->hide();
+}
+
+void TfmMoreUsers::dbgNapakeDblClick()
+{
+    const QString script = currentText(*quNapake, QStringLiteral("SCRIPT_NAME"));
+    if (!script.isEmpty() && m_hooks.openScriptRunner)
+        m_hooks.openScriptRunner(script);
+}
+
+// ---------------------------------------------------------------- invalid objects per owner
+
+void TfmMoreUsers::btNapakeOsveziClick()
+{
+    guarded([this] {
+        quErrorUpor->Close();
+        quErrorUpor->Open();
+        showOwnerInvalidObjects();
+    });
+}
+
+void TfmMoreUsers::showOwnerInvalidObjects()
+{
+    quErrors->Close();
+    quErrors->DeleteVariables();
+    bindText(*quErrors, QStringLiteral("lastnik"), currentText(*quErrorUpor, QStringLiteral("OWNER")));
+    quErrors->Open();
+    showObjectErrors();
+}
+
+void TfmMoreUsers::showObjectErrors()
+{
+    quErrorsVrstice->Close();
+    quErrorsVrstice->DeleteVariables();
+    bindText(*quErrorsVrstice, QStringLiteral("lastnik"), currentText(*quErrorUpor, QStringLiteral("OWNER")));
+    bindText(*quErrorsVrstice, QStringLiteral("imeProcedure"),
+             currentText(*quErrors, QStringLiteral("OBJECT_NAME")).trimmed());
+    quErrorsVrstice->Open();
+}
+
+// ---------------------------------------------------------------- installation rows
+
+// A password typed for a user goes into the password store under the row's instance; the
+// table only learns that the row has one.
+void TfmMoreUsers::afterInstallationPost()
+{
+    const QString instance = currentText(*quInstal, QStringLiteral("INSTANCE"));
+    const QString index = currentText(*quInstal, QStringLiteral("USERINDEX"));
+    const struct {
+        QLineEdit *edit;
+        const char *userField;
+        const char *passwordColumn;
+    } passwords[] = {{ui->DBEGesloZelk, "USER_ZELK", "pass_zelk"},
+                     {ui->DBEGesloPorvik, "USER_PORVIK", "pass_porvik"}};
+    for (const auto &password : passwords) {
+        const QString user = currentText(*quInstal, QLatin1String(password.userField));
+        if (password.edit->text().isEmpty() || user.isEmpty())
+            continue;
+        storeInstallationPassword(instance, user, password.edit->text());
+        password.edit->clear();
+        TOracleQuery update;
+        update.SetSession(&m_session);
+        update.SQL.SetText(QStringLiteral("update quvo_util.quvo_instalations set ")
+                           + QLatin1String(password.passwordColumn)
+                           + QStringLiteral("=:geslo where userIndex=:idx"));
+        update.DeclareVariable(QStringLiteral("geslo"), oracle::otString);
+        update.SetVariable(QStringLiteral("geslo"), kInstallationPasswordPlaceholder);
+        update.DeclareVariable(QStringLiteral("idx"), oracle::otInteger);
+        update.SetVariable(QStringLiteral("idx"), index.toLongLong());
+        update.Execute();
+    }
+    m_session.Commit();
+}
+
+// ---------------------------------------------------------------- log tab
+
+void TfmMoreUsers::setReplacementUsersFromRow(TOracleDataSet &row)
+{
+    m_replacementZelk = currentText(row, QStringLiteral("USER_ZELK"));
+    m_replacementPorvik = currentText(row, QStringLiteral("USER_PORVIK"));
+    m_replacementInstance = currentText(row, QStringLiteral("INSTANCE"));
+    if (m_hooks.setReplacementUsers)
+        m_hooks.setReplacementUsers(m_replacementZelk, m_replacementPorvik);
+}
+
+void TfmMoreUsers::dbgLogCellClick()
+{
+    m_trenutniLastnik = currentText(*quInst, QStringLiteral("USER_ZELK"));
+    setReplacementUsersFromRow(*quInst);
+    ui->laUpor->setText(m_replacementZelk);
+}
+
+// A log that cannot be read shows nothing.
+void TfmMoreUsers::btPreberiClick()
+{
+    const QString path =
+        findPathCaseInsensitive(ui->edLogFile->text() + m_replacementZelk + QStringLiteral(".log"));
+    try {
+        ui->meLogFile->setPlainText(readTextFile(path).lines.join(QLatin1Char('\n')));
+    } catch (const std::runtime_error &) {
+        ui->meLogFile->clear();
+    }
+}
+
+bool TfmMoreUsers::connectInstance(const QString &kind)
+{
+    const bool zelk = kind == QLatin1String("ZELK");
+    const QString user = zelk ? m_replacementZelk : m_replacementPorvik;
+    const QString instance = m_replacementInstance;
+    osOracleTMP->LogOff();
+    osOracleTMP->SetLogonDatabase(instance);
+    osOracleTMP->SetLogonUsername(user);
+    osOracleTMP->SetLogonPassword(installationPassword(instance, user, QString()));
+    try {
+        osOracleTMP->LogOn();
+    } catch (const oracle::EOracleError &) {
+        showError(utf8("Neuspešna prijava na instanco:") + instance + QStringLiteral("  uporabnik:") + user,
+                  {}, this);
+        return false;
+    }
+    if (zelk)
+        initLogParams();
+    return true;
+}
+
+void TfmMoreUsers::initLogParams()
+{
+    if (!osOracleTMP->Connected())
+        return;
+    TOracleQuery query;
+    query.SetSession(osOracleTMP);
+    query.SQL.SetText(QStringLiteral("begin\r\n  pckLogParam.InitParam(:ipl);\r\nend;"));
+    query.DeclareVariable(QStringLiteral("ipl"), oracle::otString);
+    query.SetVariable(QStringLiteral("ipl"), m_context.settings.CurrentUserIpl);
+    try {
+        query.Execute();
+    } catch (const oracle::EOracleError &) {
+        // The installation may lack the parameter package; the copy does not need it.
+    }
+}
+
+// The installation user's own copy of the script log, brought in by its import, goes into
+// the shared log under the installation's name and is then dropped.
+void TfmMoreUsers::btPrepisiEXSClick()
+{
+    const QString name = currentText(*quInst, QStringLiteral("USERNAME"));
+    if (name.isEmpty())
+        return;
+    setReplacementUsersFromRow(*quInst);
+    if (!connectInstance(QStringLiteral("ZELK")))
+        return;
+    guardedOn(*osOracleTMP, [this, &name] {
+        TOracleQuery quQuvoEXSExists;
+        quQuvoEXSExists.SetSession(osOracleTMP);
+        quQuvoEXSExists.SQL.SetText(QStringLiteral("select * from quvo_util.quvo_exs where script_owner=:upor"));
+        quQuvoEXSExists.DeclareVariable(QStringLiteral("upor"), oracle::otString);
+        quQuvoEXSExists.SetVariable(QStringLiteral("upor"), name);
+        quQuvoEXSExists.Execute();
+        if (!quQuvoEXSExists.Eof()) {
+            showInformation(utf8("Podatki že obstajajo v QUVO_UTIL.QUVO_EXS !!!"), {}, this);
+            return;
+        }
+        TOracleQuery quQuvoEXS;
+        quQuvoEXS.SetSession(osOracleTMP);
+        quQuvoEXS.SQL.SetText(QStringLiteral(
+            "DECLARE\r\n   CURSOR curEXS is select * from quvo_exs;\r\n   rw curEXS%ROWTYPE;\r\nBEGIN\r\n"
+            "  OPEN curEXS;\r\n  LOOP\r\n   FETCH curEXS INTO rw;\r\n   EXIT WHEN curEXS%NOTFOUND;\r\n"
+            "   INSERT INTO quvo_util.quvo_exs\r\n"
+            "     (SCRIPT_NAME, SCRIPT_COUNTER, SCRIPT_STAT, SCRIPT_CONT, \r\n"
+            "      SCRIPT_ERR,SCRIPT_OWNER, SCRIPT_DATE)\r\nVALUES\r\n"
+            "     (rw.SCRIPT_NAME, rw.SCRIPT_COUNTER, rw.SCRIPT_STAT, rw.SCRIPT_CONT, \r\n"
+            "      rw.SCRIPT_ERR ,:upor,sysdate);\r\n  END loop;\r\n  COMMIT;\r\n"
+            "  EXECUTE immediate 'DROP TABLE QUVO_EXS';\r\n  COMMIT;\r\nEND;"));
+        quQuvoEXS.DeclareVariable(QStringLiteral("upor"), oracle::otString);
+        quQuvoEXS.SetVariable(QStringLiteral("upor"), name);
+        quQuvoEXS.Execute();
+        showInformation(QStringLiteral("Tabela QUVO_EXS prepisana"), {}, this);
+    });
+}
+
+// ---------------------------------------------------------------- installations and owners
+
+void TfmMoreUsers::btInvalidOsveziClick()
+{
+    guarded([this] { refreshInstallations(); });
+}
+
+void TfmMoreUsers::refreshInstallations()
+{
+    quInst->Close();
+    quInst->DeleteVariables();
+    if (ui->cbSamoInvalidni->isChecked()) {
+        quInst->SQL.SetText(QStringLiteral("select ") + installationColumns()
+                            + QStringLiteral(" from quvo_util.quvo_instalations where userName in \r\n"
+                                             "   ( select owner userName from all_objects \r\n"
+                                             "     where  status='INVALID'   and\r\n"
+                                             "            object_type in ")
+                            + kInvalidTypes
+                            + QStringLiteral("\r\n     group by owner  )\r\norder by userIndex"));
+    } else {
+        quInst->SQL.SetText(QStringLiteral("select ") + installationColumns()
+                            + QStringLiteral(" from quvo_util.quvo_instalations where userName like "
+                                             ":inst  order by userIndex"));
+        bindText(*quInst, QStringLiteral("inst"), ui->edInst->text());
+    }
+    quInst->Open();
+    ui->laLastnik->setText(m_trenutniLastnik);
+    quInvalid->Close();
+    quInvalid->DeleteVariables();
+    bindText(*quInvalid, QStringLiteral("lastnik"), currentText(*quInst, QStringLiteral("USERNAME")));
+    quInvalid->Open();
+}
+
+void TfmMoreUsers::selectInvalidOwner()
+{
+    m_trenutniLastnik = currentText(*quInst, ui->spInvalidZelk->isChecked() ? QStringLiteral("USER_ZELK")
+                                                                            : QStringLiteral("USER_PORVIK"));
+    setReplacementUsersFromRow(*quInst);
+    ui->laLastnik->setText(m_trenutniLastnik);
+    quInvalid->Close();
+    quInvalid->DeleteVariables();
+    bindText(*quInvalid, QStringLiteral("lastnik"), m_trenutniLastnik);
+    quInvalid->Open();
+}
+
+void TfmMoreUsers::showInvalidObjectSource()
+{
+    ui->meProcedura->clear();
+    guarded([this] {
+        const QString name = currentText(*quInvalid, QStringLiteral("OBJECT_NAME"));
+        if (name.isEmpty())
+            return;
+        ui->meProcedura->setPlainText(objectSourceDDL(
+            m_session, name, currentText(*quInvalid, QStringLiteral("OBJECT_TYPE")), ui->laLastnik->text()));
+    });
+}
+
+// ---------------------------------------------------------------- users of an installation
+
+void TfmMoreUsers::btUporabnikiOsveziClick()
+{
+    guarded([this] {
+        const bool onlyInvalid = ui->cbSamoInvalidni->isChecked();
+        ui->cbSamoInvalidni->setChecked(false);
+        refreshInstallations();
+        ui->cbSamoInvalidni->setChecked(onlyInvalid);
+        openInstallationUsers();
+    });
+}
+
+void TfmMoreUsers::openInstallationUsers()
+{
+    quInstUpor->Close();
+    quInstUpor->SetVariable(QStringLiteral("userIndex"),
+                            currentText(*quInst, QStringLiteral("USERINDEX")).toLongLong());
+    quInstUpor->Open();
+}
+
+// A further user of an installation: a plain Oracle name that no installation has yet.
+// A user new to the database is created, with a password that is never its name.
+void TfmMoreUsers::beforeUserPost()
+{
+    const QString index = currentText(*quInst, QStringLiteral("USERINDEX"));
+    quInstUpor->FieldByName(QStringLiteral("USERINDEX")).SetAsString(index);
+    const QString typed = quInstUpor->FieldByName(QStringLiteral("USERNAME")).AsString();
+    const QString name = plainOracleUserName(typed);
+    if (name.isEmpty())
+        refuse(utf8("Ime uporabnika ni veljavno: ") + typed);
+    TOracleQuery check;
+    check.SetSession(&m_session);
+    check.SQL.SetText(QStringLiteral("select * from quvo_util.quvo_inst_users \r\nwhere userName=:upor"));
+    check.DeclareVariable(QStringLiteral("upor"), oracle::otString);
+    check.SetVariable(QStringLiteral("upor"), name);
+    check.Execute();
+    if (!check.Eof())
+        refuse(utf8("Izbrani uporabnik že obstaja ! Index: ") + index + QStringLiteral("  ") + name);
+    quInstUpor->FieldByName(QStringLiteral("USERNAME")).SetAsString(name);
+    check.Close();
+    check.SQL.SetText(QStringLiteral("select * from all_users where userName=:upor"));
+    check.Execute();
+    if (!check.Eof())
+        return;
+    // Errors of both are left to the database's administrator, as the row itself is kept.
+    TOracleQuery create;
+    create.SetSession(&m_session);
+    create.SQL.SetText(QStringLiteral("create user ") + name + QStringLiteral(" identified by \"")
+                       + newUserPassword()
+                       + QStringLiteral("\" default tablespace zelk_pr  temporary tablespace temp"));
+    try {
+        create.Execute();
+        create.SQL.SetText(QStringLiteral("grant connect to ") + name);
+        create.Execute();
+    } catch (const oracle::EOracleError &) {
+    }
+}
+
+// The operator's initial password of new installation users, else a random one that nobody
+// learns (the administrator sets a real one).
+QString TfmMoreUsers::newUserPassword() const
+{
+    const QString initial = SecretStore().secret(secret::kInstallationUserPassword);
+    // The password is written between double quotes, which it cannot hold itself.
+    if (!initial.isEmpty() && !initial.contains(QLatin1Char('"')))
+        return initial;
+    return QStringLiteral("P") + QString::fromLatin1(randomBytes(12).toHex());
+}
+
+void TfmMoreUsers::beforeUserDelete()
+{
+    const QString name = plainOracleUserName(quInstUpor->FieldByName(QStringLiteral("USERNAME")).AsString());
+    if (name.isEmpty())
+        return;
+    TOracleQuery drop;
+    drop.SetSession(&m_session);
+    drop.SQL.SetText(QStringLiteral("drop user ") + name);
+    drop.Execute();
+}
+
+// ---------------------------------------------------------------- deleting script rows
+
+void TfmMoreUsers::btPrikaziClick()
+{
+    guarded([this] {
+        const ScriptDeleteFilter filter = scriptDeleteFilter(
+            ui->edBrisiSkripteManjse->text(), ui->edBrisiSkripteLike->text(), ui->edBrisiSkripteOd->text());
+        quPrikaziZaBrisanje->Close();
+        quPrikaziZaBrisanje->DeleteVariables();
+        quPrikaziZaBrisanje->SQL.SetText(QStringLiteral(" select script_name from quvo_util.quvo_exs ")
+                                         + filter.whereClause + kLineBreak
+                                         + QStringLiteral(" group by script_name"));
+        for (qsizetype i = 0; i < filter.variables.size(); ++i)
+            bindText(*quPrikaziZaBrisanje, filter.variables.at(i), filter.values.at(i));
+        quPrikaziZaBrisanje->Open();
+    });
+}
+
+void TfmMoreUsers::btBrisanjeSkriptClick()
+{
+    const ScriptDeleteFilter filter = scriptDeleteFilter(
+        ui->edBrisiSkripteManjse->text(), ui->edBrisiSkripteLike->text(), ui->edBrisiSkripteOd->text());
+    if (filter.whereClause.isEmpty())
+        return;
+    DialogRequest request;
+    request.kind = DialogKind::Warning;
+    request.text = utf8("ALI ZARES HOČETE BRISATI IZBRANE SKRIPTE?  PAZLJIVO !!!");
+    request.buttons = {{mrYes, {}}, {mrNo, {}}};
+    request.defaultButton = mrNo;
+    request.parent = this;
+    if (DialogService::instance().ask(request).result != mrYes)
+        return;
+    const bool deleted = guarded([this, &filter] {
+        TOracleQuery quBrisiSkripte;
+        quBrisiSkripte.SetSession(&m_session);
+        quBrisiSkripte.SQL.SetText(QStringLiteral(" delete quvo_util.quvo_exs ") + filter.whereClause);
+        for (qsizetype i = 0; i < filter.variables.size(); ++i) {
+            quBrisiSkripte.DeclareVariable(filter.variables.at(i), oracle::otString);
+            quBrisiSkripte.SetVariable(filter.variables.at(i), filter.values.at(i));
+        }
+        quBrisiSkripte.Execute();
+        m_session.Commit();
+    });
+    if (!deleted)
+        return;
+    showInformation(QStringLiteral("Skripte so brisane"), {}, this);
+    for (QLineEdit *field : {ui->edBrisiSkripteManjse, ui->edBrisiSkripteLike, ui->edBrisiSkripteOd})
+        field->setText(QStringLiteral("%"));
+    btPrikaziClick();
+}
+
+void TfmMoreUsers::edBrisiSkripteManjseExit()
+{
+    ui->edBrisiSkripteLike->setText(ui->edBrisiSkripteManjse->text().left(1) + QLatin1Char('%'));
+}
+
+void TfmMoreUsers::sbBrisaneSkripteDblClick()
+{
+    ui->edBrisiSkripteLike->setText(currentText(*quPrikaziZaBrisanje, QStringLiteral("SCRIPT_NAME")));
+}

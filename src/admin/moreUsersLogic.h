@@ -1,0 +1,54 @@
+#pragma once
+// The statements and rules of the hosted-installations window that need no window.
+#include <QString>
+#include <QStringList>
+
+namespace oracle {
+class TOracleSession;
+}
+
+namespace quvo {
+
+// The status set of the executed-scripts tab: "X", "E", "N" for the ticked boxes.
+QString scriptStatusSet(bool executed, bool failed, bool notExecuted);
+
+// The column an order-box item sorts the installations by; empty for any other text.
+QString installationOrderColumn(const QString &item);
+// The four items of the order box, in their order.
+QStringList installationOrderItems();
+
+// The installation columns the lists show: the password columns stay on the server.
+QString installationColumns();
+
+// Installations with script rows since :datum whose status is in :status and name is like
+// :skripte, in `orderColumn`'s order.
+QString executedScriptsSql(const QString &orderColumn);
+// Installations that lack a script name some installation ran since :datum.
+QString missingScriptsSql(const QString &orderColumn);
+// The script names that installation :upor lacks.
+QString missingScriptsOfInstallationSql();
+
+// The deletion filter of the script-log tab: each field that is neither empty nor "%"
+// adds its condition over a bind variable; empty when none does.
+struct ScriptDeleteFilter {
+    QString whereClause;  // " where ..." or empty
+    QStringList variables;  // the bind variables it uses, with their values below
+    QStringList values;
+};
+ScriptDeleteFilter scriptDeleteFilter(const QString &below, const QString &like,
+                                      const QString &upToDate);
+
+// An Oracle user name written without quotes (a letter, then letters, digits, "_", "$",
+// "#"), upper-cased; empty when `name` is no such name.
+QString plainOracleUserName(const QString &name);
+
+// The statement that would re-create an invalid object of `owner`, read from the dictionary
+// on `session`; empty when the object is not found there. Raises the session's error.
+QString objectSourceDDL(oracle::TOracleSession &session, const QString &name,
+                        const QString &type, const QString &owner);
+
+// The invalid objects of :lastnik in the order they recompile: GETSEQUENCE, package
+// specifications, package bodies, the rest.
+QString invalidObjectsSql();
+
+}  // namespace quvo

@@ -1,0 +1,512 @@
+// The hosted-installations window offscreen on a demo installation with two hosted
+// installations: its lists, modes and details, the invalid objects of an installation, its
+// users, the clean-up of script rows, the copy of an installation's script log, and passwords
+// that stay in the password store.
+#include "admin/adminWindows.h"
+#include "admin/moreUsers.h"
+#include "admin/moreUsersLogic.h"
+
+#include "app/Main.h"
+#include "common/CThemedDBGrid.h"
+#include "common/hostedInstallations.h"
+#include "common/iKript.h"
+#include "oracle/localDbFixture.h"
+#include "sqldev/sqlDevWindows.h"
+#include "oracle/oracleDataSet.h"
+#include "oracle/oracleNavigator.h"
+#include "support/demoInstance.h"
+#include "support/scriptedDialogs.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace quvo;
+using quvo::test::DialogScript;
+using quvo::test::kDemoPassword;
+
+namespace {
+
+class MoreUsersTest : public oracle::test::LocalDbTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(test::copyDemoInstance(m_settings.path())) << "the demo installation could not be built";
+        const QString variant =
+            test::applyDemoVariant(m_settings.path() + QStringLiteral("/localdb/LOCAL"),
+                                   QStringLiteral("hosted_installations.sql"));
+        ASSERT_TRUE(variant.isEmpty()) << variant.toStdString();
+        for (const char *user : {"DUDA1", "ZIDE1", "DUDA2", "ZIDE2"})
+            storeInstallationPassword(QStringLiteral("LOCAL"), QLatin1String(user), kDemoPassword);
+        main = std::make_unique<TfmMain>(QStringList());
+        main->osOracle->SetLogonUsername(QStringLiteral("ZELK"));
+        main->osOracle->SetLogonPassword(kDemoPassword);
+        main->osOracle->SetLogonDatabase(QStringLiteral("LOCAL"));
+        main->osOracle->LogOn();
+        ASSERT_TRUE(main->changeDateFormat(QStringLiteral("DD.MM.YYYY")));
+        main->connUser = QStringLiteral("ZELK");
+        main->connServer = QStringLiteral("LOCAL");
+        main->CurrentUserIpl = QStringLiteral("QUV");
+    }
+
+    void TearDown() override
+    {
+        delete window.data();
+        main.reset();
+        LocalDbTest::TearDown();
+    }
+
+    TfmMoreUsers &open()
+    {
+        MoreUsersHooks hooks;
+        hooks.setReplacementUsers = [this](const QString &zelk, const QString &porvik) {
+            replacement = {zelk, porvik};
+        };
+        hooks.openScriptRunner = [this](const QString &script) { runnerScripts.append(script); };
+        window = new TfmMoreUsers(main->windowContext(), hooks);
+        window->resize(1000, 640);
+        window->show();
+        return *window;
+    }
+
+    template <typename T>
+    T *control(const char *name)
+    {
+        T *found = window->findChild<T *>(QString::fromLatin1(name));
+        if (!found)
+            ADD_FAILURE() << "no control " << name;
+        return found;
+    }
+
+    void click(const char *name) { control<QAbstractButton>(name)->click(); }
+    void showTab(const char *name) { control<QTabWidget>("pcMU")->setCurrentWidget(control<QWidget>(name)); }
+
+    // The grid's cells of one column, top to bottom.
+    QStringList column(const char *grid, const QString &field)
+    {
+        QAbstractItemModel *model = control<TThemedDBGrid>(grid)->model();
+        int index = -1;
+        for (int c = 0; c < model->columnCount(); ++c) {
+            if (model->headerData(c, Qt::Horizontal).toString().compare(field, Qt::CaseInsensitive) == 0)
+                index = c;
+        }
+        QStringList cells;
+        if (index < 0)
+            return {QStringLiteral("<no column ") + field + QLatin1Char('>')};
+        while (model->canFetchMore({}))
+            model->fetchMore({});
+        for (int row = 0; row < model->rowCount(); ++row)
+            cells.append(model->index(row, index).data().toString());
+        return cells;
+    }
+
+    QStringList headers(const char *grid)
+    {
+        QAbstractItemModel *model = control<TThemedDBGrid>(grid)->model();
+        QStringList names;
+        for (int c = 0; c < model->columnCount(); ++c)
+            names.append(model->headerData(c, Qt::Horizontal).toString());
+        return names;
+    }
+
+    void clickRow(const char *grid, int row)
+    {
+        TThemedDBGrid *view = control<TThemedDBGrid>(grid);
+        const QModelIndex cell = view->model()->index(row, 1);
+        view->setCurrentIndex(cell);
+        emit view->clicked(cell);
+    }
+
+    QString sql(const QString &query)
+    {
+        oracle::TOracleQuery read;
+        read.SetSession(main->osOracle);
+        read.SQL.SetText(query);
+        read.Execute();
+        QStringList rows;
+        for (; !read.Eof(); read.Next())
+            rows.append(read.FieldAsString(0));
+        return rows.join(QLatin1Char(','));
+    }
+
+    std::unique_ptr<TfmMain> main;
+    QPointer<TfmMoreUsers> window;
+    QPair<QString, QString> replacement;
+    QStringList runnerScripts;
+};
+
+TEST_F(MoreUsersTest, OpensOnTheExecutedScriptsOfTheNewestDayAndChoosesTheFirstInstallation)
+{
+    open();
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("Več uporabnikov-hosting"));
+    EXPECT_EQ(control<QLineEdit>("eddatumOD")->text(), QStringLiteral("11.12.2026"));
+    // Default status set "EN": the installation with a failed and an unexecuted statement.
+    EXPECT_EQ(column("dbgInstall", "USERNAME"), QStringList({"DUDA1"}));
+    EXPECT_EQ(column("dbgNapake", "SCRIPT_STAT"), QStringList({"E", "N"}));
+    EXPECT_EQ(column("dbgSkripte", "SCRIPT_NAME"), QStringList({"UPD_2"}));
+    control<TThemedDBGrid>("dbgNapake")->setCurrentIndex(control<TThemedDBGrid>("dbgNapake")->model()->index(0, 0));
+    EXPECT_EQ(control<QPlainTextEdit>("meScriptErr")->toPlainText(), QStringLiteral("ORA-00942: table or view does not exist"));
+    EXPECT_EQ(replacement, qMakePair(QStringLiteral("DUDA1"), QStringLiteral("ZIDE1")));
+}
+
+TEST_F(MoreUsersTest, StatusSetsOrdersAndTheMissingScriptsMode)
+{
+    open();
+    control<QLineEdit>("eddatumOD")->setText(QStringLiteral("01.12.2026"));
+    const struct {
+        bool executed, failed, notExecuted;
+        QStringList installations;
+    } cases[] = {
+        {true, false, false, {"DUDA1"}},
+        {false, false, false, {}},
+        {false, true, false, {"DUDA1"}},
+    };
+    for (const auto &c : cases) {
+        control<QAbstractButton>("cbIzvedeno")->setChecked(c.executed);
+        control<QAbstractButton>("cbNapake")->setChecked(c.failed);
+        control<QAbstractButton>("cbNeizvedeno")->setChecked(c.notExecuted);
+        click("btOsvezi");
+        EXPECT_EQ(column("dbgInstall", "USERNAME"), c.installations) << c.executed << c.failed << c.notExecuted;
+    }
+    ASSERT_EQ(control<QComboBox>("cbZap")->count(), 4);
+    control<QComboBox>("cbZap")->setCurrentText(QStringLiteral("INSTANCA"));
+    click("rbManjkajoce");
+    click("btOsvezi");
+    EXPECT_FALSE(control<QWidget>("meScriptCont")->isVisible());
+    EXPECT_EQ(column("dbgInstall", "USERNAME"), QStringList({"DUDA2"}));
+    EXPECT_EQ(column("dbgNapake", "SCRIPT_NAME"), QStringList({"UPD_1", "UPD_2"}));
+    control<QAbstractButton>("rbManjkajoce")->click();
+    EXPECT_TRUE(control<QAbstractButton>("rbManjkajoce")->isChecked()) << "the mode stays";
+
+    // Double-click opens the runner on the missing script.
+    auto *napake = control<TThemedDBGrid>("dbgNapake");
+    napake->setCurrentIndex(napake->model()->index(1, 0));
+    emit napake->doubleClicked(napake->model()->index(1, 0));
+    EXPECT_EQ(runnerScripts, QStringList({"UPD_2"}));
+}
+
+TEST_F(MoreUsersTest, DetailFollowsClicksAndArrowKeys)
+{
+    open();
+    control<QLineEdit>("eddatumOD")->setText(QStringLiteral("01.12.2026"));
+    control<QAbstractButton>("cbIzvedeno")->setChecked(true);
+    oracle::TOracleQuery insert;
+    insert.SetSession(main->osOracle);
+    insert.SQL.SetText(QStringLiteral("insert into quvo_util.quvo_exs values ('UPD_1',1,'X','x',null,'DUDA2',"
+                                      "to_date('05.12.2026','DD.MM.YYYY'))"));
+    insert.Execute();
+    main->osOracle->Commit();
+    click("btOsvezi");
+    ASSERT_EQ(column("dbgInstall", "USERNAME"), QStringList({"DUDA1", "DUDA2"}));
+    EXPECT_EQ(column("dbgNapake", "SCRIPT_OWNER").value(0), QStringLiteral("DUDA1"));
+    clickRow("dbgInstall", 1);
+    EXPECT_EQ(column("dbgNapake", "SCRIPT_OWNER"), QStringList({"DUDA2"}));
+    QTest::keyClick(control<TThemedDBGrid>("dbgInstall"), Qt::Key_Up);
+    EXPECT_EQ(column("dbgNapake", "SCRIPT_OWNER").value(0), QStringLiteral("DUDA1"));
+}
+
+TEST_F(MoreUsersTest, InvalidObjectsOfAnInstallationInCompileOrderWithTheirSource)
+{
+    open();
+    showTab("tsInvalid");
+    clickRow("dbgPrevedi", 0);
+    EXPECT_EQ(control<QLabel>("laLastnik")->text(), QStringLiteral("DUDA1"));
+    EXPECT_EQ(column("DBGUserNapake", "OBJECT_NAME"), QStringList({"GETSEQUENCE", "PCKSTOCK", "PCKSTOCK", "V_GONE"}));
+    EXPECT_EQ(column("DBGUserNapake", "OBJECT_TYPE"), QStringList({"FUNCTION", "PACKAGE", "PACKAGE BODY", "VIEW"}));
+    auto *objects = control<TThemedDBGrid>("DBGUserNapake");
+    objects->setCurrentIndex(objects->model()->index(3, 0));
+    emit objects->clicked(objects->model()->index(3, 0));
+    EXPECT_EQ(control<QPlainTextEdit>("meProcedura")->toPlainText(),
+              QStringLiteral("CREATE OR REPLACE VIEW V_GONE AS SELECT A FROM DUDA1.GONE"));
+    objects->setCurrentIndex(objects->model()->index(1, 0));
+    emit objects->clicked(objects->model()->index(1, 0));
+    EXPECT_TRUE(control<QPlainTextEdit>("meProcedura")->toPlainText().startsWith(
+        u"CREATE OR REPLACE PACKAGE DUDA1.PCKSTOCK IS\n  FUNCTION onHand"_qs))
+        << control<QPlainTextEdit>("meProcedura")->toPlainText().toStdString();
+
+    click("spInvalidPorvik");
+    EXPECT_FALSE(control<QAbstractButton>("spInvalidZelk")->isChecked());
+    EXPECT_EQ(control<QLabel>("laLastnik")->text(), QStringLiteral("ZIDE1"));
+    EXPECT_TRUE(column("DBGUserNapake", "OBJECT_NAME").isEmpty());
+    EXPECT_EQ(replacement, qMakePair(QStringLiteral("DUDA1"), QStringLiteral("ZIDE1")));
+
+    control<QAbstractButton>("cbSamoInvalidni")->setChecked(true);
+    click("btInvalidOsvezi");
+    EXPECT_EQ(column("dbgPrevedi", "USERNAME"), QStringList({"DUDA1"}));
+
+    showTab("tsNapake");
+    EXPECT_EQ(column("DBGrid1", "OWNER"), QStringList({"DUDA1"}));
+    EXPECT_EQ(column("DBGrid2", "POZ"), QStringList({"@", "A", "B", "C"}));
+    EXPECT_FALSE(control<QWidget>("btPrevediInvalide")->isEnabled());
+}
+
+TEST_F(MoreUsersTest, UsersOfAnInstallationArePlainNewNames)
+{
+    open();
+    showTab("tsUporabniki");
+    clickRow("dbgInst", 0);
+    EXPECT_EQ(column("dbgUpor", "USERNAME"), QStringList({"I1ANA"}));
+    auto *navigator = window->findChild<oracle::TOracleNavigator *>(QStringLiteral("DBNavigator2"));
+    ASSERT_TRUE(navigator);
+    auto *users = control<TThemedDBGrid>("dbgUpor");
+    const auto addUser = [&](const QString &name) {
+        navigator->BtnClick(oracle::nbInsert);
+        const int nameColumn = headers("dbgUpor").indexOf(QStringLiteral("USERNAME"));
+        users->model()->setData(users->model()->index(0, nameColumn), name);
+        navigator->BtnClick(oracle::nbPost);
+    };
+    {
+        DialogScript dialogs;
+        dialogs->expect(DialogKind::Error, QString::fromUtf8("Ime uporabnika ni veljavno: x; drop user zelk"), mrOk);
+        dialogs->expect(DialogKind::Error, QString::fromUtf8("Izbrani uporabnik že obstaja ! Index: 1  I2BOR"), mrOk);
+        addUser(QStringLiteral("x; drop user zelk"));
+        navigator->BtnClick(oracle::nbCancel);
+        addUser(QStringLiteral("i2bor"));
+        navigator->BtnClick(oracle::nbCancel);
+    }
+    addUser(QStringLiteral("i1nova"));
+    EXPECT_EQ(sql(QStringLiteral("select userindex||username from quvo_util.quvo_inst_users order by 1")),
+              QStringLiteral("1I1ANA,1I1NOVA,2I2BOR"));
+    EXPECT_EQ(sql(QStringLiteral("select username from all_users where username='I1NOVA'")), QStringLiteral("I1NOVA"));
+    oracle::TOracleSession asNewUser;
+    asNewUser.SetLogonUsername(QStringLiteral("I1NOVA"));
+    asNewUser.SetLogonPassword(QStringLiteral("I1NOVA"));
+    asNewUser.SetLogonDatabase(QStringLiteral("LOCAL"));
+    EXPECT_THROW(asNewUser.LogOn(), oracle::EOracleError) << "the name is no password";
+
+    // Deleting the row drops the user first.
+    const int newRow = int(column("dbgUpor", "USERNAME").indexOf(QStringLiteral("I1NOVA")));
+    ASSERT_GE(newRow, 0);
+    users->setCurrentIndex(users->model()->index(newRow, 0));
+    navigator->BtnClick(oracle::nbDelete);
+    EXPECT_EQ(sql(QStringLiteral("select count(*) from all_users where username='I1NOVA'")), QStringLiteral("0"));
+    main->osOracle->Rollback();
+    EXPECT_EQ(sql(QStringLiteral("select username from quvo_util.quvo_inst_users where userindex=1")),
+              QStringLiteral("I1ANA"));
+}
+
+TEST_F(MoreUsersTest, LogTabReadsTheImportLogOfTheChosenUser)
+{
+    QTemporaryDir logs;
+    QFile log(logs.filePath(QStringLiteral("duda2.LOG")));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write(" \"CREATE TRIGGER X\"\r\n");
+    log.close();
+    open();
+    showTab("tsLog");
+    control<QLineEdit>("edLogFile")->setText(logs.path() + QLatin1Char('/'));
+    clickRow("dbgLog", 1);
+    click("btPreberi");
+    EXPECT_EQ(control<QPlainTextEdit>("meLogFile")->toPlainText(), QStringLiteral(" \"CREATE TRIGGER X\""));
+    EXPECT_EQ(replacement, qMakePair(QStringLiteral("DUDA2"), QStringLiteral("ZIDE2")));
+    clickRow("dbgLog", 0);
+    click("btPreberi");  // no log of DUDA1: nothing shown, nothing asked
+    EXPECT_TRUE(control<QPlainTextEdit>("meLogFile")->toPlainText().isEmpty());
+}
+
+TEST_F(MoreUsersTest, DeletingScriptRowsBindsTheFieldsAndAsksFirst)
+{
+    open();
+    showTab("tsBrisiSkripte");
+    EXPECT_EQ(column("sbBrisaneSkripte", "SCRIPT_NAME"), QStringList({"UPD_1", "UPD_2"}));
+    {
+        DialogScript dialogs;  // all three at "%": nothing asked, nothing deleted
+        click("btBrisanjeSkript");
+    }
+    control<QLineEdit>("edBrisiSkripteManjse")->setText(QStringLiteral("U' or '1'='1"));
+    emit control<QLineEdit>("edBrisiSkripteManjse")->editingFinished();
+    EXPECT_EQ(control<QLineEdit>("edBrisiSkripteLike")->text(), QStringLiteral("U%"));
+    control<QLineEdit>("edBrisiSkripteLike")->setText(QStringLiteral("UPD' or '1'='1"));
+    {
+        DialogScript dialogs;
+        dialogs->expect(DialogKind::Warning, QString::fromUtf8("ALI ZARES HOČETE BRISATI"), mrYes);
+        dialogs->expect(DialogKind::Information, QStringLiteral("Skripte so brisane"), mrOk);
+        click("btBrisanjeSkript");
+    }
+    EXPECT_EQ(sql(QStringLiteral("select count(*) from quvo_util.quvo_exs")), QStringLiteral("5"));
+    control<QLineEdit>("edBrisiSkripteLike")->setText(QStringLiteral("UPD_2"));
+    control<QLineEdit>("edBrisiSkripteOd")->setText(QStringLiteral("11.12.2026"));
+    click("btPrikazi");
+    EXPECT_TRUE(column("sbBrisaneSkripte", "SCRIPT_NAME").isEmpty()) << "rows of that day are later than its start";
+    control<QLineEdit>("edBrisiSkripteOd")->setText(QStringLiteral("12.12.2026"));
+    {
+        DialogScript dialogs;
+        dialogs->expect(DialogKind::Warning, QString(), mrNo);
+        click("btBrisanjeSkript");
+    }
+    EXPECT_EQ(sql(QStringLiteral("select count(*) from quvo_util.quvo_exs")), QStringLiteral("5"));
+    {
+        DialogScript dialogs;
+        dialogs->expect(DialogKind::Warning, QString(), mrYes);
+        dialogs->expect(DialogKind::Information, QStringLiteral("Skripte so brisane"), mrOk);
+        click("btBrisanjeSkript");
+    }
+    EXPECT_EQ(sql(QStringLiteral("select distinct script_name from quvo_util.quvo_exs")), QStringLiteral("UPD_1"));
+    EXPECT_EQ(control<QLineEdit>("edBrisiSkripteLike")->text(), QStringLiteral("%"));
+}
+
+TEST_F(MoreUsersTest, CopiesAnInstallationsOwnScriptLogOnce)
+{
+    open();
+    showTab("tsLog");
+    clickRow("dbgLog", 1);
+    EXPECT_EQ(control<QLabel>("laUpor")->text(), QStringLiteral("DUDA2"));
+    {
+        DialogScript dialogs;
+        dialogs->expect(DialogKind::Information, QStringLiteral("Tabela QUVO_EXS prepisana"), mrOk);
+        click("btPrepisiEXS");
+    }
+    EXPECT_EQ(sql(QStringLiteral("select script_name||script_counter||script_stat from quvo_util.quvo_exs "
+                                 "where script_owner='DUDA2' order by 1")),
+              QStringLiteral("UPD_11X,UPD_12X"));
+    EXPECT_EQ(sql(QStringLiteral("select count(*) from all_tables where owner='DUDA2' and table_name='QUVO_EXS'")),
+              QStringLiteral("0"));
+    clickRow("dbgLog", 0);
+    {
+        DialogScript dialogs;
+        dialogs->expect(DialogKind::Information, QString::fromUtf8("Podatki že obstajajo v QUVO_UTIL.QUVO_EXS !!!"), mrOk);
+        click("btPrepisiEXS");
+    }
+}
+
+TEST_F(MoreUsersTest, PasswordsGoToTheStoreAndNeverShow)
+{
+    open();
+    showTab("tsNastavitev");
+    for (const char *grid : {"dbUsers", "dbgLog", "dbgInstall"}) {
+        for (const QString &header : headers(grid))
+            EXPECT_FALSE(header.startsWith(QStringLiteral("PASS"), Qt::CaseInsensitive)) << grid;
+    }
+    clickRow("dbUsers", 1);
+    EXPECT_EQ(control<QLineEdit>("dbeZelk")->text(), QStringLiteral("DUDA2"));
+    EXPECT_TRUE(control<QLineEdit>("DBEGesloZelk")->text().isEmpty());
+    QTest::keyClicks(control<QLineEdit>("DBEGesloZelk"), QStringLiteral("Novo#Geslo9"));
+    QTest::keyClicks(control<QLineEdit>("DBEdit3"), QStringLiteral(" 2"));
+    window->findChild<oracle::TOracleNavigator *>(QStringLiteral("DBNavigator1"))->BtnClick(oracle::nbPost);
+    EXPECT_EQ(TKript::vzemiGeslo(QStringLiteral("LOCAL"), QStringLiteral("DUDA2")), QStringLiteral("Novo#Geslo9"));
+    EXPECT_EQ(sql(QStringLiteral("select pass_zelk||'/'||pass_porvik||'/'||fullname from quvo_util.quvo_instalations "
+                                 "where userindex=2")),
+              QStringLiteral("xxxxx/xxxxx/Druga instalacija 2"));
+    EXPECT_TRUE(control<QLineEdit>("DBEGesloZelk")->text().isEmpty());
+    EXPECT_FALSE(m_settings.readFile(QStringLiteral("MONITOR.INI")).contains("Novo#Geslo9"));
+    for (QLineEdit *edit : window->findChildren<QLineEdit *>())
+        EXPECT_FALSE(edit->text().contains(kDemoPassword)) << edit->objectName().toStdString();
+    EXPECT_FALSE(control<QWidget>("brBrisanje")->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+// The main window on a server that hosts installations: its menu entry and caption, and the
+// installation of the logged-on user.
+class HostedMainWindowTest : public MoreUsersTest {
+protected:
+    HostedMainWindowTest() : m_previousFolder(QDir::currentPath()) { QDir::setCurrent(work.path()); }
+    ~HostedMainWindowTest() override { QDir::setCurrent(m_previousFolder); }
+
+    void writeMarker(const QByteArray &text)
+    {
+        QFile marker(work.filePath(QStringLiteral("vecInstalacij")));
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+        marker.write(text);
+    }
+
+    QTemporaryDir work;
+
+private:
+    QString m_previousFolder;
+};
+
+TEST_F(HostedMainWindowTest, MenuEntryAndCaptionNeedTheMarkerAndTheTable)
+{
+    QAction *entry = main->action(QStringLiteral("mmInstalationsformoreusers"));
+    ASSERT_TRUE(entry);
+    main->FormActivate();
+    EXPECT_FALSE(entry->isVisible()) << "no marker file";
+    EXPECT_FALSE(main->windowTitle().contains(QStringLiteral("(MULTIUSER)")));
+
+    writeMarker("OTHER TRUE\r\nLOCAL true\r\n");
+    main->FormActivate();
+    EXPECT_TRUE(entry->isVisible());
+    EXPECT_TRUE(main->windowTitle().contains(QStringLiteral("  (MULTIUSER)")));
+
+    registerAdminWindows(*main);
+    QPointer<QWidget> opened = main->openToolWindow(QStringLiteral("mmInstalationsformoreusers"));
+    ASSERT_TRUE(qobject_cast<TfmMoreUsers *>(opened.data()));
+    EXPECT_EQ(main->currUserAsZelk, QStringLiteral("DUDA1")) << "the first listed installation's users";
+    delete opened.data();
+
+    oracle::TOracleQuery drop;
+    drop.SetSession(main->osOracle);
+    drop.SQL.SetText(QStringLiteral("drop table quvo_util.quvo_inst_users"));
+    drop.Execute();
+    drop.SQL.SetText(QStringLiteral("drop table quvo_util.quvo_instalations"));
+    drop.Execute();
+    main->FormActivate();
+    EXPECT_FALSE(entry->isVisible()) << "no table";
+    EXPECT_FALSE(main->windowTitle().contains(QStringLiteral("(MULTIUSER)")));
+}
+
+// A script row's double-click opens a runner of its own on that script.
+TEST_F(HostedMainWindowTest, ScriptRowOpensTheRunnerOnItsScript)
+{
+    registerAdminWindows(*main);
+    registerSqlDevWindows(*main);
+    window = qobject_cast<TfmMoreUsers *>(main->openToolWindow(QStringLiteral("mmInstalationsformoreusers")));
+    ASSERT_TRUE(window);
+    auto *rows = control<TThemedDBGrid>("dbgNapake");
+    ASSERT_EQ(column("dbgNapake", "SCRIPT_NAME").value(0), QStringLiteral("UPD_2"));
+    rows->setCurrentIndex(rows->model()->index(0, 0));
+    emit rows->doubleClicked(rows->model()->index(0, 0));
+    QWidget *runner = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("fmScript") && widget->isVisible())
+            runner = widget;
+    }
+    ASSERT_TRUE(runner);
+    EXPECT_EQ(runner->findChild<QComboBox *>(QStringLiteral("cbAllScripts"))->currentText(), QStringLiteral("UPD_2"));
+    EXPECT_EQ(main->currentScript, QStringLiteral("UPD_2"));
+    EXPECT_FALSE(runner->isModal());
+}
+
+TEST_F(HostedMainWindowTest, LoggedOnUserFindsItsInstallation)
+{
+    main->connUser = QStringLiteral("I2BOR");
+    main->najdiglavnegaUserja();
+    EXPECT_EQ(main->currUserIndex, 0) << "only in hosted-installation mode";
+
+    main->currMoreInstall = true;
+    const struct {
+        const char *user;
+        int index;
+        const char *zelk;
+        const char *porvik;
+    } cases[] = {
+        {"I2BOR", 2, "DUDA2", "ZIDE2"},  // a further user
+        {"ZIDE1", 1, "DUDA1", "ZIDE1"},  // a schema user
+        {"NOBODY", 1, "DUDA1", "ZIDE1"}, // no installation: the fields keep their values
+    };
+    for (const auto &c : cases) {
+        main->connUser = QLatin1String(c.user);
+        main->najdiglavnegaUserja();
+        EXPECT_EQ(main->currUserIndex, c.index) << c.user;
+        EXPECT_EQ(main->currUserAsZelk, QLatin1String(c.zelk)) << c.user;
+        EXPECT_EQ(main->currUserAsPorvik, QLatin1String(c.porvik)) << c.user;
+        EXPECT_EQ(main->currInstanceAs, QStringLiteral("LOCAL")) << c.user;
+    }
+}
+
+}  // namespace
