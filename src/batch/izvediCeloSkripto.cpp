@@ -144,6 +144,14 @@ CompareOutcome runCompareWindow(TfmMain &main, const CompareRequest &request)
     return result;
 }
 
+RefreshFileOutcome runRefreshWindow(TfmMain &main, const QString &file)
+{
+    auto *window = qobject_cast<TfmRefresh *>(main.openToolWindow(QStringLiteral("mmRefreshTables")));
+    if (!window)
+        return {true};
+    return window->runRefreshFile(file);
+}
+
 bool sameFile(const QString &first, const QString &second)
 {
     return QFileInfo(first).absoluteFilePath() == QFileInfo(second).absoluteFilePath();
@@ -166,6 +174,7 @@ BatchServices defaultBatchServices()
     };
     services.runScript = runScriptWindow;
     services.compareStructure = runCompareWindow;
+    services.runRefresh = runRefreshWindow;
     return services;
 }
 
@@ -219,7 +228,7 @@ const QStringList &IzvediCeloSkripto::actionsNotAvailable()
     static const QStringList words = {
         QStringLiteral("VERSION"),
         QStringLiteral("GRANT"),     QStringLiteral("CHECK_TABLES"), QStringLiteral("SISTEM"),
-        QStringLiteral("IZVEDISQL"), QStringLiteral("REFRESH"),      QStringLiteral("SHOWLOG"),
+        QStringLiteral("IZVEDISQL"), QStringLiteral("SHOWLOG"),
         QStringLiteral("LASTVERSIONCHECK")};
     return words;
 }
@@ -314,6 +323,8 @@ bool IzvediCeloSkripto::runLine(const BatchLine &line)
         doCompare(line);
     else if (action == QLatin1String("ERRORS"))
         doErrors(line);
+    else if (action == QLatin1String("REFRESH"))
+        doRefresh(line);
     else if (actionsNotAvailable().contains(action))
         doNotAvailable(line);
     else if (!action.isEmpty())
@@ -478,6 +489,13 @@ void IzvediCeloSkripto::doErrors(const BatchLine &line)
     }
     m_closeFlag = false;
     stepFailed();
+}
+
+// The file as typed; the window stays open with what the run left uncommitted.
+void IzvediCeloSkripto::doRefresh(const BatchLine &line)
+{
+    if (m_services.runRefresh(m_main, line.p1Typed).failed)
+        stepFailed();
 }
 
 // The owner goes into the grant window's PL/SQL text, so only a plain name may pass.

@@ -2,6 +2,7 @@
 #include "admin/cmpstru.h"
 #include "app/batchLine.h"
 #include "sqldev/execScr.h"
+#include "sqldev/refresh.h"
 
 #include <QString>
 #include <QStringList>
@@ -37,6 +38,9 @@ struct BatchServices {
     // Takes the snapshot and compares it in a structure-compare window of its own, shown
     // modally in automatic mode; returns when the window has closed, with its outcome.
     std::function<CompareOutcome(TfmMain &, const CompareRequest &)> compareStructure;
+    // Runs the refresh file in a new refresher window, which stays open; returns when the
+    // file run has ended.
+    std::function<RefreshFileOutcome(TfmMain &, const QString &file)> runRefresh;
 };
 BatchServices defaultBatchServices();
 
@@ -69,6 +73,7 @@ private:
     void doGrant(const BatchLine &line);
     void doCompare(const BatchLine &line);
     void doErrors(const BatchLine &line);
+    void doRefresh(const BatchLine &line);
     void doNotAvailable(const BatchLine &line);
     void doUnknown(const BatchLine &line);
 
