@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QDrag>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -104,6 +105,9 @@ TfmRefresh::TfmRefresh(const WindowContext &context, QWidget *parent)
     ui->lbDestColType->hide();
     ui->paSequence->hide();
     ui->edProcedure->hide();
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    for (QPlainTextEdit *memo : {ui->meErr, ui->meBlock, ui->meScriptErr, ui->meHelp})
+        memo->setFont(fixed);
     ui->meHelp->setPlainText(refreshFileHelpText());
     ui->meHelp->setReadOnly(true);
     connectControls();
@@ -146,6 +150,7 @@ void TfmRefresh::setUpGrid()
     ui->sgSelCol->setColumnWidth(1, 197);
     ui->sgSelCol->horizontalHeader()->hide();
     ui->sgSelCol->verticalHeader()->hide();
+    ui->sgSelCol->verticalHeader()->setDefaultSectionSize(20);
     ui->sgSelCol->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ui->sgSelCol->setSelectionMode(QAbstractItemView::SingleSelection);
     ui->sgSelCol->hide();

@@ -133,6 +133,21 @@ protected:
         return seen;
     }
 
+    // Writes every page as it looks when QUVO_SCREENSHOT_DIR names a folder.
+    void screenshots(const QString &prefix)
+    {
+        const QString folder = qEnvironmentVariable("QUVO_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            return;
+        auto *pages = control<QTabWidget>("pcRefresh");
+        for (int index = 0; index < pages->count(); ++index) {
+            if (!pages->isTabVisible(index))
+                continue;
+            pages->setCurrentIndex(index);
+            window->grab().save(QStringLiteral("%1/%2_%3.png").arg(folder, prefix, pages->widget(index)->objectName()));
+        }
+    }
+
     QString writeFile(const QString &name, const QByteArray &content)
     {
         QFile file(files.filePath(name));
@@ -165,6 +180,7 @@ TEST_F(RefreshTest, RunsLocallyAndOverTheLinkWithProgressAndWaitsForCommit)
         EXPECT_EQ(text("laStatus"), QStringLiteral("ENDED"));
         EXPECT_EQ(page(), QStringLiteral("tabRefresh"));
         EXPECT_TRUE(memo("meErr").isEmpty()) << memo("meErr").toStdString();
+        screenshots(QStringLiteral("refresh_run") + link);
         const QString read = QStringLiteral("ZELK.RF_R") + (link.isEmpty() ? QString() : QStringLiteral("@") + link);
         EXPECT_TRUE(memo("meBlock").contains(QStringLiteral("select * from %1;").arg(read)));
         // Not committed yet: another session still sees the old rows.
@@ -202,6 +218,7 @@ TEST_F(RefreshTest, RowErrorsAreListedAndRollbackRestoresTheTable)
     EXPECT_TRUE(memo("meErr").startsWith(QLatin1String("ERROR ON INSERTING:   250\n    ORA-00001")))
         << memo("meErr").toStdString();
     EXPECT_EQ(page(), QStringLiteral("tabError"));
+    screenshots(QStringLiteral("refresh_row_errors"));
     control<QPushButton>("btRollback")->click();
     EXPECT_TRUE(text("laCounter").isEmpty());
     EXPECT_FALSE(control<QPushButton>("btRollback")->isEnabled());
@@ -357,6 +374,7 @@ TEST_F(RefreshTest, RefusedValuesGoToScriptErrorsAndTheFileGoesOn)
     EXPECT_TRUE(outcome.failed);
     EXPECT_EQ(memo("meScriptErr").count(QLatin1String("ERROR ON REFRESHING TABLE : ")), 4) << memo("meScriptErr").toStdString();
     EXPECT_EQ(page(), QStringLiteral("tabScriptErr"));
+    screenshots(QStringLiteral("refresh_file"));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from zelk.rf_d where price = 0")), 0);  // the last block ran
 }
 
@@ -385,6 +403,12 @@ TEST_F(RefreshTest, CreatePlsqlShowsTheBlockWithThePipeAsTicked)
     control<QCheckBox>("cbPipe")->setChecked(true);
     window->btSkriptClick();
     EXPECT_TRUE(memo("meBlock").contains(QLatin1String("dbms_pipe.create_pipe('REFRESH',20000);")));
+    control<QCheckBox>("cbSequence")->click();
+    control<QCheckBox>("cbProc")->setChecked(true);
+    EXPECT_EQ(control<QComboBox>("cbSeqName")->currentText(), QString());  // no sequence named after RF_D
+    screenshots(QStringLiteral("refresh_options"));
+    control<QCheckBox>("cbSequence")->click();
+    control<QCheckBox>("cbProc")->setChecked(false);
 
     DialogScript dialogs;
     dialogs->expect(DialogKind::Information, QStringLiteral("Same tables!"), mrOk);
