@@ -24,6 +24,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -259,12 +260,22 @@ TEST_F(RefreshTest, AProcedureIsCreatedAndEndsWithoutMessages)
 
 TEST_F(RefreshTest, AnotherSessionsEndMessageOnRefreshChangesNothing)
 {
-    exec(*zelk, QStringLiteral("begin sendtoPipe('REFRESH', '#/?S1?U0?I0?D0?'); end;"));
     open();
     choose(QString(), QStringLiteral("RF_R"), QStringLiteral("RF_D"));
-
+    bool sent = false;
+    QTimer midRun;
+    midRun.setInterval(0);
+    QObject::connect(&midRun, &QTimer::timeout, [&] {
+        if (sent || text("laStatus") != QLatin1String("RUNNING"))
+            return;
+        exec(*zelk, QStringLiteral("begin sendtoPipe('REFRESH', '#/?S1?U0?I0?D0?'); end;"));
+        sent = true;
+    });
+    midRun.start();
     window->btRefreshClick();
+    midRun.stop();
 
+    ASSERT_TRUE(sent);
     EXPECT_EQ(text("laCounter"), QStringLiteral("250"));
     EXPECT_EQ(text("laUpdated"), QStringLiteral("248"));
     oracle::TOracleQuery read;
@@ -378,10 +389,15 @@ TEST_F(RefreshTest, RefusedValuesGoToScriptErrorsAndTheFileGoesOn)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from zelk.rf_d where price = 0")), 0);  // the last block ran
 }
 
-TEST_F(RefreshTest, ColumnNamesAreDraggedOntoTheKeyAndTheSequenceField)
+TEST_F(RefreshTest, ColumnsComeByTheTimerAndTheirNamesAreDraggedOntoTheKeyAndTheSequenceField)
 {
     open();
-    choose(QString(), QStringLiteral("RF_R"), QStringLiteral("RF_D"));
+    control<QComboBox>("cbUserSource")->setEditText(QStringLiteral("zelk"));
+    control<QComboBox>("cbTableSource")->setEditText(QStringLiteral("rf_r"));
+    auto *grid = control<QTableWidget>("sgSelCol");
+    EXPECT_FALSE(grid->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->isVisible(); }, 3000));
+    EXPECT_EQ(grid->rowCount(), 5);
     QMimeData data;
     data.setData(QStringLiteral("application/x-quvo-refresh-column"), "1");
     EXPECT_TRUE(window->dropColumn(control<QListWidget>("lbUnique"), data));
