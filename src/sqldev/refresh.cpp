@@ -643,7 +643,7 @@ void TfmRefresh::runRefreshBlock(const RefreshChoices &choices)
     ui->meBlock->setPlainText(block);
     m_running = true;
     runningRefreshers().append(this);
-    ui->Button1->setEnabled(false);
+    setButtonsEnabled(false);
     ui->laStatus->setText(QStringLiteral("RUNNING"));
     QCoreApplication::processEvents();
     SQLNapaka = false;
@@ -656,7 +656,7 @@ void TfmRefresh::runRefreshBlock(const RefreshChoices &choices)
     removePipe(choices.pipeName);
     runningRefreshers().removeAll(this);
     m_running = false;
-    ui->Button1->setEnabled(true);
+    setButtonsEnabled(true);
     updateTransactionButtons();
     if (SQLNapaka) {
         ui->laStatus->setText(QStringLiteral("ERROR"));
@@ -672,6 +672,14 @@ void TfmRefresh::runRefreshBlock(const RefreshChoices &choices)
             btCommitClick();
     }
     ui->pcRefresh->setCurrentWidget(ui->meErr->toPlainText().isEmpty() ? ui->tabRefresh : ui->tabError);
+}
+
+// While a block runs the window's messages go on, but no button may start another action on
+// the window's session.
+void TfmRefresh::setButtonsEnabled(bool enabled)
+{
+    for (QPushButton *button : {ui->btRefresh, ui->btSkript, ui->btRunSkript, ui->btCommit, ui->btRollback, ui->Button1})
+        button->setEnabled(enabled);
 }
 
 void TfmRefresh::startExecThread(const QString &block)

@@ -101,6 +101,7 @@ private:
     RefreshChoices gatheredChoices(bool pipe) const;
     void runRefreshBlock(const RefreshChoices &choices);
     void resetForRun();
+    void setButtonsEnabled(bool enabled);
 
     // The run (progress through the pipe).
     void startExecThread(const QString &block);

@@ -307,13 +307,18 @@ TEST_F(RefreshTest, NoCloseWhileRunningAndAnOpenTransactionIsAskedAbout)
     choose(QString(), QStringLiteral("RF_R"), QStringLiteral("RF_D"));
     bool closedMidRun = true;
     bool mainMayClose = true;
+    bool buttonsMidRun = true;
     QTimer::singleShot(0, [&] {
         closedMidRun = window->close();
         mainMayClose = TfmRefresh::mayMainWindowClose();
+        buttonsMidRun = control<QPushButton>("btRefresh")->isEnabled() || control<QPushButton>("Button1")->isEnabled()
+                        || control<QPushButton>("btCommit")->isEnabled();
     });
     window->btRefreshClick();
     EXPECT_FALSE(closedMidRun);
     EXPECT_FALSE(mainMayClose);
+    EXPECT_FALSE(buttonsMidRun);
+    EXPECT_TRUE(control<QPushButton>("btRefresh")->isEnabled());
     EXPECT_TRUE(TfmRefresh::mayMainWindowClose());
     ASSERT_TRUE(window);
 
