@@ -304,7 +304,7 @@ QString buildRefreshBlock(const RefreshChoices &choices)
 
 bool isPlainOracleName(const QString &name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z][A-Za-z0-9_$#]{0,29}$"));
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z][A-Za-z0-9_$#]{0,127}$"));
     return pattern.match(name).hasMatch();
 }
 

@@ -139,8 +139,10 @@ TEST(RefreshGenerator, PlainNames)
 {
     for (const char *good : {"ZELK", "T$1", "A_B#", "x"})
         EXPECT_TRUE(isPlainOracleName(QString::fromLatin1(good))) << good;
-    for (const char *bad : {"", "1A", "A'B", "A;B", "A B", "A.B", "\"A\"", "ABCDEFGHIJKLMNOPQRSTUVWXYZ12345"})
+    for (const char *bad : {"", "1A", "A'B", "A;B", "A B", "A.B", "\"A\"", "A-B"})
         EXPECT_FALSE(isPlainOracleName(QString::fromLatin1(bad))) << bad;
+    EXPECT_TRUE(isPlainOracleName(QString(128, QLatin1Char('A'))));
+    EXPECT_FALSE(isPlainOracleName(QString(129, QLatin1Char('A'))));
 }
 
 TEST(RefreshFile, BlocksAreClosedByHashLinesOnly)

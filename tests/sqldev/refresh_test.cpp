@@ -394,6 +394,23 @@ TEST_F(RefreshTest, RefusedValuesGoToScriptErrorsAndTheFileGoesOn)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from zelk.rf_d where price = 0")), 0);  // the last block ran
 }
 
+TEST_F(RefreshTest, RunSkriptAsksForTheFileAndRemembersItsFolder)
+{
+    const QString path = writeFile(QStringLiteral("one.rfs"),
+                                   "OWNERS=ZELK\r\nTABLES=RF_D\r\nOWNERD=ZELK\r\nTABLED=RF_R\r\nCOMMIT=TRUE\r\n#\r\n");
+    main->currentRefreshDir = QStringLiteral("/start/here");
+    open();
+    DialogScript dialogs;
+    dialogs->expect(DialogKind::OpenFile, {}, mrOk, path);
+
+    control<QPushButton>("btRunSkript")->click();
+
+    EXPECT_EQ(main->currentRefreshDir, files.path());
+    EXPECT_TRUE(memo("meErr").isEmpty()) << memo("meErr").toStdString();
+    EXPECT_EQ(text("laStatus"), QString());  // committed by the file, so the counters are cleared
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from zelk.rf_d where price = 0")), 0);
+}
+
 TEST_F(RefreshTest, ColumnsComeByTheTimerAndTheirNamesAreDraggedOntoTheKeyAndTheSequenceField)
 {
     open();
