@@ -414,10 +414,13 @@ bool TfmRefresh::eventFilter(QObject *watched, QEvent *event)
             const auto *press = static_cast<QMouseEvent *>(event);
             const QModelIndex index = ui->sgSelCol->indexAt(press->position().toPoint());
             m_dragRow = index.isValid() && index.column() == 1 ? index.row() : -1;
-        } else if (event->type() == QEvent::MouseMove && m_dragRow >= 0
-                   && (static_cast<QMouseEvent *>(event)->buttons() & Qt::LeftButton)) {
-            const int row = std::exchange(m_dragRow, -1);
-            startColumnDrag(row);
+            m_dragStart = press->position().toPoint();
+        } else if (event->type() == QEvent::MouseMove && m_dragRow >= 0) {
+            const auto *move = static_cast<QMouseEvent *>(event);
+            if (!(move->buttons() & Qt::LeftButton)
+                || (move->position().toPoint() - m_dragStart).manhattanLength() < QApplication::startDragDistance())
+                return false;
+            startColumnDrag(std::exchange(m_dragRow, -1));
             return true;
         }
         return false;

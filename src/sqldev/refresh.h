@@ -131,6 +131,7 @@ private:
     bool m_fileFailed = false;
     RefreshFileOutcome m_fileOutcome;
     int m_dragRow = -1;
+    QPoint m_dragStart;
 };
 
 }  // namespace quvo
