@@ -15,11 +15,13 @@ BEGIN
   END IF;
 END;
 /
--- The next message of the pipe p_pipe, waiting at most p_wait seconds; NULL when none came.
+-- The next message of the pipe p_pipe, waiting at most p_wait seconds; NULL when none came
+-- or it was empty.
 CREATE OR REPLACE PROCEDURE ZELK.readPipe(p_pipe IN VARCHAR2, p_wait IN NUMBER, p_message OUT VARCHAR2) IS
 BEGIN
   p_message := NULL;
-  IF DBMS_PIPE.RECEIVE_MESSAGE(p_pipe, p_wait) = 0 THEN
+  -- A message without items (the refresh block opens with one) reads as no message.
+  IF DBMS_PIPE.RECEIVE_MESSAGE(p_pipe, p_wait) = 0 AND DBMS_PIPE.NEXT_ITEM_TYPE <> 0 THEN
     DBMS_PIPE.UNPACK_MESSAGE(p_message);
   END IF;
 END;
@@ -37,11 +39,13 @@ BEGIN
   END IF;
 END;
 /
--- The next message of the pipe p_pipe, waiting at most p_wait seconds; NULL when none came.
+-- The next message of the pipe p_pipe, waiting at most p_wait seconds; NULL when none came
+-- or it was empty.
 CREATE OR REPLACE PROCEDURE PORVIK.readPipe(p_pipe IN VARCHAR2, p_wait IN NUMBER, p_message OUT VARCHAR2) IS
 BEGIN
   p_message := NULL;
-  IF DBMS_PIPE.RECEIVE_MESSAGE(p_pipe, p_wait) = 0 THEN
+  -- A message without items (the refresh block opens with one) reads as no message.
+  IF DBMS_PIPE.RECEIVE_MESSAGE(p_pipe, p_wait) = 0 AND DBMS_PIPE.NEXT_ITEM_TYPE <> 0 THEN
     DBMS_PIPE.UNPACK_MESSAGE(p_message);
   END IF;
 END;

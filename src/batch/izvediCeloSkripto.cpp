@@ -157,6 +157,14 @@ bool hostedRunSkips(const QString &action)
            || action == QLatin1String("SHOWLOG");
 }
 
+RefreshFileOutcome runRefreshWindow(TfmMain &main, const QString &file)
+{
+    auto *window = qobject_cast<TfmRefresh *>(main.openToolWindow(QStringLiteral("mmRefreshTables")));
+    if (!window)
+        return {true};
+    return window->runRefreshFile(file);
+}
+
 bool sameFile(const QString &first, const QString &second)
 {
     return QFileInfo(first).absoluteFilePath() == QFileInfo(second).absoluteFilePath();
@@ -179,6 +187,7 @@ BatchServices defaultBatchServices()
     };
     services.runScript = runScriptWindow;
     services.compareStructure = runCompareWindow;
+    services.runRefresh = runRefreshWindow;
     return services;
 }
 
@@ -226,7 +235,7 @@ const QStringList &IzvediCeloSkripto::actionsNotAvailable()
 {
     static const QStringList words = {
         QStringLiteral("GRANT"),     QStringLiteral("CHECK_TABLES"),
-        QStringLiteral("IZVEDISQL"), QStringLiteral("REFRESH"),      QStringLiteral("SHOWLOG")};
+        QStringLiteral("IZVEDISQL"), QStringLiteral("SHOWLOG")};
     return words;
 }
 
@@ -361,6 +370,8 @@ bool IzvediCeloSkripto::runLine(const BatchLine &line)
         doSistem(line);
     else if (action == QLatin1String("VERSION"))
         doVersion(line);
+    else if (action == QLatin1String("REFRESH"))
+        doRefresh(line);
     else if (actionsNotAvailable().contains(action))
         doNotAvailable(line);
     else if (!action.isEmpty())
@@ -600,6 +611,13 @@ void IzvediCeloSkripto::doErrors(const BatchLine &line)
         return;
     m_closeFlag = false;
     stepFailed();
+}
+
+// The file as typed; the window stays open with what the run left uncommitted.
+void IzvediCeloSkripto::doRefresh(const BatchLine &line)
+{
+    if (m_services.runRefresh(m_main, line.p1Typed).failed)
+        stepFailed();
 }
 
 // The owner goes into the grant window's PL/SQL text, so only a plain name may pass.

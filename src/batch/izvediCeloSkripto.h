@@ -2,6 +2,7 @@
 #include "admin/cmpstru.h"
 #include "app/batchLine.h"
 #include "sqldev/execScr.h"
+#include "sqldev/refresh.h"
 
 #include <QString>
 #include <QStringList>
@@ -46,6 +47,9 @@ struct BatchServices {
     // Grants the owner's objects in a grant window of its own; false when it failed. Not set
     // while the grant window is not part of the program.
     std::function<bool(TfmMain &, const GrantRequest &)> grantRights;
+    // Runs the refresh file in a new refresher window, which stays open; returns when the
+    // file run has ended.
+    std::function<RefreshFileOutcome(TfmMain &, const QString &file)> runRefresh;
 };
 BatchServices defaultBatchServices();
 
@@ -97,6 +101,7 @@ private:
     void doSistem(const BatchLine &line);
     void doVersion(const BatchLine &line);
     void renameCheckedVersionFiles();
+    void doRefresh(const BatchLine &line);
     void doNotAvailable(const BatchLine &line);
     void doUnknown(const BatchLine &line);
 

@@ -9,6 +9,7 @@
 #include "sqldev/editpl.h"
 #include "sqldev/errors.h"
 #include "sqldev/execScr.h"
+#include "sqldev/refresh.h"
 #include "sqldev/workSheet.h"
 
 namespace quvo {
@@ -73,6 +74,10 @@ void registerSqlDevWindows(TfmMain &main)
     main.windowRegistry().provide(QStringLiteral("TfmErrors"), [](const WindowContext &context) {
         return new TfmErrors(context);
     });
+    main.windowRegistry().provide(QStringLiteral("TfmRefresh"), [](const WindowContext &context) {
+        return new TfmRefresh(context);
+    });
+    main.addCloseGuard([] { return TfmRefresh::mayMainWindowClose(); });
     setScriptErrorsWindowOpener([&main] { main.openToolWindow(QStringLiteral("mmStatus")); });
     oracle::TOracleQuery::SetDebugHandler(showStatementBeforeRun);
     main.addCloseGuard([] { return TfmScript::mayMainWindowClose(); });

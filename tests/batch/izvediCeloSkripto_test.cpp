@@ -99,6 +99,10 @@ protected:
         result.runScript = [this](TfmMain &main, const ScriptRequest &request) {
             return runScript(main, request);
         };
+        result.runRefresh = [this](TfmMain &, const QString &file) {
+            refreshFiles << file;
+            return RefreshFileOutcome{file.startsWith(QLatin1String("bad"))};
+        };
         return result;
     }
 
@@ -129,6 +133,7 @@ protected:
     QList<Logon> logons;
     QList<QStringList> scriptWindowsSeen;
     bool failScripts = false;
+    QStringList refreshFiles;
 
 private:
     QString m_previousFolder;
@@ -203,7 +208,8 @@ TEST_F(Dispatcher, CloseFlagAndFailureOfEachKindOfLine)
         {"IMPORT 0\r\n", true, false, {}},
         {"IMPORT 1\r\n", false, true, QString::fromUtf8("NAPAČEN LOAD UKAZ: /bin/sh loader.sh 1")},
         {"IMPORT 1\r\nIMPORT 0\r\n", true, true, QString::fromUtf8("NAPAČEN LOAD UKAZ")},
-        {"REFRESH x.rfs\r\n", true, true, "The batch action REFRESH cannot run"},
+        {"REFRESH Prices.RFS\r\nOWNER zelk\r\n", true, false, {}},
+        {"REFRESH bad.rfs\r\nOWNER zelk\r\n", true, true, {}},
         {"GRANT \"zelk;drop\" zdr\r\n", true, true, "is not a valid owner name"},
         {"GRANT zelk zdr\r\n", true, true, "The batch action GRANT cannot run"},
         {"RESTRICTEDLOGIN maybe\r\n", true, true,
@@ -223,6 +229,8 @@ TEST_F(Dispatcher, CloseFlagAndFailureOfEachKindOfLine)
         EXPECT_EQ(main->tiCloseForm.isActive(), c.closes);
         EXPECT_EQ(main->batchStepFailed, c.failed);
     }
+    // The refresh file goes on as typed.
+    EXPECT_EQ(refreshFiles, (QStringList{QStringLiteral("Prices.RFS"), QStringLiteral("bad.rfs")}));
 }
 
 TEST_F(Dispatcher, UnknownWordFailsItsStepAndTheLinesAfterItStillRun)

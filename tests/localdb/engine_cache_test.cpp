@@ -112,5 +112,22 @@ TEST_F(StatementCacheTest, RecompiledPackageIsRunBySameAndOtherSession)
     EXPECT_EQ(call(*other), 3);
 }
 
+// Inside a transaction a cursor's statement is kept for the next cursor of the same text: each
+// opening sees its own binds, the transaction's own changes and a changed table.
+TEST_F(StatementCacheTest, CursorReopenedInATransactionSeesItsBindsChangesAndNewColumns)
+{
+    owner->execute("INSERT INTO t VALUES (2)");
+    const std::string query = "SELECT * FROM t WHERE a = :k";
+    EXPECT_EQ(rows(*owner, query, {{"K", Value::integer(1)}}), "1");
+    EXPECT_EQ(rows(*owner, query, {{"K", Value::integer(2)}}), "2");
+    owner->execute("UPDATE t SET a = 3 WHERE a = 2");
+    EXPECT_EQ(rows(*owner, query, {{"K", Value::integer(2)}}), "");
+    EXPECT_EQ(rows(*owner, query, {{"K", Value::integer(3)}}), "3");
+    owner->execute("ALTER TABLE t ADD (b VARCHAR2(5) DEFAULT 'x')");
+    owner->execute("INSERT INTO t VALUES (4, 'y')");
+    EXPECT_EQ(rows(*owner, query, {{"K", Value::integer(4)}}), "4|y");
+    owner->rollback();
+}
+
 }  // namespace
 }  // namespace localdb::test

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
@@ -31,6 +32,10 @@ bool copyDemoInstance(const QString &settingsFolder, const QString &alias)
         return false;
     const QString folder = settingsFolder + QStringLiteral("/localdb/") + alias;
     QDir().mkpath(folder);
+    // The links' passwords are enciphered under the instance's own key.
+    const QString linkKey = QFileInfo(demo).absolutePath() + QStringLiteral("/link.key");
+    if (QFile::exists(linkKey) && !QFile::copy(linkKey, folder + QStringLiteral("/link.key")))
+        return false;
     return QFile::copy(demo, folder + QStringLiteral("/instance.db"));
 }
 

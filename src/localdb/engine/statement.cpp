@@ -64,17 +64,22 @@ public:
     }
     ~SqliteCursor() override { close(); }
 
-    void open(sqlite3 *connection, bool reader, sqlite3_stmt *statement, bool materialize)
+    // `sqliteSql`: the statement's text, under which a statement of the session's own
+    // connection is kept for the next cursor of the same text.
+    void open(sqlite3 *connection, bool reader, sqlite3_stmt *statement, bool materialize, std::string sqliteSql)
     {
         m_connection = connection;
         m_reader = reader;
         m_statement = statement;
+        m_sql = std::move(sqliteSql);
         m_open = true;
         try {
             if (materialize) {
                 std::vector<Value> row;
-                while (step(row))
-                    m_rows.push_back(row);
+                while (step(row)) {
+                    m_rows.push_back(std::move(row));
+                    row.clear();
+                }
                 m_materialized = true;
                 finalizeStatement();
             } else {
@@ -173,7 +178,12 @@ private:
             m_fetched = 0;
         }
         if (m_statement) {
-            sqlite3_finalize(m_statement);
+            // A cursor opened once per row of another (a PL/SQL loop) would otherwise pay
+            // SQLite's parser every time.
+            if (m_reader)
+                sqlite3_finalize(m_statement);
+            else
+                m_session->keepIdleDml(m_sql, m_statement);
             m_statement = nullptr;
         }
         if (m_reader && m_connection) {
@@ -187,6 +197,7 @@ private:
     sqlite3 *m_connection = nullptr;
     bool m_reader = false;
     sqlite3_stmt *m_statement = nullptr;
+    std::string m_sql;
     std::atomic<bool> m_open{false};  // isOpen() asks without the lock
     bool m_materialized = false;
     std::vector<std::vector<Value>> m_rows;
@@ -240,7 +251,9 @@ std::shared_ptr<Cursor> openCursor(SessionImpl &session, const Translation &tran
     sqlite3 *connection = materialize ? session.db : session.acquireReader();
     sqlite3_stmt *statement = nullptr;
     try {
-        statement = prepareOn(session, connection, translation.sqliteSql);
+        statement = materialize ? session.takeIdleDml(translation.sqliteSql) : nullptr;
+        if (!statement)
+            statement = prepareOn(session, connection, translation.sqliteSql);
         bind(statement);
     } catch (...) {
         sqlite3_finalize(statement);
@@ -249,7 +262,7 @@ std::shared_ptr<Cursor> openCursor(SessionImpl &session, const Translation &tran
         throw;
     }
     auto cursor = std::make_shared<SqliteCursor>(session.shared_from_this(), translation.columns);
-    cursor->open(connection, !materialize, statement, materialize);
+    cursor->open(connection, !materialize, statement, materialize, translation.sqliteSql);
     return cursor;
 }
 
