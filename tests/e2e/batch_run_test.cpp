@@ -599,34 +599,6 @@ TEST_F(BatchRun, ErrorsWithAnObjectStayingInvalidEndsWithTwoWithoutADesktop)
     EXPECT_TRUE(dialogs(result).isEmpty()) << result.output.toStdString();
 }
 
-// REFRESH runs the whole file before the next line: the price list over the link, then a new
-// archive table locally, both committed by the file; the script after it runs too.
-TEST_F(BatchRun, RefreshRunsItsFileAndTheLinesAfterIt)
-{
-    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
-    ASSERT_NO_FATAL_FAILURE(setUpServer(
-        "LOCAL", "ZELK", "create table zelk.price_archive as select * from zelk.price_list_central where 1 = 0;\n"));
-    writeWorkFile("Scripts/upd_1.sql", kGoodScript);
-    writeWorkFile("Prices.RFS", "#shop prices from the head office\r\n"
-                                "OWNERS=ZELK\r\nTABLES=PRICE_LIST\r\nDBLD=LOOPBACK\r\nOWNERD=ZELK\r\n"
-                                "TABLED=PRICE_LIST_CENTRAL\r\nFIELDS=PRICE\r\nDELETE=TRUE\r\nCOMMIT=TRUE\r\n#\r\n"
-                                "OWNERS=ZELK\r\nTABLES=PRICE_ARCHIVE\r\nOWNERD=ZELK\r\nTABLED=PRICE_LIST_CENTRAL\r\n"
-                                "UNIQUE=ITEM_ID NUMBER\r\n#\r\n");
-    writeWorkFile("run.txt", "CONNECT\r\nREFRESH prices.rfs\r\nSCRIPT upd_1 " + scriptFolder().toUtf8() + "\r\n");
-
-    const ProcessResult result =
-        runProgram({"@run.txt", "zelk", kDemoPassword, "LOCAL"}, QStringLiteral("fail"));
-
-    ASSERT_FALSE(result.timedOut) << result.output.toStdString();
-    EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
-    EXPECT_TRUE(sql("LOCAL", "ZELK",
-                    "select count(*) from zelk.price_list p join zelk.price_list_central c "
-                    "on c.item_id = p.item_id and c.price = p.price;\n")
-                    .contains("\n6\n"));
-    EXPECT_TRUE(sql("LOCAL", "ZELK", "select count(*) from zelk.price_archive;\n").contains("\n6\n"));
-    EXPECT_EQ(scriptRows("LOCAL", "UPD_1"), QStringList({"1|X", "2|X"}));
-}
-
 namespace {
 
 const QByteArray kDemoVersions = "PACKAGE#PCKVERZIJA#V01.07#x#\r\n"
@@ -712,6 +684,9 @@ TEST_F(BatchRun, SistemErrorIsShownOnceAndNotRunAgain)
     const QStringList shown = dialogs(result);
     ASSERT_EQ(shown.size(), 1) << result.output.toStdString();
     EXPECT_TRUE(shown[0].contains("SHDEMO01!.txt")) << shown[0].toStdString();
+}
+
+}  // namespace
 
 // A database without the required earlier version: the lines end, the error file names the
 // list, and the program closes with a failed step.
@@ -856,3 +831,31 @@ TEST_F(HostedBatchRun, MissingActionFileRunsNoInstallation)
 }
 
 }  // namespace
+
+// REFRESH runs the whole file before the next line: the price list over the link, then a new
+// archive table locally, both committed by the file; the script after it runs too.
+TEST_F(BatchRun, RefreshRunsItsFileAndTheLinesAfterIt)
+{
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
+    ASSERT_NO_FATAL_FAILURE(setUpServer(
+        "LOCAL", "ZELK", "create table zelk.price_archive as select * from zelk.price_list_central where 1 = 0;\n"));
+    writeWorkFile("Scripts/upd_1.sql", kGoodScript);
+    writeWorkFile("Prices.RFS", "#shop prices from the head office\r\n"
+                                "OWNERS=ZELK\r\nTABLES=PRICE_LIST\r\nDBLD=LOOPBACK\r\nOWNERD=ZELK\r\n"
+                                "TABLED=PRICE_LIST_CENTRAL\r\nFIELDS=PRICE\r\nDELETE=TRUE\r\nCOMMIT=TRUE\r\n#\r\n"
+                                "OWNERS=ZELK\r\nTABLES=PRICE_ARCHIVE\r\nOWNERD=ZELK\r\nTABLED=PRICE_LIST_CENTRAL\r\n"
+                                "UNIQUE=ITEM_ID NUMBER\r\n#\r\n");
+    writeWorkFile("run.txt", "CONNECT\r\nREFRESH prices.rfs\r\nSCRIPT upd_1 " + scriptFolder().toUtf8() + "\r\n");
+
+    const ProcessResult result =
+        runProgram({"@run.txt", "zelk", kDemoPassword, "LOCAL"}, QStringLiteral("fail"));
+
+    ASSERT_FALSE(result.timedOut) << result.output.toStdString();
+    EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
+    EXPECT_TRUE(sql("LOCAL", "ZELK",
+                    "select count(*) from zelk.price_list p join zelk.price_list_central c "
+                    "on c.item_id = p.item_id and c.price = p.price;\n")
+                    .contains("\n6\n"));
+    EXPECT_TRUE(sql("LOCAL", "ZELK", "select count(*) from zelk.price_archive;\n").contains("\n6\n"));
+    EXPECT_EQ(scriptRows("LOCAL", "UPD_1"), QStringList({"1|X", "2|X"}));
+}
