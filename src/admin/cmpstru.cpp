@@ -3,6 +3,7 @@
 
 #include "app/Main.h"
 #include "common/dbAction.h"
+#include "common/desktop.h"
 #include "common/dialogService.h"
 #include "common/sharedOps.h"
 #include "common/textFile.h"
@@ -416,28 +417,29 @@ void TfmCmpStru::showEvent(QShowEvent *event)
 void TfmCmpStru::tiStartTimer()
 {
     tiStart.stop();
-    runAutomatic();
+    if (runAutomatic())
+        close();
+    else
+        closeWhenNobodyCanLook(this);
 }
 
 // Any failure leaves the window open with its error shown, as a person must look at it.
-void TfmCmpStru::runAutomatic()
+bool TfmCmpStru::runAutomatic()
 {
     ui->edUser->setText(QStringLiteral("ZELK"));
     ui->edName->setText(QStringLiteral("%"));
     ui->cbType->setCurrentText(QStringLiteral("TABLE"));
     showPage(Page::Build);
     if (!guarded([this] { btCreateScriptClick(); }) || !guarded([this] { spSaveClick(); }))
-        return;
+        return false;
     showPage(Page::Compare);
     if (!guarded([this] { btSourceSearchClick(); }) || !guarded([this] { btDestSearchClick(); }))
-        return;
+        return false;
     if (!btCompareClick()) {
         m_failed = true;
-        return;
+        return false;
     }
-    if (pNapake && !guarded([this] { btSaveDiffClick(); }))
-        return;
-    close();
+    return !pNapake || guarded([this] { btSaveDiffClick(); });
 }
 
 void TfmCmpStru::closeEvent(QCloseEvent *event)

@@ -76,7 +76,7 @@ private:
     void showSelectedDifference();
     void saveEditor(QPlainTextEdit *editor);
     void tiStartTimer();
-    void runAutomatic();
+    bool runAutomatic();
 
     std::unique_ptr<Ui::TfmCmpStru> ui;
     WindowContext m_context;

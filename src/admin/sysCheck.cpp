@@ -3,6 +3,7 @@
 
 #include "app/Main.h"
 #include "common/dbAction.h"
+#include "common/desktop.h"
 
 #include <QApplication>
 
@@ -93,10 +94,13 @@ void TfmSysCheck::showEvent(QShowEvent *event)
     }
 }
 
+// The report stays on screen for a person to read; an unattended run without a desktop has
+// none and goes on.
 void TfmSysCheck::tiStartTimer()
 {
     tiStart.stop();
     btSistemClick();
+    closeWhenNobodyCanLook(this);
 }
 
 void TfmSysCheck::btSistemClick()
@@ -120,7 +124,7 @@ void TfmSysCheck::buildSystemReport(const QString &reportName, const QString &ba
                                   ReportCheck::DisabledConstraints, ReportCheck::RecordCounts})
             checkFinished(check);
     };
-    runDbAction(m_context.session, [&] {
+    const bool built = runDbAction(m_context.session, [&] {
         ui->laKonec->clear();
         setBackground(ui->laDatotekaShrOpoz, palette().color(QPalette::Window));
         SystemReportSettings settings;
@@ -132,6 +136,7 @@ void TfmSysCheck::buildSystemReport(const QString &reportName, const QString &ba
     }, restoreButtons);
     ui->btSistem->setEnabled(true);
     ui->btKonec->setEnabled(true);
+    emit reportEnded(!built);
 }
 
 void TfmSysCheck::setStatusLabel(QLabel *label, const QColor &colour, const QString &text)

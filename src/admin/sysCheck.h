@@ -36,6 +36,11 @@ public:
     // The files the last finished run wrote.
     const SystemReportFiles &lastFiles() const { return m_files; }
 
+signals:
+    // A run of the report ended; `failed` when it could not be built or written (not when its
+    // checks found faults: those are what the report is for).
+    void reportEnded(bool failed);
+
 protected:
     void showEvent(QShowEvent *event) override;
 

@@ -660,7 +660,8 @@ void IzvediCeloSkripto::doCompare(const BatchLine &line)
         stepFailed();
 }
 
-// The window stays open until a user closes it: its verdicts are for a person to read.
+// The window stays open until a user closes it: its verdicts are for a person to read (without
+// a desktop it closes once the report is written). A report that cannot be written fails the step.
 void IzvediCeloSkripto::doSistem(const BatchLine &line)
 {
     const QString given = line.p1Typed.isEmpty() ? QStringLiteral("a:\\sistem.txt") : line.p1Typed;
@@ -675,7 +676,12 @@ void IzvediCeloSkripto::doSistem(const BatchLine &line)
     window->setParent(&m_main, window->windowFlags() | Qt::Window);
     window->pAuto = true;
     window->setReportNames(report, systemReportBackupName(report));
+    bool failed = false;
+    QObject::connect(window, &TfmSysCheck::reportEnded, window,
+                     [&failed](bool reportFailed) { failed = reportFailed; });
     showModalAndWait(window);
+    if (failed)
+        stepFailed();
 }
 
 // A clean check closes the window by itself; differences keep it open until a user closes it.

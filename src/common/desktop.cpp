@@ -1,5 +1,8 @@
 #include "common/desktop.h"
 
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
 #include <QtGlobal>
 
 namespace quvo {
@@ -28,6 +31,18 @@ bool unattendedWithoutDesktop()
 void setUnattendedWithoutDesktop(bool withoutDesktop)
 {
     withoutDesktopFlag() = withoutDesktop;
+}
+
+bool closeWhenNobodyCanLook(QWidget *window)
+{
+    if (!unattendedWithoutDesktop() || !window)
+        return false;
+    const QPointer<QWidget> guard(window);
+    QTimer::singleShot(0, window, [guard] {
+        if (guard)
+            guard->close();
+    });
+    return true;
 }
 
 }  // namespace quvo

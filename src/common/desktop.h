@@ -1,5 +1,7 @@
 #pragma once
 
+class QWidget;
+
 namespace quvo {
 
 // Whether the environment names a display (X11 or Wayland) a window could be shown on.
@@ -10,5 +12,10 @@ bool displayAvailable();
 // decides it once; everything else asks.
 bool unattendedWithoutDesktop();
 void setUnattendedWithoutDesktop(bool withoutDesktop);
+
+// Called by a window that an unattended run leaves open for a person to look at (differences,
+// a report, an error). Without a desktop there is no such person: the window closes as soon as
+// the event loop is free, so the run goes on. Returns whether it will close.
+bool closeWhenNobodyCanLook(QWidget *window);
 
 }  // namespace quvo

@@ -3,6 +3,7 @@
 
 #include "common/IDialogs.h"
 #include "common/dbAction.h"
+#include "common/desktop.h"
 #include "common/dialogService.h"
 #include "common/textFile.h"
 
@@ -108,6 +109,8 @@ void TfmCheckVersion::FormActivate()
     btStartClick();
     if (vseOK)
         tiEnd.start();
+    else
+        closeWhenNobodyCanLook(this);
 }
 
 void TfmCheckVersion::tiEndTimer()

@@ -336,16 +336,18 @@ TEST_F(BatchRun, CompareRefusesTheReferenceAsCurrentFile)
     EXPECT_EQ(reference.readAll(), QByteArray("###TABLE#X#\r\nA NUMBER\r\n###END##\r\n"));
 }
 
-// A reference that cannot be read is shown and the window waits for somebody.
-TEST_F(BatchRun, CompareWithAMissingReferenceStaysOpen)
+// A reference that cannot be read is shown; the window would wait for somebody, but without a
+// desktop nobody is there: it closes and the run ends with the step failed.
+TEST_F(BatchRun, CompareWithAMissingReferenceFailsTheStepWithoutADesktop)
 {
     ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
     writeWorkFile("run.txt", "CONNECT\r\nCOMPARE missing.sfg cur.sfg\r\n");
 
     const ProcessResult result =
-        runProgram({"@run.txt", "zelk", kDemoPassword, "LOCAL"}, QStringLiteral("accept"), kKeptOpenMs);
+        runProgram({"@run.txt", "zelk", kDemoPassword, "LOCAL"}, QStringLiteral("accept"));
 
-    EXPECT_TRUE(result.timedOut) << result.output.toStdString();
+    ASSERT_FALSE(result.timedOut) << result.output.toStdString();
+    EXPECT_EQ(result.exitCode, 1) << result.output.toStdString();
     const QStringList shown = dialogs(result);
     ASSERT_EQ(shown.size(), 1) << result.output.toStdString();
     EXPECT_TRUE(shown[0].contains("missing.sfg")) << shown[0].toStdString();
@@ -627,7 +629,9 @@ TEST_F(BatchRun, VersionChecksEveryServerAndRenamesTheFileAfterTheLast)
     EXPECT_EQ(copy.readAll(), kDemoVersions);
 }
 
-TEST_F(BatchRun, VersionWithADifferenceStaysOpenAndKeepsTheFile)
+// A difference keeps the window and the program open for a person; without a desktop both
+// close and the exit code says the run needed one.
+TEST_F(BatchRun, VersionWithADifferenceKeepsTheFileAndEndsWithTwoWithoutADesktop)
 {
     ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
     ASSERT_NO_FATAL_FAILURE(setUpServer("LOCAL", "ZELK",
@@ -636,17 +640,19 @@ TEST_F(BatchRun, VersionWithADifferenceStaysOpenAndKeepsTheFile)
     writeWorkFile("run.txt", "CONNECT\r\nVERSION " + work.filePath("osn").toUtf8() + " ZELK PROCEDURE\r\n");
 
     const ProcessResult result =
-        runProgram({"@run.txt", "zelk", kDemoPassword, "LOCAL"}, QStringLiteral("fail"), kKeptOpenMs);
+        runProgram({"@run.txt", "zelk", kDemoPassword, "LOCAL"}, QStringLiteral("fail"));
 
-    EXPECT_TRUE(result.timedOut) << result.output.toStdString();
+    ASSERT_FALSE(result.timedOut) << result.output.toStdString();
+    EXPECT_EQ(result.exitCode, 2) << result.output.toStdString();
     EXPECT_TRUE(dialogs(result).isEmpty()) << result.output.toStdString();
     EXPECT_TRUE(QFile::exists(work.filePath("osn.VER")));
     EXPECT_FALSE(QFile::exists(work.filePath("osn.COP")));
 }
 
 // SISTEM: both report names carry the organization code, the backup name's "SH" replaces the
-// file name's "SI" only; the window waits for a person.
-TEST_F(BatchRun, SistemWritesBothReportsAndWaitsForTheUser)
+// file name's "SI" only. The window waits for a person to read it; without a desktop the run
+// goes on.
+TEST_F(BatchRun, SistemWritesBothReportsAndGoesOnWithoutADesktop)
 {
     ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
     writeWorkFile("backups/keep", "");
@@ -655,9 +661,10 @@ TEST_F(BatchRun, SistemWritesBothReportsAndWaitsForTheUser)
     writeWorkFile("run.txt", "CONNECT\r\nSISTEM " + work.filePath("SISTEMI/sistem.txt").toUtf8() + "\r\n");
 
     const ProcessResult result =
-        runProgram({"@run.txt", "zelk", kDemoPassword, "LOCAL"}, QStringLiteral("fail"), kKeptOpenMs);
+        runProgram({"@run.txt", "zelk", kDemoPassword, "LOCAL"}, QStringLiteral("fail"));
 
-    EXPECT_TRUE(result.timedOut) << result.output.toStdString();
+    ASSERT_FALSE(result.timedOut) << result.output.toStdString();
+    EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
     EXPECT_TRUE(dialogs(result).isEmpty()) << result.output.toStdString();
     // The demo's disabled reference and the missing backup history mark both names.
     QFile report(work.filePath("SISTEMI/SIDEMO01!.txt"));
@@ -668,8 +675,8 @@ TEST_F(BatchRun, SistemWritesBothReportsAndWaitsForTheUser)
     EXPECT_TRUE(backup.readAll().endsWith("SHRANI.HST datoteke ni na C in D disku!\r\n"));
 }
 
-// A report that cannot be written is shown once: the message box closing over the window
-// does not start the report again.
+// A report that cannot be written is shown once (the message box closing over the window does
+// not start the report again) and fails the step.
 TEST_F(BatchRun, SistemErrorIsShownOnceAndNotRunAgain)
 {
     ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
@@ -678,9 +685,10 @@ TEST_F(BatchRun, SistemErrorIsShownOnceAndNotRunAgain)
     writeWorkFile("run.txt", "CONNECT\r\nSISTEM " + work.filePath("missing/sistem.txt").toUtf8() + "\r\n");
 
     const ProcessResult result =
-        runProgram({"@run.txt", "zelk", kDemoPassword, "LOCAL"}, QStringLiteral("accept"), kKeptOpenMs);
+        runProgram({"@run.txt", "zelk", kDemoPassword, "LOCAL"}, QStringLiteral("accept"));
 
-    EXPECT_TRUE(result.timedOut) << result.output.toStdString();
+    ASSERT_FALSE(result.timedOut) << result.output.toStdString();
+    EXPECT_EQ(result.exitCode, 1) << result.output.toStdString();
     const QStringList shown = dialogs(result);
     ASSERT_EQ(shown.size(), 1) << result.output.toStdString();
     EXPECT_TRUE(shown[0].contains("SHDEMO01!.txt")) << shown[0].toStdString();
