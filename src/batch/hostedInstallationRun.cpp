@@ -43,6 +43,8 @@ void HostedInstallationRun::run()
         if (!runInstallation(installation))
             return;
     }
+    if (!renameCleanVersionFiles(m_versionFiles, &m_main))
+        m_main.batchStepFailed = true;
 }
 
 bool HostedInstallationRun::readInstallationRows(std::vector<InstallationRow> &rows)
@@ -91,6 +93,8 @@ bool HostedInstallationRun::runInstallation(const InstallationRow &installation)
         IzvediCeloSkripto lines(m_main, m_services, RunKind::HostedInstallation);
         goOn = lines.runInstallation();
         saveStatus(installation.userIndex, lines.anyStepFailed());
+        for (const auto &[file, clean] : lines.checkedVersionFiles())
+            noteVersionCheck(m_versionFiles, file, clean);
     } else {
         // The installation keeps its last status: nothing ran.
         m_main.batchStepFailed = true;

@@ -25,6 +25,7 @@ private:
 
     TfmMain &m_main;
     BatchServices m_services;
+    CheckedVersionFiles m_versionFiles;
 };
 
 }  // namespace quvo

@@ -191,6 +191,29 @@ BatchServices defaultBatchServices()
     return services;
 }
 
+void noteVersionCheck(CheckedVersionFiles &files, const QString &file, bool clean)
+{
+    files.removeIf([&file](const QPair<QString, bool> &checked) { return checked.first == file; });
+    files.append({file, clean});
+}
+
+bool renameCleanVersionFiles(const CheckedVersionFiles &files, QWidget *parent)
+{
+    bool renamed = true;
+    for (const auto &[file, clean] : files) {
+        if (!clean)
+            continue;
+        const QString copy = file.chopped(3) + QStringLiteral("COP");
+        QFile::remove(copy);
+        if (!QFile::rename(file, copy)) {
+            renamed = false;
+            showError(QStringLiteral("VERSION: %1 could not be renamed to %2.").arg(file, copy), {},
+                      parent);
+        }
+    }
+    return renamed;
+}
+
 void showModalAndWait(QWidget *window)
 {
     const QPointer<QWidget> guard(window);
@@ -702,28 +725,17 @@ void IzvediCeloSkripto::doVersion(const BatchLine &line)
                      [&outcome](const VersionCheckOutcome &result) { outcome = result; });
     showModalAndWait(window);
     m_main.VersionOK = outcome.versionOK;
-    m_versionFiles.removeIf([&file](const QPair<QString, bool> &checked) { return checked.first == file; });
-    m_versionFiles.append({file, outcome.versionOK});
+    noteVersionCheck(m_versionFiles, file, outcome.versionOK);
     if (!outcome.versionOK) {
         stepFailed();
         m_closeFlag = false;
     }
 }
 
-// "X.VER" becomes "X.COP" (an older copy is replaced).
 void IzvediCeloSkripto::renameCheckedVersionFiles()
 {
-    for (const auto &[file, clean] : std::as_const(m_versionFiles)) {
-        if (!clean)
-            continue;
-        const QString copy = file.chopped(3) + QStringLiteral("COP");
-        QFile::remove(copy);
-        if (!QFile::rename(file, copy)) {
-            stepFailed();
-            showError(QStringLiteral("VERSION: %1 could not be renamed to %2.").arg(file, copy), {},
-                      &m_main);
-        }
-    }
+    if (!renameCleanVersionFiles(m_versionFiles, &m_main))
+        stepFailed();
 }
 
 void IzvediCeloSkripto::doNotAvailable(const BatchLine &line)

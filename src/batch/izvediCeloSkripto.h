@@ -56,6 +56,12 @@ BatchServices defaultBatchServices();
 // Which run the lines belong to: the ordinary one, or one hosted installation's.
 enum class RunKind { Ordinary, HostedInstallation };
 
+// The version files a run checked, each with whether its last check was clean: they are
+// renamed when the run's last server or installation is done, so that each checks the same
+// file.
+using CheckedVersionFiles = QList<QPair<QString, bool>>;
+void noteVersionCheck(CheckedVersionFiles &files, const QString &file, bool clean);
+
 // The ordinary unattended run: the batch lines of the command line, once for every
 // server of the server list or once on the current logon, then the close timer when
 // nothing kept the program open. Each action is one function for both runs; the run for a
@@ -71,6 +77,7 @@ public:
     bool runInstallation();
     // A step of this run failed (the installation's status is then "E").
     bool anyStepFailed() const { return m_anyStepFailed; }
+    const CheckedVersionFiles &checkedVersionFiles() const { return m_versionFiles; }
 
     // Actions whose windows are not part of this program yet: they fail and say so.
     static const QStringList &actionsNotAvailable();
@@ -123,12 +130,16 @@ private:
     bool m_terminated = false;
     bool m_mainWasVisible = false;
     // Version files checked in this run, in order, with whether their last check was clean.
-    QList<QPair<QString, bool>> m_versionFiles;
+    CheckedVersionFiles m_versionFiles;
 };
 
 // The grantee of a GRANT line: in a hosted installation's run the application role ZDR
 // stands for the installation's group role, "G" and characters 2 to 11 of the owner.
 QString grantGrantee(const QString &owner, const QString &grantee, RunKind kind);
+
+// "X.VER" becomes "X.COP" for every file whose last check was clean (an older copy is
+// replaced); false when one could not be renamed, which is shown.
+bool renameCleanVersionFiles(const CheckedVersionFiles &files, QWidget *parent);
 
 // Shows `window` application-modal and returns when it has closed.
 void showModalAndWait(QWidget *window);

@@ -226,6 +226,19 @@ TEST_F(HostedRun, ErrorsLineCompilesTheInstallationsOwnUser)
         EXPECT_FALSE(qobject_cast<TfmErrors *>(window) && window->isVisible());
 }
 
+// Every installation checks the same version file; it becomes ".COP" after the last one.
+TEST_F(HostedRun, VersionFileIsRenamedAfterTheLastInstallation)
+{
+    QFile versions(work.filePath(QStringLiteral("osn.VER")));
+    ASSERT_TRUE(versions.open(QIODevice::WriteOnly));
+    versions.close();
+    writeActionFile("VERSION " + work.filePath(QStringLiteral("osn")).toUtf8() + " ZELK PROCEDURE\r\n");
+    run();
+    EXPECT_EQ(statuses(), QStringList({"1|X|now", "2|X|now"}));
+    EXPECT_FALSE(QFile::exists(work.filePath(QStringLiteral("osn.VER"))));
+    EXPECT_TRUE(QFile::exists(work.filePath(QStringLiteral("osn.COP"))));
+}
+
 TEST_F(HostedRun, InstallationsAreReadByNumberUpToTheLimit)
 {
     const InstallationList first = readInstallations(*main->osOracle, 1);
