@@ -10,7 +10,7 @@
 #include "benchRounds.h"
 #include "benchShared.h"
 #include "common/dialogService.h"
-#include "common/memoryReuse.h"
+#include "base/memoryReuse.h"
 #include "localdb/localdb.h"
 #include "oracle/oracleSession.h"
 #include "sqldev/sqlCodeEditor.h"

@@ -8,7 +8,7 @@
 #include "common/desktop.h"
 #include "common/dialogService.h"
 #include "common/guardedApplication.h"
-#include "common/memoryReuse.h"
+#include "base/memoryReuse.h"
 #include "oracle/localdb/localDbDriver.h"
 #include "oracle/oci/ociDriver.h"
 #include "sqldev/sqlDevWindows.h"

@@ -93,6 +93,10 @@ struct FunctionGlue {
     OraType resultType = OraType::Varchar2;
     class SessionImpl *session = nullptr;
     std::string sqliteName;
+    // The arguments of the call under way, kept between calls so that a function called for
+    // every row allocates nothing; a nested call of the same function uses its own.
+    std::vector<Value> arguments;
+    bool inCall = false;
 };
 
 class SessionImpl : public std::enable_shared_from_this<SessionImpl> {
