@@ -62,10 +62,10 @@ private:
 // The best round of one side, by each measure; a failed round leaves no figure.
 class Best {
 public:
-    void keep(const Stopwatch &round)
+    void keep(const Stopwatch &round) { keep(round.wallSeconds(), round.processorSeconds()); }
+    // A round measured elsewhere (another program's run, from its resource usage).
+    void keep(double wall, double processor)
     {
-        const double wall = round.wallSeconds();
-        const double processor = round.processorSeconds();
         m_wall = m_wall == 0 ? wall : std::min(m_wall, wall);
         m_processor = m_processor == 0 ? processor : std::min(m_processor, processor);
     }

@@ -4,6 +4,7 @@
 #include "app/Main.h"
 #include "benchRounds.h"
 #include "localdb/localdb.h"
+#include "oracle/localdb/localDbDriver.h"
 #include "oracle/oracleDataSet.h"
 #include "oracle/oracleDataSetModel.h"
 #include "oracle/oracleSession.h"
@@ -27,9 +28,11 @@ inline std::shared_ptr<localdb::Instance> createLocalInstance(const QTemporaryDi
     return localdb::Instance::create(folder.toStdString(), "manager");
 }
 
-// A main window whose session is logged on to LOCAL as SYSTEM.
+// A main window whose session is logged on to LOCAL as SYSTEM (through the embedded
+// instances' driver, which program start registers).
 inline std::unique_ptr<TfmMain> mainLoggedOnAsSystem()
 {
+    oracle::registerLocalDbDriver();
     auto main = std::make_unique<TfmMain>(QStringList());
     main->osOracle->SetLogonUsername(QStringLiteral("SYSTEM"));
     main->osOracle->SetLogonPassword(QStringLiteral("manager"));

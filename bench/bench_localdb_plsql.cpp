@@ -1,11 +1,18 @@
-// The PL/SQL interpreter: a 1,000,000-iteration loop with arithmetic and an IF, and a
-// cursor FOR loop over 100,000 rows updating each row by ROWID against the same work done
-// by a C++ loop over the same SQL. Prints the ratio of the second pair.
+// The PL/SQL interpreter, each loop beside the same loop run without it, the sides taking
+// turns (QUVO_BENCH_ROUNDS rounds, default 2; the best round of each counts):
+// - a 1,000,000-iteration loop with arithmetic and an IF, against SQLite's own bytecode engine
+//   running the same loop as a recursive query (plain SQLite, in memory);
+// - a cursor FOR loop over 100,000 rows updating each row by ROWID, against the same loop in
+//   C++ over localdb's front end, and against the same loop in C++ over plain SQLite (a file in
+//   WAL mode, synchronous NORMAL, as localdb keeps its instance), one transaction each.
+// Prints each ratio with its goal: the interpreter within 3x of SQLite's engine on the same
+// loop, and its cursor loop within 2x of the C++ loop it stands for (5x of plain SQLite).
 #include "benchRounds.h"
 #include "localdb/localdb.h"
 #include "localdb/plsql/session_host.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdio>
@@ -15,8 +22,12 @@
 namespace {
 
 constexpr int kRows = 100000;
+constexpr int kIterations = 1000000;
+bench::Best g_plsqlLoop;
+bench::Best g_sqliteLoop;
 bench::Best g_plsql;
 bench::Best g_cpp;
+bench::Best g_cppSqlite;
 
 struct Fixture {
     Fixture()
@@ -47,17 +58,52 @@ struct Fixture {
     std::shared_ptr<localdb::Session> session;
 };
 
+// What the loop computes, to check both sides by.
+int64_t expectedLoopSum()
+{
+    int64_t sum = 0;
+    for (int64_t i = 1; i <= kIterations; ++i)
+        sum = i % 3 == 0 ? sum + i * 2 : sum - 1;
+    return sum;
+}
+
 void PlsqlArithmeticLoop(benchmark::State &state)
 {
     Fixture fixture;
     localdb::plsql::SessionHost host(fixture.session);
     for (auto _ : state) {
         localdb::plsql::BindMap binds{{"R", localdb::Value()}};
-        host.run("declare s number := 0; begin for i in 1 .. 1000000 loop"
-                 " if mod(i, 3) = 0 then s := s + i * 2; else s := s - 1; end if; end loop; :r := s; end;",
+        const bench::Stopwatch round;
+        host.run("declare s number := 0; begin for i in 1 .. " + std::to_string(kIterations) +
+                     " loop if mod(i, 3) = 0 then s := s + i * 2; else s := s - 1; end if; end loop; :r := s; end;",
                  binds);
-        benchmark::DoNotOptimize(binds);
+        g_plsqlLoop.keep(round);
+        const localdb::Value &result = binds["R"];
+        if (result.isNull() || result.asNumber().integer != expectedLoopSum())
+            g_plsqlLoop.fail();
     }
+}
+
+void SqliteArithmeticLoop(benchmark::State &state)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(":memory:", &db);
+    const std::string loop = "with recursive l(i, s) as (select 1, 0 union all select i + 1, case when i % 3 = 0 "
+                             "then s + i * 2 else s - 1 end from l where i <= " +
+                             std::to_string(kIterations) + ") select s from l where i = " +
+                             std::to_string(kIterations + 1);
+    for (auto _ : state) {
+        const bench::Stopwatch round;
+        sqlite3_stmt *query = nullptr;
+        sqlite3_prepare_v2(db, loop.c_str(), -1, &query, nullptr);
+        const bool found = sqlite3_step(query) == SQLITE_ROW;
+        const int64_t sum = found ? sqlite3_column_int64(query, 0) : 0;
+        sqlite3_finalize(query);
+        g_sqliteLoop.keep(round);
+        if (!found || sum != expectedLoopSum())
+            g_sqliteLoop.fail();
+    }
+    sqlite3_close(db);
 }
 
 void PlsqlCursorUpdate(benchmark::State &state)
@@ -95,20 +141,72 @@ void CppCursorUpdate(benchmark::State &state)
     }
 }
 
-}  // namespace
+// The same table and rows in a plain SQLite file, kept as localdb keeps its instance.
+void CppOverSqliteCursorUpdate(benchmark::State &state)
+{
+    char pattern[] = "/tmp/bench_plsql_sqlite_XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    sqlite3 *db = nullptr;
+    sqlite3_open((folder + "/plain.db").c_str(), &db);
+    const std::string fill = "pragma journal_mode = wal; pragma synchronous = normal;"
+                             "create table t (id integer, v integer);"
+                             "with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
+                             std::to_string(kRows) + ") insert into t select i, i from n;";
+    sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr);
+    for (auto _ : state) {
+        const bench::Stopwatch round;
+        sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+        sqlite3_stmt *query = nullptr;
+        sqlite3_stmt *update = nullptr;
+        sqlite3_prepare_v2(db, "select rowid, v from t", -1, &query, nullptr);
+        sqlite3_prepare_v2(db, "update t set v = ?1 + 1 where rowid = ?2", -1, &update, nullptr);
+        int updated = 0;
+        while (sqlite3_step(query) == SQLITE_ROW) {
+            sqlite3_bind_int64(update, 1, sqlite3_column_int64(query, 1));
+            sqlite3_bind_int64(update, 2, sqlite3_column_int64(query, 0));
+            updated += sqlite3_step(update) == SQLITE_DONE ? 1 : 0;
+            sqlite3_reset(update);
+        }
+        sqlite3_finalize(query);
+        sqlite3_finalize(update);
+        sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+        g_cppSqlite.keep(round);
+        if (updated != kRows)
+            g_cppSqlite.fail();
+    }
+    sqlite3_close(db);
+    std::filesystem::remove_all(folder);
+}
 
-BENCHMARK(PlsqlArithmeticLoop)->Unit(benchmark::kMillisecond)->Iterations(1);
+void printRatio(const char *what, const bench::Best &side, const bench::Best &baseline, const char *goal)
+{
+    if (!side.valid() || !baseline.valid()) {
+        std::printf("%s: no ratio (a side failed)\n", what);
+        return;
+    }
+    std::printf("%s: %.3f s against %.3f s of processor time, ratio %.2f (goal: %s); by wall-clock time "
+                "%.3f s / %.3f s, ratio %.2f\n",
+                what, side.processor(), baseline.processor(), side.processor() / baseline.processor(), goal,
+                side.wall(), baseline.wall(), side.wall() / baseline.wall());
+}
+
+}  // namespace
 
 int main(int argc, char **argv)
 {
     bench::registerInTurns(bench::roundsFromEnvironment(2),
-                           {{"PlsqlCursorUpdate", PlsqlCursorUpdate}, {"CppCursorUpdate", CppCursorUpdate}});
+                           {{"PlsqlArithmeticLoop", PlsqlArithmeticLoop},
+                            {"SqliteArithmeticLoop", SqliteArithmeticLoop},
+                            {"PlsqlCursorUpdate", PlsqlCursorUpdate},
+                            {"CppCursorUpdate", CppCursorUpdate},
+                            {"CppOverSqliteCursorUpdate", CppOverSqliteCursorUpdate}});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    if (g_plsql.valid() && g_cpp.valid())
-        std::printf("cursor FOR loop update by ROWID: PL/SQL %.3f s, C++ %.3f s of processor time, ratio %.2f; "
-                    "by wall-clock time ratio %.2f\n",
-                    g_plsql.processor(), g_cpp.processor(),
-                    g_plsql.processor() / g_cpp.processor(), g_plsql.wall() / g_cpp.wall());
+    printRatio("1,000,000-iteration arithmetic loop: PL/SQL against SQLite's engine running it as a recursive query",
+               g_plsqlLoop, g_sqliteLoop, "3.00 or less");
+    printRatio("cursor FOR loop update by ROWID: PL/SQL against the loop in C++ over localdb", g_plsql, g_cpp,
+               "2.00 or less");
+    printRatio("cursor FOR loop update by ROWID: PL/SQL against the loop in C++ over plain SQLite", g_plsql,
+               g_cppSqlite, "5.00 or less");
     return 0;
 }

@@ -1,15 +1,27 @@
-// Comparing a structure file of 2,000 tables with a current one that lacks 50 tables and has
-// about 2% of its columns changed: the comparison and its report, as the compare window does
-// them, against `diff -u` of the same two files.
+// On a schema of 2,000 tables (five columns, primary key PK_..., a unique key and a two-column
+// index each), both in one run, the sides taking turns (QUVO_BENCH_ROUNDS, default 5; the best
+// round of each counts):
+// (a) writing the structure file as the compare window does (the structure package through the
+//     access layer, one GETFROMTABLE call a line, the file), against reading the same rows
+//     straight from localdb, one query per dictionary view (goal: 20x or less);
+// (b) comparing a structure file of those 2,000 tables with a current one that lacks 50 tables
+//     and has about 2% of its columns changed (the comparison and its report, as the compare
+//     window does them) against `diff -u` of the same two files (goal: 5x or less).
 #include "admin/structureCompare.h"
+#include "admin/structureReader.h"
 #include "benchRounds.h"
 #include "common/textFile.h"
+#include "localdb/localdb.h"
+#include "oracle/localdb/localDbDriver.h"
+#include "oracle/oracleSession.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -19,6 +31,9 @@ const int rounds = bench::roundsFromEnvironment(5);
 
 bench::Best compareBest;
 bench::Best diffBest;
+bench::Best packageBest;
+bench::Best straightBest;
+const char *const kPassword = "manager";
 
 // One table as the structure package writes it: five columns, primary and unique key, an index.
 QStringList tableLines(int table, bool changed)
@@ -99,14 +114,117 @@ void BM_DiffU(benchmark::State &state)
     }
 }
 
-void printRatio(const char *what, const bench::Best &side, const bench::Best &baseline, const char *goal)
+// A demo instance LOCAL (its structure package) in a settings folder the program is pointed
+// at, with the 2,000 tables in the schema BENCH.
+struct Schema {
+    QTemporaryDir home;
+    std::shared_ptr<localdb::Instance> instance;
+    bool ready = false;
+
+    Schema()
+    {
+        qputenv("QUVO_SQL_HOME", home.path().toLocal8Bit());
+        qputenv("QUVO_LOCALDB_PASSWORD", kPassword);
+        const QString folder = home.filePath(QStringLiteral("localdb/LOCAL"));
+        QDir().mkpath(folder);
+        QProcess init;
+        init.start(QStringLiteral(QUVO_LOCALDB_BINARY), {QStringLiteral("init"), folder, QStringLiteral("--demo")});
+        if (!init.waitForFinished(600000) || init.exitCode() != 0) {
+            std::fprintf(stderr, "the demo instance was not made: %s\n", init.readAllStandardOutput().constData());
+            return;
+        }
+        instance = localdb::Instance::open(folder.toStdString());
+        auto session = localdb::Session::logon(instance, "SYSTEM", kPassword);
+        session->execute("create user bench identified by bench");
+        session->execute("grant connect, resource to bench");
+        session->logoff();
+        auto owner = localdb::Session::logon(instance, "BENCH", "bench");
+        for (int table = 0; table < kTables; ++table) {
+            const std::string name = "t" + std::to_string(table);
+            owner->execute("create table " + name + " (id number(10) not null, code varchar2(20) not null, "
+                           "name varchar2(100), amount number(12,2), created date, constraint pk_" + name +
+                           " primary key (id), constraint " + name + "_uk unique (code))");
+            owner->execute("create index " + name + "_i on " + name + " (name, created)");
+        }
+        owner->logoff();
+        oracle::registerLocalDbDriver();
+        ready = true;
+    }
+};
+
+Schema &schema()
+{
+    static Schema instance;
+    return instance;
+}
+
+void BM_StructureFileThroughThePackage(benchmark::State &state)
+{
+    oracle::TOracleSession session;
+    session.SetLogonUsername(QStringLiteral("SYSTEM"));
+    session.SetLogonPassword(QString::fromLatin1(kPassword));
+    session.SetLogonDatabase(QStringLiteral("LOCAL"));
+    session.LogOn();
+    const QString file = schema().home.filePath(QStringLiteral("structure.sfg"));
+    for (auto _ : state) {
+        bench::Stopwatch round;
+        quvo::admin::StructureReader reader(session);
+        reader.prepare(QStringLiteral("BENCH"), QString(), QStringLiteral("TABLE"));
+        const QStringList lines = reader.lines();
+        quvo::writeTextFile(file, {lines, quvo::TextEncoding::Windows1250, quvo::LineEnd::CrLf, true});
+        packageBest.keep(round);
+        // A header, five columns, #CON, two keys, #IND, three indexes a table.
+        if (lines.size() < kTables * 13 || lines.count(QStringLiteral("###END##")) != 1) {
+            std::fprintf(stderr, "unexpected structure of %lld lines\n", static_cast<long long>(lines.size()));
+            packageBest.fail();
+        }
+    }
+    session.LogOff();
+}
+
+void BM_DictionaryRowsStraight(benchmark::State &state)
+{
+    const char *const queries[] = {
+        "select object_type, object_name, status from dba_objects where owner = :o and object_type = 'TABLE'",
+        "select table_name, column_name, data_type, data_length, data_precision, data_scale, nullable, column_id "
+        "from dba_tab_columns where owner = :o",
+        "select table_name, constraint_name, constraint_type, status from dba_constraints where owner = :o",
+        "select constraint_name, column_name, position from dba_cons_columns where owner = :o",
+        "select table_name, index_name, uniqueness from dba_indexes where table_owner = :o",
+        "select index_name, column_name, column_position from dba_ind_columns where index_owner = :o"};
+    auto session = localdb::Session::logon(schema().instance, "SYSTEM", kPassword);
+    for (auto _ : state) {
+        bench::Stopwatch round;
+        size_t rows = 0;
+        for (const char *sql : queries) {
+            auto query = session->prepare(sql);
+            query->bind("O", localdb::Value::text("BENCH"));
+            query->execute();
+            std::vector<localdb::Value> row;
+            while (query->fetch(row))
+                ++rows;
+        }
+        straightBest.keep(round);
+        if (rows < size_t(kTables) * 12)
+            straightBest.fail();
+    }
+    session->logoff();
+}
+
+// Processor time only where both sides run in this program (diff is a program of its own).
+void printRatio(const char *what, const bench::Best &side, const bench::Best &baseline, const char *goal,
+                bool bothInThisProgram)
 {
     if (!side.valid() || !baseline.valid()) {
         std::printf("%s: no ratio (a side did not finish)\n", what);
         return;
     }
-    std::printf("%s: %.3f s against %.3f s by wall-clock time, ratio %.2f (goal: %s)\n", what, side.wall(),
+    std::printf("%s: %.3f s against %.3f s by wall-clock time, ratio %.2f (goal: %s)", what, side.wall(),
                 baseline.wall(), side.wall() / baseline.wall(), goal);
+    if (bothInThisProgram)
+        std::printf("; processor time %.3f s / %.3f s, ratio %.2f", side.processor(), baseline.processor(),
+                    side.processor() / baseline.processor());
+    std::printf("\n");
 }
 
 }  // namespace
@@ -115,10 +233,17 @@ int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     files();
-    bench::registerInTurns(rounds, {{"BM_CompareAndReport", BM_CompareAndReport}, {"BM_DiffU", BM_DiffU}});
+    if (!schema().ready)
+        return 1;
+    bench::registerInTurns(rounds, {{"BM_StructureFileThroughThePackage", BM_StructureFileThroughThePackage},
+                                    {"BM_DictionaryRowsStraight", BM_DictionaryRowsStraight},
+                                    {"BM_CompareAndReport", BM_CompareAndReport},
+                                    {"BM_DiffU", BM_DiffU}});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    printRatio("(b) comparison and report of 2,000 tables against diff -u", compareBest, diffBest, "5.00 or less");
+    printRatio("(a) structure file of 2,000 tables through the package against the rows straight from localdb",
+               packageBest, straightBest, "20.00 or less", true);
+    printRatio("(b) comparison and report of 2,000 tables against diff -u", compareBest, diffBest, "5.00 or less", false);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "benchRounds.h"
 #include "benchShared.h"
 #include "common/dialogService.h"
+#include "base/memoryReuse.h"
 #include "localdb/localdb.h"
 #include "oracle/oracleSession.h"
 #include "sqldev/sqlCodeEditor.h"
@@ -180,6 +181,8 @@ void printRatio(const char *what, const bench::Best &side, const bench::Best &ba
 
 int main(int argc, char **argv)
 {
+    // As the program does at its start: the sheet's reads are measured as users meet them.
+    quvo::keepFreedMemoryForReuse();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     quvo::DialogService::install(std::make_unique<bench::SilentDialogs>());

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev libqscintilla2-qt6-dev libgl1-mesa-dev
-  libsqlite3-dev nettle-dev
+  libsqlite3-dev sqlite3 nettle-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
 )

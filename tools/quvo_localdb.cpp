@@ -4,6 +4,7 @@
 //                                                  --demo also the demo installation
 //   quvo_localdb sql DIR USER                      runs statements from standard input
 // Passwords come from QUVO_LOCALDB_PASSWORD; init generates and prints one when it is unset.
+#include "base/memoryReuse.h"
 #include "localdb/engine/password.h"
 #include "localdb/functions/functions.h"
 #include "localdb/localdb.h"
@@ -516,6 +517,7 @@ int usage()
 
 int main(int argc, char **argv)
 {
+    quvo::keepFreedMemoryForReuse();
     std::vector<std::string> args(argv + 1, argv + argc);
     try {
         if (args.size() >= 2 && args[0] == "init") {

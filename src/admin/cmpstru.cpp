@@ -7,7 +7,7 @@
 #include "common/dialogService.h"
 #include "common/sharedOps.h"
 #include "common/textFile.h"
-#include "oracle/oraclePackage.h"
+#include "admin/structureReader.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -251,21 +251,11 @@ QString TfmCmpStru::buildStructure()
 {
     const QString chosen = ui->cbType->currentText();
     const QString type = chosen == QLatin1String("ALL") ? QString() : chosen;
-    oracle::TOraclePackage package;
-    package.SetSession(&m_context.session);
-    package.SetPackageName(QStringLiteral("QUVO_UTIL.PCKSTRUKTURE"));
-    package.CallProcedure(QStringLiteral("GETALLSTRUCTURE"),
-                          {oracle::TPackageArgument::In(ui->edUser->text(), oracle::otString),
-                           oracle::TPackageArgument::In(ui->edName->text(), oracle::otString),
-                           oracle::TPackageArgument::In(type, oracle::otString)});
+    admin::StructureReader reader(m_context.session);
+    reader.prepare(ui->edUser->text(), ui->edName->text(), type);
     ui->laStatus->setText(nizPrep);
     QApplication::processEvents();
-    QStringList lines;
-    for (QString line = package.CallStringFunction(QStringLiteral("GETFROMTABLE"));
-         line != QLatin1String("NULL");
-         line = package.CallStringFunction(QStringLiteral("GETFROMTABLE")))
-        lines.append(line);
-    return lines.join(QLatin1Char('\n'));
+    return reader.lines().join(QLatin1Char('\n'));
 }
 
 void TfmCmpStru::spSaveClick()

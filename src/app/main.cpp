@@ -8,6 +8,7 @@
 #include "common/desktop.h"
 #include "common/dialogService.h"
 #include "common/guardedApplication.h"
+#include "base/memoryReuse.h"
 #include "oracle/localdb/localDbDriver.h"
 #include "oracle/oci/ociDriver.h"
 #include "sqldev/sqlDevWindows.h"
@@ -33,6 +34,7 @@ bool runsWithoutDesktop(int argc)
 
 int main(int argc, char *argv[])
 {
+    quvo::keepFreedMemoryForReuse();
     const bool withoutDesktop = runsWithoutDesktop(argc);
     quvo::GuardedApplication application(argc, argv);
     oracle::registerLocalDbDriver();

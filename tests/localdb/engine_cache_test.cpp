@@ -110,6 +110,26 @@ TEST_F(StatementCacheTest, RecompiledPackageIsRunBySameAndOtherSession)
     owner->execute("CREATE OR REPLACE PACKAGE BODY p AS FUNCTION f RETURN NUMBER IS BEGIN RETURN 3; END; END;");
     EXPECT_EQ(call(*owner), 3);
     EXPECT_EQ(call(*other), 3);
+
+    // The unit a name stands for is kept between calls; taking EXECUTE away ends that.
+    const std::string plainCall = "DECLARE r NUMBER; BEGIN r := ownera.p.f; END;";
+    EXPECT_EQ(errorOf(*other, plainCall), 0);
+    owner->execute("REVOKE EXECUTE ON p FROM otherb");
+    EXPECT_EQ(errorOf(*other, plainCall), 6550);
+    owner->execute("GRANT EXECUTE ON p TO otherb");
+    EXPECT_EQ(errorOf(*other, plainCall), 0);
+}
+
+TEST_F(StatementCacheTest, QueryOfAViewWhoseTableIsDroppedReportsTheView)
+{
+    owner->execute("CREATE VIEW v AS SELECT a FROM t");
+    sys->execute("GRANT SELECT ON ownera.v TO otherb");
+    const std::string query = "SELECT * FROM ownera.v";
+    EXPECT_EQ(rows(*owner, query), "1");
+    EXPECT_EQ(rows(*other, query), "1");
+    owner->execute("DROP TABLE t");
+    EXPECT_EQ(errorOf(*owner, query), 4063);
+    EXPECT_EQ(errorOf(*other, query), 4063);
 }
 
 // Inside a transaction a cursor's statement is kept for the next cursor of the same text: each

@@ -24,6 +24,10 @@ struct Family {
     const char *body;
 };
 
+// The bodies name the namespace of each object they join ("namespace = 1" for tables, views
+// and sequences, "= 4" for indexes): with it a view filtered by owner and name reads one object
+// through the catalog's key (owner, namespace, name) instead of every object of the owner.
+static_assert(catalog::kTableNamespace == 1 && catalog::kIndexNamespace == 4);
 
 const Family kFamilies[] = {
     {"TABLES", "OWNER", false,
@@ -42,7 +46,7 @@ const Family kFamilies[] = {
      "s.avg_row_len, '         1', '         1', '    N', "
      "'ENABLED', s.last_analyzed, 'NO', NULL, 'N', 'N', 'NO', 'DISABLED', 'YES', 'DISABLED', 'DISABLED', "
      "'NO', 'NO', o.obj_id, o.owner_id FROM cat_object o JOIN cat_user u ON u.user_id = o.owner_id "
-     "LEFT JOIN cat_table_stats s ON s.obj_id = o.obj_id WHERE o.type = 'TABLE'"},
+     "LEFT JOIN cat_table_stats s ON s.obj_id = o.obj_id WHERE o.type = 'TABLE' AND o.namespace = 1"},
     {"TAB_COLUMNS", "OWNER", false,
      "OWNER VARCHAR2(128), TABLE_NAME VARCHAR2(128), COLUMN_NAME VARCHAR2(128), "
      "DATA_TYPE VARCHAR2(128), DATA_TYPE_MOD VARCHAR2(3), DATA_TYPE_OWNER VARCHAR2(128), "
@@ -55,7 +59,7 @@ const Family kFamilies[] = {
      "NULL, NULL, CASE WHEN c.char_used IS NOT NULL THEN 'CHAR_CS' END, "
      "CASE WHEN c.char_used IS NOT NULL THEN c.data_length END, NULL, c.char_length, c.char_used, "
      "o.obj_id, o.owner_id FROM cat_column c JOIN cat_object o ON o.obj_id = c.obj_id "
-     "JOIN cat_user u ON u.user_id = o.owner_id WHERE o.type IN ('TABLE', 'VIEW')"},
+     "JOIN cat_user u ON u.user_id = o.owner_id WHERE o.type IN ('TABLE', 'VIEW') AND o.namespace = 1"},
     {"TAB_COMMENTS", "OWNER", false,
      "OWNER VARCHAR2(128), TABLE_NAME VARCHAR2(128), TABLE_TYPE VARCHAR2(11), COMMENTS VARCHAR2(4000)",
      "SELECT u.name, o.name, o.type, m.comments, o.obj_id, o.owner_id FROM cat_object o "
@@ -78,8 +82,9 @@ const Family kFamilies[] = {
      "SELECT u.name, k.name, k.type, o.name, k.search_condition, ru.name, r.name, "
      "k.delete_rule, k.status, 'NOT DEFERRABLE', 'IMMEDIATE', k.validated, k.generated, NULL, "
      "NULL, k.last_change, iu.name, io.name, NULL, NULL, o.obj_id, k.owner_id "
-     "FROM cat_constraint k JOIN cat_user u ON u.user_id = k.owner_id "
-     "JOIN cat_object o ON o.obj_id = k.obj_id LEFT JOIN cat_constraint r ON r.con_id = k.r_con_id "
+     "FROM cat_constraint k JOIN cat_object o ON o.obj_id = k.obj_id AND o.owner_id = k.owner_id "
+     "AND o.namespace = 1 JOIN cat_user u ON u.user_id = o.owner_id "
+     "LEFT JOIN cat_constraint r ON r.con_id = k.r_con_id "
      "LEFT JOIN cat_user ru ON ru.user_id = r.owner_id LEFT JOIN cat_object io ON io.obj_id = k.index_id "
      "LEFT JOIN cat_user iu ON iu.user_id = io.owner_id"},
     {"CONS_COLUMNS", "OWNER", true,
@@ -97,8 +102,8 @@ const Family kFamilies[] = {
      "PARTITIONED VARCHAR2(3), TEMPORARY VARCHAR2(1), GENERATED VARCHAR2(1)",
      "SELECT u.name, o.name, 'NORMAL', tu.name, t.name, 'TABLE', i.uniqueness, 'DISABLED', "
      "'USERS', 'VALID', 'YES', NULL, NULL, 'NO', 'N', o.generated, o.obj_id, o.owner_id "
-     "FROM cat_index i JOIN cat_object o ON o.obj_id = i.obj_id "
-     "JOIN cat_user u ON u.user_id = o.owner_id JOIN cat_object t ON t.obj_id = i.table_id "
+     "FROM cat_index i JOIN cat_object o ON o.obj_id = i.obj_id AND o.namespace = 4 "
+     "JOIN cat_user u ON u.user_id = o.owner_id JOIN cat_object t ON t.obj_id = i.table_id AND t.namespace = 1 "
      "JOIN cat_user tu ON tu.user_id = t.owner_id"},
     {"IND_COLUMNS", "INDEX_OWNER", false,
      "INDEX_OWNER VARCHAR2(128), INDEX_NAME VARCHAR2(128), TABLE_OWNER VARCHAR2(128), "
@@ -107,14 +112,14 @@ const Family kFamilies[] = {
      "SELECT u.name, o.name, tu.name, t.name, ic.column_name, ic.position, "
      "coalesce(c.data_length, 0), coalesce(c.char_length, 0), ic.descend, o.obj_id, o.owner_id "
      "FROM cat_ind_column ic JOIN cat_index i ON i.obj_id = ic.obj_id "
-     "JOIN cat_object o ON o.obj_id = i.obj_id JOIN cat_user u ON u.user_id = o.owner_id "
-     "JOIN cat_object t ON t.obj_id = i.table_id JOIN cat_user tu ON tu.user_id = t.owner_id "
+     "JOIN cat_object o ON o.obj_id = i.obj_id AND o.namespace = 4 JOIN cat_user u ON u.user_id = o.owner_id "
+     "JOIN cat_object t ON t.obj_id = i.table_id AND t.namespace = 1 JOIN cat_user tu ON tu.user_id = t.owner_id "
      "LEFT JOIN cat_column c ON c.obj_id = t.obj_id AND c.name = ic.column_name"},
     {"VIEWS", "OWNER", false,
      "OWNER VARCHAR2(128), VIEW_NAME VARCHAR2(128), TEXT_LENGTH NUMBER, TEXT LONG, "
      "TEXT_VC VARCHAR2(4000), READ_ONLY VARCHAR2(1)",
      "SELECT u.name, o.name, length(v.text), v.text, substr(v.text, 1, 4000), 'N', o.obj_id, "
-     "o.owner_id FROM cat_view v JOIN cat_object o ON o.obj_id = v.obj_id "
+     "o.owner_id FROM cat_view v JOIN cat_object o ON o.obj_id = v.obj_id AND o.namespace = 1 "
      "JOIN cat_user u ON u.user_id = o.owner_id"},
     {"SEQUENCES", "SEQUENCE_OWNER", false,
      "SEQUENCE_OWNER VARCHAR2(128), SEQUENCE_NAME VARCHAR2(128), MIN_VALUE NUMBER, "
@@ -122,7 +127,7 @@ const Family kFamilies[] = {
      "CACHE_SIZE NUMBER, LAST_NUMBER NUMBER",
      "SELECT u.name, o.name, s.min_value, s.max_value, s.increment_by, s.cycle_flag, "
      "s.order_flag, s.cache_size, s.last_number, o.obj_id, o.owner_id FROM cat_sequence s "
-     "JOIN cat_object o ON o.obj_id = s.obj_id JOIN cat_user u ON u.user_id = o.owner_id"},
+     "JOIN cat_object o ON o.obj_id = s.obj_id AND o.namespace = 1 JOIN cat_user u ON u.user_id = o.owner_id"},
     {"SYNONYMS", "OWNER", false,
      "OWNER VARCHAR2(128), SYNONYM_NAME VARCHAR2(128), TABLE_OWNER VARCHAR2(128), "
      "TABLE_NAME VARCHAR2(128), DB_LINK VARCHAR2(128)",
@@ -592,10 +597,20 @@ private:
 };
 
 // Bumped whenever a dictionary view is added or changes its shape.
-constexpr int kDictionaryVersion = 9;
+constexpr int kDictionaryVersion = 10;
 
 void createViews(sqlite3 *db, int64_t now)
 {
+    // The keys the views need to find a table's indexes and constraints (instances made
+    // before them gain them here).
+    sqlite::exec(db, "CREATE INDEX IF NOT EXISTS cat_index_table ON cat_index(table_id);"
+                     "CREATE INDEX IF NOT EXISTS cat_constraint_object_owner ON cat_constraint(obj_id, owner_id)");
+    // Without statistics SQLite takes "the constraints of one owner" for a handful of rows and,
+    // to spare a sort by name, walks all of them to find one table's. This row (ANALYZE of the
+    // smallest catalog table makes the statistics table) tells it an owner has many.
+    sqlite::exec(db, "ANALYZE cat_param; DELETE FROM sqlite_stat1 WHERE tbl = 'cat_constraint';"
+                     "INSERT INTO sqlite_stat1 VALUES('cat_constraint', 'sqlite_autoindex_cat_constraint_1', "
+                     "'100000 1000 1')");
     createServerTables(db);
     DictionaryBuilder builder(db, now);
     builder.planTable();

@@ -61,6 +61,7 @@ SessionImpl::~SessionImpl()
     cache.clear();
     for (const auto &[sql, statement] : idleDml)
         sqlite3_finalize(statement);
+    dropIdleQueries(nullptr);
     if (db) {
         runControl(Control::Rollback);
         forgetControlStatements();
@@ -377,10 +378,12 @@ void SessionImpl::releaseReader(sqlite3 *reader)
 {
     std::lock_guard lock(readersMutex);
     busyReaders.erase(reader);
-    if (idleReaders.size() < 4)
+    if (idleReaders.size() < 4) {
         idleReaders.push_back(reader);
-    else
+    } else {
+        dropIdleQueries(reader);
         sqlite::close(reader);
+    }
 }
 
 std::string SessionImpl::glueFunction(const FunctionDef &function, const std::vector<OraType> &argumentTypes,
@@ -546,6 +549,44 @@ void SessionImpl::keepIdleDml(const std::string &sqliteSql, sqlite3_stmt *statem
     sqlite3_clear_bindings(statement);
     if (idleDml.size() >= kMostKept || !idleDml.emplace(sqliteSql, statement).second)
         sqlite3_finalize(statement);
+}
+
+sqlite3_stmt *SessionImpl::takeIdleQuery(sqlite3 *connection, const std::string &sqliteSql)
+{
+    auto found = idleQueries.find({connection, sqliteSql});
+    if (found == idleQueries.end())
+        return nullptr;
+    sqlite3_stmt *statement = found->second.statement;
+    const bool current = found->second.generation == inst.ddlGeneration();
+    idleQueries.erase(found);
+    if (current)
+        return statement;
+    // Objects it reads may be gone: a new prepare reports that as the statement's error.
+    sqlite3_finalize(statement);
+    return nullptr;
+}
+
+void SessionImpl::keepIdleQuery(sqlite3 *connection, const std::string &sqliteSql, sqlite3_stmt *statement,
+                                uint64_t generation)
+{
+    constexpr size_t kMostKept = 64;
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    if (idleQueries.size() >= kMostKept ||
+        !idleQueries.try_emplace({connection, sqliteSql}, IdleQuery{statement, generation}).second)
+        sqlite3_finalize(statement);
+}
+
+void SessionImpl::dropIdleQueries(sqlite3 *connection)
+{
+    for (auto it = idleQueries.begin(); it != idleQueries.end();) {
+        if (connection && it->first.first != connection) {
+            ++it;
+            continue;
+        }
+        sqlite3_finalize(it->second.statement);
+        it = idleQueries.erase(it);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -93,6 +93,10 @@ struct FunctionGlue {
     OraType resultType = OraType::Varchar2;
     class SessionImpl *session = nullptr;
     std::string sqliteName;
+    // The arguments of the call under way, kept between calls so that a function called for
+    // every row allocates nothing; a nested call of the same function uses its own.
+    std::vector<Value> arguments;
+    bool inCall = false;
 };
 
 class SessionImpl : public std::enable_shared_from_this<SessionImpl> {
@@ -164,6 +168,20 @@ public:
     sqlite3_stmt *takeIdleDml(const std::string &sqliteSql);
     void keepIdleDml(const std::string &sqliteSql, sqlite3_stmt *statement);
     std::unordered_map<std::string, sqlite3_stmt *> idleDml;
+    // Prepared SQLite queries whose cursors closed, by connection and SQLite text, until the
+    // next DDL: a loop that opens the same cursor again (a PL/SQL cursor FOR loop, a
+    // dictionary lookup per object) skips SQLite's prepare.
+    sqlite3_stmt *takeIdleQuery(sqlite3 *connection, const std::string &sqliteSql);
+    // `generation`: the DDL generation its cursor opened in.
+    void keepIdleQuery(sqlite3 *connection, const std::string &sqliteSql, sqlite3_stmt *statement,
+                       uint64_t generation);
+    // Before `connection` closes (nullptr: every connection's).
+    void dropIdleQueries(sqlite3 *connection);
+    struct IdleQuery {
+        sqlite3_stmt *statement = nullptr;
+        uint64_t generation = 0;
+    };
+    std::map<std::pair<sqlite3 *, std::string>, IdleQuery> idleQueries;
     std::vector<std::unique_ptr<FunctionGlue>> glue;
     std::map<std::string, FunctionGlue *> glueBySignature;
     // The SQLite name of a function taking `argumentTypes`, registered on every connection.

@@ -288,9 +288,12 @@ void rownumFunction(sqlite3_context *context, int, sqlite3_value **)
 void glueFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
 {
     auto *glue = static_cast<FunctionGlue *>(sqlite3_user_data(context));
+    std::vector<Value> nested;
+    std::vector<Value> &arguments = glue->inCall ? nested : glue->arguments;
+    const bool outermost = !glue->inCall;
+    glue->inCall = true;
     guarded(context, [&] {
-        std::vector<Value> arguments;
-        arguments.reserve(static_cast<size_t>(argc));
+        arguments.clear();
         for (int i = 0; i < argc; ++i)
             arguments.push_back(argumentValue(argv[i], glue->argumentTypes[static_cast<size_t>(i)]));
         Value result = glue->function->evaluate(arguments, glue->session->context);
@@ -299,6 +302,8 @@ void glueFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
             result = convert(result, glue->resultType, glue->session->context);
         resultValue(context, result);
     });
+    if (outermost)
+        glue->inCall = false;
 }
 
 // ldb_plsql(name, types, arguments...): a stored PL/SQL function called from SQL. `name` is

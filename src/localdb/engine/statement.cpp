@@ -31,6 +31,15 @@ void refuseBeyondSqliteLimits(const std::string &message)
         raise(907);
 }
 
+// The binder checked every name of the statement itself, so a missing table or column is one
+// that a view used and that is gone since: ORA-04063. SQLite may tell only when the statement
+// steps, on a connection that had not yet seen the DROP.
+void raiseIfAViewLostItsTable(const std::string &message)
+{
+    if (message.rfind("no such table", 0) == 0 || message.rfind("no such column", 0) == 0)
+        raise(4063, {"view"});
+}
+
 // Prepares `sql` on `connection`; a function glue that this session has not met yet (one
 // used inside a view or a trigger) is registered and the prepare retried.
 sqlite3_stmt *prepareOn(SessionImpl &session, sqlite3 *connection, const std::string &sql)
@@ -46,10 +55,7 @@ sqlite3_stmt *prepareOn(SessionImpl &session, sqlite3 *connection, const std::st
             registerGlueFromSql(session, message.substr(std::strlen(prefix)) + "(");
             continue;
         }
-        // The binder checked every name of the statement itself, so a missing table or column
-        // is one that a view used and that is gone since.
-        if (message.rfind("no such table", 0) == 0 || message.rfind("no such column", 0) == 0)
-            raise(4063, {"view"});
+        raiseIfAViewLostItsTable(message);
         refuseBeyondSqliteLimits(message);
         sqlite::fail(connection, rc);
     }
@@ -64,10 +70,10 @@ public:
     }
     ~SqliteCursor() override { close(); }
 
-    // `sqliteSql`: the statement's text, under which a statement of the session's own
-    // connection is kept for the next cursor of the same text.
-    void open(sqlite3 *connection, bool reader, sqlite3_stmt *statement, bool materialize, std::string sqliteSql)
+    void open(sqlite3 *connection, bool reader, sqlite3_stmt *statement, const std::string &sqliteSql, bool materialize)
     {
+        m_sqliteSql = sqliteSql;
+        m_generation = m_session->inst.ddlGeneration();
         m_connection = connection;
         m_reader = reader;
         m_statement = statement;
@@ -143,8 +149,10 @@ private:
         int rc = sqlite3_step(m_statement);
         if (rc == SQLITE_DONE)
             return false;
-        if (rc != SQLITE_ROW)
+        if (rc != SQLITE_ROW) {
+            raiseIfAViewLostItsTable(sqlite3_errmsg(m_connection));
             sqlite::fail(m_connection, rc);
+        }
         row.resize(m_columns.size());
         for (size_t i = 0; i < m_columns.size(); ++i)
             row[i] = readColumn(static_cast<int>(i), m_columns[i].type);
@@ -178,12 +186,7 @@ private:
             m_fetched = 0;
         }
         if (m_statement) {
-            // A cursor opened once per row of another (a PL/SQL loop) would otherwise pay
-            // SQLite's parser every time.
-            if (m_reader)
-                sqlite3_finalize(m_statement);
-            else
-                m_session->keepIdleDml(m_sql, m_statement);
+            m_session->keepIdleQuery(m_connection, m_sqliteSql, m_statement, m_generation);
             m_statement = nullptr;
         }
         if (m_reader && m_connection) {
@@ -197,7 +200,8 @@ private:
     sqlite3 *m_connection = nullptr;
     bool m_reader = false;
     sqlite3_stmt *m_statement = nullptr;
-    std::string m_sql;
+    std::string m_sqliteSql;  // the key it is kept under for the next cursor of the same query
+    uint64_t m_generation = 0;  // of the catalog it was prepared against
     std::atomic<bool> m_open{false};  // isOpen() asks without the lock
     bool m_materialized = false;
     std::vector<std::vector<Value>> m_rows;
@@ -251,7 +255,7 @@ std::shared_ptr<Cursor> openCursor(SessionImpl &session, const Translation &tran
     sqlite3 *connection = materialize ? session.db : session.acquireReader();
     sqlite3_stmt *statement = nullptr;
     try {
-        statement = materialize ? session.takeIdleDml(translation.sqliteSql) : nullptr;
+        statement = session.takeIdleQuery(connection, translation.sqliteSql);
         if (!statement)
             statement = prepareOn(session, connection, translation.sqliteSql);
         bind(statement);
@@ -262,7 +266,7 @@ std::shared_ptr<Cursor> openCursor(SessionImpl &session, const Translation &tran
         throw;
     }
     auto cursor = std::make_shared<SqliteCursor>(session.shared_from_this(), translation.columns);
-    cursor->open(connection, !materialize, statement, materialize, translation.sqliteSql);
+    cursor->open(connection, !materialize, statement, translation.sqliteSql, materialize);
     return cursor;
 }
 

@@ -33,26 +33,46 @@ std::vector<std::string> characters(const std::string &text)
     return result;
 }
 
-int64_t characterCount(const std::string &text) { return characterStarts(text).size() - 1; }
+bool isContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+int64_t characterCount(const std::string &text)
+{
+    return static_cast<int64_t>(std::count_if(text.begin(), text.end(), [](char byte) { return !isContinuationByte(byte); }));
+}
+
+// The byte offset `characters` characters after byte offset `from` (at most the end).
+size_t advanceCharacters(const std::string &text, size_t from, int64_t characters)
+{
+    size_t at = from;
+    for (; characters > 0 && at < text.size(); --characters) {
+        ++at;
+        while (at < text.size() && isContinuationByte(text[at]))
+            ++at;
+    }
+    return at;
+}
 
 Value textResult(std::string text, OraType type = OraType::Varchar2)
 {
     return Value::text(std::move(text), type);
 }
 
+// A character function's result type follows its first argument's.
+OraType characterResultOf(OraType first)
+{
+    return first == OraType::Clob || first == OraType::NVarchar2 ? first : OraType::Varchar2;
+}
+
 OraType characterResult(const std::vector<OraType> &types)
 {
-    return !types.empty() && (types[0] == OraType::Clob || types[0] == OraType::NVarchar2)
-               ? types[0]
-               : OraType::Varchar2;
+    return types.empty() ? OraType::Varchar2 : characterResultOf(types[0]);
 }
 
 // SUBSTR: position 0 counts as 1, a negative one counts from the end.
 Value substr(const std::vector<Value> &a, const FunctionContext &c)
 {
     std::string text = textArgument(a[0], c);
-    std::vector<size_t> starts = characterStarts(text);
-    int64_t length = static_cast<int64_t>(starts.size()) - 1;
+    const int64_t length = characterCount(text);
     int64_t position = integerArgument(a[1], c);
     if (position == 0)
         position = 1;
@@ -67,9 +87,9 @@ Value substr(const std::vector<Value> &a, const FunctionContext &c)
             return Value::null();
         count = std::min(count, wanted);
     }
-    size_t from = starts[position - 1];
-    size_t to = starts[position - 1 + count];
-    return textResult(text.substr(from, to - from), characterResult(typesOf(a)));
+    const size_t from = advanceCharacters(text, 0, position - 1);
+    const size_t to = advanceCharacters(text, from, count);
+    return textResult(text.substr(from, to - from), characterResultOf(a[0].type()));
 }
 
 // INSTR: a negative position searches backwards from that many characters before the end.
@@ -266,13 +286,13 @@ void addStringFunctions(std::vector<FunctionDef> &f)
         f.push_back(nullPropagating(name, 1, name[0] == 'N' ? 2 : 1, characterResult,
                                     [](const std::vector<Value> &a, const FunctionContext &c) {
                                         return textResult(mapAscii(textArgument(a[0], c), std::toupper),
-                                                          characterResult({a[0].type()}));
+                                                          characterResultOf(a[0].type()));
                                     }));
     for (const char *name : {"LOWER", "NLS_LOWER"})
         f.push_back(nullPropagating(name, 1, name[0] == 'N' ? 2 : 1, characterResult,
                                     [](const std::vector<Value> &a, const FunctionContext &c) {
                                         return textResult(mapAscii(textArgument(a[0], c), std::tolower),
-                                                          characterResult({a[0].type()}));
+                                                          characterResultOf(a[0].type()));
                                     }));
     for (const char *name : {"INITCAP", "NLS_INITCAP"})
         f.push_back(nullPropagating(name, 1, name[0] == 'N' ? 2 : 1, characterResult,

@@ -86,15 +86,16 @@ JobQueue::~JobQueue()
 
 void JobQueue::start()
 {
-    // Before the first logon returns, so that what it reads no longer shows the old runs.
+    // Before the first logon returns, so that what it reads no longer shows the old runs. The
+    // connection then goes to the coordinator: opening one reads the whole catalog's schema.
+    sqlite3 *db = nullptr;
     try {
-        sqlite3 *db = m_impl.openConnection();
+        db = m_impl.openConnection();
         sqlite3_busy_timeout(db, 1000);
         resetRunsLeftOpen(db);
-        sqlite::close(db);
     } catch (const std::exception &) {
     }
-    m_coordinator = std::thread([self = shared_from_this()] { runGuarded([&] { self->coordinate(); }); });
+    m_coordinator = std::thread([self = shared_from_this(), db] { runGuarded([&] { self->coordinate(db); }); });
 }
 
 void JobQueue::wake()
@@ -227,12 +228,13 @@ void JobQueue::resetRunsLeftOpen(sqlite3 *db)
     }
 }
 
-void JobQueue::coordinate()
+void JobQueue::coordinate(sqlite3 *db)
 {
-    sqlite3 *db = nullptr;
     try {
-        db = m_impl.openConnection();
-        sqlite3_busy_timeout(db, 1000);
+        if (!db) {
+            db = m_impl.openConnection();
+            sqlite3_busy_timeout(db, 1000);
+        }
     } catch (const std::exception &) {
         return;  // the instance closed meanwhile
     }

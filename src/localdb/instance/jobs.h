@@ -61,7 +61,7 @@ public:
 
 private:
     void resetRunsLeftOpen(sqlite3 *db);
-    void coordinate();
+    void coordinate(sqlite3 *db);  // takes over `db`
     int allowedProcesses(sqlite3 *db);
     void startDue(sqlite3 *db, int64_t now, int free);
     void launch(RunningJob job, const std::string &owner);

@@ -40,8 +40,32 @@ struct CachedTriggers {
     std::vector<TriggerRef> triggers;
 };
 
+// Catalog answers a call asks again and again (the unit a name stands for, its body, the user
+// a definer-rights unit runs as), until the next DDL: GRANT, REVOKE, CREATE, DROP, ALTER and
+// the invalidation of dependants all change the instance's DDL generation. Only valid units are
+// kept, so that one to recompile is looked at again.
+struct CatalogAnswers {
+    uint64_t generation = 0;
+    // (user, current schema, schema as named, name) -> the unit the user may execute.
+    std::map<std::tuple<int64_t, int64_t, std::string, std::string>, catalog::ObjectRef> units;
+    std::map<std::pair<int64_t, std::string>, catalog::ObjectRef> bodies;  // (owner id, name)
+    std::map<std::string, catalog::UserRef> users;
+
+    // Forgets everything when the catalog changed since the answers were given.
+    void follow(uint64_t current)
+    {
+        if (generation == current)
+            return;
+        units.clear();
+        bodies.clear();
+        users.clear();
+        generation = current;
+    }
+};
+
 // What PL/SQL keeps per session.
 struct SessionRuntime {
+    CatalogAnswers answers;
     SessionState state;
     std::map<std::string, std::unique_ptr<Statement>> statements;
     std::map<std::string, std::unique_ptr<Statement>> internalStatements;
@@ -147,7 +171,7 @@ public:
     {
         if (owner == m_session.schemaName && owner == m_session.userName)
             return nullptr;
-        const auto user = catalog::findUser(m_session.db, owner);
+        const auto user = findUser(owner);
         if (!user)
             return nullptr;
         return m_session.actAs(*user);
@@ -160,10 +184,22 @@ public:
     // synonyms) that the session may execute.
     std::optional<catalog::ObjectRef> locate(const std::string &schema, const std::string &name)
     {
+        CatalogAnswers &answers = currentAnswers();
+        const auto key = std::make_tuple(m_session.userId, m_session.schemaId, schema, name);
+        if (auto known = answers.units.find(key); known != answers.units.end())
+            return known->second;
+        std::optional<catalog::ObjectRef> object = locateInCatalog(schema, name);
+        if (object && object->status == "VALID")
+            answers.units.emplace(key, *object);
+        return object;
+    }
+
+    std::optional<catalog::ObjectRef> locateInCatalog(const std::string &schema, const std::string &name)
+    {
         sqlite3 *db = m_session.db;
         std::optional<catalog::ObjectRef> object;
         if (!schema.empty()) {
-            const auto user = catalog::findUser(db, schema);
+            const auto user = findUser(schema);
             if (!user)
                 return std::nullopt;
             object = catalog::findObject(db, user->id, name);
@@ -197,7 +233,7 @@ public:
         sqlite3 *db = m_session.db;
         std::optional<catalog::ObjectRef> body;
         if (object.type == "PACKAGE")
-            body = catalog::findObject(db, object.ownerId, object.name, catalog::kBodyNamespace);
+            body = findBody(object);
         const catalog::ObjectRef *bodyPart = body ? &*body : nullptr;
         for (const catalog::ObjectRef *part : {&object, bodyPart}) {
             if (!part || part->status == "VALID" || m_runtime.compiling.count(part->id))
@@ -229,6 +265,35 @@ public:
     }
 
 private:
+    CatalogAnswers &currentAnswers()
+    {
+        m_runtime.answers.follow(m_session.inst.ddlGeneration());
+        return m_runtime.answers;
+    }
+
+    std::optional<catalog::UserRef> findUser(const std::string &name)
+    {
+        CatalogAnswers &answers = currentAnswers();
+        if (auto known = answers.users.find(name); known != answers.users.end())
+            return known->second;
+        auto user = catalog::findUser(m_session.db, name);
+        if (user)
+            answers.users.emplace(name, *user);
+        return user;
+    }
+
+    std::optional<catalog::ObjectRef> findBody(const catalog::ObjectRef &package)
+    {
+        CatalogAnswers &answers = currentAnswers();
+        const auto key = std::make_pair(package.ownerId, package.name);
+        if (auto known = answers.bodies.find(key); known != answers.bodies.end())
+            return known->second;
+        auto body = catalog::findObject(m_session.db, package.ownerId, package.name, catalog::kBodyNamespace);
+        if (body && body->status == "VALID")
+            answers.bodies.emplace(key, *body);
+        return body;
+    }
+
     Statement &cached(std::map<std::string, std::unique_ptr<Statement>> &cache, const std::string &sql, bool internal)
     {
         // Names resolve against the current schema (definer rights switch it), so it is part of the key.

@@ -264,6 +264,16 @@ StoredValue argumentStored(sqlite3_value *argument)
 
 Value argumentValue(sqlite3_value *argument, OraType declared)
 {
+    // The common cases go straight to the value: a function called for every row of a scan
+    // would otherwise copy each text twice.
+    const int stored = sqlite3_value_type(argument);
+    const TypeFamily family = familyOf(declared);
+    if (stored == SQLITE_TEXT && family == TypeFamily::Character) {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argument));
+        return Value::text(std::string(text, static_cast<size_t>(sqlite3_value_bytes(argument))), declared);
+    }
+    if (stored == SQLITE_INTEGER && family == TypeFamily::Number)
+        return Value::integer(sqlite3_value_int64(argument));
     return fromStored(argumentStored(argument), declared);
 }
 
@@ -286,6 +296,19 @@ void resultStored(sqlite3_context *context, const StoredValue &stored)
 
 void resultValue(sqlite3_context *context, const Value &value)
 {
+    // As toStored would store them, without the copy in between.
+    if (!value.isNull() && familyOf(value.type()) == TypeFamily::Character) {
+        const std::string &text = value.asText();
+        if (text.empty())
+            sqlite3_result_null(context);
+        else
+            sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    if (!value.isNull() && value.type() == OraType::Number && value.asNumber().isInteger) {
+        sqlite3_result_int64(context, value.asNumber().integer);
+        return;
+    }
     resultStored(context, toStored(value));
 }
 
