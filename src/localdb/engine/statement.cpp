@@ -77,7 +77,6 @@ public:
         m_connection = connection;
         m_reader = reader;
         m_statement = statement;
-        m_sql = std::move(sqliteSql);
         m_open = true;
         try {
             if (materialize) {
