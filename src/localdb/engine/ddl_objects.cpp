@@ -1,6 +1,9 @@
 #include "localdb/catalog/catalog_schema.h"
 #include "localdb/engine/ddl_internal.h"
 #include "localdb/engine/sqlite_util.h"
+#include "localdb/plsql/catalog_store.h"
+#include "localdb/sql/parser.h"
+#include "localdb/stack_guard.h"
 #include "localdb/types/text.h"
 
 #include <algorithm>
@@ -111,18 +114,23 @@ void DdlExecutor::createView(const CreateViewStatement &create)
     auto existing = catalog::findObject(db, owningId, create.view.name.name);
     if (existing && (!create.orReplace || existing->type != "VIEW"))
         raiseAt(955, create.view.name.span);
-    TranslatedQuery query = binder.query(*create.query, nullptr);
-    if (!translation.slots.empty())
-        raise(1027);
+    defineView(create, owner, owningId, existing, {});
+}
+
+// The view's columns: the names of its column list, else `keptNames` (a recompile keeps the
+// names the view had while their number still fits), else the query's.
+std::vector<catalog::ColumnDef> DdlExecutor::viewColumns(const CreateViewStatement &create, const TranslatedQuery &query,
+                                                         const std::vector<std::string> &keptNames)
+{
     if (!create.columns.empty() && create.columns.size() != query.columns.size())
         raiseAt(1730, create.view.span);
+    const bool keep = create.columns.empty() && keptNames.size() == query.columns.size();
     std::vector<catalog::ColumnDef> columns;
     std::set<std::string> names;
-    std::string list;
     for (size_t i = 0; i < query.columns.size(); ++i) {
         const ColumnInfo &info = query.columns[i];
         catalog::ColumnDef column;
-        column.name = create.columns.empty() ? info.name : create.columns[i].name;
+        column.name = !create.columns.empty() ? create.columns[i].name : keep ? keptNames[i] : info.name;
         if (!names.insert(column.name).second)
             raiseAt(957, create.view.span);
         column.type = info.type;
@@ -150,12 +158,34 @@ void DdlExecutor::createView(const CreateViewStatement &create)
         default: column.dataType = "VARCHAR2"; column.charLength = column.length; column.charUsed = "B"; break;
         }
         columns.push_back(column);
-        list += (i ? ", " : "") + sqlite::quote(column.name);
+    }
+    return columns;
+}
+
+// Makes the view's catalog rows and its SQLite view from the translated query. A FORCE view
+// whose query does not translate (a table missing, a column gone) is stored all the same:
+// INVALID, without columns or SQLite view, its error in ALL_ERRORS, as Oracle keeps it.
+void DdlExecutor::defineView(const CreateViewStatement &create, const std::string &owner, int64_t owningId,
+                             const std::optional<catalog::ObjectRef> &existing, const std::vector<std::string> &keptNames)
+{
+    std::optional<TranslatedQuery> query;
+    std::vector<catalog::ColumnDef> columns;
+    std::optional<Error> failure;
+    try {
+        query = binder.query(*create.query, nullptr);
+        if (!translation.slots.empty())
+            raise(1027);
+        columns = viewColumns(create, *query, keptNames);
+    } catch (const Error &error) {
+        if (!create.force || isDepthLimit(error))
+            throw;
+        failure = error;
+        query.reset();
     }
     std::string sqliteName = stored(owner, create.view.name.name);
     int64_t id;
     if (existing) {
-        exec("DROP VIEW " + sqliteName);
+        exec("DROP VIEW IF EXISTS " + sqliteName);
         id = existing->id;
         exec("DELETE FROM cat_column WHERE obj_id = " + std::to_string(id));
         exec("DELETE FROM cat_view WHERE obj_id = " + std::to_string(id));
@@ -163,14 +193,70 @@ void DdlExecutor::createView(const CreateViewStatement &create)
     } else {
         id = catalog::insertObject(db, owningId, create.view.name.name, "VIEW", now);
     }
-    // The SQLite view selects the translated query's own column names under Oracle's.
-    std::string select;
-    for (size_t i = 0; i < query.sqliteNames.size(); ++i)
-        select += (i ? ", " : "") + sqlite::quote(query.sqliteNames[i]);
-    exec("CREATE VIEW " + sqliteName + "(" + list + ") AS SELECT " + select + " FROM (" + query.sql + ")");
-    catalog::insertColumns(db, id, columns);
+    std::vector<plsql::CompileError> errors;
+    if (query) {
+        // The SQLite view selects the translated query's own column names under Oracle's.
+        std::string select, list;
+        for (size_t i = 0; i < query->sqliteNames.size(); ++i) {
+            select += (i ? ", " : "") + sqlite::quote(query->sqliteNames[i]);
+            list += (i ? ", " : "") + sqlite::quote(columns[i].name);
+        }
+        exec("CREATE VIEW " + sqliteName + "(" + list + ") AS SELECT " + select + " FROM (" + query->sql + ")");
+        catalog::insertColumns(db, id, columns);
+    } else {
+        plsql::CompileError error;
+        error.text = failure->what();
+        error.messageNumber = failure->code();
+        errors.push_back(error);
+        compiledWithErrors = true;
+    }
+    plsql::saveErrors(db, id, errors);
+    sqlite::Statement status(db, "UPDATE cat_object SET status = ? WHERE obj_id = ?");
+    status.bind(1, query ? "VALID" : "INVALID").bind(2, id).run();
     sqlite::Statement text(db, "INSERT INTO cat_view VALUES(?, ?)");
     text.bind(1, id).bind(2, std::string(statement.textOf(create.query->span))).run();
+}
+
+bool recompileView(SessionImpl &session, const catalog::ObjectRef &view)
+{
+    sqlite::Statement stored(session.db, "SELECT text FROM cat_view WHERE obj_id = ?");
+    stored.bind(1, view.id);
+    if (!stored.step())
+        raise(4043, {view.name});
+    const std::string query = stored.text(0);
+    std::vector<std::string> keptNames;
+    for (const catalog::ColumnDef &column : catalog::columns(session.db, view.id))
+        keptNames.push_back(column.name);
+    const sql::StatementPtr parsed = sql::parseStatement("CREATE OR REPLACE FORCE VIEW " + sqlite::quote(view.owner) + "." +
+                                                         sqlite::quote(view.name) + " AS " + query);
+    const auto owner = catalog::findUser(session.db, view.owner);
+    const auto asOwner = session.actAs(*owner);  // names in the query are the owner's
+    DdlExecutor executor(session, *parsed);
+    executor.defineView(parsed->as<CreateViewStatement>(), view.owner, view.ownerId, view, keptNames);
+    plsql::saveQueryDependencies(session.db, view.id, view.ownerId, *parsed->as<CreateViewStatement>().query);
+    return !executor.compiledWithErrors;
+}
+
+// The views over `table` (directly or through other views) lose their SQLite views while
+// `change` runs: SQLite refuses to drop a column a view reads. Afterwards each is made again
+// from its text, and one that reads what is gone stays INVALID (Oracle invalidates them all;
+// the next use or compile decides).
+void DdlExecutor::recompileViewsOver(const catalog::ObjectRef &table, const std::function<void()> &change)
+{
+    std::vector<catalog::ObjectRef> views;
+    sqlite::Statement over(db, "WITH RECURSIVE dependant(id, depth) AS (SELECT ?, 0 UNION SELECT d.obj_id, "
+                               "dependant.depth + 1 FROM cat_dependency d JOIN dependant ON d.ref_obj_id = dependant.id "
+                               "WHERE dependant.depth < 100) SELECT o.obj_id FROM dependant JOIN cat_object o ON "
+                               "o.obj_id = dependant.id WHERE o.type = 'VIEW' GROUP BY o.obj_id ORDER BY max(depth)");
+    over.bind(1, table.id);
+    while (over.step())
+        if (auto view = catalog::findObject(db, over.integer(0)))
+            views.push_back(*view);
+    for (auto view = views.rbegin(); view != views.rend(); ++view)
+        exec("DROP VIEW IF EXISTS " + stored(view->owner, view->name));
+    change();
+    for (const catalog::ObjectRef &view : views)
+        recompileView(session, view);
 }
 
 void DdlExecutor::dropView(const DropObjectStatement &drop)
