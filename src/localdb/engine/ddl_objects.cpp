@@ -4,6 +4,7 @@
 #include "localdb/plsql/catalog_store.h"
 #include "localdb/sql/parser.h"
 #include "localdb/stack_guard.h"
+#include "localdb/types/number.h"
 #include "localdb/types/text.h"
 
 #include <algorithm>
@@ -269,9 +270,27 @@ void DdlExecutor::dropView(const DropObjectStatement &drop)
 
 namespace {
 
-double optionNumber(const std::optional<std::string> &text, double fallback)
+// Oracle's bounds when a sequence names none: 28 nines up, 27 nines down.
+const char *const kSequenceTop = "9999999999999999999999999999";
+const char *const kSequenceBottom = "-999999999999999999999999999";
+
+// A sequence's number as given, or the default text.
+Number optionNumber(const std::optional<std::string> &text, const char *fallback)
 {
-    return text && !text->empty() ? std::stod(*text) : fallback;
+    return textToNumber(text && !text->empty() ? *text : std::string(fallback));
+}
+
+// A sequence's number as the catalog keeps it: a 64-bit integer as such, an integer beyond
+// (MAXVALUE's 28 nines) as its exact digits, so the dictionary shows every digit; else a
+// real. SQLite reads the digits back as a number where the sequence is advanced.
+void bindSequenceNumber(sqlite::Statement &statement, int index, const Number &value)
+{
+    if (value.isInteger)
+        statement.bind(index, value.integer);
+    else if (value.wideHigh != 0)
+        statement.bind(index, numberToText(value));
+    else
+        statement.bind(index, value.real);
 }
 
 }  // namespace
@@ -283,33 +302,28 @@ void DdlExecutor::createSequence(const SequenceStatement &create)
     requireCreate(owningId, "CREATE SEQUENCE", "CREATE ANY SEQUENCE");
     checkNameFree(owningId, create.sequence.name);
     const SequenceOptions &o = create.options;
-    double increment = optionNumber(o.incrementBy, 1);
-    if (increment == 0)
+    const Number increment = optionNumber(o.incrementBy, "1");
+    if (isZero(increment))
         raise(4002);
-    double minimum = optionNumber(o.minValue, increment > 0 ? 1 : -9.999999999999999e26);
-    double maximum = optionNumber(o.maxValue, increment > 0 ? 9.999999999999999e27 : -1);
-    double start = optionNumber(o.startWith, increment > 0 ? minimum : maximum);
-    if (minimum >= maximum)
+    const bool up = signOf(increment) > 0;
+    const Number minimum = optionNumber(o.minValue, up ? "1" : kSequenceBottom);
+    const Number maximum = optionNumber(o.maxValue, up ? kSequenceTop : "-1");
+    const Number start = o.startWith && !o.startWith->empty() ? textToNumber(*o.startWith) : up ? minimum : maximum;
+    if (compareNumbers(minimum, maximum) >= 0)
         raise(4004);
-    if (start < minimum)
+    if (compareNumbers(start, minimum) < 0)
         raise(4006);
-    if (start > maximum)
+    if (compareNumbers(start, maximum) > 0)
         raise(4008);
     int64_t id = catalog::insertObject(db, owningId, create.sequence.name.name, "SEQUENCE", now);
     sqlite::Statement insert(db, "INSERT INTO cat_sequence VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
     insert.bind(1, id);
-    auto bindNumber = [&](int index, double value) {
-        if (std::fabs(value) < 9.2e18)
-            insert.bind(index, static_cast<int64_t>(value));
-        else
-            insert.bind(index, value);
-    };
-    bindNumber(2, minimum);
-    bindNumber(3, maximum);
-    bindNumber(4, increment);
+    bindSequenceNumber(insert, 2, minimum);
+    bindSequenceNumber(insert, 3, maximum);
+    bindSequenceNumber(insert, 4, increment);
     insert.bind(5, o.cycle.value_or(false) ? "Y" : "N").bind(6, o.order.value_or(false) ? "Y" : "N");
     insert.bind(7, static_cast<int64_t>(o.cache.value_or(20)));
-    bindNumber(8, start);
+    bindSequenceNumber(insert, 8, start);
     insert.run();
 }
 
@@ -330,10 +344,15 @@ void DdlExecutor::alterSequence(const SequenceStatement &alter)
         exec("UPDATE cat_sequence SET increment_by = " + std::to_string(static_cast<int64_t>(increment)) +
              " WHERE obj_id = " + id);
     }
+    auto setBound = [&](const char *column, const Number &value) {
+        sqlite::Statement update(db, std::string("UPDATE cat_sequence SET ") + column + " = ? WHERE obj_id = ?");
+        bindSequenceNumber(update, 1, value);
+        update.bind(2, sequence.id).run();
+    };
     if (o.minValue)
-        exec("UPDATE cat_sequence SET min_value = " + (o.minValue->empty() ? std::string("1") : *o.minValue) + " WHERE obj_id = " + id);
+        setBound("min_value", optionNumber(o.minValue, "1"));
     if (o.maxValue)
-        exec("UPDATE cat_sequence SET max_value = " + (o.maxValue->empty() ? std::string("9999999999999999999999999999") : *o.maxValue) + " WHERE obj_id = " + id);
+        setBound("max_value", optionNumber(o.maxValue, kSequenceTop));
     if (o.cycle)
         exec("UPDATE cat_sequence SET cycle_flag = '" + std::string(*o.cycle ? "Y" : "N") + "' WHERE obj_id = " + id);
     if (o.cache)
