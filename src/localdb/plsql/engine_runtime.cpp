@@ -492,8 +492,6 @@ ExecuteStatus alterUnit(SessionImpl &session, const sql::RawStatement &statement
             raise(4043, {statement.objectName->name.name});
         if (view->ownerId != session.userId && !hasPrivilege(session, "ALTER ANY TABLE"))
             raise(1031);
-        if (!compile)
-            raise(922);
         bool valid = false;
         session.inTransaction(kAsDdl, [&] { valid = recompileView(session, *view); });
         return valid ? ExecuteStatus::Success : ExecuteStatus::CompiledWithErrors;
