@@ -387,12 +387,12 @@ TEST_F(DemoRoutinesTest, StructureTextComesLineByLineThenNull)
     for (const std::string &line : fetchAll("ZELK", "PARTNERS%", ""))
         if (line == "###TABLE#PARTNERS#")
             break;
-        else if (line.rfind("MAXVALUE ", 0) != 0)  // the default 28 nines come back as 1E28 here
+        else
             others.push_back(line);
     EXPECT_EQ(others, (std::vector<std::string>{
                           "###INDEX#PARTNERS_PK#", "TABLE PARTNERS", "(PARTNER_ID) UNIQUE", "STATUS VALID",
                           "###INDEX#PARTNERS_TAX_UK#", "TABLE PARTNERS", "(TAX_NUMBER) UNIQUE", "STATUS VALID",
-                          "###SEQUENCE#PARTNERS_SEQ#", "MINVALUE 1",
+                          "###SEQUENCE#PARTNERS_SEQ#", "MINVALUE 1", "MAXVALUE 9999999999999999999999999999",
                           "INCREMENT BY 1", "CYCLE N", "ORDER N", "CACHE 0", "STATUS VALID"}));
 }
 

@@ -110,6 +110,31 @@ TEST_F(EngineTest, DictionaryViewsDescribeTheSchema)
     EXPECT_EQ(rows(*sys, "SELECT value FROM v$parameter WHERE name = 'compatible'"), "19.0.0.0.0");
 }
 
+// A sequence's default bounds have 27 and 28 digits: the dictionary shows every one of them,
+// and the sequence still advances and stops against them.
+TEST_F(EngineTest, SequenceBoundsKeepAllTheirDigits)
+{
+    sys->execute("create sequence sys.up_seq");
+    sys->execute("create sequence sys.down_seq increment by -1");
+    sys->execute("create sequence sys.wide_seq maxvalue 12345678901234567890123 minvalue -98765432109876543210");
+    EXPECT_EQ(rows(*sys, "select sequence_name, min_value, max_value, last_number from dba_sequences "
+                         "where sequence_owner = 'SYS' order by 1"),
+              "DOWN_SEQ|-999999999999999999999999999|-1|-1\n"
+              "UP_SEQ|1|9999999999999999999999999999|1\n"
+              "WIDE_SEQ|-98765432109876543210|12345678901234567890123|-98765432109876543210");
+    EXPECT_EQ(rows(*sys, "select sys.up_seq.nextval, sys.down_seq.nextval from dual"), "1|-1");
+    EXPECT_EQ(rows(*sys, "select sys.up_seq.nextval, sys.down_seq.nextval from dual"), "2|-2");
+    EXPECT_EQ(rows(*sys, "select to_char(max_value) || ';' || (max_value - 1e27) from user_sequences where sequence_name = 'UP_SEQ'"),
+              "9999999999999999999999999999;9000000000000000000000000000");
+    sys->execute("alter sequence sys.up_seq maxvalue 3");
+    EXPECT_EQ(rows(*sys, "select sys.up_seq.nextval from dual"), "3");
+    EXPECT_EQ(errorOf(*sys, "select sys.up_seq.nextval from dual"), 8004);
+    sys->execute("alter sequence sys.up_seq nomaxvalue");
+    EXPECT_EQ(rows(*sys, "select max_value from user_sequences where sequence_name = 'UP_SEQ'"),
+              "9999999999999999999999999999");
+    EXPECT_EQ(rows(*sys, "select sys.up_seq.nextval from dual"), "4");
+}
+
 TEST_F(EngineTest, AlterTableChangesColumnsAndRefusesWhatOracleRefuses)
 {
     auto zelk = makeUser("ZELK");

@@ -97,6 +97,13 @@ INSTANTIATE_TEST_SUITE_P(
         // What was never granted.
         GrantCase{"SYS", "revoke app_role from zelk", 1951, "", ""},
         GrantCase{"SYS", "revoke create view from clerk", 1952, "", ""},
+        // A single name that is neither a system privilege nor a role is taken for a role;
+        // several words that name no privilege are no privilege at all.
+        GrantCase{"CLERK", "revoke nosuch from zelk", 1919, "", ""},
+        GrantCase{"SYS", "grant nosuch to clerk", 1919, kClerkRoles, "APP_ROLE"},
+        GrantCase{"SYS", "revoke zelk from clerk", 1919, "", ""},
+        GrantCase{"SYS", "grant create nothing to clerk", 990, "", ""},
+        GrantCase{"SYS", "revoke select from clerk", 990, "", ""},
         // No role inside itself, however far round.
         GrantCase{"SYS", "grant r1 to r1", 1934, "", ""},
         GrantCase{"SYS", "grant r2 to r1", 1934, "", ""},

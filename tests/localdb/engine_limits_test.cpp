@@ -159,6 +159,32 @@ TEST_F(LimitsTest, LongChainsOfLegalSqlRun)
     EXPECT_EQ(rows(*sys, "select count(*) from sys.branch"), "0");
 }
 
+// Chains of a hundred thousand operators are parsed, translated and freed in loops: each
+// ends in its result or an ORA error, never in a crash, and costs no stack per term (so the
+// same holds on a worker's small stack).
+TEST_F(LimitsTest, HundredThousandTermChainsEndCleanly)
+{
+    const int n = 100000;
+    sys->execute("create table sys.branch(n number)");
+    sys->execute("insert into sys.branch values (1)");
+    sys->execute("create table sys.words(w varchar2(10))");
+    sys->execute("insert into sys.words values ('a')");
+    const std::string sum = "n" + repeated(" + n", n - 1);
+    onThreadWithStack(512 * 1024, [&] {
+        EXPECT_EQ(rows(*sys, "select count(*) from sys.branch where " + repeated("n = 0 or ", n) + "n = 1"), "1");
+        EXPECT_EQ(rows(*sys, "select count(*) from sys.branch where " + repeated("n > 0 and ", n) + "n = 1"), "1");
+        EXPECT_EQ(rows(*sys, "select length(w" + repeated(" || w", 3999) + ") from sys.words"), "4000");
+        // SQLite evaluates a + b + ... as a tree as deep as the chain is long: past its limit
+        // that is Oracle's out-of-memory error, as for nesting.
+        EXPECT_EQ(errorOf(*sys, "select " + sum + " from sys.branch"), 4030);
+        EXPECT_EQ(errorOf(*sys, "select " + sum + " from sys.no_such_table"), 942);
+        EXPECT_EQ(errorOf(*sys, "select " + repeated("n * ", n) + "n from sys.no_such_table"), 942);
+        EXPECT_EQ(errorOf(*sys, "select " + repeated("w || ", n) + "w from sys.no_such_table"), 942);
+        EXPECT_EQ(errorOf(*sys, "begin if " + repeated("1 = 1 and ", n) + "1 = 2 then null; end if; end;"), 0);
+    });
+    EXPECT_EQ(rows(*sys, "select 1 + 1 from dual"), "2");
+}
+
 // Strings stop at Oracle's limits (4,000 bytes in SQL, 32,767 in PL/SQL) and numbers kept
 // in 64 or 32 bits raise Oracle's overflow errors instead of wrapping.
 TEST_F(LimitsTest, StringLimitsAndOverflows)

@@ -1,5 +1,6 @@
 // Stored units in the catalog: CREATE with and without errors, the dictionary rows, recompile
-// of invalid dependants, ORA-04068 after a recompile, triggers firing and disabled.
+// of invalid dependants, ORA-04068 after a recompile, triggers firing and disabled; views that
+// stop translating, FORCE views and ALTER VIEW ... COMPILE.
 #include "engine_fixture.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,17 @@ protected:
             return error.message();
         }
         return "";
+    }
+
+    std::string viewStates()
+    {
+        return rows(*app, "select object_name || ':' || status from user_objects where object_type = 'VIEW' order by 1");
+    }
+
+    std::string viewErrors(const std::string &name)
+    {
+        return rows(*app, "select type || '|' || line || '|' || position || '|' || text || '|' || attribute from "
+                          "user_errors where name = '" + name + "' order by sequence");
     }
 
     std::shared_ptr<Session> app;
@@ -368,6 +380,74 @@ TEST_F(PlsqlCatalog, TriggerFiresAndADisabledOneDoesNot)
     EXPECT_EQ(rows(*app, "select line || '/' || position || ' ' || text from user_errors where name = 'EMP_BAD'"
                          " order by sequence"),
               "2/3 PL/SQL: Statement ignored\n2/3 PLS-00049: bad bind variable 'NEW.NOSUCH'");
+}
+
+// Views whose query no longer translates: a dropped column, a FORCE view over a missing
+// table, ALTER VIEW ... COMPILE with its warning and error rows, who may compile another's view.
+// The column goes; the view that selected it is INVALID and says so when used, the one that
+// did not still reads, and so does a view over the first once that one is compiled again.
+TEST_F(PlsqlCatalog, DroppingAColumnAViewSelectsInvalidatesTheView)
+{
+    app->execute("create table t (a number, b number)");
+    app->execute("insert into t values (1, 2)");
+    app->execute("create view v_both as select a, b from t");
+    app->execute("create view v_a (first) as select a from t");
+    app->execute("create view v_over as select first from v_a");
+    app->execute("alter table t drop column b");
+    EXPECT_EQ(rows(*app, "select column_name from user_tab_columns where table_name = 'T'"), "A");
+    EXPECT_EQ(rows(*app, "select status from user_objects where object_name = 'V_BOTH'"), "INVALID");
+    EXPECT_EQ(errorOf(*app, "select * from v_both"), 4063);
+    EXPECT_EQ(rows(*app, "select first from v_a"), "1");
+    EXPECT_EQ(rows(*app, "select first from v_over"), "1");
+    EXPECT_EQ(plsql(*app, "alter view v_a compile"), ExecuteStatus::Success);
+    EXPECT_EQ(rows(*app, "select column_name from user_tab_columns where table_name = 'V_A'"), "FIRST");
+    EXPECT_EQ(plsql(*app, "alter view v_both compile"), ExecuteStatus::CompiledWithErrors);
+    EXPECT_EQ(viewStates(), "V_A:VALID\nV_BOTH:INVALID\nV_OVER:INVALID");
+    EXPECT_EQ(viewErrors("V_BOTH"), "VIEW|0|0|ORA-00904: \"B\": invalid identifier|ERROR");
+}
+
+// A FORCE view over a table that does not exist yet is created with the warning, INVALID and
+// without columns; once the table exists, compiling it makes it VALID and clears its errors.
+TEST_F(PlsqlCatalog, ForceViewOverAMissingTableCompilesOnceTheTableExists)
+{
+    EXPECT_EQ(errorOf(*app, "create view v_later as select id from later"), 942);
+    EXPECT_EQ(plsql(*app, "create force view v_later as select id from later"), ExecuteStatus::CompiledWithErrors);
+    EXPECT_EQ(viewStates(), "V_LATER:INVALID");
+    EXPECT_EQ(viewErrors("V_LATER"), "VIEW|0|0|ORA-00942: table or view does not exist|ERROR");
+    EXPECT_EQ(rows(*app, "select text from user_views where view_name = 'V_LATER'"), "select id from later");
+    EXPECT_EQ(rows(*app, "select count(*) from user_tab_columns where table_name = 'V_LATER'"), "0");
+    EXPECT_EQ(errorOf(*app, "select * from v_later"), 4063);
+    EXPECT_EQ(plsql(*app, "alter view v_later compile"), ExecuteStatus::CompiledWithErrors);
+
+    app->execute("create table later (id number)");
+    app->execute("insert into later values (7)");
+    EXPECT_EQ(plsql(*app, "alter view v_later compile"), ExecuteStatus::Success);
+    EXPECT_EQ(viewStates(), "V_LATER:VALID");
+    EXPECT_EQ(viewErrors("V_LATER"), "");
+    EXPECT_EQ(rows(*app, "select id from v_later"), "7");
+    // Now it depends on the table like any view.
+    app->execute("drop table later");
+    EXPECT_EQ(viewStates(), "V_LATER:INVALID");
+    // A FORCE view that translates is an ordinary view.
+    app->execute("create table t (id number)");
+    EXPECT_EQ(plsql(*app, "create or replace force view v_later as select id from t"), ExecuteStatus::Success);
+    EXPECT_EQ(viewStates(), "V_LATER:VALID");
+}
+
+// Another schema's view is compiled with ALTER ANY TABLE, in its owner's names; without it
+// ORA-01031.
+TEST_F(PlsqlCatalog, AnotherSchemasViewNeedsAlterAnyTable)
+{
+    app->execute("create table t (id number)");
+    app->execute("create view v as select id from t");
+    auto clerk = makeUser("CLERK");
+    EXPECT_EQ(errorOf(*clerk, "alter view app.v compile"), 1031);
+    EXPECT_EQ(errorOf(*clerk, "alter view app.nothing compile"), 4043);
+    sys->execute("grant alter any table to clerk");
+    EXPECT_EQ(plsql(*clerk, "alter view app.v compile"), ExecuteStatus::Success);
+    EXPECT_EQ(viewStates(), "V:VALID");
+    EXPECT_EQ(plsql(*sys, "alter view app.v compile"), ExecuteStatus::Success);
+    EXPECT_EQ(rows(*app, "select count(*) from v"), "0");
 }
 
 }  // namespace

@@ -148,6 +148,22 @@ TEST_F(ErrorsWindowTest, StillInvalidObjectShowsCancelAndTickingStops)
     EXPECT_EQ(listed(window), QStringList({"BAD_A"}));
 }
 
+// A view whose column went compiles with the server's warning like any unit: it stays listed
+// and counts as a failed compile, without a box.
+TEST_F(ErrorsWindowTest, ViewThatStaysInvalidIsAFailedCompile)
+{
+    DialogScript dialogs;
+    execute("create table zelk.inv_base (a number, b number)");
+    execute("create or replace view zelk.v_gone as select a, b from zelk.inv_base");
+    execute("alter table zelk.inv_base drop column b");
+    TfmErrors &window = openWindow();
+    ASSERT_EQ(listed(window), QStringList({"V_GONE"}));
+    control<QToolButton>(&window, "tbCompileAll")->click();
+    EXPECT_TRUE(window.lNapaka);
+    EXPECT_EQ(status("ZELK", "V_GONE", "VIEW"), QStringLiteral("INVALID"));
+    EXPECT_EQ(listed(window), QStringList({"V_GONE"}));
+}
+
 TEST_F(ErrorsWindowTest, CompileActsOnTheListedOwnerAndRaisingAlterIsShown)
 {
     DialogScript dialogs;

@@ -193,8 +193,15 @@ ResolvedObject Binder::resolveUncached(const ObjectName &objectName, const std::
     resolved.sqliteName = sqlite::quote(catalog::storedName(object->owner, object->name));
     if (object->type == "TABLE" || object->type == "VIEW")
         resolved.columns = catalog::columns(session.db, object->id);
-    if (object->type == "VIEW")
+    if (object->type == "VIEW") {
+        // A view whose query stopped translating (a FORCE view, a column dropped) has no
+        // SQLite view until it compiles again.
+        const std::string exists = "SELECT count(*) FROM sqlite_master WHERE type = 'view' AND name = " +
+                                   sqlite::literal(catalog::storedName(object->owner, object->name));
+        if (object->status == "INVALID" && sqlite::queryInteger(session.db, exists) == 0)
+            raiseAt(4063, {"view \"" + object->owner + "." + object->name + "\""}, objectName.name.span);
         registerGlueIn(session, object->owner, object->name);
+    }
     return resolved;
 }
 
@@ -677,6 +684,48 @@ TypedSql Binder::logicalChain(const BinaryExpr &e, Scope &scope)
     return typed(joinConditions(std::move(operands), e.op == BinaryOp::And ? " AND " : " OR "), OraType::Number);
 }
 
+// A chain a || b || c is gathered with a list, not recursion, and joined as one balanced
+// SQLite expression: nesting every step would exceed SQLite's depth on long concatenations.
+TypedSql Binder::concatenation(const BinaryExpr &e, Scope &scope)
+{
+    std::vector<const Expr *> operands;
+    std::vector<const Expr *> pending = {e.right.get(), e.left.get()};
+    while (!pending.empty()) {
+        const Expr &operand = *pending.back();
+        pending.pop_back();
+        if (operand.kind == ExprKind::Binary && operand.as<BinaryExpr>().op == BinaryOp::Concat && !operand.parenthesized) {
+            pending.push_back(operand.as<BinaryExpr>().right.get());
+            pending.push_back(operand.as<BinaryExpr>().left.get());
+        } else {
+            operands.push_back(&operand);
+        }
+    }
+    std::vector<std::string> parts;
+    int size = 0;
+    bool sizeKnown = true;
+    for (const Expr *operand : operands) {
+        TypedSql value = expr_(*operand, scope);
+        if (value.type == OraType::Long)
+            raiseAt(932, {"CHAR", "LONG"}, operand->span);
+        expectType(value, OraType::Varchar2);
+        if (value.isNull)
+            continue;
+        parts.push_back("coalesce(" + coerce(value, OraType::Varchar2) + ", '')");
+        size += std::max(value.size, 1);
+        sizeKnown = sizeKnown && value.size > 0;
+    }
+    // Joining texts is associative: a balanced tree keeps SQLite's expression depth small.
+    const std::string chain = joinConditions(std::move(parts), " || ");
+    std::string sql = chain.empty() ? "NULL" : "nullif(" + chain + ", '')";
+    // Oracle refuses a result past 4,000 bytes; the check is paid only where the operands'
+    // sizes do not already rule that out.
+    if (!chain.empty() && (!sizeKnown || size > static_cast<int>(kSqlTextLimit)))
+        sql = "ldb_text_limit(" + sql + ")";
+    TypedSql out = typed(sql, OraType::Varchar2);
+    out.size = std::min(std::max(size, 1), 32767);
+    return out;
+}
+
 TypedSql Binder::binary(const BinaryExpr &e, Scope &scope)
 {
     switch (e.op) {
@@ -689,57 +738,86 @@ TypedSql Binder::binary(const BinaryExpr &e, Scope &scope)
     case BinaryOp::LessEqual: return comparison("<=", expr_(*e.left, scope), expr_(*e.right, scope), e);
     case BinaryOp::Greater: return comparison(">", expr_(*e.left, scope), expr_(*e.right, scope), e);
     case BinaryOp::GreaterEqual: return comparison(">=", expr_(*e.left, scope), expr_(*e.right, scope), e);
-    case BinaryOp::Concat: {
-        // A chain a || b || c becomes one flat SQLite expression: nesting every step would
-        // overflow SQLite's parser on long concatenations.
-        std::vector<const Expr *> operands;
-        std::function<void(const Expr &)> flatten = [&](const Expr &operand) {
-            if (operand.kind == ExprKind::Binary && operand.as<BinaryExpr>().op == BinaryOp::Concat && !operand.parenthesized) {
-                flatten(*operand.as<BinaryExpr>().left);
-                flatten(*operand.as<BinaryExpr>().right);
-            } else {
-                operands.push_back(&operand);
-            }
-        };
-        flatten(*e.left);
-        flatten(*e.right);
-        std::string chain;
-        int size = 0;
-        bool sizeKnown = true;
-        for (const Expr *operand : operands) {
-            TypedSql value = expr_(*operand, scope);
-            if (value.type == OraType::Long)
-                raiseAt(932, {"CHAR", "LONG"}, operand->span);
-            expectType(value, OraType::Varchar2);
-            if (value.isNull)
-                continue;
-            chain += (chain.empty() ? "" : " || ") + ("coalesce(" + coerce(value, OraType::Varchar2) + ", '')");
-            size += std::max(value.size, 1);
-            sizeKnown = sizeKnown && value.size > 0;
-        }
-        std::string sql = chain.empty() ? "NULL" : "nullif(" + chain + ", '')";
-        // Oracle refuses a result past 4,000 bytes; the check is paid only where the operands'
-        // sizes do not already rule that out.
-        if (!chain.empty() && (!sizeKnown || size > static_cast<int>(kSqlTextLimit)))
-            sql = "ldb_text_limit(" + sql + ")";
-        TypedSql out = typed(sql, OraType::Varchar2);
-        out.size = std::min(std::max(size, 1), 32767);
-        return out;
-    }
+    case BinaryOp::Concat:
+        return concatenation(e, scope);
     case BinaryOp::Power: {
         TypedSql left = expr_(*e.left, scope);
         TypedSql right = expr_(*e.right, scope);
         return typed(glueCall("POWER", {left, right}, e.span.line, e.span.column), OraType::Number);
     }
     default:
-        break;
+        return arithmeticChain(e, scope);
     }
-    TypedSql left = expr_(*e.left, scope);
-    TypedSql right = expr_(*e.right, scope);
-    auto op = e.op == BinaryOp::Add        ? ArithmeticOperator::Add
-              : e.op == BinaryOp::Subtract ? ArithmeticOperator::Subtract
-              : e.op == BinaryOp::Multiply ? ArithmeticOperator::Multiply
-                                           : ArithmeticOperator::Divide;
+}
+
+namespace {
+
+bool isArithmetic(const Expr &e)
+{
+    if (e.kind != ExprKind::Binary)
+        return false;
+    const BinaryOp op = e.as<BinaryExpr>().op;
+    return op == BinaryOp::Add || op == BinaryOp::Subtract || op == BinaryOp::Multiply || op == BinaryOp::Divide;
+}
+
+ArithmeticOperator arithmeticOperator(BinaryOp op)
+{
+    return op == BinaryOp::Add        ? ArithmeticOperator::Add
+           : op == BinaryOp::Subtract ? ArithmeticOperator::Subtract
+           : op == BinaryOp::Multiply ? ArithmeticOperator::Multiply
+                                      : ArithmeticOperator::Divide;
+}
+
+// The level of a NUMBER operator whose SQL chains without parentheses (Divide does not: it
+// goes through ldb_arith).
+int chainLevel(ArithmeticOperator op)
+{
+    return op == ArithmeticOperator::Divide ? 0 : op == ArithmeticOperator::Multiply ? 2 : 1;
+}
+
+const char *chainSymbol(ArithmeticOperator op)
+{
+    static const char *const symbols[] = {" + ", " - ", " * "};
+    return symbols[static_cast<int>(op)];
+}
+
+}  // namespace
+
+// a - b + c * d ... chains to the left ((a - b) + ...): the chain down the left operands is
+// bound in a loop, so its length costs no stack. While NUMBER terms of one level follow each
+// other the SQL only grows at its end, without parentheses per step.
+TypedSql Binder::arithmeticChain(const BinaryExpr &e, Scope &scope)
+{
+    std::vector<const BinaryExpr *> steps = {&e};
+    while (isArithmetic(*steps.back()->left))
+        steps.push_back(&steps.back()->left->as<BinaryExpr>());
+    TypedSql result = expr_(*steps.back()->left, scope);
+    std::string open;  // result's SQL without its outer parentheses while its chain goes on
+    int openLevel = 0;
+    for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+        if (session.breakRequested)
+            raise(1013);
+        TypedSql right = expr_(*(*step)->right, scope);
+        const ArithmeticOperator op = arithmeticOperator((*step)->op);
+        expectType(right, OraType::Number);
+        if (openLevel != 0 && openLevel == chainLevel(op) && right.type == OraType::Number && !right.isNull) {
+            open += chainSymbol(op) + right.sql;
+            continue;
+        }
+        if (openLevel != 0)
+            result.sql = "(" + open + ")";
+        result = arithmetic(**step, op, std::move(result), std::move(right));
+        openLevel = result.arithmeticChain;
+        if (openLevel != 0)
+            open = result.sql.substr(1, result.sql.size() - 2);
+    }
+    if (openLevel != 0)
+        result.sql = "(" + open + ")";
+    return result;
+}
+
+TypedSql Binder::arithmetic(const BinaryExpr &e, ArithmeticOperator op, TypedSql left, TypedSql right)
+{
     if (left.type == OraType::Long || right.type == OraType::Long)
         raiseAt(932, {"NUMBER", "LONG"}, e.span);
     bool rightDate = right.type == OraType::Date || right.type == OraType::Timestamp;
@@ -757,13 +835,12 @@ TypedSql Binder::binary(const BinaryExpr &e, Scope &scope)
         throw;
     }
     if (left.type == OraType::Number && right.type == OraType::Number && op != ArithmeticOperator::Divide) {
-        static const char *const symbols[] = {" + ", " - ", " * "};
-        const int chain = op == ArithmeticOperator::Multiply ? 2 : 1;
+        const int chain = chainLevel(op);
         // Both dialects read a + b - c as (a + b) - c: the left side's parentheses can go.
         const bool continues = left.arithmeticChain == chain && left.sql.size() > 2 && left.sql.front() == '(' &&
                                left.sql.back() == ')';
         const std::string leftSql = continues ? left.sql.substr(1, left.sql.size() - 2) : left.sql;
-        TypedSql out = typed("(" + leftSql + symbols[static_cast<int>(op)] + right.sql + ")", OraType::Number);
+        TypedSql out = typed("(" + leftSql + chainSymbol(op) + right.sql + ")", OraType::Number);
         out.arithmeticChain = chain;
         return out;
     }

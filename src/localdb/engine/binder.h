@@ -2,6 +2,7 @@
 // Name resolution and translation of expressions and queries to SQLite SQL.
 #include "localdb/catalog/catalog.h"
 #include "localdb/engine/session_impl.h"
+#include "localdb/functions/functions.h"
 #include "localdb/sql/ast.h"
 
 #include <map>
@@ -130,6 +131,9 @@ private:
                                       Scope &scope);
     TypedSql binary(const sql::BinaryExpr &expr, Scope &scope);
     TypedSql logicalChain(const sql::BinaryExpr &expr, Scope &scope);
+    TypedSql concatenation(const sql::BinaryExpr &expr, Scope &scope);
+    TypedSql arithmeticChain(const sql::BinaryExpr &expr, Scope &scope);
+    TypedSql arithmetic(const sql::BinaryExpr &expr, ArithmeticOperator op, TypedSql left, TypedSql right);
     TypedSql comparison(const std::string &op, TypedSql left, TypedSql right, const sql::Expr &at);
     TypedSql sequenceValue(const std::vector<sql::Identifier> &parts, const sql::NameExpr &expr);
 public:
@@ -152,7 +156,7 @@ private:
 
 // The AND-ed parts of a condition.
 void conjuncts(const sql::Expr *expr, std::vector<const sql::Expr *> &out);
-// Conditions joined by `op` (" AND " / " OR ") as a balanced tree of parentheses: SQLite limits
+// Conditions (or texts) joined by `op` (" AND " / " OR " / " || ") as a balanced tree of parentheses: SQLite limits
 // an expression tree to a depth of 1,000, and a thousand conditions in a row are legal SQL.
 std::string joinConditions(std::vector<std::string> conditions, const char *op);
 bool isRownum(const sql::Expr &expr);

@@ -34,11 +34,7 @@ bool isRownum(const Expr &e)
 
 bool mentionsRownum(const Expr &e)
 {
-    if (isRownum(e))
-        return true;
-    bool found = false;
-    forEachChild(e, [&](const Expr &child) { found = found || mentionsRownum(child); });
-    return found;
+    return anyExpr(e, isRownum);
 }
 
 namespace {
@@ -56,19 +52,17 @@ bool isAggregateCall(const Expr &e)
 
 bool containsAggregate(const Expr &e)
 {
-    if (isAggregateCall(e))
-        return true;
-    bool found = false;
-    forEachChild(e, [&](const Expr &child) { found = found || containsAggregate(child); });
-    return found;
+    return anyExpr(e, isAggregateCall);
 }
 
 // Qualifiers of the columns marked (+) in an expression.
 void outerJoinQualifiers(const Expr &e, std::vector<const NameExpr *> &out)
 {
-    if (e.kind == ExprKind::Name && e.as<NameExpr>().outerJoin)
-        out.push_back(&e.as<NameExpr>());
-    forEachChild(e, [&](const Expr &child) { outerJoinQualifiers(child, out); });
+    walkExpr(e, [&](const Expr &part) {
+        if (part.kind == ExprKind::Name && part.as<NameExpr>().outerJoin)
+            out.push_back(&part.as<NameExpr>());
+        return true;
+    });
 }
 
 bool startsWithCommonTable(const std::string &sql)
@@ -473,22 +467,32 @@ TranslatedQuery Binder::block(const Query &q, const SelectBlock &b, const Scope 
         std::vector<std::string> groupTexts;
         for (const ExprPtr &group : b.groupBy)
             groupTexts.push_back(normalizedText(statement.textOf(group->span)));
-        std::function<bool(const Expr &)> grouped = [&](const Expr &e) {
+        // Each part of a select item is settled (an aggregate, a constant, a group expression),
+        // outside the groups (a column, *), or built of parts that decide for it.
+        enum class GroupPart { Settled, Outside, Built };
+        auto classify = [&](const Expr &e) {
             if (isAggregateCall(e) || e.kind == ExprKind::Literal || e.kind == ExprKind::Bind ||
                 e.kind == ExprKind::Subquery || e.kind == ExprKind::Exists)
-                return true;
+                return GroupPart::Settled;
             if (std::find(groupTexts.begin(), groupTexts.end(), normalizedText(statement.textOf(e.span))) != groupTexts.end())
-                return true;
+                return GroupPart::Settled;
             if (e.kind == ExprKind::Name) {
                 Scope local = scope;
                 local.parent = nullptr;
-                return !column(e.as<NameExpr>().parts, local);
+                return column(e.as<NameExpr>().parts, local) ? GroupPart::Outside : GroupPart::Settled;
             }
-            if (e.kind == ExprKind::Star)
-                return false;
-            bool all = true;
-            forEachChild(e, [&](const Expr &child) { all = all && grouped(child); });
-            return all;
+            return e.kind == ExprKind::Star ? GroupPart::Outside : GroupPart::Built;
+        };
+        auto grouped = [&](const Expr &e) {
+            bool outside = false;
+            walkExpr(e, [&](const Expr &part) {
+                if (outside)
+                    return false;
+                const GroupPart kind = classify(part);
+                outside = kind == GroupPart::Outside;
+                return kind == GroupPart::Built;
+            });
+            return !outside;
         };
         for (const SelectItem &item : b.items)
             if (!grouped(*item.expr))
@@ -593,13 +597,9 @@ TranslatedQuery Binder::connectBy(const Query &q, const SelectBlock &b, const Sc
     std::string start = b.startWith ? expr(*b.startWith, startScope).sql : "1";
     // With PRIOR a row that comes back to its own path is a loop and is not followed;
     // without it (CONNECT BY LEVEL <= n) rows repeat, bounded by the condition.
-    bool hasPrior = false;
-    std::function<void(const Expr &)> findPrior = [&](const Expr &e) {
-        if (e.kind == ExprKind::Unary && e.as<UnaryExpr>().op == UnaryOp::Prior)
-            hasPrior = true;
-        forEachChild(e, findPrior);
-    };
-    findPrior(*b.connectBy);
+    const bool hasPrior = anyExpr(*b.connectBy, [](const Expr &e) {
+        return e.kind == ExprKind::Unary && e.as<UnaryExpr>().op == UnaryOp::Prior;
+    });
     // The row generator FROM DUAL CONNECT BY LEVEL <= n: DUAL's one row is its own child, so
     // each level repeats the parent's row and needs no join with the source.
     const bool overDual = !hasPrior && b.from[0]->kind == TableRefKind::Table && base.owner == "SYS" &&

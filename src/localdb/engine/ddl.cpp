@@ -161,6 +161,7 @@ ExecuteStatus executeOther(SessionImpl &session, const sql::Statement &statement
         break;
     }
     // A failure rolls the DDL back whole.
+    bool compiledWithErrors = false;
     session.inTransaction(kAsDdl, [&] {
         // Units, views and synonyms that depend on a changed or dropped object become invalid.
         const std::optional<int64_t> changed = changedObject(session, statement);
@@ -170,9 +171,10 @@ ExecuteStatus executeOther(SessionImpl &session, const sql::Statement &statement
             plsql::invalidateDependants(session, *changed);
         if (statement.kind == sql::StatementKind::CreateView)
             recordViewDependencies(session, statement.as<CreateViewStatement>());
+        compiledWithErrors = executor.compiledWithErrors;
     });
     session.attachLinks();
-    return ExecuteStatus::Success;
+    return compiledWithErrors ? ExecuteStatus::CompiledWithErrors : ExecuteStatus::Success;
 }
 
 DdlExecutor::DdlExecutor(SessionImpl &sessionIn, const sql::Statement &statementIn)

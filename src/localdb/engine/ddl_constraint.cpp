@@ -219,17 +219,17 @@ void DdlExecutor::addConstraint(const catalog::ObjectRef &table, const Constrain
             scope.sources.push_back(source);
             binder.expr(*constraint.check, scope);
             // The dictionary lists the columns a CHECK condition reads.
-            std::function<void(const Expr &)> collect = [&](const Expr &e) {
+            auto collect = [&](const Expr &e) {
                 if (e.kind == ExprKind::Name) {
                     const std::string &name = e.as<NameExpr>().parts.back().name;
                     bool isColumn = std::any_of(columns.begin(), columns.end(), [&](const catalog::ColumnDef &c) { return c.name == name; });
                     if (isColumn && std::find(row.columns.begin(), row.columns.end(), name) == row.columns.end())
                         row.columns.push_back(name);
                 }
-                forEachChild(e, collect);
+                return true;
             };
             if (constraint.columns.empty() && inlineColumns.empty())
-                collect(*constraint.check);
+                walkExpr(*constraint.check, collect);
         }
         break;
     case ConstraintKind::Null:

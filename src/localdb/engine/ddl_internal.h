@@ -2,8 +2,11 @@
 // The DDL executor, split over ddl_*.cpp by object kind.
 #include "localdb/catalog/catalog.h"
 #include "localdb/engine/binder.h"
+#include "localdb/engine/ddl.h"
 #include "localdb/engine/session_impl.h"
 #include "localdb/sql/ast.h"
+
+#include <functional>
 
 namespace localdb {
 
@@ -31,6 +34,7 @@ public:
     Binder binder;
     int64_t now;
     sqlite3 *db;
+    bool compiledWithErrors = false;  // a FORCE view was kept INVALID (ORA-24344 for the caller)
 
     // --- helpers
     void exec(const std::string &sql);
@@ -52,6 +56,8 @@ public:
     void addColumns(const catalog::ObjectRef &table, const std::vector<sql::ColumnDefinition> &columns, bool isNew);
     void modifyColumns(const catalog::ObjectRef &table, const std::vector<sql::ColumnDefinition> &columns);
     void dropColumns(const catalog::ObjectRef &table, const std::vector<sql::Identifier> &names, bool cascade);
+    void dropColumnRows(const catalog::ObjectRef &table, const std::vector<sql::Identifier> &names,
+                        const std::vector<catalog::ColumnDef> &columns, bool cascade);
     void rebuildTable(const catalog::ObjectRef &table);
 
     // --- constraints (ddl_constraint.cpp)
@@ -72,6 +78,11 @@ public:
     void createIndex(const sql::CreateIndexStatement &create);
     void dropIndex(const sql::DropObjectStatement &drop);
     void createView(const sql::CreateViewStatement &create);
+    void defineView(const sql::CreateViewStatement &create, const std::string &owner, int64_t owningId,
+                    const std::optional<catalog::ObjectRef> &existing, const std::vector<std::string> &keptNames);
+    std::vector<catalog::ColumnDef> viewColumns(const sql::CreateViewStatement &create, const TranslatedQuery &query,
+                                                const std::vector<std::string> &keptNames);
+    void recompileViewsOver(const catalog::ObjectRef &table, const std::function<void()> &change);
     void dropView(const sql::DropObjectStatement &drop);
     void createSequence(const sql::SequenceStatement &create);
     void alterSequence(const sql::SequenceStatement &alter);

@@ -1,6 +1,10 @@
 #include "localdb/catalog/catalog_schema.h"
 #include "localdb/engine/ddl_internal.h"
 #include "localdb/engine/sqlite_util.h"
+#include "localdb/plsql/catalog_store.h"
+#include "localdb/sql/parser.h"
+#include "localdb/stack_guard.h"
+#include "localdb/types/number.h"
 #include "localdb/types/text.h"
 
 #include <algorithm>
@@ -111,18 +115,23 @@ void DdlExecutor::createView(const CreateViewStatement &create)
     auto existing = catalog::findObject(db, owningId, create.view.name.name);
     if (existing && (!create.orReplace || existing->type != "VIEW"))
         raiseAt(955, create.view.name.span);
-    TranslatedQuery query = binder.query(*create.query, nullptr);
-    if (!translation.slots.empty())
-        raise(1027);
+    defineView(create, owner, owningId, existing, {});
+}
+
+// The view's columns: the names of its column list, else `keptNames` (a recompile keeps the
+// names the view had while their number still fits), else the query's.
+std::vector<catalog::ColumnDef> DdlExecutor::viewColumns(const CreateViewStatement &create, const TranslatedQuery &query,
+                                                         const std::vector<std::string> &keptNames)
+{
     if (!create.columns.empty() && create.columns.size() != query.columns.size())
         raiseAt(1730, create.view.span);
+    const bool keep = create.columns.empty() && keptNames.size() == query.columns.size();
     std::vector<catalog::ColumnDef> columns;
     std::set<std::string> names;
-    std::string list;
     for (size_t i = 0; i < query.columns.size(); ++i) {
         const ColumnInfo &info = query.columns[i];
         catalog::ColumnDef column;
-        column.name = create.columns.empty() ? info.name : create.columns[i].name;
+        column.name = !create.columns.empty() ? create.columns[i].name : keep ? keptNames[i] : info.name;
         if (!names.insert(column.name).second)
             raiseAt(957, create.view.span);
         column.type = info.type;
@@ -150,12 +159,34 @@ void DdlExecutor::createView(const CreateViewStatement &create)
         default: column.dataType = "VARCHAR2"; column.charLength = column.length; column.charUsed = "B"; break;
         }
         columns.push_back(column);
-        list += (i ? ", " : "") + sqlite::quote(column.name);
+    }
+    return columns;
+}
+
+// Makes the view's catalog rows and its SQLite view from the translated query. A FORCE view
+// whose query does not translate (a table missing, a column gone) is stored all the same:
+// INVALID, without columns or SQLite view, its error in ALL_ERRORS, as Oracle keeps it.
+void DdlExecutor::defineView(const CreateViewStatement &create, const std::string &owner, int64_t owningId,
+                             const std::optional<catalog::ObjectRef> &existing, const std::vector<std::string> &keptNames)
+{
+    std::optional<TranslatedQuery> query;
+    std::vector<catalog::ColumnDef> columns;
+    std::optional<Error> failure;
+    try {
+        query = binder.query(*create.query, nullptr);
+        if (!translation.slots.empty())
+            raise(1027);
+        columns = viewColumns(create, *query, keptNames);
+    } catch (const Error &error) {
+        if (!create.force || isDepthLimit(error))
+            throw;
+        failure = error;
+        query.reset();
     }
     std::string sqliteName = stored(owner, create.view.name.name);
     int64_t id;
     if (existing) {
-        exec("DROP VIEW " + sqliteName);
+        exec("DROP VIEW IF EXISTS " + sqliteName);
         id = existing->id;
         exec("DELETE FROM cat_column WHERE obj_id = " + std::to_string(id));
         exec("DELETE FROM cat_view WHERE obj_id = " + std::to_string(id));
@@ -163,14 +194,70 @@ void DdlExecutor::createView(const CreateViewStatement &create)
     } else {
         id = catalog::insertObject(db, owningId, create.view.name.name, "VIEW", now);
     }
-    // The SQLite view selects the translated query's own column names under Oracle's.
-    std::string select;
-    for (size_t i = 0; i < query.sqliteNames.size(); ++i)
-        select += (i ? ", " : "") + sqlite::quote(query.sqliteNames[i]);
-    exec("CREATE VIEW " + sqliteName + "(" + list + ") AS SELECT " + select + " FROM (" + query.sql + ")");
-    catalog::insertColumns(db, id, columns);
+    std::vector<plsql::CompileError> errors;
+    if (query) {
+        // The SQLite view selects the translated query's own column names under Oracle's.
+        std::string select, list;
+        for (size_t i = 0; i < query->sqliteNames.size(); ++i) {
+            select += (i ? ", " : "") + sqlite::quote(query->sqliteNames[i]);
+            list += (i ? ", " : "") + sqlite::quote(columns[i].name);
+        }
+        exec("CREATE VIEW " + sqliteName + "(" + list + ") AS SELECT " + select + " FROM (" + query->sql + ")");
+        catalog::insertColumns(db, id, columns);
+    } else {
+        plsql::CompileError error;
+        error.text = failure->what();
+        error.messageNumber = failure->code();
+        errors.push_back(error);
+        compiledWithErrors = true;
+    }
+    plsql::saveErrors(db, id, errors);
+    sqlite::Statement status(db, "UPDATE cat_object SET status = ? WHERE obj_id = ?");
+    status.bind(1, query ? "VALID" : "INVALID").bind(2, id).run();
     sqlite::Statement text(db, "INSERT INTO cat_view VALUES(?, ?)");
     text.bind(1, id).bind(2, std::string(statement.textOf(create.query->span))).run();
+}
+
+bool recompileView(SessionImpl &session, const catalog::ObjectRef &view)
+{
+    sqlite::Statement stored(session.db, "SELECT text FROM cat_view WHERE obj_id = ?");
+    stored.bind(1, view.id);
+    if (!stored.step())
+        raise(4043, {view.name});
+    const std::string query = stored.text(0);
+    std::vector<std::string> keptNames;
+    for (const catalog::ColumnDef &column : catalog::columns(session.db, view.id))
+        keptNames.push_back(column.name);
+    const sql::StatementPtr parsed = sql::parseStatement("CREATE OR REPLACE FORCE VIEW " + sqlite::quote(view.owner) + "." +
+                                                         sqlite::quote(view.name) + " AS " + query);
+    const auto owner = catalog::findUser(session.db, view.owner);
+    const auto asOwner = session.actAs(*owner);  // names in the query are the owner's
+    DdlExecutor executor(session, *parsed);
+    executor.defineView(parsed->as<CreateViewStatement>(), view.owner, view.ownerId, view, keptNames);
+    plsql::saveQueryDependencies(session.db, view.id, view.ownerId, *parsed->as<CreateViewStatement>().query);
+    return !executor.compiledWithErrors;
+}
+
+// The views over `table` (directly or through other views) lose their SQLite views while
+// `change` runs: SQLite refuses to drop a column a view reads. Afterwards each is made again
+// from its text, and one that reads what is gone stays INVALID (Oracle invalidates them all;
+// the next use or compile decides).
+void DdlExecutor::recompileViewsOver(const catalog::ObjectRef &table, const std::function<void()> &change)
+{
+    std::vector<catalog::ObjectRef> views;
+    sqlite::Statement over(db, "WITH RECURSIVE dependant(id, depth) AS (SELECT ?, 0 UNION SELECT d.obj_id, "
+                               "dependant.depth + 1 FROM cat_dependency d JOIN dependant ON d.ref_obj_id = dependant.id "
+                               "WHERE dependant.depth < 100) SELECT o.obj_id FROM dependant JOIN cat_object o ON "
+                               "o.obj_id = dependant.id WHERE o.type = 'VIEW' GROUP BY o.obj_id ORDER BY max(depth)");
+    over.bind(1, table.id);
+    while (over.step())
+        if (auto view = catalog::findObject(db, over.integer(0)))
+            views.push_back(*view);
+    for (auto view = views.rbegin(); view != views.rend(); ++view)
+        exec("DROP VIEW IF EXISTS " + stored(view->owner, view->name));
+    change();
+    for (const catalog::ObjectRef &view : views)
+        recompileView(session, view);
 }
 
 void DdlExecutor::dropView(const DropObjectStatement &drop)
@@ -183,9 +270,27 @@ void DdlExecutor::dropView(const DropObjectStatement &drop)
 
 namespace {
 
-double optionNumber(const std::optional<std::string> &text, double fallback)
+// Oracle's bounds when a sequence names none: 28 nines up, 27 nines down.
+const char *const kSequenceTop = "9999999999999999999999999999";
+const char *const kSequenceBottom = "-999999999999999999999999999";
+
+// A sequence's number as given, or the default text.
+Number optionNumber(const std::optional<std::string> &text, const char *fallback)
 {
-    return text && !text->empty() ? std::stod(*text) : fallback;
+    return textToNumber(text && !text->empty() ? *text : std::string(fallback));
+}
+
+// A sequence's number as the catalog keeps it: a 64-bit integer as such, an integer beyond
+// (MAXVALUE's 28 nines) as its exact digits, so the dictionary shows every digit; else a
+// real. SQLite reads the digits back as a number where the sequence is advanced.
+void bindSequenceNumber(sqlite::Statement &statement, int index, const Number &value)
+{
+    if (value.isInteger)
+        statement.bind(index, value.integer);
+    else if (value.wideHigh != 0)
+        statement.bind(index, numberToText(value));
+    else
+        statement.bind(index, value.real);
 }
 
 }  // namespace
@@ -197,33 +302,28 @@ void DdlExecutor::createSequence(const SequenceStatement &create)
     requireCreate(owningId, "CREATE SEQUENCE", "CREATE ANY SEQUENCE");
     checkNameFree(owningId, create.sequence.name);
     const SequenceOptions &o = create.options;
-    double increment = optionNumber(o.incrementBy, 1);
-    if (increment == 0)
+    const Number increment = optionNumber(o.incrementBy, "1");
+    if (isZero(increment))
         raise(4002);
-    double minimum = optionNumber(o.minValue, increment > 0 ? 1 : -9.999999999999999e26);
-    double maximum = optionNumber(o.maxValue, increment > 0 ? 9.999999999999999e27 : -1);
-    double start = optionNumber(o.startWith, increment > 0 ? minimum : maximum);
-    if (minimum >= maximum)
+    const bool up = signOf(increment) > 0;
+    const Number minimum = optionNumber(o.minValue, up ? "1" : kSequenceBottom);
+    const Number maximum = optionNumber(o.maxValue, up ? kSequenceTop : "-1");
+    const Number start = o.startWith && !o.startWith->empty() ? textToNumber(*o.startWith) : up ? minimum : maximum;
+    if (compareNumbers(minimum, maximum) >= 0)
         raise(4004);
-    if (start < minimum)
+    if (compareNumbers(start, minimum) < 0)
         raise(4006);
-    if (start > maximum)
+    if (compareNumbers(start, maximum) > 0)
         raise(4008);
     int64_t id = catalog::insertObject(db, owningId, create.sequence.name.name, "SEQUENCE", now);
     sqlite::Statement insert(db, "INSERT INTO cat_sequence VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
     insert.bind(1, id);
-    auto bindNumber = [&](int index, double value) {
-        if (std::fabs(value) < 9.2e18)
-            insert.bind(index, static_cast<int64_t>(value));
-        else
-            insert.bind(index, value);
-    };
-    bindNumber(2, minimum);
-    bindNumber(3, maximum);
-    bindNumber(4, increment);
+    bindSequenceNumber(insert, 2, minimum);
+    bindSequenceNumber(insert, 3, maximum);
+    bindSequenceNumber(insert, 4, increment);
     insert.bind(5, o.cycle.value_or(false) ? "Y" : "N").bind(6, o.order.value_or(false) ? "Y" : "N");
     insert.bind(7, static_cast<int64_t>(o.cache.value_or(20)));
-    bindNumber(8, start);
+    bindSequenceNumber(insert, 8, start);
     insert.run();
 }
 
@@ -244,10 +344,15 @@ void DdlExecutor::alterSequence(const SequenceStatement &alter)
         exec("UPDATE cat_sequence SET increment_by = " + std::to_string(static_cast<int64_t>(increment)) +
              " WHERE obj_id = " + id);
     }
+    auto setBound = [&](const char *column, const Number &value) {
+        sqlite::Statement update(db, std::string("UPDATE cat_sequence SET ") + column + " = ? WHERE obj_id = ?");
+        bindSequenceNumber(update, 1, value);
+        update.bind(2, sequence.id).run();
+    };
     if (o.minValue)
-        exec("UPDATE cat_sequence SET min_value = " + (o.minValue->empty() ? std::string("1") : *o.minValue) + " WHERE obj_id = " + id);
+        setBound("min_value", optionNumber(o.minValue, "1"));
     if (o.maxValue)
-        exec("UPDATE cat_sequence SET max_value = " + (o.maxValue->empty() ? std::string("9999999999999999999999999999") : *o.maxValue) + " WHERE obj_id = " + id);
+        setBound("max_value", optionNumber(o.maxValue, kSequenceTop));
     if (o.cycle)
         exec("UPDATE cat_sequence SET cycle_flag = '" + std::string(*o.cycle ? "Y" : "N") + "' WHERE obj_id = " + id);
     if (o.cache)

@@ -3,6 +3,7 @@
 #include "localdb/engine/password.h"
 #include "localdb/engine/sqlite_util.h"
 #include "localdb/packages/registry.h"
+#include "localdb/sql/lexer.h"
 
 namespace localdb {
 
@@ -217,6 +218,8 @@ std::vector<std::string> DdlExecutor::systemPrivilegeNames(const Privilege &priv
             names.push_back(*p);
     else if (isSystemPrivilege(privilege.name))
         names.push_back(privilege.name);
+    else if (privilege.name.find(' ') == std::string::npos && !isReservedWord(privilege.name))
+        raiseAt(1919, {privilege.name}, privilege.span);  // one plain name could only be a role
     else
         raiseAt(990, privilege.span);
     return names;

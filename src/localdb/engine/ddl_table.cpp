@@ -253,6 +253,12 @@ void DdlExecutor::dropColumns(const catalog::ObjectRef &table, const std::vector
     auto columns = catalog::columns(db, table.id);
     if (names.size() >= columns.size())
         raise(12983);
+    recompileViewsOver(table, [&] { dropColumnRows(table, names, columns, cascade); });
+}
+
+void DdlExecutor::dropColumnRows(const catalog::ObjectRef &table, const std::vector<Identifier> &names,
+                                 const std::vector<catalog::ColumnDef> &columns, bool cascade)
+{
     for (const Identifier &name : names) {
         if (std::none_of(columns.begin(), columns.end(), [&](const catalog::ColumnDef &c) { return c.name == name.name; }))
             raiseAt(904, {quoted(name.name)}, name.span);

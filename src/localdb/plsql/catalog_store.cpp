@@ -39,20 +39,6 @@ void saveSource(sqlite3 *db, int64_t objectId, const std::string &source)
     }
 }
 
-void saveErrors(sqlite3 *db, int64_t objectId, const std::vector<CompileError> &errors)
-{
-    run(db, "DELETE FROM cat_error WHERE obj_id = ?", objectId);
-    sqlite::Statement insert(db, "INSERT INTO cat_error(obj_id, sequence, line, position, text, attribute, "
-                                 "message_number) VALUES(?, ?, ?, ?, ?, ?, ?)");
-    int sequence = 0;
-    for (const CompileError &error : errors) {
-        insert.bind(1, objectId).bind(2, ++sequence).bind(3, error.line).bind(4, error.position);
-        insert.bind(5, std::string_view(error.text)).bind(6, std::string_view(error.attribute)).bind(7, error.messageNumber);
-        insert.run();
-        insert.reset();
-    }
-}
-
 void saveArguments(sqlite3 *db, int64_t objectId, const Unit &unit, SqlHost &host)
 {
     run(db, "DELETE FROM cat_argument WHERE obj_id = ?", objectId);
@@ -121,6 +107,20 @@ void saveOutcome(sqlite3 *db, int64_t objectId, int64_t ownerId, const CompileRe
 }
 
 }  // namespace
+
+void saveErrors(sqlite3 *db, int64_t objectId, const std::vector<CompileError> &errors)
+{
+    run(db, "DELETE FROM cat_error WHERE obj_id = ?", objectId);
+    sqlite::Statement insert(db, "INSERT INTO cat_error(obj_id, sequence, line, position, text, attribute, "
+                                 "message_number) VALUES(?, ?, ?, ?, ?, ?, ?)");
+    int sequence = 0;
+    for (const CompileError &error : errors) {
+        insert.bind(1, objectId).bind(2, ++sequence).bind(3, error.line).bind(4, error.position);
+        insert.bind(5, std::string_view(error.text)).bind(6, std::string_view(error.attribute)).bind(7, error.messageNumber);
+        insert.run();
+        insert.reset();
+    }
+}
 
 std::string objectTypeOf(UnitKind kind)
 {

@@ -28,6 +28,9 @@ int64_t saveUnit(sqlite3 *db, int64_t ownerId, const std::string &name, const st
 void saveCompile(sqlite3 *db, int64_t objectId, int64_t ownerId, const CompileResult &result, SqlHost &host,
                  int64_t now);
 
+// Replaces the object's rows in ALL_ERRORS.
+void saveErrors(sqlite3 *db, int64_t objectId, const std::vector<CompileError> &errors);
+
 // The stored source of an object, lines joined again.
 std::string loadSource(sqlite3 *db, int64_t objectId);
 

@@ -500,17 +500,24 @@ private:
         plsError(bind.span, 49, {bind.name, bind.fields[0].name});
     }
 
+    // Walked with a list, not recursion: an operator chain of any length costs no stack.
     void expression(const sql::Expr &expr, StaticScope &scope)
+    {
+        sql::walkExpr(expr, [&](const sql::Expr &part) { return expressionPart(part, scope); });
+    }
+
+    // Checks one part of an expression; true when its own parts are still to be checked.
+    bool expressionPart(const sql::Expr &expr, StaticScope &scope)
     {
         switch (expr.kind) {
         case sql::ExprKind::Bind:
             bindReference(expr.as<sql::BindExpr>());
-            return;
+            return false;
         case sql::ExprKind::Name: {
             const auto &parts = expr.as<sql::NameExpr>().parts;
             if (!resolves(parts, scope))
                 plsError(expr.span, 201, {joined(parts, parts.size())});
-            return;
+            return false;
         }
         case sql::ExprKind::FunctionCall: {
             const auto &call = expr.as<sql::FunctionCallExpr>();
@@ -518,26 +525,26 @@ private:
                 expression(*arg.value, scope);
             if (!resolves(call.name, scope)) {
                 plsError(expr.span, 201, {joined(call.name, call.name.size())});
-                return;
+                return false;
             }
             argumentCount(call, scope);
-            return;
+            return false;
         }
         case sql::ExprKind::Subquery:
         case sql::ExprKind::Exists:
             if (const sql::Query *q = sql::subqueryOf(expr))
                 query(*q, scope);
-            return;
+            return false;
         case sql::ExprKind::Attribute:
             if (expr.as<sql::AttributeExpr>().prefix->kind == sql::ExprKind::Name)
                 expression(*expr.as<sql::AttributeExpr>().prefix, scope);
-            return;
+            return false;
         default:
             break;
         }
         if (const sql::Query *q = sql::subqueryOf(expr))
             query(*q, scope);
-        sql::forEachChild(expr, [&](const sql::Expr &child) { expression(child, scope); });
+        return true;
     }
 
     void argumentCount(const sql::FunctionCallExpr &call, StaticScope &scope)
@@ -628,17 +635,15 @@ private:
 
     void sqlExpression(const sql::Expr &expr, StaticScope &scope)
     {
-        if (expr.kind == sql::ExprKind::Bind) {
-            bindReference(expr.as<sql::BindExpr>());
-            return;
-        }
-        if (expr.kind == sql::ExprKind::Name) {
-            sqlName(expr.as<sql::NameExpr>(), scope);
-            return;
-        }
-        if (const sql::Query *q = sql::subqueryOf(expr))
-            query(*q, scope);
-        sql::forEachChild(expr, [&](const sql::Expr &child) { sqlExpression(child, scope); });
+        sql::walkExpr(expr, [&](const sql::Expr &part) {
+            if (part.kind == sql::ExprKind::Bind)
+                bindReference(part.as<sql::BindExpr>());
+            else if (part.kind == sql::ExprKind::Name)
+                sqlName(part.as<sql::NameExpr>(), scope);
+            else if (const sql::Query *q = sql::subqueryOf(part))
+                query(*q, scope);
+            return true;
+        });
     }
 
     void query(const sql::Query &q, StaticScope &scope)

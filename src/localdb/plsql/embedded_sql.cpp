@@ -151,17 +151,16 @@ private:
         return found->second;
     }
 
+    // True unless the expression reads a column or runs a query: a row is needed then.
     bool needsNoRow(const sql::Expr &expr)
     {
-        if (expr.kind == sql::ExprKind::Name) {
-            const auto &parts = expr.as<sql::NameExpr>().parts;
-            return !isColumn(parts) && m_context.isPlsqlName(parts);
-        }
-        if (sql::subqueryOf(expr))
-            return false;
-        bool pure = true;
-        sql::forEachChild(expr, [&](const sql::Expr &child) { pure = pure && needsNoRow(child); });
-        return pure;
+        return !sql::anyExpr(expr, [&](const sql::Expr &part) {
+            if (part.kind == sql::ExprKind::Name) {
+                const auto &parts = part.as<sql::NameExpr>().parts;
+                return isColumn(parts) || !m_context.isPlsqlName(parts);
+            }
+            return sql::subqueryOf(part) != nullptr;
+        });
     }
 
     void input(const sql::Expr &expr)
@@ -171,43 +170,42 @@ private:
         replace(expr.span.begin, expr.span.end, ":" + bind);
     }
 
+    // Walked with a list, not recursion: an operator chain of any length costs no stack.
     void walkExpr(const sql::Expr &expr, bool tablesOnly)
     {
-        if (tablesOnly) {
-            if (const sql::Query *sub = sql::subqueryOf(expr))
-                walkQuery(*sub, true);
-            sql::forEachChild(expr, [&](const sql::Expr &child) { walkExpr(child, true); });
-            return;
-        }
+        sql::walkExpr(expr, [&](const sql::Expr &part) {
+            if (!tablesOnly && replacedByInput(part)) {
+                input(part);
+                return false;
+            }
+            if (const sql::Query *sub = sql::subqueryOf(part))
+                walkQuery(*sub, tablesOnly);
+            return true;
+        });
+    }
+
+    // A bind, a cursor attribute, a PL/SQL name, or a PL/SQL function whose arguments need no
+    // row: worked out once before the statement runs. A PL/SQL function that takes columns is
+    // left to the SQL engine to call per row.
+    bool replacedByInput(const sql::Expr &expr)
+    {
         switch (expr.kind) {
         case sql::ExprKind::Bind:
         case sql::ExprKind::Attribute:
-            input(expr);
-            return;
+            return true;
         case sql::ExprKind::Name: {
             const auto &name = expr.as<sql::NameExpr>();
-            if (!isColumn(name.parts) && m_context.isPlsqlName(name.parts))
-                input(expr);
-            return;
+            return !isColumn(name.parts) && m_context.isPlsqlName(name.parts);
         }
         case sql::ExprKind::FunctionCall: {
             const auto &call = expr.as<sql::FunctionCallExpr>();
-            // A PL/SQL function whose arguments need no row is worked out once before the
-            // statement runs; one that takes columns is left to the SQL engine to call per row.
-            if (!call.over && m_context.isPlsqlCall(call.name) &&
-                std::all_of(call.args.begin(), call.args.end(),
-                            [&](const sql::Argument &arg) { return needsNoRow(*arg.value); })) {
-                input(expr);
-                return;
-            }
-            break;
+            return !call.over && m_context.isPlsqlCall(call.name) &&
+                   std::all_of(call.args.begin(), call.args.end(),
+                               [&](const sql::Argument &arg) { return needsNoRow(*arg.value); });
         }
         default:
-            break;
+            return false;
         }
-        if (const sql::Query *sub = sql::subqueryOf(expr))
-            walkQuery(*sub, false);
-        sql::forEachChild(expr, [&](const sql::Expr &child) { walkExpr(child, false); });
     }
 
     std::string_view m_unitText;

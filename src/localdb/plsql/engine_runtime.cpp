@@ -3,6 +3,7 @@
 
 #include "localdb/catalog/catalog.h"
 #include "localdb/catalog/catalog_schema.h"
+#include "localdb/engine/ddl.h"
 #include "localdb/engine/session_impl.h"
 #include "localdb/engine/sqlite_util.h"
 #include "localdb/plsql/catalog_store.h"
@@ -554,14 +555,11 @@ ExecuteStatus alterUnit(SessionImpl &session, const sql::RawStatement &statement
         const auto view = catalog::findObject(session.db, ownerId, statement.objectName->name.name);
         if (!view || view->type != "VIEW")
             raise(4043, {statement.objectName->name.name});
-        SessionRuntime &runtime = runtimeOf(session);
-        EngineHost host(session, runtime);
-        const bool valid = host.describeTable(*statement.objectName).has_value();
-        session.inTransaction(kAsDdl, [&] {
-            sqlite::Statement update(session.db, "UPDATE cat_object SET status = ? WHERE obj_id = ?");
-            update.bind(1, valid ? "VALID" : "INVALID").bind(2, view->id).run();
-        });
-        return ExecuteStatus::Success;
+        if (view->ownerId != session.userId && !hasPrivilege(session, "ALTER ANY TABLE"))
+            raise(1031);
+        bool valid = false;
+        session.inTransaction(kAsDdl, [&] { valid = recompileView(session, *view); });
+        return valid ? ExecuteStatus::Success : ExecuteStatus::CompiledWithErrors;
     }
     const catalog::ObjectRef object = findUnitObject(session, *statement.objectName, type);
     if (type == "TRIGGER" && (enable || disable) && !compile) {

@@ -9,6 +9,7 @@
 #include "localdb/types/number.h"
 #include "localdb/types/text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -490,23 +491,51 @@ PlValue Interpreter::evaluate(const sql::Expr &expr, Scope &scope)
     raisePls(103, {symbol}, {expr.span.line, expr.span.column});
 }
 
+namespace {
+
+// The operators down the left operands of `expr` that `joins` accepts, innermost first: a
+// chain is evaluated in a loop, so its length costs no stack.
+template <class Joins>
+std::vector<const sql::BinaryExpr *> leftChain(const sql::BinaryExpr &expr, Joins joins)
+{
+    std::vector<const sql::BinaryExpr *> steps = {&expr};
+    while (steps.back()->left->kind == sql::ExprKind::Binary && joins(steps.back()->left->as<sql::BinaryExpr>().op))
+        steps.push_back(&steps.back()->left->as<sql::BinaryExpr>());
+    std::reverse(steps.begin(), steps.end());
+    return steps;
+}
+
+}  // namespace
+
 Value Interpreter::binary(const sql::BinaryExpr &expr, Scope &scope)
 {
     using Op = sql::BinaryOp;
     if (expr.op == Op::And || expr.op == Op::Or) {
-        const auto left = condition(*expr.left, scope);
+        // FALSE AND x, TRUE OR x: the first deciding operand ends the chain.
         const bool isAnd = expr.op == Op::And;
-        if (left && *left != isAnd)
-            return Value::boolean(*left);  // FALSE AND x, TRUE OR x
-        const auto right = condition(*expr.right, scope);
-        if (right && *right != isAnd)
-            return Value::boolean(*right);
-        if (!left || !right)
-            return booleanValue(std::nullopt);
-        return Value::boolean(isAnd);
+        const auto steps = leftChain(expr, [&](Op op) { return op == expr.op; });
+        std::optional<bool> result = condition(*steps.front()->left, scope);
+        for (const sql::BinaryExpr *step : steps) {
+            if (result && *result != isAnd)
+                return Value::boolean(*result);
+            const auto right = condition(*step->right, scope);
+            if (right && *right != isAnd)
+                return Value::boolean(*right);
+            if (!right)
+                result = std::nullopt;
+        }
+        return booleanValue(result);
     }
-    const Value left = scalar(*expr.left, scope);
-    const Value right = scalar(*expr.right, scope);
+    const auto steps = leftChain(expr, [](Op op) { return op != Op::And && op != Op::Or; });
+    Value result = scalar(*steps.front()->left, scope);
+    for (const sql::BinaryExpr *step : steps)
+        result = combine(*step, result, scalar(*step->right, scope));
+    return result;
+}
+
+Value Interpreter::combine(const sql::BinaryExpr &expr, const Value &left, const Value &right)
+{
+    using Op = sql::BinaryOp;
     // Whole-number arithmetic and comparisons without the general path: loops live on them.
     if (!left.isNull() && !right.isNull() && left.type() == OraType::Number && right.type() == OraType::Number &&
         left.asNumber().isInteger && right.asNumber().isInteger) {

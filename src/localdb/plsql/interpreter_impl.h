@@ -210,6 +210,8 @@ private:
     PlValue evaluateName(const sql::NameExpr &expr, Scope &scope);
     Value literal(const sql::LiteralExpr &expr);
     Value binary(const sql::BinaryExpr &expr, Scope &scope);
+    // left op right, both evaluated (expr gives the operator).
+    Value combine(const sql::BinaryExpr &expr, const Value &left, const Value &right);
     Value attribute(const sql::AttributeExpr &expr, Scope &scope);
     Value viaSql(const sql::Expr &expr, Scope &scope);
     Value hostBind(const sql::BindExpr &expr);

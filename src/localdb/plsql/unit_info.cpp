@@ -145,13 +145,15 @@ public:
     }
     void expr(const sql::Expr &e)
     {
-        if (e.kind == sql::ExprKind::Name)
-            addParts(e.as<sql::NameExpr>().parts);
-        if (e.kind == sql::ExprKind::FunctionCall)
-            addParts(e.as<sql::FunctionCallExpr>().name);
-        if (const sql::Query *q = sql::subqueryOf(e))
-            query(*q);
-        sql::forEachChild(e, [&](const sql::Expr &child) { expr(child); });
+        sql::walkExpr(e, [&](const sql::Expr &part) {
+            if (part.kind == sql::ExprKind::Name)
+                addParts(part.as<sql::NameExpr>().parts);
+            if (part.kind == sql::ExprKind::FunctionCall)
+                addParts(part.as<sql::FunctionCallExpr>().name);
+            if (const sql::Query *q = sql::subqueryOf(part))
+                query(*q);
+            return true;
+        });
     }
     void table(const sql::TableRef &ref)
     {

@@ -75,6 +75,77 @@ std::string_view Statement::textOf(const SourceSpan &span) const
     return std::string_view(text).substr(span.begin, span.end - span.begin);
 }
 
+namespace {
+
+bool hasOperands(const ExprPtr &expr)
+{
+    return expr && (expr->kind == ExprKind::Binary || expr->kind == ExprKind::Unary);
+}
+
+// Takes the operands of unary and binary expressions out before each is freed, so a chain of
+// a hundred thousand operators is freed in a loop instead of a destructor call per level.
+void freeOperands(std::vector<ExprPtr> pending)
+{
+    while (!pending.empty()) {
+        ExprPtr expr = std::move(pending.back());
+        pending.pop_back();
+        if (!hasOperands(expr))
+            continue;
+        if (expr->kind == ExprKind::Binary) {
+            pending.push_back(std::move(expr->as<BinaryExpr>().left));
+            pending.push_back(std::move(expr->as<BinaryExpr>().right));
+        } else {
+            pending.push_back(std::move(expr->as<UnaryExpr>().operand));
+        }
+    }
+}
+
+}  // namespace
+
+UnaryExpr::~UnaryExpr()
+{
+    if (!hasOperands(operand))
+        return;
+    std::vector<ExprPtr> pending;
+    pending.push_back(std::move(operand));
+    freeOperands(std::move(pending));
+}
+
+BinaryExpr::~BinaryExpr()
+{
+    if (!hasOperands(left) && !hasOperands(right))
+        return;
+    std::vector<ExprPtr> pending;
+    pending.push_back(std::move(left));
+    pending.push_back(std::move(right));
+    freeOperands(std::move(pending));
+}
+
+void walkExpr(const Expr &expr, const std::function<bool(const Expr &)> &visit)
+{
+    std::vector<const Expr *> pending = {&expr};
+    std::vector<const Expr *> children;
+    while (!pending.empty()) {
+        const Expr *next = pending.back();
+        pending.pop_back();
+        if (!visit(*next))
+            continue;
+        children.clear();
+        forEachChild(*next, [&](const Expr &child) { children.push_back(&child); });
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+}
+
+bool anyExpr(const Expr &expr, const std::function<bool(const Expr &)> &match)
+{
+    bool found = false;
+    walkExpr(expr, [&](const Expr &e) {
+        found = found || match(e);
+        return !found;
+    });
+    return found;
+}
+
 void forEachChild(const Expr &expr, const std::function<void(const Expr &)> &visit)
 {
     // Every walk over a tree recurses through here: a tree the parser built near the end of

@@ -135,6 +135,7 @@ enum class UnaryOp { Plus, Minus, Not, Prior, ConnectByRoot };
 
 struct UnaryExpr : Expr {
     UnaryExpr() : Expr(ExprKind::Unary) {}
+    ~UnaryExpr() override;
     UnaryOp op = UnaryOp::Minus;
     ExprPtr operand;
 };
@@ -147,6 +148,7 @@ enum class BinaryOp {
 
 struct BinaryExpr : Expr {
     BinaryExpr() : Expr(ExprKind::Binary) {}
+    ~BinaryExpr() override;
     BinaryOp op = BinaryOp::Add;
     ExprPtr left;
     ExprPtr right;
@@ -853,6 +855,12 @@ struct RawStatement : Statement {
 // Calls visit for each direct child expression of expr (not those inside subqueries:
 // use subqueryOf to reach them).
 void forEachChild(const Expr &expr, const std::function<void(const Expr &)> &visit);
+// Visits expr and the expressions below it, parents first and children in order (not those
+// inside subqueries), with a list of its own instead of the stack: a chain of operators of
+// any length costs no stack. visit returns false to leave an expression's children out.
+void walkExpr(const Expr &expr, const std::function<bool(const Expr &)> &visit);
+// True when match holds for expr or an expression below it (subqueries left out).
+bool anyExpr(const Expr &expr, const std::function<bool(const Expr &)> &match);
 // The query of a Subquery, Exists, In or Quantified expression, or null.
 const Query *subqueryOf(const Expr &expr);
 

@@ -197,10 +197,32 @@ std::string_view trimBlanks(std::string_view text)
 
 Number decimalNumber(double value) { return normalizedReal(value); }
 
+namespace {
+
+// An integer numeral beyond 64 bits of up to 36 digits keeps its digits exactly beside the
+// double (see Number::wideHigh).
+void keepWideDigits(Number &number, std::string_view digits, bool negative)
+{
+    digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size()));
+    if (digits.size() <= 18 || digits.size() > 36)
+        return;
+    const std::string high(digits.substr(0, digits.size() - 18));
+    const std::string low(digits.substr(digits.size() - 18));
+    const int sign = negative ? -1 : 1;
+    number.wideHigh = sign * std::strtoll(high.c_str(), nullptr, 10);
+    number.integer = sign * std::strtoll(low.c_str(), nullptr, 10);
+}
+
+}  // namespace
+
 std::string numberToText(const Number &value)
 {
     if (value.isInteger)
         return std::to_string(value.integer);
+    if (value.wideHigh != 0) {
+        const std::string low = std::to_string(value.integer < 0 ? -value.integer : value.integer);
+        return std::to_string(value.wideHigh) + std::string(18 - low.size(), '0') + low;
+    }
     return Decimal::fromNumber(value).plainText();
 }
 
@@ -245,7 +267,10 @@ std::optional<Number> tryTextToNumber(std::string_view input)
     double real = std::strtod(literal.c_str(), nullptr);
     if (!std::isfinite(real))
         raise(1426);
-    return normalizedReal(real);
+    Number number = normalizedReal(real);
+    if (!number.isInteger && !point && !exponent)
+        keepWideDigits(number, text.substr(text.size() - digitsBefore), negative);
+    return number;
 }
 
 Number textToNumber(std::string_view text)

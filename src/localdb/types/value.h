@@ -82,6 +82,10 @@ struct Number {
     bool isInteger = true;
     int64_t integer = 0;
     double real = 0.0;
+    // An integer of 19 to 36 digits beyond 64 bits (a sequence's default MAXVALUE has 28
+    // nines), read from its digits: real holds it as nearly as a double can, and its exact
+    // value is wideHigh * 10^18 + integer, both parts of its sign. 0 for every other number.
+    int64_t wideHigh = 0;
 
     static Number fromInteger(int64_t value) { return {true, value, 0.0}; }
     static Number fromDouble(double value);  // becomes an integer when whole and in range
