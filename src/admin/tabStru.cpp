@@ -88,6 +88,7 @@ TfmTableStru::TfmTableStru(const WindowContext &context, QWidget *parent)
     ui->dbgData->setItemDelegate(new TNullCellDelegate(ui->dbgData));
     for (QTableWidget *grid : {ui->sgColumns, ui->sgIndex, ui->sgConstraint}) {
         grid->verticalHeader()->hide();
+        grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
         grid->setSelectionBehavior(QAbstractItemView::SelectRows);
         grid->setSelectionMode(QAbstractItemView::SingleSelection);
         grid->horizontalHeader()->setStretchLastSection(true);
@@ -181,6 +182,9 @@ void TfmTableStru::applyLanguage()
     ui->btSaveSelected->setText(m_context.texts.nizSave);
     ui->laFilter->setText(text("", "Filter:"));
     ui->laColOrder->setText(text("", "Sort: "));
+    ui->SpeedButton1->setText(text("", "Izbira"));
+    ui->SpeedButton1->setToolTip(text("", "Izbira DA/NE"));
+    ui->spUpdate->setText(text("", "Urejanje"));
 }
 
 void TfmTableStru::setEnDisCaptions()

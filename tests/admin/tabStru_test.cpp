@@ -259,6 +259,7 @@ TEST_F(TabStruTest, ForeignKeyScriptsInBothModes)
         DialogScript dialogs;
         dialogs->expect(DialogKind::Information, u"ZELK_ARTICLES.SQL!"_qs, mrOk);
         stru.btPrepareClick();
+        screenshot(u"tabStru_endisPrepared_eng"_qs);
         dialogs->expect(DialogKind::Information, u"Disable References  SUCCESFULL"_qs, mrOk);
         control<QPushButton>("btDisable")->click();
     }
