@@ -43,7 +43,7 @@ void bindString(oracle::TOracleDataSet &dataSet, const QString &name, const QStr
     dataSet.SetVariable(name, value);
 }
 
-using admin::forEachRow;
+using oracle::ForEachRow;
 
 void setCell(QTableWidget *grid, int row, int column, const QString &text)
 {
@@ -349,7 +349,7 @@ bool TfmTableStru::eventFilter(QObject *watched, QEvent *event)
 void TfmTableStru::fillOwners()
 {
     QStringList users;
-    forEachRow(m_context.session, u"SELECT USERNAME FROM ALL_USERS\norder by USERNAME"_qs, {},
+    ForEachRow(m_context.session, u"SELECT USERNAME FROM ALL_USERS\norder by USERNAME"_qs, {},
                [&](const auto &query) { users.append(query.FieldAsString(0)); });
     ui->cbUser->addItems(admin::tableOwnerList(users));
 }
@@ -378,7 +378,7 @@ void TfmTableStru::readDatabaseLinks()
     bDbaLinks_user.clear();
     ui->cbDBLink->addItem(QString());
     bDbaLinks_user.append(QString());
-    forEachRow(m_context.session, u"select db_link,userName from ALL_db_links"_qs, {}, [&](const auto &query) {
+    ForEachRow(m_context.session, u"select db_link,userName from ALL_db_links"_qs, {}, [&](const auto &query) {
         ui->cbDBLink->addItem(query.FieldAsString(0));
         bDbaLinks_user.append(query.FieldAsString(1));
     });
@@ -544,7 +544,7 @@ void TfmTableStru::loadColumns(const QString &sortColumn)
         marked = entryOf(entry).columns.split(u',', Qt::SkipEmptyParts);
     QTableWidget *grid = ui->sgColumns;
     grid->setRowCount(0);
-    forEachRow(m_context.session,
+    ForEachRow(m_context.session,
                u"SELECT tabCol.* , tabCom.Comments FROM  "_qs + linked(u"ALL_TAB_COLUMNS"_qs) + u" tabCol, "_qs
                    + linked(u"ALL_COL_COMMENTS"_qs)
                    + u" tabCom  WHERE tabCol.OWNER=:upor AND tabCol.TABLE_NAME= :tabela and "
@@ -580,14 +580,14 @@ void TfmTableStru::loadIndexes()
     QTableWidget *grid = ui->sgIndex;
     grid->setRowCount(0);
     QList<std::pair<QString, QString>> indexes;
-    forEachRow(m_context.session,
+    ForEachRow(m_context.session,
                u"SELECT * from "_qs + linked(u"all_indexes"_qs) + u"   where table_owner=:upor and table_name=:tabela"_qs,
                {{u"UPOR"_qs, currOwner}, {u"TABELA"_qs, currTableName}}, [&](const auto &query) {
                    indexes.append({query.FieldAsString(u"OWNER"_qs), query.FieldAsString(u"INDEX_NAME"_qs)});
                });
     for (const auto &[owner, index] : indexes) {
         QStringList columns;
-        forEachRow(m_context.session,
+        ForEachRow(m_context.session,
                    u"SELECT * from "_qs + linked(u"all_ind_columns"_qs)
                        + u"  where index_owner=:owner and index_name=:index_name  order by column_position"_qs,
                    {{u"OWNER"_qs, owner}, {u"INDEX_NAME"_qs, index}},
@@ -606,7 +606,7 @@ void TfmTableStru::loadConstraints()
         return;
     ctConstraints = currTableName;
     QList<admin::ConstraintRow> rows;
-    forEachRow(m_context.session,
+    ForEachRow(m_context.session,
                u"SELECT con.constraint_name,con.validated,con.constraint_type, con.r_constraint_name,"
                "con.search_condition,con.status,col.column_name,col.position FROM  ALL_CONSTRAINTS con,    "
                "(select constraint_name,column_name,position from all_cons_columns        where  owner=:UPOR and "
@@ -822,7 +822,7 @@ void TfmTableStru::btPrepareClick()
     const QString owner = ui->cbUser->currentText();
     QList<admin::ForeignKeyColumn> rows;
     const bool read = guarded([&] {
-        forEachRow(m_context.session,
+        ForEachRow(m_context.session,
                    u"select fk.owner,fk.table_name,fk.constraint_name,col.column_name,col.position,fk.status,"
                    "fk.delete_rule\nfrom all_constraints fk,all_constraints pk,all_cons_columns col\n"
                    "where   pk.owner= :upor and pk.table_name= :tabela and pk.constraint_type='P' and\n"

@@ -15,7 +15,7 @@ QList<NamedColumns> gatherColumns(oracle::TOracleSession &session, const QString
                                   const QString &owner, const QString &table)
 {
     QList<NamedColumns> lists;
-    forEachRow(session, sql, {{u"UPOR"_qs, owner}, {u"TABELA"_qs, table}}, [&](const auto &query) {
+    ForEachRow(session, sql, {{u"UPOR"_qs, owner}, {u"TABELA"_qs, table}}, [&](const auto &query) {
         const QString name = query.FieldAsString(0);
         if (lists.isEmpty() || lists.last().name != name)
             lists.append({name, {}});
@@ -83,7 +83,7 @@ SessionTreeDictionary::SessionTreeDictionary(oracle::TOracleSession &session, QS
 QList<OwnedName> SessionTreeDictionary::foreignKeyTargets(const QString &owner, const QString &table)
 {
     QList<OwnedName> keys;
-    forEachRow(m_session,
+    ForEachRow(m_session,
              u"select * from all_constraints\n"
              "  where owner= :upor and table_name= :tabela and constraint_type='R'"_qs,
              {{u"UPOR"_qs, owner}, {u"TABELA"_qs, table}}, [&](const auto &query) {
@@ -95,7 +95,7 @@ QList<OwnedName> SessionTreeDictionary::foreignKeyTargets(const QString &owner, 
 OwnedName SessionTreeDictionary::constraintTable(const QString &owner, const QString &constraint)
 {
     OwnedName table;
-    forEachRow(m_session,
+    ForEachRow(m_session,
              u"select owner,table_name from all_constraints\n"
              "    where owner= :upor and constraint_name= :cons"_qs,
              {{u"UPOR"_qs, owner}, {u"CONS"_qs, constraint}},
@@ -106,7 +106,7 @@ OwnedName SessionTreeDictionary::constraintTable(const QString &owner, const QSt
 QStringList SessionTreeDictionary::constraintColumns(const QString &owner, const QString &constraint)
 {
     QStringList columns;
-    forEachRow(m_session,
+    ForEachRow(m_session,
              u"select column_name from all_cons_columns\n"
              "    where owner= :upor and constraint_name= :cons\norder by position"_qs,
              {{u"UPOR"_qs, owner}, {u"CONS"_qs, constraint}},
@@ -117,7 +117,7 @@ QStringList SessionTreeDictionary::constraintColumns(const QString &owner, const
 QList<OwnedName> SessionTreeDictionary::primaryKeys(const QString &owner, const QString &table)
 {
     QList<OwnedName> keys;
-    forEachRow(m_session,
+    ForEachRow(m_session,
              u"select owner,constraint_name  from all_constraints\n"
              "  where owner= :upor and table_name= :tabela and constraint_type='P'"_qs,
              {{u"UPOR"_qs, owner}, {u"TABELA"_qs, table}},
@@ -128,7 +128,7 @@ QList<OwnedName> SessionTreeDictionary::primaryKeys(const QString &owner, const 
 QStringList SessionTreeDictionary::referencingTables(const QString &owner, const QString &constraint)
 {
     QStringList tables;
-    forEachRow(m_session,
+    ForEachRow(m_session,
              u"select owner,table_name from all_constraints\n"
              "   where r_owner= :upor and r_constraint_name= :pk"_qs,
              {{u"UPOR"_qs, owner}, {u"PK"_qs, constraint}},
@@ -139,7 +139,7 @@ QStringList SessionTreeDictionary::referencingTables(const QString &owner, const
 QList<OwnedName> SessionTreeDictionary::triggers(const QString &owner, const QString &table)
 {
     QList<OwnedName> triggers;
-    forEachRow(m_session,
+    ForEachRow(m_session,
              u"select owner,trigger_name from all_triggers"_qs + m_link
                  + u" where table_owner=:upor and table_name=:tabela"_qs,
              {{u"UPOR"_qs, owner}, {u"TABELA"_qs, table}},
@@ -158,7 +158,7 @@ QList<NamedColumns> SessionTreeDictionary::constraintColumnLists(const QString &
 QList<ConstraintInfo> SessionTreeDictionary::constraints(const QString &owner, const QString &table)
 {
     QList<ConstraintInfo> constraints;
-    forEachRow(m_session,
+    ForEachRow(m_session,
              u"select * from all_constraints"_qs + m_link
                  + u" where owner=:upor and table_name=:tabela order by constraint_type"_qs,
              {{u"UPOR"_qs, owner}, {u"TABELA"_qs, table}}, [&](const auto &query) {
@@ -182,29 +182,13 @@ QList<NamedColumns> SessionTreeDictionary::indexColumnLists(const QString &owner
 QList<IndexInfo> SessionTreeDictionary::indexes(const QString &owner, const QString &table)
 {
     QList<IndexInfo> indexes;
-    forEachRow(m_session,
+    ForEachRow(m_session,
              u"select owner,index_name,uniqueness from all_indexes"_qs + m_link
                  + u" where table_owner=:upor and table_name=:tabela"_qs,
              {{u"UPOR"_qs, owner}, {u"TABELA"_qs, table}}, [&](const auto &query) {
                  indexes.append({query.FieldAsString(0), query.FieldAsString(1), query.FieldAsString(2)});
              });
     return indexes;
-}
-
-void forEachRow(oracle::TOracleSession &session, const QString &sql,
-                const QList<std::pair<QString, QString>> &binds,
-                const std::function<void(const oracle::TOracleQuery &)> &row)
-{
-    oracle::TOracleQuery query;
-    query.SetSession(&session);
-    query.SQL.SetText(sql);
-    for (const auto &[name, value] : binds) {
-        query.DeclareVariable(name, oracle::otString);
-        query.SetVariable(name, value);
-    }
-    query.Execute();
-    for (; !query.Eof(); query.Next())
-        row(query);
 }
 
 QList<TreeNode> referenceTree(TreeDictionary &dictionary, const QString &owner, const QString &table,

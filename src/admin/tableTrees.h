@@ -7,10 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 namespace oracle {
-class TOracleQuery;
 class TOracleSession;
 }
 
@@ -21,11 +18,6 @@ struct TreeNode {
     QList<TreeNode> children;
     friend bool operator==(const TreeNode &, const TreeNode &) = default;
 };
-
-// Runs a query with string binds (name, value) and hands each row to `row`.
-void forEachRow(oracle::TOracleSession &session, const QString &sql,
-                const QList<std::pair<QString, QString>> &binds,
-                const std::function<void(const oracle::TOracleQuery &)> &row);
 
 // A dictionary object named by its owner.
 struct OwnedName {

@@ -9,6 +9,7 @@
 #include "oracle/localDbFixture.h"
 #include "oracle/oracleDataSet.h"
 #include "support/demoInstance.h"
+#include "support/demoMainWindow.h"
 #include "support/scriptedDialogs.h"
 
 #include <QApplication>
@@ -50,13 +51,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(test::copyDemoInstance(m_settings.path())) << "the demo installation could not be built";
-        main = std::make_unique<TfmMain>(QStringList());
-        main->osOracle->SetLogonUsername(u"ZELK"_qs);
-        main->osOracle->SetLogonPassword(kDemoPassword);
-        main->osOracle->SetLogonDatabase(u"LOCAL"_qs);
-        main->osOracle->LogOn();
-        main->connUser = u"ZELK"_qs;
-        main->connServer = u"LOCAL"_qs;
+        main = test::demoMainWindow();
         main->currOwner = u"zelk"_qs;
         main->currCommentsFile = m_settings.path() + u'/';
         registerAdminWindows(*main);
@@ -81,10 +76,7 @@ protected:
     template <typename T>
     T *control(const char *name)
     {
-        T *found = window->findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            ADD_FAILURE() << "no control " << name;
-        return found;
+        return test::namedControl<T>(window, name);
     }
 
     void search(const QString &owner, const QString &table)
