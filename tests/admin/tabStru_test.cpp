@@ -195,6 +195,19 @@ TEST_F(TabStruTest, SearchAndEveryPageOfATable)
     }
 }
 
+TEST_F(TabStruTest, TablesEntryOpensANewWindowEachTime)
+{
+    QPointer<QWidget> first = main->openToolWindow(u"mmTabStru"_qs);
+    QPointer<QWidget> second = main->openToolWindow(u"mmTabStru"_qs);
+    ASSERT_TRUE(qobject_cast<TfmTableStru *>(first.data()));
+    ASSERT_TRUE(qobject_cast<TfmTableStru *>(second.data()));
+    EXPECT_NE(first, second);
+    first->close();
+    second->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first) << "frees itself on closing";
+}
+
 TEST_F(TabStruTest, SamePageForTheSameTableIsNotReadAgainRefreshIs)
 {
     TfmTableStru &stru = open();

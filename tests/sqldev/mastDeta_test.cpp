@@ -1,6 +1,7 @@
 // The master-detail browser offscreen on a demo installation: three linked levels with input
 // variables, an editable level committed, query files, and the errors a user can provoke.
 #include "sqldev/mastDeta.h"
+#include "sqldev/sqlDevWindows.h"
 
 #include "app/Main.h"
 #include "common/textFile.h"
@@ -152,6 +153,20 @@ TEST_F(MastDetaTest, ThreeLevelsWithVariablesFollowTheMaster)
         EXPECT_GE(partners.FieldByName(u"PARTNER_ID"_qs).AsInteger(), 2);
         delete window.data();
     }
+}
+
+TEST_F(MastDetaTest, MenuEntryOpensANewWindowEachTime)
+{
+    registerSqlDevWindows(*main);
+    QPointer<QWidget> first = main->openToolWindow(u"mmMasterDetail"_qs);
+    QPointer<QWidget> second = main->openToolWindow(u"mmMasterDetail"_qs);
+    ASSERT_TRUE(qobject_cast<TfmMasterDetail *>(first.data()));
+    ASSERT_TRUE(qobject_cast<TfmMasterDetail *>(second.data()));
+    EXPECT_NE(first, second);
+    first->close();
+    second->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first) << "frees itself on closing";
 }
 
 TEST_F(MastDetaTest, EditedLevelIsCommittedForOtherSessions)
