@@ -530,11 +530,12 @@ void TfmTableStru::loadActivePage()
         loadDataPage();
 }
 
+// Rows are read first and shown whole: a failed read leaves the page as it was, and the page is
+// read again next time.
 void TfmTableStru::loadColumns(const QString &sortColumn)
 {
     if (ctTabCol == currTableName)
         return;
-    ctTabCol = currTableName;
     const QString order = std::find(std::begin(kColumnOrders), std::end(kColumnOrders), sortColumn)
             != std::end(kColumnOrders)
         ? sortColumn
@@ -542,8 +543,7 @@ void TfmTableStru::loadColumns(const QString &sortColumn)
     QStringList marked;
     if (QTreeWidgetItem *entry = selectedEntry(); entry && entryOf(entry).table() == currTableName)
         marked = entryOf(entry).columns.split(u',', Qt::SkipEmptyParts);
-    QTableWidget *grid = ui->sgColumns;
-    grid->setRowCount(0);
+    QList<QStringList> rows;
     ForEachRow(m_context.session,
                u"SELECT tabCol.* , tabCom.Comments FROM  "_qs + linked(u"ALL_TAB_COLUMNS"_qs) + u" tabCol, "_qs
                    + linked(u"ALL_COL_COMMENTS"_qs)
@@ -552,39 +552,31 @@ void TfmTableStru::loadColumns(const QString &sortColumn)
                      "       tabCom.COLUMN_NAME=tabCol.COLUMN_NAME  order by tabCol."_qs
                    + order,
                {{u"UPOR"_qs, currOwner}, {u"TABELA"_qs, currTableName}}, [&](const auto &query) {
-                   const int row = grid->rowCount();
-                   grid->insertRow(row);
                    const QString name = query.FieldAsString(u"COLUMN_NAME"_qs);
                    const QString type = query.FieldAsString(u"DATA_TYPE"_qs);
                    const bool number = type == u"NUMBER"_qs;
-                   setCell(grid, row, MarkCell, marked.contains(name) ? u"+"_qs : u" "_qs);
-                   setCell(grid, row, NameCell, name);
-                   setCell(grid, row, TypeCell, type);
-                   setCell(grid, row, LengthCell,
-                           query.FieldAsString(number ? u"DATA_PRECISION"_qs : u"DATA_LENGTH"_qs));
-                   setCell(grid, row, PrecisionCell,
-                           query.FieldAsString(number ? u"DATA_SCALE"_qs : u"DATA_PRECISION"_qs));
-                   setCell(grid, row, NullCell, query.FieldAsString(u"NULLABLE"_qs));
-                   setCell(grid, row, CommentCell, query.FieldAsString(u"COMMENTS"_qs));
-                   setCell(grid, row, IdCell, query.FieldAsString(u"COLUMN_ID"_qs));
-                   setCell(grid, row, DefaultCell, query.FieldAsString(u"DATA_DEFAULT"_qs).trimmed());
+                   rows.append({marked.contains(name) ? u"+"_qs : u" "_qs, name, type,
+                                query.FieldAsString(number ? u"DATA_PRECISION"_qs : u"DATA_LENGTH"_qs),
+                                query.FieldAsString(number ? u"DATA_SCALE"_qs : u"DATA_PRECISION"_qs),
+                                query.FieldAsString(u"NULLABLE"_qs), query.FieldAsString(u"COMMENTS"_qs),
+                                query.FieldAsString(u"COLUMN_ID"_qs),
+                                query.FieldAsString(u"DATA_DEFAULT"_qs).trimmed()});
                });
-    grid->resizeColumnsToContents();
+    fillGrid(ui->sgColumns, rows);
+    ctTabCol = currTableName;
 }
 
 void TfmTableStru::loadIndexes()
 {
     if (ctIndexes == currTableName)
         return;
-    ctIndexes = currTableName;
-    QTableWidget *grid = ui->sgIndex;
-    grid->setRowCount(0);
     QList<std::pair<QString, QString>> indexes;
     ForEachRow(m_context.session,
                u"SELECT * from "_qs + linked(u"all_indexes"_qs) + u"   where table_owner=:upor and table_name=:tabela"_qs,
                {{u"UPOR"_qs, currOwner}, {u"TABELA"_qs, currTableName}}, [&](const auto &query) {
                    indexes.append({query.FieldAsString(u"OWNER"_qs), query.FieldAsString(u"INDEX_NAME"_qs)});
                });
+    QList<QStringList> rows;
     for (const auto &[owner, index] : indexes) {
         QStringList columns;
         ForEachRow(m_context.session,
@@ -592,20 +584,17 @@ void TfmTableStru::loadIndexes()
                        + u"  where index_owner=:owner and index_name=:index_name  order by column_position"_qs,
                    {{u"OWNER"_qs, owner}, {u"INDEX_NAME"_qs, index}},
                    [&](const auto &query) { columns.append(query.FieldAsString(u"COLUMN_NAME"_qs)); });
-        const int row = grid->rowCount();
-        grid->insertRow(row);
-        setCell(grid, row, 0, index);
-        setCell(grid, row, 1, columns.join(u", "_qs));
+        rows.append({index, columns.join(u", "_qs)});
     }
-    grid->resizeColumnsToContents();
+    fillGrid(ui->sgIndex, rows);
+    ctIndexes = currTableName;
 }
 
 void TfmTableStru::loadConstraints()
 {
     if (ctConstraints == currTableName)
         return;
-    ctConstraints = currTableName;
-    QList<admin::ConstraintRow> rows;
+    QList<admin::ConstraintRow> constraints;
     ForEachRow(m_context.session,
                u"SELECT con.constraint_name,con.validated,con.constraint_type, con.r_constraint_name,"
                "con.search_condition,con.status,col.column_name,col.position FROM  ALL_CONSTRAINTS con,    "
@@ -613,19 +602,24 @@ void TfmTableStru::loadConstraints()
                "table_name=:TABELA ) col  WHERE con.OWNER=:UPOR  AND  con.TABLE_NAME=:TABELA  and        "
                "col.constraint_name(+)=con.constraint_name"_qs,
                {{u"UPOR"_qs, currOwner}, {u"TABELA"_qs, currTableName}}, [&](const auto &query) {
-                   rows.append({query.FieldAsString(0), query.FieldAsString(2), query.FieldAsString(3),
-                                query.FieldAsString(4), query.FieldAsString(5), query.FieldAsString(6),
-                                int(query.FieldAsInteger(u"POSITION"_qs))});
+                   constraints.append({query.FieldAsString(0), query.FieldAsString(2), query.FieldAsString(3),
+                                       query.FieldAsString(4), query.FieldAsString(5), query.FieldAsString(6),
+                                       int(query.FieldAsInteger(u"POSITION"_qs))});
                });
-    QTableWidget *grid = ui->sgConstraint;
+    QList<QStringList> rows;
+    for (const admin::ConstraintGridRow &row : admin::foldConstraints(constraints))
+        rows.append({row.name, row.value, row.kind, row.status});
+    fillGrid(ui->sgConstraint, rows);
+    ctConstraints = currTableName;
+}
+
+void TfmTableStru::fillGrid(QTableWidget *grid, const QList<QStringList> &rows)
+{
     grid->setRowCount(0);
-    for (const admin::ConstraintGridRow &row : admin::foldConstraints(rows)) {
-        const int at = grid->rowCount();
-        grid->insertRow(at);
-        setCell(grid, at, 0, row.name);
-        setCell(grid, at, 1, row.value);
-        setCell(grid, at, 2, row.kind);
-        setCell(grid, at, 3, row.status);
+    grid->setRowCount(int(rows.size()));
+    for (int row = 0; row < rows.size(); ++row) {
+        for (int column = 0; column < rows.at(row).size(); ++column)
+            setCell(grid, row, column, rows.at(row).at(column));
     }
     grid->resizeColumnsToContents();
 }
@@ -634,7 +628,6 @@ void TfmTableStru::loadTriggers()
 {
     if (ctTriggers == currTableName)
         return;
-    ctTriggers = currTableName;
     quTrigg->Close();
     quTrigg->SQL.SetText(u"select trigger_name,status,trigger_type,triggering_event,referencing_names,       "
                          "when_clause,description,trigger_body from "_qs
@@ -642,6 +635,7 @@ void TfmTableStru::loadTriggers()
     bindString(*quTrigg, u"UPOR"_qs, currOwner);
     bindString(*quTrigg, u"TABELA"_qs, currTableName);
     quTrigg->Open();
+    ctTriggers = currTableName;
     showTriggerBody();
 }
 
@@ -656,28 +650,24 @@ void TfmTableStru::loadReferences()
 {
     if (ctReferences == currTableName)
         return;
-    ctReferences = currTableName;
-    ui->tvRef->clear();
     admin::SessionTreeDictionary dictionary(m_context.session);
     admin::showTree(ui->tvRef, admin::referenceTree(dictionary, currOwner, currTableName, ui->edTabela->text()));
+    ctReferences = currTableName;
 }
 
 void TfmTableStru::loadDependencies()
 {
     if (ctDependencies == currTableName)
         return;
-    ctDependencies = currTableName;
-    ui->tvDep->clear();
     admin::SessionTreeDictionary dictionary(m_context.session);
     admin::showTree(ui->tvDep, admin::dependencyTree(dictionary, currOwner, currTableName));
+    ctDependencies = currTableName;
 }
 
 void TfmTableStru::loadViews()
 {
     if (!ctViews.isEmpty() && ctViews == currTableName)
         return;
-    if (!currTableName.isEmpty())
-        ctViews = currTableName;
     const bool materialized = ui->cbMaterlaizedView->isChecked();
     quViews->Close();
     if (materialized) {
@@ -690,10 +680,14 @@ void TfmTableStru::loadViews()
         quViews->SQL.SetText(u"select * from all_views where owner=:upor"_qs);
     }
     quViews->DeleteVariables();
-    bindString(*quViews, u"UPOR"_qs, currOwner + u'%');
-    if (p_viewAll || materialized)
+    const bool searchText = p_viewAll || materialized;
+    // The plain form compares the owner with "=": a pattern would find nothing there.
+    bindString(*quViews, u"UPOR"_qs, searchText ? currOwner + u'%' : currOwner);
+    if (searchText)
         bindString(*quViews, u"TABELA"_qs, ui->edTabela->text().isEmpty() ? u"*"_qs : ui->edTabela->text());
     quViews->Open();
+    if (!currTableName.isEmpty())
+        ctViews = currTableName;
     showViewMemo();
 }
 

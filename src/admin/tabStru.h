@@ -88,6 +88,7 @@ private:
     void tableChanged(const QString &table);
     void loadColumns(const QString &sortColumn);
     void loadIndexes();
+    void fillGrid(QTableWidget *grid, const QList<QStringList> &rows);
     void loadConstraints();
     void loadTriggers();
     void loadReferences();

@@ -222,6 +222,37 @@ TEST_F(TabStruTest, SamePageForTheSameTableIsNotReadAgainRefreshIs)
     EXPECT_FALSE(gridRows("sgConstraint").isEmpty());
 }
 
+TEST_F(TabStruTest, DictionaryFailureKeepsThePageAndReadsAgainLater)
+{
+    TfmTableStru &stru = open();
+    search(u"ZELK"_qs, u"ARTICLES"_qs);
+    showPage("tabConstr");
+    const QStringList before = gridRows("sgConstraint");
+    ASSERT_FALSE(before.isEmpty());
+    exec(*main->osOracle, u"begin sys.localdb_test.inject_fault('ALL_CONSTRAINTS con', 1013); end;"_qs);
+    {
+        DialogScript dialogs;
+        dialogs->expect(DialogKind::Error, u"ORA-01013"_qs, mrOk);
+        stru.btRefreshClick();
+    }
+    EXPECT_EQ(gridRows("sgConstraint"), before);
+    showPage("tabIndexs");
+    control<QTableWidget>("sgConstraint")->setRowCount(0);
+    showPage("tabConstr");
+    EXPECT_EQ(gridRows("sgConstraint"), before) << "read again after the failure";
+}
+
+TEST_F(TabStruTest, ViewsWithoutTheSearchFunctionListTheOwnersViews)
+{
+    exec(*main->osOracle, u"drop package zelk.pckQuvoMemo"_qs);
+    TfmTableStru &stru = open();
+    EXPECT_FALSE(stru.p_viewAll);
+    search(u"ZELK"_qs, u"ORDERS"_qs);
+    showPage("tabView");
+    auto *views = control<QTableView>("dbgViews");
+    EXPECT_EQ(views->model()->rowCount(), 2) << "V_OPEN_ORDERS and V_ORDER_TOTALS";
+}
+
 TEST_F(TabStruTest, PopupRepairsChangeTheServerAndShowErrors)
 {
     TfmTableStru &stru = open();
