@@ -11,6 +11,7 @@
 #include "admin/tabStru.h"
 #include "app/Main.h"
 #include "benchRounds.h"
+#include "common/dialogService.h"
 #include "localdb/localdb.h"
 #include "oracle/localdb/localDbDriver.h"
 #include "oracle/oracleDataSet.h"
@@ -25,6 +26,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 #include <cstdio>
 #include <map>
@@ -32,6 +34,16 @@
 #include <vector>
 
 namespace {
+
+// Nobody reads a message here: it is printed, and answered with OK.
+class PrintedDialogs : public quvo::DialogService {
+public:
+    quvo::DialogAnswer ask(const quvo::DialogRequest &request) override
+    {
+        std::fprintf(stderr, "message: %s\n", qPrintable(request.text));
+        return {quvo::mrOk, {}, {}};
+    }
+};
 
 constexpr int kTables = 2000;
 const char *const kPassword = "Demo1pass";
@@ -102,10 +114,13 @@ struct Fixture {
     }
 };
 
+// Made in main and ended there, before the application object: windows and sessions must not
+// outlive it.
+std::unique_ptr<Fixture> theFixture;
+
 Fixture &fixture()
 {
-    static Fixture instance;
-    return instance;
+    return *theFixture;
 }
 
 template <typename T>
@@ -136,9 +151,15 @@ void BM_WindowPages(benchmark::State &state)
         for (const char *page : kPages)
             showPage(window, page);
         const int tables = control<QTableView>(window, "dbgTables")->model()->rowCount();
+        int references = 0;
+        for (QTreeWidgetItem *node = control<QTreeWidget>(window, "tvRef")->topLevelItem(0); node;
+             node = node->child(0))
+            ++references;
         delete window;
-        if (tables < 1)
+        if (tables != kTables + 2 || references != kTables - 1) {
+            std::fprintf(stderr, "window: %d tables, %d references\n", tables, references);
             windowPagesBest.fail();
+        }
         windowPagesBest.keep(round);
     }
 }
@@ -164,24 +185,28 @@ std::string text(const localdb::Value &value)
     return value.isNull() ? std::string() : value.asText();
 }
 
-void straightReferences(localdb::Session &session, const std::string &owner, const std::string &table)
+// Returns how many references it followed.
+int straightReferences(localdb::Session &session, const std::string &owner, const std::string &table)
 {
+    int followed = 0;
     const auto keys = rows(session, "select * from all_constraints\n  where owner= :upor and table_name= :tabela and "
                                     "constraint_type='R'",
                            {{"UPOR", owner}, {"TABELA", table}});
     for (const auto &key : keys) {
-        // R_OWNER and R_CONSTRAINT_NAME are the 7th and 8th columns of ALL_CONSTRAINTS.
-        const std::string refOwner = text(key.at(6));
-        const std::string refName = text(key.at(7));
+        // R_OWNER and R_CONSTRAINT_NAME are the 6th and 7th columns of ALL_CONSTRAINTS.
+        const std::string refOwner = text(key.at(5));
+        const std::string refName = text(key.at(6));
         const auto target = rows(session, "select owner,table_name from all_constraints\n    where owner= :upor and "
                                           "constraint_name= :cons",
                                  {{"UPOR", refOwner}, {"CONS", refName}});
         rows(session, "select column_name from all_cons_columns\n    where owner= :upor and constraint_name= :cons\n"
                       "order by position",
              {{"UPOR", refOwner}, {"CONS", refName}});
+        ++followed;
         if (!target.empty())
-            straightReferences(session, text(target.front().at(0)), text(target.front().at(1)));
+            followed += straightReferences(session, text(target.front().at(0)), text(target.front().at(1)));
     }
+    return followed;
 }
 
 void BM_StraightPages(benchmark::State &state)
@@ -215,7 +240,8 @@ void BM_StraightPages(benchmark::State &state)
         rows(*session, "select trigger_name,status,trigger_type,triggering_event,referencing_names,       when_clause,"
                        "description,trigger_body from all_triggers  where owner=:upor and table_name=:tabela",
              binds);
-        straightReferences(*session, "BENCH", table);
+        if (straightReferences(*session, "BENCH", table) != kTables - 1)
+            straightPagesBest.fail();
         for (const auto &key : rows(*session, "select owner,constraint_name  from all_constraints\n  where owner= :upor "
                                               "and table_name= :tabela and constraint_type='P'",
                                     binds)) {
@@ -328,7 +354,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     oracle::registerLocalDbDriver();
-    fixture();
+    quvo::DialogService::install(std::make_unique<PrintedDialogs>());
+    theFixture = std::make_unique<Fixture>();
     bench::registerInTurns(rounds, {{"BM_WindowPages", BM_WindowPages},
                                     {"BM_StraightPages", BM_StraightPages},
                                     {"BM_ViewsBench", BM_ViewsBench},
@@ -343,5 +370,6 @@ int main(int argc, char **argv)
     printRatio("(a) VIEWS page for BENCH (2,000 tables) against ZELK", benchViewsBest, zelkViewsBest, "2.00 or less");
     printRatio("(b) DATA page over 1,000,000 rows against reading them straight", dataPageBest, straightDataBest,
                "2.50 or less");
+    theFixture.reset();
     return 0;
 }

@@ -80,7 +80,13 @@ TfmTableStru::TfmTableStru(const WindowContext &context, QWidget *parent)
     quData->SetReadBuffer(50);
     quData->SetLockingMode(oracle::lmNone);
     ui->dbgTables->setModel(new oracle::TOracleDataSetModel(quTables, this));
-    ui->dbgKolone->setModel(new oracle::TOracleDataSetModel(quColumns, this));
+    auto *columnsModel = new oracle::TOracleDataSetModel(quColumns, this);
+    const std::pair<const char *, const char *> columnTitles[] = {
+        {"TABLE_NAME", "TABLE"},         {"COLUMN_NAME", "COLUMN"},         {"DATA_TYPE", "TYPE"},
+        {"DATA_LENGTH", "LENGTH"},       {"DATA_PRECISION", "PRECISION"}, {"NULLABLE", "NULL"}};
+    for (const auto &[field, title] : columnTitles)
+        columnsModel->SetDisplayLabel(QString::fromLatin1(field), QString::fromLatin1(title));
+    ui->dbgKolone->setModel(columnsModel);
     ui->dbgTrigger->setModel(new oracle::TOracleDataSetModel(quTrigg, this));
     m_viewsModel = new oracle::TOracleDataSetModel(quViews, this);
     ui->dbgViews->setModel(m_viewsModel);
@@ -923,7 +929,10 @@ void TfmTableStru::loadDataPage()
 
 void TfmTableStru::openData()
 {
-    const QString filter = ui->edFilter->text().trimmed();
+    QString filter = ui->edFilter->text().trimmed();
+    // Entering the box puts "WHERE " into it: that alone filters nothing.
+    if (filter.compare(u"WHERE"_qs, Qt::CaseInsensitive) == 0)
+        filter.clear();
     quData->Close();
     quData->SQL.SetText(filter.isEmpty() ? m_dataStatement : m_dataStatement + u'\n' + filter);
     quData->Open();

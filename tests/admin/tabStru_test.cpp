@@ -157,6 +157,9 @@ TEST_F(TabStruTest, SearchAndEveryPageOfATable)
         EXPECT_EQ(treeLines(control<QTreeWidget>("tvDep")),
                   (QStringList{u"ARTICLES_PK (ZELK)   ARTICLE_ID"_qs, u"  ORDER_ITEMS"_qs, u"  STOCK"_qs}));
         screenshot(u"tabStru_dependencies_"_qs + lang);
+        showPage("tabData");
+        EXPECT_EQ(stru.dataSet().RecordCount(), 4);
+        screenshot(u"tabStru_data_"_qs + lang);
         showPage("tabRef");
         EXPECT_TRUE(treeLines(control<QTreeWidget>("tvRef")).isEmpty());
         search(u"ZELK"_qs, u"ORDER_ITEMS"_qs);
@@ -191,6 +194,8 @@ TEST_F(TabStruTest, SearchAndEveryPageOfATable)
         EXPECT_TRUE(columnGrid->isVisible());
         EXPECT_EQ(columnGrid->model()->rowCount(), 3) << "STOCK, STOCK_MOVES and the view V_STOCK";
         screenshot(u"tabStru_columnSearch_"_qs + lang);
+        control<QComboBox>("cbDBLink")->setCurrentIndex(1);
+        screenshot(u"tabStru_link_"_qs + lang);
         delete window.data();
     }
 }
@@ -394,6 +399,9 @@ TEST_F(TabStruTest, DataPageFilterTitleClickAndCommittedEdit)
     screenshot(u"tabStru_data_eng"_qs);
 
     auto *filter = control<QLineEdit>("edFilter");
+    filter->setText(u"WHERE "_qs);
+    stru.btWhereClick();
+    EXPECT_EQ(data.RecordCount(), 4) << "the box's WHERE alone filters nothing";
     filter->setText(u"where name like 'Sugar%'"_qs);
     stru.btWhereClick();
     EXPECT_EQ(filter->text(), u"WHERE NAME LIKE 'Sugar%'"_qs);
