@@ -88,8 +88,7 @@ TfmTableStru::TfmTableStru(const WindowContext &context, QWidget *parent)
         columnsModel->SetDisplayLabel(QString::fromLatin1(field), QString::fromLatin1(title));
     ui->dbgKolone->setModel(columnsModel);
     ui->dbgTrigger->setModel(new oracle::TOracleDataSetModel(quTrigg, this));
-    m_viewsModel = new oracle::TOracleDataSetModel(quViews, this);
-    ui->dbgViews->setModel(m_viewsModel);
+    ui->dbgViews->setModel(new oracle::TOracleDataSetModel(quViews, this));
     ui->dbgData->setModel(new oracle::TOracleDataSetModel(quData, this));
     ui->dbgData->setItemDelegate(new TNullCellDelegate(ui->dbgData));
     for (QTableWidget *grid : {ui->sgColumns, ui->sgIndex, ui->sgConstraint}) {

@@ -17,7 +17,6 @@ class QTreeWidgetItem;
 
 namespace oracle {
 class TOracleDataSet;
-class TOracleDataSetModel;
 }
 
 namespace Ui {
@@ -120,7 +119,6 @@ private:
     oracle::TOracleDataSet *quTrigg;
     oracle::TOracleDataSet *quViews;
     oracle::TOracleDataSet *quData;
-    oracle::TOracleDataSetModel *m_viewsModel;
     QString ctConstraints, ctIndexes, ctTriggers, ctViews, ctReferences, ctDependencies, ctTabCol, ctData;
     QStringList bDbaLinks_user;
     QString statTastGrCol;
