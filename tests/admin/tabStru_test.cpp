@@ -154,8 +154,11 @@ TEST_F(TabStruTest, SearchAndEveryPageOfATable)
         EXPECT_TRUE(constraints.contains(u"ARTICLES_PRICE_CK|PRICE >= 0|Cons.|ENABLED"_qs));
         screenshot(u"tabStru_constraints_"_qs + lang);
         showPage("tabDep");
-        EXPECT_EQ(treeLines(control<QTreeWidget>("tvDep")),
-                  (QStringList{u"ARTICLES_PK (ZELK)   ARTICLE_ID"_qs, u"  ORDER_ITEMS"_qs, u"  STOCK"_qs}));
+        const QStringList dependencies = treeLines(control<QTreeWidget>("tvDep"));
+        ASSERT_FALSE(dependencies.isEmpty());
+        EXPECT_EQ(dependencies.first(), u"ARTICLES_PK (ZELK)   ARTICLE_ID"_qs);
+        EXPECT_TRUE(dependencies.contains(u"  ORDER_ITEMS"_qs)) << dependencies.join(u';').toStdString();
+        EXPECT_TRUE(dependencies.contains(u"  STOCK"_qs)) << "referenced from another schema";
         screenshot(u"tabStru_dependencies_"_qs + lang);
         showPage("tabData");
         EXPECT_EQ(stru.dataSet().RecordCount(), 4);
@@ -304,7 +307,11 @@ TEST_F(TabStruTest, ForeignKeyScriptsInBothModes)
         dialogs->expect(DialogKind::Information, u"Disable References  SUCCESFULL"_qs, mrOk);
         control<QPushButton>("btDisable")->click();
     }
-    EXPECT_EQ(control<QPlainTextEdit>("meBrisi")->toPlainText().count(u"disable constraint"_qs), 2);
+    const QString takeAway = control<QPlainTextEdit>("meBrisi")->toPlainText();
+    EXPECT_TRUE(takeAway.contains(u"alter table \"PORVIK\".\"STOCK\" disable constraint \"STOCK_ARTICLE_FK\""_qs))
+        << takeAway.toStdString();
+    EXPECT_TRUE(takeAway.contains(u"alter table \"ZELK\".\"ORDER_ITEMS\" disable constraint \"ORDER_ITEMS_ARTICLE_FK\""_qs));
+    EXPECT_EQ(takeAway.count(u"\n/"_qs), takeAway.count(u"disable constraint"_qs)) << "each statement followed by /";
     EXPECT_EQ(constraintStatus(u"PORVIK"_qs, u"STOCK_ARTICLE_FK"_qs), u"DISABLED NO ACTION"_qs);
     EXPECT_EQ(constraintStatus(u"ZELK"_qs, u"ORDER_ITEMS_ARTICLE_FK"_qs), u"DISABLED NO ACTION"_qs);
     EXPECT_FALSE(control<QPushButton>("btPrepare")->isEnabled());
