@@ -2,6 +2,9 @@
 
 #include "admin/LOCK.h"
 #include "admin/moreUsers.h"
+#include "admin/tabConte.h"
+#include "admin/tabStru.h"
+#include "admin/tableRef.h"
 #include "app/Main.h"
 
 #include <QComboBox>
@@ -32,6 +35,15 @@ void registerAdminWindows(TfmMain &main)
             QMetaObject::invokeMethod(runner, "cbAllScriptsClick");
         };
         return new TfmMoreUsers(context, std::move(hooks));
+    });
+    main.windowRegistry().provide(QStringLiteral("TfmTableContent"), [](const WindowContext &context) {
+        return new TfmTableContent(context);
+    });
+    main.windowRegistry().provide(QStringLiteral("TfmTableStru"), [](const WindowContext &context) {
+        return new TfmTableStru(context);
+    });
+    main.windowRegistry().provide(QStringLiteral("TfmRef"), [](const WindowContext &context) {
+        return new TfmRef(context);
     });
 }
 

@@ -53,6 +53,22 @@ const ToolWindowEntry kToolWindows[] = {
     {"TfmAbout", "mmAbout", "fmAbout", Show, None, false},
 };
 
+// Windows that no menu entry opens: other windows create them through the registry (the
+// PL/SQL editor's table-content and reference windows).
+const char *const kWindowsOpenedByWindows[] = {
+    "TfmTableContent",
+    "TfmRef",
+};
+
+bool isOpenedByWindows(const QString &windowClass)
+{
+    for (const char *opened : kWindowsOpenedByWindows) {
+        if (windowClass == QLatin1String(opened))
+            return true;
+    }
+    return false;
+}
+
 const ToolButtonEntry kToolButtons[] = {
     {"tbWorkSheet", "WorkSheet", "mmNormal"},
     {"tbMasterDetail", "fmMasterDetail", "mmMasterDetail"},
@@ -131,8 +147,8 @@ QString windowNotInThisVersionText(const QString &caption, bool slovene)
 void WindowRegistry::provide(const QString &windowClass, ToolWindowFactory factory)
 {
     // A misspelt class would leave its menu entry silently dead.
-    if (!findToolWindow(windowClass))
-        throw std::invalid_argument("no menu entry opens the window class "
+    if (!findToolWindow(windowClass) && !isOpenedByWindows(windowClass))
+        throw std::invalid_argument("no menu entry or window opens the window class "
                                     + windowClass.toStdString());
     m_factories.insert(windowClass, std::move(factory));
 }

@@ -229,4 +229,19 @@ QString valueText(const QVariant &value, TOracleType type, const QString &dateFo
     return valueText(value, type, OracleDateFormatter(dateFormat));
 }
 
+void ForEachRow(TOracleSession &session, const QString &sql, const QList<std::pair<QString, QString>> &binds,
+                const std::function<void(const TOracleQuery &)> &row)
+{
+    TOracleQuery query;
+    query.SetSession(&session);
+    query.SQL.SetText(sql);
+    for (const auto &[name, value] : binds) {
+        query.DeclareVariable(name, otString);
+        query.SetVariable(name, value);
+    }
+    query.Execute();
+    for (; !query.Eof(); query.Next())
+        row(query);
+}
+
 }  // namespace oracle

@@ -115,4 +115,8 @@ private:
 QString valueText(const QVariant &value, TOracleType type, const QString &dateFormat = QString());
 QString valueText(const QVariant &value, TOracleType type, const OracleDateFormatter &dates);
 
+// Runs a query with string binds (name, value) and hands each row to `row`.
+void ForEachRow(TOracleSession &session, const QString &sql, const QList<std::pair<QString, QString>> &binds,
+                const std::function<void(const TOracleQuery &)> &row);
+
 }  // namespace oracle

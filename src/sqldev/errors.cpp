@@ -3,6 +3,7 @@
 #include "ui_errors.h"
 
 #include "common/dbAction.h"
+#include "common/upperCaseEdit.h"
 #include "common/dialogService.h"
 #include "oracle/oracleDataSet.h"
 #include "oracle/oracleDataSetModel.h"
@@ -138,13 +139,8 @@ void TfmErrors::connectControls()
     connect(ui->DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TfmErrors::showErrorText);
     // Both edits are upper case, as the names they hold.
-    for (QLineEdit *edit : {ui->edOwner, ui->edSearch}) {
-        connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
-            const int cursor = edit->cursorPosition();
-            edit->setText(text.toUpper());
-            edit->setCursorPosition(cursor);
-        });
-    }
+    for (QLineEdit *edit : {ui->edOwner, ui->edSearch})
+        makeUpperCase(edit);
 }
 
 void TfmErrors::setOwner(const QString &owner)

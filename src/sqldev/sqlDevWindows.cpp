@@ -9,6 +9,7 @@
 #include "sqldev/editpl.h"
 #include "sqldev/errors.h"
 #include "sqldev/execScr.h"
+#include "sqldev/mastDeta.h"
 #include "sqldev/refresh.h"
 #include "sqldev/workSheet.h"
 
@@ -78,6 +79,9 @@ void registerSqlDevWindows(TfmMain &main)
         return new TfmRefresh(context);
     });
     main.addCloseGuard([] { return TfmRefresh::mayMainWindowClose(); });
+    main.windowRegistry().provide(QStringLiteral("TfmMasterDetail"), [](const WindowContext &context) {
+        return new TfmMasterDetail(context);
+    });
     setScriptErrorsWindowOpener([&main] { main.openToolWindow(QStringLiteral("mmStatus")); });
     oracle::TOracleQuery::SetDebugHandler(showStatementBeforeRun);
     main.addCloseGuard([] { return TfmScript::mayMainWindowClose(); });

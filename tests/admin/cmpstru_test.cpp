@@ -5,6 +5,7 @@
 #include "app/Main.h"
 #include "oracle/localDbFixture.h"
 #include "support/demoInstance.h"
+#include "support/demoMainWindow.h"
 #include "support/scriptedDialogs.h"
 
 #include <QApplication>
@@ -33,13 +34,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(test::copyDemoInstance(m_settings.path())) << "the demo installation could not be built";
-        main = std::make_unique<TfmMain>(QStringList());
-        main->osOracle->SetLogonUsername(QStringLiteral("ZELK"));
-        main->osOracle->SetLogonPassword(kDemoPassword);
-        main->osOracle->SetLogonDatabase(QStringLiteral("LOCAL"));
-        main->osOracle->LogOn();
-        main->connUser = QStringLiteral("ZELK");
-        main->connServer = QStringLiteral("LOCAL");
+        main = test::demoMainWindow();
         main->meVhod = {QStringLiteral("HEADER"), QString()};
     }
 
@@ -61,10 +56,7 @@ protected:
     template <typename T>
     T *control(const char *name)
     {
-        T *found = window->findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            ADD_FAILURE() << "no control " << name;
-        return found;
+        return test::namedControl<T>(window, name);
     }
 
     void click(const char *name) { control<QAbstractButton>(name)->click(); }

@@ -173,3 +173,34 @@ TEST_F(QueryTest, RowidIsStableAndAddressesTheRow)
 }
 
 }  // namespace localdb::test
+
+namespace localdb::test {
+
+namespace {
+
+// A stored function in the WHERE of a query over a dictionary view runs for the view's rows
+// that pass the other conditions, not for every object the view's join visits.
+TEST_F(QueryTest, StoredFunctionOverADictionaryViewRunsForRowsThatPassTheOtherConditions)
+{
+    for (const char *sql : {
+             "CREATE PACKAGE calls AS n NUMBER := 0; FUNCTION seen(p VARCHAR2) RETURN NUMBER; END;",
+             "CREATE PACKAGE BODY calls AS FUNCTION seen(p VARCHAR2) RETURN NUMBER IS BEGIN n := n + 1; "
+             "RETURN 1; END; END;",
+             "CREATE VIEW v_dept AS SELECT * FROM dept",
+             "CREATE VIEW v_emp AS SELECT * FROM emp"})
+        scott->execute(sql);
+    for (int table = 0; table < 20; ++table)
+        scott->execute("CREATE TABLE t" + std::to_string(table) + " (id NUMBER)");
+    EXPECT_EQ(rows(*scott, "SELECT view_name FROM all_views WHERE owner LIKE :o AND (:t = '*' OR "
+                           "calls.seen(all_views.view_name) > 0) ORDER BY view_name",
+                   {{"O", Value::text("SCOTT%")}, {"T", Value::text("EMP")}}),
+              "V_DEPT\nV_EMP");
+    auto statement = scott->prepare("BEGIN :n := calls.n; END;");
+    statement->bind("N", Value::null(OraType::Number));
+    statement->execute();
+    EXPECT_EQ(displayText(statement->boundValue("N"), FunctionContext{}), "2") << "once per view of the owner";
+}
+
+}  // namespace
+
+}  // namespace localdb::test

@@ -112,6 +112,7 @@ public:
     void expectType(TypedSql &value, OraType type);
     std::string columnLabel(const sql::SelectItem &item) const;
     // The LIMIT that conditions on ROWNUM (ROWNUM <= n, < n, = 1, > n) amount to.
+    void filterBeforeStoredFunctions(std::string &from, std::vector<std::string> &conditions, const Scope &scope);
     std::string rownumLimit(const std::vector<const sql::Expr *> &conditions, Scope &scope);
     std::string glueCall(const std::string &name, const std::vector<TypedSql> &arguments, int line, int column);
 

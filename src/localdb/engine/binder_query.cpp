@@ -315,6 +315,31 @@ std::string Binder::rownumLimit(const std::vector<const Expr *> &rownumCondition
     return limit;
 }
 
+// Oracle may evaluate a block's conditions in any order; SQLite evaluates each as soon as the
+// rows it reads are there, so a stored function over a view's column (instrAllViews over
+// ALL_VIEWS) ran for every object the view's own join visits before its filters. A single view
+// source whose other conditions can go first gets them in an inline view of the same alias,
+// which SQLite neither flattens nor pushes the function into (it has a LIMIT): the functions
+// run only for the rows that pass.
+void Binder::filterBeforeStoredFunctions(std::string &from, std::vector<std::string> &conditions, const Scope &scope)
+{
+    if (scope.sources.size() != 1 || scope.sources.front().hasRowid)
+        return;
+    std::vector<std::string> cheap;
+    std::vector<std::string> calls;
+    for (std::string &condition : conditions)
+        (condition.find("ldb_plsql(") == std::string::npos ? cheap : calls).push_back(std::move(condition));
+    if (cheap.empty() || calls.empty()) {
+        conditions = std::move(cheap);
+        conditions.insert(conditions.end(), calls.begin(), calls.end());
+        return;
+    }
+    const std::string &alias = scope.sources.front().sqlAlias;
+    from = "(SELECT " + alias + ".* FROM " + from + " WHERE " + localdb::joinConditions(std::move(cheap), " AND ") +
+           " LIMIT -1) AS " + alias;
+    conditions = std::move(calls);
+}
+
 TranslatedQuery Binder::block(const Query &q, const SelectBlock &b, const Scope *outer)
 {
     Scope scope;
@@ -385,6 +410,8 @@ TranslatedQuery Binder::block(const Query &q, const SelectBlock &b, const Scope 
     std::vector<std::string> whereConditions;
     for (const Expr *condition : plainWhere)
         whereConditions.push_back(expr(*condition, scope).sql);
+    if (limit.empty())
+        filterBeforeStoredFunctions(from, whereConditions, scope);
     std::string whereSql = localdb::joinConditions(std::move(whereConditions), " AND ");
     if (!limit.empty()) {
         // ROWNUM counts the rows that pass WHERE, before grouping and sorting: the limited
