@@ -2,6 +2,8 @@
 
 #include "admin/LOCK.h"
 #include "admin/moreUsers.h"
+#include "admin/instUsers.h"
+#include "admin/sistemskiParametri.h"
 #include "app/Main.h"
 
 #include <QComboBox>
@@ -33,6 +35,13 @@ void registerAdminWindows(TfmMain &main)
         };
         return new TfmMoreUsers(context, std::move(hooks));
     });
+    main.windowRegistry().provide(QStringLiteral("TfmInstUsers"), [](const WindowContext &context) {
+        return new TfmInstUsers(context);
+    });
+    main.windowRegistry().provide(QStringLiteral("TfmSistemskiParametri"),
+                                  [](const WindowContext &context) {
+                                      return new TfmSistemskiParametri(context);
+                                  });
 }
 
 }  // namespace quvo
