@@ -1,6 +1,7 @@
 #include "admin/adminWindows.h"
 
 #include "admin/LOCK.h"
+#include "admin/aly.h"
 #include "admin/moreUsers.h"
 #include "admin/instUsers.h"
 #include "admin/sistemskiParametri.h"
@@ -34,6 +35,9 @@ void registerAdminWindows(TfmMain &main)
             QMetaObject::invokeMethod(runner, "cbAllScriptsClick");
         };
         return new TfmMoreUsers(context, std::move(hooks));
+    });
+    main.windowRegistry().provide(QStringLiteral("TfmAly"), [](const WindowContext &context) {
+        return new TfmAly(context);
     });
     main.windowRegistry().provide(QStringLiteral("TfmInstUsers"), [](const WindowContext &context) {
         return new TfmInstUsers(context);
