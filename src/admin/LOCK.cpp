@@ -113,22 +113,20 @@ const QString TfmLock::kMinimumDuration = QStringLiteral("Minimalni čas zaklepa
 LockTexts lockTexts(bool slovene, const QString &logonUser)
 {
     if (slovene)
-        return {QStringLiteral("Uporabnik ") + logonUser
-                    + QStringLiteral(" potrebuje EXECUTE ANY PROCEDURE pravico"),
+        return {startGrantText(true, logonUser),
                 QStringLiteral("Zagon semaforjev NEUSPEŠEN ! Napaka: "),
                 QStringLiteral("Ustavljanje semaforjev NEUSPEŠNO ! Napaka: "),
-                QStringLiteral("PROCESS LAHKO USTAVI SAMO UPORABNIK, KI GA JE KREIRAL !"),
+                killUserText(true),
                 QStringLiteral("PROCES JE USTAVLJEN!"),
                 QStringLiteral("PROCES NI USTAVLJEN !"),
                 QStringLiteral("SEJA JE USTAVLJENA!"),
                 QStringLiteral("SEJA NI USTAVLJENA!"),
                 QStringLiteral("Napaka na opravilu SEMAPHOR STREŽNIK"),
                 QStringLiteral("job_queue_processes mora biti celo število od 0 do 1000")};
-    return {QStringLiteral("User ") + logonUser
-                + QStringLiteral(" need EXECUTE ANY PROCEDURE privilegee"),
+    return {startGrantText(false, logonUser),
             QStringLiteral("Cannot start semaphor server ! Napaka: "),
             QStringLiteral("Cannot stop semaphor server ! Napaka: "),
-            QStringLiteral("JOB CAN BE STOP ONLY BY USER, WHO CREATE IT !"),
+            killUserText(false),
             QStringLiteral("JOB IS STOPPED !"),
             QStringLiteral("JOB SE UGAŠA. POČAKAJ IN OSVEŽI PODATKE..."),
             QStringLiteral("SESSION IS KILLED!"),

@@ -1,7 +1,10 @@
 #include "admin/adminWindows.h"
 
 #include "admin/LOCK.h"
+#include "admin/aly.h"
 #include "admin/moreUsers.h"
+#include "admin/instUsers.h"
+#include "admin/sistemskiParametri.h"
 #include "admin/tabConte.h"
 #include "admin/tabStru.h"
 #include "admin/tableRef.h"
@@ -45,6 +48,16 @@ void registerAdminWindows(TfmMain &main)
     main.windowRegistry().provide(QStringLiteral("TfmRef"), [](const WindowContext &context) {
         return new TfmRef(context);
     });
+    main.windowRegistry().provide(QStringLiteral("TfmAly"), [](const WindowContext &context) {
+        return new TfmAly(context);
+    });
+    main.windowRegistry().provide(QStringLiteral("TfmInstUsers"), [](const WindowContext &context) {
+        return new TfmInstUsers(context);
+    });
+    main.windowRegistry().provide(QStringLiteral("TfmSistemskiParametri"),
+                                  [](const WindowContext &context) {
+                                      return new TfmSistemskiParametri(context);
+                                  });
 }
 
 }  // namespace quvo

@@ -20,14 +20,15 @@ void run(oracle::TOracleSession &session, const QString &sql)
     query.Execute();
 }
 
-QString dbmsJobStart()
+QString dbmsJobStart(const ServerJob &job)
 {
     // dba_jobs, the view the panel shows: a server another user submitted counts too.
     return QStringLiteral(
-        "declare ret number; job binary_integer; begin "
-        "select count(*) INTO ret from dba_jobs where upper(what) like :pattern; "
-        "if ret > 0 then :rez := 'NOK'; "
-        "else dbms_job.submit(job, :what, sysdate, null); commit; :rez := 'OK'; end if; end;");
+               "declare ret number; job binary_integer; begin "
+               "select count(*) INTO ret from dba_jobs where upper(what) like :pattern; "
+               "if ret > 0 then :rez := 'NOK'; "
+               "else dbms_job.submit(job, :what, sysdate, %1); commit; :rez := 'OK'; end if; end;")
+        .arg(job.interval.isEmpty() ? QStringLiteral("null") : quoted(job.interval));
 }
 
 QString schedulerStart(const ServerJob &job)
@@ -85,6 +86,31 @@ const ServerJob &auditServerJob()
     return job;
 }
 
+const ServerJob &analyzeServerJob()
+{
+    static const ServerJob job{QStringLiteral("ANALYZE_JOB"),
+                               QStringLiteral("%QUVO_ANALYZE%"),
+                               QStringLiteral("begin QUVO_UTIL.QUVO_ANALYZE; end;"),
+                               QStringLiteral("BEGIN QUVO_UTIL.QUVO_ANALYZE; END;"),
+                               QStringLiteral("Analiza tabel."),
+                               QStringLiteral("sysdate+1")};
+    return job;
+}
+
+QString startGrantText(bool slovene, const QString &logonUser)
+{
+    return slovene ? QStringLiteral("Uporabnik ") + logonUser
+                         + QStringLiteral(" potrebuje EXECUTE ANY PROCEDURE pravico")
+                   : QStringLiteral("User ") + logonUser
+                         + QStringLiteral(" need EXECUTE ANY PROCEDURE privilegee");
+}
+
+QString killUserText(bool slovene)
+{
+    return slovene ? QStringLiteral("PROCESS LAHKO USTAVI SAMO UPORABNIK, KI GA JE KREIRAL !")
+                   : QStringLiteral("JOB CAN BE STOP ONLY BY USER, WHO CREATE IT !");
+}
+
 ServerJobs::ServerJobs(oracle::TOracleSession &session, JobForm form, const ServerJob &job)
     : m_session(session), m_form(form), m_job(job)
 {
@@ -103,7 +129,7 @@ QString ServerJobs::panelQuery() const
 
 QString ServerJobs::startBlock() const
 {
-    return m_form == JobForm::Scheduler ? schedulerStart(m_job) : dbmsJobStart();
+    return m_form == JobForm::Scheduler ? schedulerStart(m_job) : dbmsJobStart(m_job);
 }
 
 QString ServerJobs::stopBlock() const

@@ -19,11 +19,19 @@ struct ServerJob {
     QString jobText;         // what DBMS_JOB submits
     QString schedulerAction; // the scheduler job's PL/SQL block
     QString schedulerComment;
+    // DBMS_JOB's interval for a repeating job; empty: the job runs once.
+    QString interval = {};
     QString schedulerName() const { return QStringLiteral("ZELK.") + logName; }
 };
 
 const ServerJob &lockingServerJob();
 const ServerJob &auditServerJob();
+// The daily statistics job of the utility schema, first run at once.
+const ServerJob &analyzeServerJob();
+
+// The job windows' refusals: the start right the logon user lacks, and a stop by another user.
+QString startGrantText(bool slovene, const QString &logonUser);
+QString killUserText(bool slovene);
 
 // The actions written to ZELK.JOB_START_LOG.
 namespace jobAction {

@@ -122,7 +122,7 @@ void TOracleNavigator::runAction(TNavigateBtn button)
 
 void TOracleNavigator::BtnClick(TNavigateBtn button)
 {
-    if (!m_dataSet)
+    if (!m_dataSet || (m_beforeAction && !m_beforeAction(button)))
         return;
     try {
         runAction(button);

@@ -42,6 +42,9 @@ public:
     bool IsButtonEnabled(TNavigateBtn button) const;
     // Asked before a delete; without it the delete goes ahead.
     void SetConfirmDelete(std::function<bool()> confirm) { m_confirmDelete = std::move(confirm); }
+    // Asked before every button's action; false leaves the data set as it is (a window's
+    // checks refusing a post).
+    void SetBeforeAction(std::function<bool(TNavigateBtn)> before) { m_beforeAction = std::move(before); }
     // Runs a button's action as a click does.
     void BtnClick(TNavigateBtn button);
 
@@ -56,6 +59,7 @@ private:
     QPointer<TOracleDataSet> m_dataSet;
     std::map<TNavigateBtn, QToolButton *> m_buttons;
     std::function<bool()> m_confirmDelete;
+    std::function<bool(TNavigateBtn)> m_beforeAction;
 };
 
 }  // namespace oracle

@@ -1,0 +1,132 @@
+#include "common/dbFieldEdits.h"
+
+#include "oracle/oracleDataSet.h"
+#include "oracle/oracleError.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace quvo {
+
+TDBFieldEdits::TDBFieldEdits(oracle::TOracleDataSet *dataSet, bool autoEdit, QObject *parent)
+    : QObject(parent), m_dataSet(dataSet), m_autoEdit(autoEdit)
+{
+    connect(dataSet, &oracle::TOracleDataSet::afterScroll, this, &TDBFieldEdits::reload);
+    connect(dataSet, &oracle::TOracleDataSet::dataReset, this, &TDBFieldEdits::reload);
+    connect(dataSet, &oracle::TOracleDataSet::recordChanged, this, &TDBFieldEdits::reload);
+    connect(dataSet, &oracle::TOracleDataSet::stateChanged, this, &TDBFieldEdits::reload);
+}
+
+void TDBFieldEdits::link(QLineEdit *edit, const QString &field, LineOption option)
+{
+    m_links.append({edit, field, option == ReadOnly});
+    connect(edit, &QLineEdit::textEdited, this, [this, edit, field, option](const QString &text) {
+        if (option == UpperCase && text != text.toUpper()) {
+            const int cursor = edit->cursorPosition();
+            edit->setText(text.toUpper());
+            edit->setCursorPosition(cursor);
+        }
+        store(field, edit->text());
+    });
+    show(m_links.last());
+}
+
+void TDBFieldEdits::link(QPlainTextEdit *edit, const QString &field, bool readOnly)
+{
+    m_links.append({edit, field, readOnly});
+    connect(edit, &QPlainTextEdit::textChanged, this, [this, edit, field] {
+        if (!m_loading)
+            store(field, edit->toPlainText());
+    });
+    show(m_links.last());
+}
+
+void TDBFieldEdits::link(QComboBox *items, const QString &field)
+{
+    m_links.append({items, field, false});
+    connect(items, &QComboBox::activated, this, [this, items, field] {
+        store(field, items->currentText().left(1));
+    });
+    show(m_links.last());
+}
+
+QString TDBFieldEdits::fieldText(const QString &field) const
+{
+    if (!m_dataSet || !m_dataSet->Active() || m_dataSet->FieldIndex(field) < 0
+        || (m_dataSet->IsEmpty() && m_dataSet->State() == oracle::dsBrowse))
+        return {};
+    return m_dataSet->FieldByName(field).DisplayText();
+}
+
+void TDBFieldEdits::show(const Link &link)
+{
+    m_loading = true;
+    const QString text = fieldText(link.field);
+    if (auto *line = qobject_cast<QLineEdit *>(link.widget)) {
+        if (line->text() != text)
+            line->setText(text);
+    } else if (auto *memo = qobject_cast<QPlainTextEdit *>(link.widget)) {
+        if (memo->toPlainText() != text)
+            memo->setPlainText(text);
+    } else if (auto *items = qobject_cast<QComboBox *>(link.widget)) {
+        int found = -1;
+        for (int i = 0; i < items->count() && !text.isEmpty(); ++i)
+            if (items->itemText(i).startsWith(text))
+                found = i;
+        items->setCurrentIndex(found);
+    }
+    m_loading = false;
+}
+
+void TDBFieldEdits::reload()
+{
+    if (m_storing) {
+        updateReadOnly();
+        return;
+    }
+    for (const Link &link : std::as_const(m_links))
+        show(link);
+    updateReadOnly();
+}
+
+void TDBFieldEdits::updateReadOnly()
+{
+    const bool editing = m_dataSet && (m_dataSet->State() == oracle::dsEdit
+                                       || m_dataSet->State() == oracle::dsInsert);
+    const bool writable = editing || (m_autoEdit && m_dataSet && m_dataSet->CanModify());
+    for (const Link &link : std::as_const(m_links)) {
+        const bool readOnly = link.readOnly || !writable;
+        if (auto *line = qobject_cast<QLineEdit *>(link.widget))
+            line->setReadOnly(readOnly);
+        else if (auto *memo = qobject_cast<QPlainTextEdit *>(link.widget))
+            memo->setReadOnly(readOnly);
+        else if (link.widget)
+            link.widget->setEnabled(!readOnly);
+    }
+}
+
+void TDBFieldEdits::store(const QString &field, const QString &value)
+{
+    if (m_loading || !m_dataSet || !m_dataSet->Active())
+        return;
+    m_storing = true;
+    try {
+        if (m_dataSet->State() == oracle::dsBrowse) {
+            if (!m_autoEdit || m_dataSet->IsEmpty()) {
+                m_storing = false;
+                reload();
+                return;
+            }
+            m_dataSet->Edit();
+        }
+        m_dataSet->FieldByName(field).SetAsString(value);
+        m_storing = false;
+    } catch (const oracle::EOracleError &error) {
+        m_storing = false;
+        emit errorOccurred(error.Message());
+        reload();
+    }
+}
+
+}  // namespace quvo
