@@ -2,8 +2,8 @@
 
 #include "admin/LOCK.h"
 #include "admin/aly.h"
-#include "admin/moreUsers.h"
 #include "admin/instUsers.h"
+#include "admin/moreUsers.h"
 #include "admin/sistemskiParametri.h"
 #include "admin/tabConte.h"
 #include "admin/tabStru.h"
