@@ -13,6 +13,7 @@
 #include "oracle/oracleQuery.h"
 #include "oracle/oracleSession.h"
 #include "sqldev/execScr.h"
+#include "sqldev/twinFinder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -119,6 +120,10 @@ void TfmEditPL::setLanguageTexts()
     ui->spNew->setText(say("New", "Nova"));
     ui->spSave->setText(say("Save", "Shrani"));
     ui->spSaveAs->setText(say("Save As", "Shrani kot"));
+    ui->spNew->setToolTip(say("New", "Nova datoteka"));
+    ui->spFindEQ->setText(say("Twin", "Dvojček"));
+    for (QToolButton *button : {ui->spLoad, ui->spSave, ui->spSaveAs})
+        button->setToolTip(button->text());
     ui->spCompile->setToolTip(say("Compile", "Prevedi"));
     ui->spErrors->setToolTip(say("Status of objects", "Napake"));
     ui->spExit->setToolTip(say("Exit", "Izhod"));
@@ -134,6 +139,7 @@ void TfmEditPL::connectControls()
     connect(ui->spbNazaj, &QToolButton::clicked, this, &TfmEditPL::spbNazajClick);
     connect(ui->spbNaprej, &QToolButton::clicked, this, &TfmEditPL::spbNaprejClick);
     connect(ui->btCloseErrorScreen, &QPushButton::clicked, this, &TfmEditPL::btCloseErrorScreenClick);
+    connect(ui->spFindEQ, &QToolButton::clicked, this, &TfmEditPL::spFindEQClick);
     connect(ui->spLoad, &QToolButton::clicked, this, &TfmEditPL::spLoadClick);
     connect(ui->spNew, &QToolButton::clicked, this, &TfmEditPL::spNewClick);
     connect(ui->spSave, &QToolButton::clicked, this, &TfmEditPL::spSaveClick);
@@ -606,4 +612,25 @@ void TfmEditPL::saveHistory()
     } catch (const std::runtime_error &error) {
         quvo::showError(QString::fromUtf8(error.what()), {}, this);
     }
+}
+
+// ---------------------------------------------------------------- twin finder
+
+// The search starts right after the selected word.
+void TfmEditPL::spFindEQClick()
+{
+    SqlCodeEditor *editor = ui->mePLSQL;
+    const QString text = editor->text();
+    const int end = editor->selectionEndOffset();
+    const int line = int(text.left(end).count(QLatin1Char('\n')));
+    const int lineStart = end > 0 ? int(text.lastIndexOf(QLatin1Char('\n'), end - 1)) + 1 : 0;
+    const std::optional<TwinPlace> twin = findTwin(editor->lines(), line, end - lineStart, editor->selectedText());
+    if (!twin)
+        return;
+    int start = 0;
+    for (int skipped = 0; skipped < twin->line; ++skipped)
+        start = int(text.indexOf(QLatin1Char('\n'), start)) + 1;
+    editor->setFocus();
+    // The caret on the twin's first character.
+    editor->selectCharacters(start + twin->column + twin->length, start + twin->column);
 }

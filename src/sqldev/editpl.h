@@ -58,6 +58,7 @@ public slots:
     void spSaveAsClick();
     void lbHistFileDblClick();
     void miHistFileDeleteClick();
+    void spFindEQClick();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

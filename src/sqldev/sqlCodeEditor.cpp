@@ -129,6 +129,11 @@ int SqlCodeEditor::caretOffset() const
     return int(QString::fromUtf8(bytesBefore(SendScintilla(SCI_GETCURRENTPOS))).size());
 }
 
+int SqlCodeEditor::selectionEndOffset() const
+{
+    return int(QString::fromUtf8(bytesBefore(SendScintilla(SCI_GETSELECTIONEND))).size());
+}
+
 void SqlCodeEditor::setCaretOffset(int offset)
 {
     SendScintilla(SCI_GOTOPOS, byteOffset(offset));

@@ -37,6 +37,7 @@ public:
     // The caret and selections as characters of text(), which is what code that reads the
     // text counts in (Scintilla counts UTF-8 bytes).
     int caretOffset() const;
+    int selectionEndOffset() const;
     void setCaretOffset(int offset);
     void selectCharacters(int start, int end);
 

@@ -321,3 +321,25 @@ TEST_F(EditPlTest, FilesHistoryAndUnsavedChanges)
     EXPECT_FALSE(second.close());
     EXPECT_EQ(text(second).text(), QStringLiteral("begin changed; end;"));
 }
+
+TEST_F(EditPlTest, TwinFinderSelectsTheTwinOfTheSelectedWord)
+{
+    DialogScript dialogs;
+    TfmEditPL &editor = openEditor();
+    text(editor).setText(QString::fromUtf8("-- čšž\r\nBEGIN\r\n  IF a THEN NULL; END IF;\r\nEND pkg;\r\nEND;\r\n"));
+    const int begin = int(text(editor).text().indexOf(QLatin1String("BEGIN")));
+    text(editor).selectCharacters(begin, begin + 5);
+    control<QToolButton>(&editor, "spFindEQ")->click();
+    EXPECT_EQ(text(editor).selectedText(), QStringLiteral("END"));
+    EXPECT_EQ(caretLine(editor), 4);
+
+    // Another word has no twin: the selection stays.
+    text(editor).selectCharacters(begin + 19, begin + 23);
+    control<QToolButton>(&editor, "spFindEQ")->click();
+    EXPECT_EQ(text(editor).selectedText(), QStringLiteral("NULL"));
+
+    // The IF of the second line closes on the same line.
+    text(editor).selectCharacters(begin + 9, begin + 11);
+    control<QToolButton>(&editor, "spFindEQ")->click();
+    EXPECT_EQ(text(editor).selectedText(), QStringLiteral("END IF"));
+}
