@@ -18,6 +18,7 @@
 #include "sqldev/checkVersion.h"
 #include "sqldev/errors.h"
 #include "sqldev/execScr.h"
+#include "sqldev/partSQL.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -258,7 +259,7 @@ const QStringList &IzvediCeloSkripto::actionsNotAvailable()
 {
     static const QStringList words = {
         QStringLiteral("GRANT"),     QStringLiteral("CHECK_TABLES"),
-        QStringLiteral("IZVEDISQL"), QStringLiteral("SHOWLOG")};
+        QStringLiteral("SHOWLOG")};
     return words;
 }
 
@@ -395,6 +396,8 @@ bool IzvediCeloSkripto::runLine(const BatchLine &line)
         doVersion(line);
     else if (action == QLatin1String("REFRESH"))
         doRefresh(line);
+    else if (action == QLatin1String("IZVEDISQL"))
+        doIzvediSql(line);
     else if (actionsNotAvailable().contains(action))
         doNotAvailable(line);
     else if (!action.isEmpty())
@@ -680,6 +683,32 @@ void IzvediCeloSkripto::doCompare(const BatchLine &line)
                        m_main.GetParam107(QStringLiteral("aiOrganizationBPI")), m_main.currPrenosDir)
             .name;
     if (m_services.compareStructure(m_main, {line.p1Typed, line.p2Typed, differences}).failed)
+        stepFailed();
+}
+
+// The result file goes beside the statement file; a given second name is not used. A
+// statement file that cannot be read keeps the window open for a person and fails the run.
+void IzvediCeloSkripto::doIzvediSql(const BatchLine &line)
+{
+    const QString statements = findPathCaseInsensitive(line.p1Typed);
+    const QString result =
+        resultFileName(statements, QStringLiteral("QU"),
+                       m_main.GetParam107(QStringLiteral("aiOrganizationBPI")), QDir::currentPath())
+            .name;
+    auto *window = new TfmSQLPart(m_main.windowContext());
+    window->setParent(&m_main, window->windowFlags() | Qt::Window);
+    window->pAuto = true;
+    window->pFile = statements;
+    window->pShraniFile = result + QStringLiteral(".txt");
+    window->reportHeader = [this] {
+        m_main.userVhodniParametri();
+        return m_main.meVhod;
+    };
+    SqlPartOutcome outcome;
+    QObject::connect(window, &TfmSQLPart::closed, window,
+                     [&outcome](const SqlPartOutcome &closed) { outcome = closed; });
+    showModalAndWait(window);
+    if (outcome.failed)
         stepFailed();
 }
 

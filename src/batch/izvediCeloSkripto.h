@@ -107,6 +107,7 @@ private:
     void doErrors(const BatchLine &line);
     void doSistem(const BatchLine &line);
     void doVersion(const BatchLine &line);
+    void doIzvediSql(const BatchLine &line);
     void renameCheckedVersionFiles();
     void doRefresh(const BatchLine &line);
     void doNotAvailable(const BatchLine &line);

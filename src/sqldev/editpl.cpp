@@ -4,15 +4,21 @@
 
 #include "app/mainOps.h"
 #include "common/dbAction.h"
+#include "common/IDialogs.h"
 #include "common/dialogService.h"
+#include "common/iniFile.h"
 #include "common/settingsFolder.h"
 #include "common/sharedOps.h"
 #include "oracle/oracleError.h"
 #include "oracle/oracleQuery.h"
 #include "oracle/oracleSession.h"
 #include "sqldev/execScr.h"
+#include "sqldev/twinFinder.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -26,6 +32,9 @@ using oracle::TOracleQuery;
 
 struct TfmEditPL::Texts {
     QString caption;
+    QString neObstaja;
+    QString nizNoActive;
+    QString nizSaveChanges;
     QString nizVTrans;
     QString nizLine;
     QString nizFile;
@@ -47,6 +56,9 @@ const QString kUnitErrors = QStringLiteral(
     "select line,position,text from all_errors\r\n"
     " where owner=:upor and name=:ime and type=:tip\r\n"
     " order by sequence");
+
+const QString kHistoryFile = QStringLiteral("PL_SQL.INI");
+const QString kSqlFilter = QStringLiteral("SQL FILES (*.sql *.SQL)");
 
 bool isCompileKey(const QKeyEvent &key)
 {
@@ -86,6 +98,7 @@ void TfmEditPL::FormCreate()
     setWindowTitle(m_texts->caption + QStringLiteral("  (") + m_context.logon.user + QLatin1Char('@')
                    + m_context.logon.server + QLatin1Char(')'));
     showEditPositions();
+    rememberContent();
     ui->mePLSQL->installEventFilter(this);
 }
 
@@ -100,6 +113,17 @@ void TfmEditPL::setLanguageTexts()
                              "Odprta transakcija. Prevajanje ni možno!");
     m_texts->nizLine = say("Line:", "Vrsta:");
     m_texts->nizFile = say("File Name:", "Datoteka:");
+    m_texts->neObstaja = say("File does not exists", "Datoteka ne obstaja");
+    m_texts->nizNoActive = say("NO ACTIVE FILE!  USE \"SAVE AS\" OPTION", "Ni aktivne datoteke!  Izberi \"SHRANI KOT\" OPCIJO");
+    m_texts->nizSaveChanges = QStringLiteral("Save Changes");
+    ui->spLoad->setText(say("Load", "Naloži"));
+    ui->spNew->setText(say("New", "Nova"));
+    ui->spSave->setText(say("Save", "Shrani"));
+    ui->spSaveAs->setText(say("Save As", "Shrani kot"));
+    ui->spNew->setToolTip(say("New", "Nova datoteka"));
+    ui->spFindEQ->setText(say("Twin", "Dvojček"));
+    for (QToolButton *button : {ui->spLoad, ui->spSave, ui->spSaveAs})
+        button->setToolTip(button->text());
     ui->spCompile->setToolTip(say("Compile", "Prevedi"));
     ui->spErrors->setToolTip(say("Status of objects", "Napake"));
     ui->spExit->setToolTip(say("Exit", "Izhod"));
@@ -115,6 +139,17 @@ void TfmEditPL::connectControls()
     connect(ui->spbNazaj, &QToolButton::clicked, this, &TfmEditPL::spbNazajClick);
     connect(ui->spbNaprej, &QToolButton::clicked, this, &TfmEditPL::spbNaprejClick);
     connect(ui->btCloseErrorScreen, &QPushButton::clicked, this, &TfmEditPL::btCloseErrorScreenClick);
+    connect(ui->spFindEQ, &QToolButton::clicked, this, &TfmEditPL::spFindEQClick);
+    connect(ui->spLoad, &QToolButton::clicked, this, &TfmEditPL::spLoadClick);
+    connect(ui->spNew, &QToolButton::clicked, this, &TfmEditPL::spNewClick);
+    connect(ui->spSave, &QToolButton::clicked, this, &TfmEditPL::spSaveClick);
+    connect(ui->spSaveAs, &QToolButton::clicked, this, &TfmEditPL::spSaveAsClick);
+    connect(ui->lbHistFile, &QListWidget::itemDoubleClicked, this, &TfmEditPL::lbHistFileDblClick);
+    miHistFileDelete = new QAction(m_context.texts.slovene ? QString::fromUtf8("Briši") : QStringLiteral("Delete"), this);
+    miHistFileDelete->setObjectName(QStringLiteral("miHistFileDelete"));
+    connect(miHistFileDelete, &QAction::triggered, this, &TfmEditPL::miHistFileDeleteClick);
+    ui->lbHistFile->addAction(miHistFileDelete);
+    ui->lbHistFile->installEventFilter(this);
     SqlCodeEditor *editor = ui->mePLSQL;
     connect(ui->wpUndo, &QToolButton::clicked, editor, &SqlCodeEditor::undo);
     connect(ui->wpCopy, &QToolButton::clicked, editor, &SqlCodeEditor::copy);
@@ -360,6 +395,10 @@ bool TfmEditPL::eventFilter(QObject *watched, QEvent *event)
         spCompileClick();
         return true;
     }
+    // Leaving the history list closes it; its own popup menu does not.
+    if (watched == ui->lbHistFile && event->type() == QEvent::FocusOut
+        && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
+        ui->lbHistFile->hide();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -373,7 +412,7 @@ void TfmEditPL::changeEvent(QEvent *event)
 // A run processes events: the window stays until it ends.
 void TfmEditPL::closeEvent(QCloseEvent *event)
 {
-    if (m_running) {
+    if (m_running || !askSaveChanges()) {
         event->ignore();
         return;
     }
@@ -393,4 +432,205 @@ void TfmEditPL::restoreAfterFailure()
     ui->spCompile->setEnabled(true);
     ui->spDebug->setChecked(false);
     ui->edStatus->setText(kStatusFailed);
+}
+
+// ---------------------------------------------------------------- files
+
+bool TfmEditPL::naloziFile(const QString &path)
+{
+    if (!QFileInfo(path).isFile()) {
+        showInformation(m_texts->neObstaja, {}, this);
+        return false;
+    }
+    try {
+        m_fileForm = readTextFile(path);
+    } catch (const std::runtime_error &error) {
+        quvo::showError(QString::fromUtf8(error.what()), {}, this);
+        return false;
+    }
+    CurrentFile = path;
+    ui->mePLSQL->clear();
+    applyEditorFont();
+    ui->mePLSQL->setText(m_fileForm.lines.join(QStringLiteral("\r\n")));
+    m_fileForm.lines.clear();
+    rememberContent();
+    return true;
+}
+
+void TfmEditPL::rememberContent()
+{
+    currCont = ui->mePLSQL->lines();
+}
+
+bool TfmEditPL::askSaveChanges()
+{
+    if (ui->mePLSQL->lines() == currCont)
+        return true;
+    if (showMessageDialog(m_texts->nizSaveChanges, mtConfirmation, msgButtons({mbYes, mbNo}), 0) != mrYes)
+        return true;
+    return CurrentFile.isEmpty() ? saveFileAs() : saveCurrentFile();
+}
+
+void TfmEditPL::writeEditorText(const QString &path)
+{
+    TextFileContent content = m_fileForm;
+    content.lines = ui->mePLSQL->lines();
+    writeTextFile(path, content);
+}
+
+bool TfmEditPL::saveCurrentFile()
+{
+    if (CurrentFile.isEmpty()) {
+        showInformation(m_texts->nizNoActive, {}, this);
+        return false;
+    }
+    try {
+        writeEditorText(CurrentFile);
+    } catch (const std::runtime_error &error) {
+        quvo::showError(QString::fromUtf8(error.what()), {}, this);
+        return false;
+    }
+    rememberContent();
+    return true;
+}
+
+bool TfmEditPL::saveFileAs()
+{
+    QString path = askSaveFile(ui->spSaveAs->text(), m_context.settings.TmpCurrentEditInitDir, kSqlFilter, this);
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".sql");
+    try {
+        writeEditorText(path);
+    } catch (const std::runtime_error &error) {
+        quvo::showError(QString::fromUtf8(error.what()), {}, this);
+        return false;
+    }
+    const FileAndFolder parts = FileDirName(path);
+    m_context.settings.TmpCurrentEditInitDir = parts.folder;
+    CurrentFile = parts.folder + parts.fileName;
+    currFName = parts.fileName;
+    rememberContent();
+    showFileCaption();
+    return true;
+}
+
+void TfmEditPL::spSaveClick()
+{
+    saveCurrentFile();
+}
+
+void TfmEditPL::spSaveAsClick()
+{
+    saveFileAs();
+}
+
+void TfmEditPL::spNewClick()
+{
+    if (!askSaveChanges())
+        return;
+    CurrentFile.clear();
+    currFName.clear();
+    ui->mePLSQL->clear();
+    m_fileForm = TextFileContent{};
+    rememberContent();
+    showFileCaption();
+}
+
+void TfmEditPL::showFileCaption()
+{
+    setWindowTitle(currFName);
+}
+
+// The first click offers the history, the next one (or one without history) the dialog.
+void TfmEditPL::spLoadClick()
+{
+    if (!askSaveChanges())
+        return;
+    loadFileHistory();
+    if (!m_history.entries().isEmpty() && ui->lbHistFile->isHidden()) {
+        ui->lbHistFile->clear();
+        ui->lbHistFile->addItems(m_history.listItems());
+        ui->lbHistFile->show();
+        ui->lbHistFile->setFocus();
+        return;
+    }
+    ui->lbHistFile->hide();
+    const QString path = askOpenFile(ui->spLoad->text(), m_context.settings.TmpCurrentEditInitDir, kSqlFilter, this);
+    if (path.isEmpty() || !naloziFile(path))
+        return;
+    const FileAndFolder parts = FileDirName(path);
+    currFName = parts.fileName;
+    m_context.settings.TmpCurrentEditInitDir = parts.folder;
+    addToHistory(parts.fileName, parts.folder);
+    showFileCaption();
+}
+
+void TfmEditPL::lbHistFileDblClick()
+{
+    const int row = ui->lbHistFile->currentRow();
+    if (row < 0 || row >= m_history.entries().size())
+        return;
+    const Tdatoteke entry = m_history.entries().at(row);
+    CurrentFile = entry.dir + entry.ime;
+    currFName = entry.ime;
+    addToHistory(entry.ime, entry.dir);
+    ui->lbHistFile->hide();
+    showFileCaption();
+    naloziFile(CurrentFile);
+}
+
+void TfmEditPL::miHistFileDeleteClick()
+{
+    const int row = ui->lbHistFile->currentRow();
+    if (row < 0)
+        return;
+    m_history.remove(row);
+    ui->lbHistFile->hide();
+    saveHistory();
+    spLoadClick();
+}
+
+void TfmEditPL::loadFileHistory()
+{
+    m_history.load(IniFile(settingsFile(kHistoryFile)));
+}
+
+void TfmEditPL::addToHistory(const QString &name, const QString &folder)
+{
+    m_history.add(name, folder, historyStamp(QDateTime::currentDateTime()));
+    saveHistory();
+}
+
+void TfmEditPL::saveHistory()
+{
+    try {
+        IniFile ini(settingsFile(kHistoryFile));
+        m_history.save(ini);
+        ini.save();
+    } catch (const std::runtime_error &error) {
+        quvo::showError(QString::fromUtf8(error.what()), {}, this);
+    }
+}
+
+// ---------------------------------------------------------------- twin finder
+
+// The search starts right after the selected word.
+void TfmEditPL::spFindEQClick()
+{
+    SqlCodeEditor *editor = ui->mePLSQL;
+    const QString text = editor->text();
+    const int end = editor->selectionEndOffset();
+    const int line = int(text.left(end).count(QLatin1Char('\n')));
+    const int lineStart = end > 0 ? int(text.lastIndexOf(QLatin1Char('\n'), end - 1)) + 1 : 0;
+    const std::optional<TwinPlace> twin = findTwin(editor->lines(), line, end - lineStart, editor->selectedText());
+    if (!twin)
+        return;
+    int start = 0;
+    for (int skipped = 0; skipped < twin->line; ++skipped)
+        start = int(text.indexOf(QLatin1Char('\n'), start)) + 1;
+    editor->setFocus();
+    // The caret on the twin's first character.
+    editor->selectCharacters(start + twin->column + twin->length, start + twin->column);
 }

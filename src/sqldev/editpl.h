@@ -3,9 +3,12 @@
 // session, the compile errors of each block's own unit listed under the text with the caret
 // and a mark on each error's place.
 #include "app/windowContext.h"
+#include "common/textFile.h"
+#include "sqldev/editplHistory.h"
 #include "sqldev/editplLogic.h"
 
 #include <QList>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -14,6 +17,8 @@
 namespace Ui {
 class TfmEditPL;
 }
+
+class QAction;
 
 class TfmEditPL : public QWidget {
     Q_OBJECT
@@ -34,12 +39,26 @@ public:
     // Where the substituted text of a run with errors is kept.
     static QString substitutedTextPath();
 
+    // Loads `path` into the editor for openers; history and caption stay as they are. A
+    // missing file is reported and gives false.
+    bool naloziFile(const QString &path);
+    QString CurrentFile;
+    QString currFName;
+    const quvo::FileHistory &history() const { return m_history; }
+
 public slots:
     void spCompileClick();
     void spbNazajClick();
     void spbNaprejClick();
     void btCloseErrorScreenClick();
     void spErrorsClick();
+    void spLoadClick();
+    void spNewClick();
+    void spSaveClick();
+    void spSaveAsClick();
+    void lbHistFileDblClick();
+    void miHistFileDeleteClick();
+    void spFindEQClick();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -69,6 +88,18 @@ private:
     bool guarded(const std::function<void()> &action);
     void restoreAfterFailure();
 
+    // Files and their history.
+    void rememberContent();
+    // False when the user's answer stops what asked (a Save As dialog cancelled).
+    bool askSaveChanges();
+    bool saveCurrentFile();
+    bool saveFileAs();
+    void writeEditorText(const QString &path);
+    void showFileCaption();
+    void loadFileHistory();
+    void addToHistory(const QString &name, const QString &folder);
+    void saveHistory();
+
     std::unique_ptr<Ui::TfmEditPL> ui;
     std::unique_ptr<Texts> m_texts;
     const quvo::WindowContext m_context;
@@ -77,4 +108,8 @@ private:
     bool m_running = false;
     bool m_closeAfterRun = false;
     QString m_searchText;
+    QStringList currCont;  // the text as last loaded or saved
+    quvo::TextFileContent m_fileForm;  // how the file was stored
+    quvo::FileHistory m_history;
+    QAction *miHistFileDelete = nullptr;
 };

@@ -112,6 +112,38 @@ long SqlCodeEditor::bytePosition(int line, int column) const
     return lineStart + long(text(line).left(column).toUtf8().size());
 }
 
+QByteArray SqlCodeEditor::bytesBefore(long bytePos) const
+{
+    const auto *buffer = reinterpret_cast<const char *>(SendScintilla(SCI_GETCHARACTERPOINTER));
+    return QByteArray(buffer, qsizetype(bytePos));
+}
+
+long SqlCodeEditor::byteOffset(int characterOffset) const
+{
+    const QString all = QString::fromUtf8(bytesBefore(SendScintilla(SCI_GETLENGTH)));
+    return long(all.left(characterOffset).toUtf8().size());
+}
+
+int SqlCodeEditor::caretOffset() const
+{
+    return int(QString::fromUtf8(bytesBefore(SendScintilla(SCI_GETCURRENTPOS))).size());
+}
+
+int SqlCodeEditor::selectionEndOffset() const
+{
+    return int(QString::fromUtf8(bytesBefore(SendScintilla(SCI_GETSELECTIONEND))).size());
+}
+
+void SqlCodeEditor::setCaretOffset(int offset)
+{
+    SendScintilla(SCI_GOTOPOS, byteOffset(offset));
+}
+
+void SqlCodeEditor::selectCharacters(int start, int end)
+{
+    SendScintilla(SCI_SETSEL, byteOffset(start), byteOffset(end));
+}
+
 void SqlCodeEditor::markError(int line, int column, int length)
 {
     clearErrorMarks();

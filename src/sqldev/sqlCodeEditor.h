@@ -34,6 +34,13 @@ public:
     // Puts `text` in place of the selection, the caret after it, as typing would.
     void insertAtCaret(const QString &text);
 
+    // The caret and selections as characters of text(), which is what code that reads the
+    // text counts in (Scintilla counts UTF-8 bytes).
+    int caretOffset() const;
+    int selectionEndOffset() const;
+    void setCaretOffset(int offset);
+    void selectCharacters(int start, int end);
+
     // Leaves `key` to the window instead of a built-in command.
     void releaseKey(QKeyCombination key);
 
@@ -41,6 +48,8 @@ private:
     void applyLexer(QsciLexer *lexer);
     // Scintilla counts UTF-8 bytes; the server counts characters.
     long bytePosition(int line, int column) const;
+    QByteArray bytesBefore(long bytePos) const;
+    long byteOffset(int characterOffset) const;
 
     int m_errorIndicator = -1;
     int m_errorMarker = -1;

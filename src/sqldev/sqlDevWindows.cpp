@@ -10,6 +10,7 @@
 #include "sqldev/errors.h"
 #include "sqldev/execScr.h"
 #include "sqldev/mastDeta.h"
+#include "sqldev/partSQL.h"
 #include "sqldev/refresh.h"
 #include "sqldev/workSheet.h"
 
@@ -71,6 +72,9 @@ void registerSqlDevWindows(TfmMain &main)
     });
     main.windowRegistry().provide(QStringLiteral("TfmEditPL"), [](const WindowContext &context) {
         return new TfmEditPL(context);
+    });
+    main.windowRegistry().provide(QStringLiteral("TfmSQLPart"), [](const WindowContext &context) {
+        return new TfmSQLPart(context);
     });
     main.windowRegistry().provide(QStringLiteral("TfmErrors"), [](const WindowContext &context) {
         return new TfmErrors(context);

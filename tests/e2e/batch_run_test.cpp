@@ -867,3 +867,52 @@ TEST_F(BatchRun, RefreshRunsItsFileAndTheLinesAfterIt)
     EXPECT_TRUE(sql("LOCAL", "ZELK", "select count(*) from zelk.price_archive;\n").contains("\n6\n"));
     EXPECT_EQ(scriptRows("LOCAL", "UPD_1"), QStringList({"1|X", "2|X"}));
 }
+
+// IZVEDISQL: every statement of the file with its result in QU<code>.txt beside it; a failing
+// statement is reported in the file and does not fail the run. The update leaves a transaction,
+// so closing asks about it.
+TEST_F(BatchRun, IzvedisqlWritesTheQueryResultFileBesideTheStatements)
+{
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
+    writeWorkFile("Queries/q.sql", "select 'a' as k, 1 as n from dual\r\n/\r\n"
+                                   "update zelk.pr107par set val1_107 = val1_107 where 1 = 0\r\n/\r\n"
+                                   "select * from zelk.no_such_table\r\n/\r\n"
+                                   "begin dbms_output.put_line('from the server'); end;\r\n/\r\n");
+    writeWorkFile("run.txt", "CONNECT\r\nIZVEDISQL " + work.filePath("Queries/q.sql").toUtf8() + " ignored.txt\r\n");
+
+    const ProcessResult result =
+        runProgram({"@run.txt", "zelk", kDemoPassword, "LOCAL"}, QStringLiteral("accept"));
+
+    ASSERT_FALSE(result.timedOut) << result.output.toStdString();
+    EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
+    EXPECT_EQ(dialogs(result), QStringList({"Information: quvo_sql: Commit current transaction?"}));
+    QFile file(work.filePath(QStringLiteral("Queries/QUDEMO01.txt")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << result.output.toStdString();
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.startsWith(QStringLiteral("************************************************\r\n"))) << text.toStdString();
+    const QString hashes(80, QLatin1Char('#'));
+    EXPECT_EQ(text.count(hashes), 4);
+    EXPECT_TRUE(text.contains(QStringLiteral("K   N   \r\n") + QString(80, QLatin1Char('-')) + QStringLiteral("\r\na,1\r\n")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Done\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("ERROR:\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("STATEMENT:\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("from the server\r\n")));
+}
+
+// Without a desktop nobody could close the window that stays open for a person: it closes
+// itself and the run has failed.
+TEST_F(BatchRun, IzvedisqlWithAMissingFileFailsTheRun)
+{
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
+    writeWorkFile("run.txt", "CONNECT\r\nIZVEDISQL missing.sql\r\n");
+
+    const ProcessResult result =
+        runProgram({"@run.txt", "zelk", kDemoPassword, "LOCAL"}, QStringLiteral("accept"));
+
+    ASSERT_FALSE(result.timedOut) << result.output.toStdString();
+    EXPECT_EQ(result.exitCode, 1) << result.output.toStdString();
+    const QStringList shown = dialogs(result);
+    ASSERT_EQ(shown.size(), 1) << result.output.toStdString();
+    EXPECT_TRUE(shown[0].contains("missing.sql")) << shown[0].toStdString();
+}

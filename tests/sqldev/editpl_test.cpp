@@ -11,7 +11,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -160,6 +162,8 @@ TEST_F(EditPlTest, AutoCompileClosesAfterAnOkRunOnly)
     TfmEditPL &good = openEditor();
     good.show();
     good.AutoCompile = true;
+    // The text was typed, not loaded: closing asks about it like any close.
+    dialogs->expect(DialogKind::Confirmation, QStringLiteral("Save Changes"), mrNo);
     compile(good, QStringLiteral("create or replace procedure zelk.auto_p is begin null; end;"));
     EXPECT_EQ(status(good), QStringLiteral("OK"));
     EXPECT_FALSE(good.isVisible());
@@ -242,4 +246,100 @@ TEST_F(EditPlTest, KeysDebugAndErrorsButton)
     ASSERT_NE(errors, nullptr);
     EXPECT_EQ(errors->windowTitle(), QStringLiteral("INVALID OBJECTS"));
     delete errors;
+}
+
+TEST_F(EditPlTest, FilesHistoryAndUnsavedChanges)
+{
+    DialogScript dialogs;
+    QTemporaryDir folder;
+    const QString source = folder.filePath(QStringLiteral("proc_a.sql"));
+    {
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("create procedure a is\nbegin null; end;\n");
+    }
+    TfmEditPL &first = openEditor();
+    // Without history Load goes straight to the dialog.
+    dialogs->expect(DialogKind::OpenFile, QString(), mrOk, source);
+    first.spLoadClick();
+    EXPECT_EQ(first.windowTitle(), QStringLiteral("proc_a.sql"));
+    EXPECT_EQ(text(first).text(), QStringLiteral("create procedure a is\r\nbegin null; end;"));
+    EXPECT_EQ(main->TmpCurrentEditInitDir, folder.path() + QLatin1Char('/'));
+    ASSERT_EQ(first.history().entries().size(), 1);
+
+    // A changed text asks before New; Yes saves it in its own line ends.
+    text(first).setText(QStringLiteral("create procedure a is\r\nbegin null; null; end;"));
+    dialogs->expect(DialogKind::Confirmation, QStringLiteral("Save Changes"), mrYes);
+    first.spNewClick();
+    EXPECT_TRUE(text(first).text().isEmpty());
+    QFile saved(source);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("create procedure a is\nbegin null; null; end;\n"));
+
+    dialogs->expect(DialogKind::Information, QStringLiteral("NO ACTIVE FILE!"), mrOk);
+    first.spSaveClick();
+
+    // A second editor: the first Load offers the history, a double click opens the file.
+    TfmEditPL &second = openEditor();
+    auto *list = control<QListWidget>(&second, "lbHistFile");
+    second.spLoadClick();
+    ASSERT_FALSE(list->isHidden());
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_TRUE(list->item(0)->text().startsWith(QStringLiteral("PROC_A         ")));
+    list->setCurrentRow(0);
+    second.lbHistFileDblClick();
+    EXPECT_TRUE(list->isHidden());
+    EXPECT_EQ(second.CurrentFile, source);
+    EXPECT_TRUE(text(second).text().contains(QStringLiteral("null; null;")));
+
+    // Gone from the disk: the message, and the text stays.
+    QFile::remove(source);
+    second.spLoadClick();
+    list->setCurrentRow(0);
+    dialogs->expect(DialogKind::Information, QStringLiteral("File does not exists"), mrOk);
+    second.lbHistFileDblClick();
+    EXPECT_TRUE(text(second).text().contains(QStringLiteral("null; null;")));
+
+    // Deleting the entry leaves no history: Load then opens the dialog.
+    second.spLoadClick();
+    list->setCurrentRow(0);
+    dialogs->expect(DialogKind::OpenFile, QString(), mrCancel);
+    second.findChild<QAction *>(QStringLiteral("miHistFileDelete"))->trigger();
+    EXPECT_TRUE(second.history().entries().isEmpty());
+
+    // Save As names the window; a cancelled Save As at closing keeps the window and its text.
+    text(second).setText(QStringLiteral("begin null; end;"));
+    dialogs->expect(DialogKind::SaveFile, QString(), mrOk, folder.filePath(QStringLiteral("copy")));
+    second.spSaveAsClick();
+    EXPECT_EQ(second.windowTitle(), QStringLiteral("copy.sql"));
+    EXPECT_EQ(second.history().entries().size(), 0);  // Save As adds no history entry
+    second.show();
+    text(second).setText(QStringLiteral("begin changed; end;"));
+    second.CurrentFile.clear();
+    dialogs->expect(DialogKind::Confirmation, QStringLiteral("Save Changes"), mrYes);
+    dialogs->expect(DialogKind::SaveFile, QString(), mrCancel);
+    EXPECT_FALSE(second.close());
+    EXPECT_EQ(text(second).text(), QStringLiteral("begin changed; end;"));
+}
+
+TEST_F(EditPlTest, TwinFinderSelectsTheTwinOfTheSelectedWord)
+{
+    DialogScript dialogs;
+    TfmEditPL &editor = openEditor();
+    text(editor).setText(QString::fromUtf8("-- čšž\r\nBEGIN\r\n  IF a THEN NULL; END IF;\r\nEND pkg;\r\nEND;\r\n"));
+    const int begin = int(text(editor).text().indexOf(QLatin1String("BEGIN")));
+    text(editor).selectCharacters(begin, begin + 5);
+    control<QToolButton>(&editor, "spFindEQ")->click();
+    EXPECT_EQ(text(editor).selectedText(), QStringLiteral("END"));
+    EXPECT_EQ(caretLine(editor), 4);
+
+    // Another word has no twin: the selection stays.
+    text(editor).selectCharacters(begin + 19, begin + 23);
+    control<QToolButton>(&editor, "spFindEQ")->click();
+    EXPECT_EQ(text(editor).selectedText(), QStringLiteral("NULL"));
+
+    // The IF of the second line closes on the same line.
+    text(editor).selectCharacters(begin + 9, begin + 11);
+    control<QToolButton>(&editor, "spFindEQ")->click();
+    EXPECT_EQ(text(editor).selectedText(), QStringLiteral("END IF"));
 }
