@@ -1,7 +1,13 @@
 #include "admin/adminWindows.h"
 
 #include "admin/LOCK.h"
+#include "admin/beriFile.h"
+#include "admin/disRef.h"
+#include "admin/disTrigg.h"
+#include "admin/longLogins.h"
 #include "admin/moreUsers.h"
+#include "admin/pipes.h"
+#include "admin/sqlUtl.h"
 #include "app/Main.h"
 
 #include <QComboBox>
@@ -32,6 +38,24 @@ void registerAdminWindows(TfmMain &main)
             QMetaObject::invokeMethod(runner, "cbAllScriptsClick");
         };
         return new TfmMoreUsers(context, std::move(hooks));
+    });
+    main.windowRegistry().provide(QStringLiteral("TfmDisRef"), [](const WindowContext &context) {
+        return new TfmDisRef(context);
+    });
+    main.windowRegistry().provide(QStringLiteral("TfmDisTrigg"), [](const WindowContext &context) {
+        return new TfmDisTrigg(context);
+    });
+    main.windowRegistry().provide(QStringLiteral("TfmLongLogins"), [](const WindowContext &context) {
+        return new TfmLongLogins(context);
+    });
+    main.windowRegistry().provide(QStringLiteral("TfmPipes"), [](const WindowContext &context) {
+        return new TfmPipes(context);
+    });
+    main.windowRegistry().provide(QStringLiteral("TfmBeriFile"), [](const WindowContext &context) {
+        return new TfmBeriFile(context);
+    });
+    main.windowRegistry().provide(QStringLiteral("TfmSQLUtl"), [](const WindowContext &context) {
+        return new TfmSQLUtl(context);
     });
 }
 
