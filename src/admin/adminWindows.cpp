@@ -4,6 +4,7 @@
 #include "admin/beriFile.h"
 #include "admin/disRef.h"
 #include "admin/disTrigg.h"
+#include "admin/genReplProc.h"
 #include "admin/longLogins.h"
 #include "admin/moreUsers.h"
 #include "admin/pipes.h"
@@ -56,6 +57,9 @@ void registerAdminWindows(TfmMain &main)
     });
     main.windowRegistry().provide(QStringLiteral("TfmSQLUtl"), [](const WindowContext &context) {
         return new TfmSQLUtl(context);
+    });
+    main.windowRegistry().provide(QStringLiteral("TfmGenReplProc"), [](const WindowContext &context) {
+        return new TfmGenReplProc(context);
     });
 }
 
