@@ -2,9 +2,16 @@
 
 #include "admin/LOCK.h"
 #include "admin/aly.h"
+#include "admin/beriFile.h"
+#include "admin/disRef.h"
+#include "admin/disTrigg.h"
+#include "admin/genReplProc.h"
 #include "admin/instUsers.h"
+#include "admin/longLogins.h"
 #include "admin/moreUsers.h"
+#include "admin/pipes.h"
 #include "admin/sistemskiParametri.h"
+#include "admin/sqlUtl.h"
 #include "admin/tabConte.h"
 #include "admin/tabStru.h"
 #include "admin/tableRef.h"
@@ -58,6 +65,27 @@ void registerAdminWindows(TfmMain &main)
                                   [](const WindowContext &context) {
                                       return new TfmSistemskiParametri(context);
                                   });
+    main.windowRegistry().provide(QStringLiteral("TfmDisRef"), [](const WindowContext &context) {
+        return new TfmDisRef(context);
+    });
+    main.windowRegistry().provide(QStringLiteral("TfmDisTrigg"), [](const WindowContext &context) {
+        return new TfmDisTrigg(context);
+    });
+    main.windowRegistry().provide(QStringLiteral("TfmLongLogins"), [](const WindowContext &context) {
+        return new TfmLongLogins(context);
+    });
+    main.windowRegistry().provide(QStringLiteral("TfmPipes"), [](const WindowContext &context) {
+        return new TfmPipes(context);
+    });
+    main.windowRegistry().provide(QStringLiteral("TfmBeriFile"), [](const WindowContext &context) {
+        return new TfmBeriFile(context);
+    });
+    main.windowRegistry().provide(QStringLiteral("TfmSQLUtl"), [](const WindowContext &context) {
+        return new TfmSQLUtl(context);
+    });
+    main.windowRegistry().provide(QStringLiteral("TfmGenReplProc"), [](const WindowContext &context) {
+        return new TfmGenReplProc(context);
+    });
 }
 
 }  // namespace quvo

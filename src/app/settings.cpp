@@ -69,6 +69,7 @@ void readMonitorSettings(const IniFile &ini, const ScreenMetrics &screen,
     s.currentScript = plsql("CURR_SCRIPT");
     s.currentScriptDir = plsql("CURR_SCRIPT_DIR");
     s.currentRefreshDir = plsql("CURR_REFRESH_DIR");
+    s.currReplaceDir = plsql("CURR_REPLACE_DIR");
     s.CurrStructureSelected = plsql("CURR_STRU_SELECTED", QStringLiteral("D"));
     s.CurrentUserIpl = plsql("CURR_USERIPL");
     s.connUser = plsql("CURR_USER").toUpper();
@@ -129,6 +130,7 @@ void writeMonitorSettings(const MonitorSettings &s, const QString &minTopText,
     plsql("CURR_SCRIPT", s.currentScript);
     plsql("CURR_SCRIPT_DIR", s.currentScriptDir);
     plsql("CURR_REFRESH_DIR", s.currentRefreshDir);
+    plsql("CURR_REPLACE_DIR", s.currReplaceDir);
     plsql("VER_OWNER", s.currVerOwner);
     plsql("VER_LAST", s.currLastVer);
     plsql("VER_FILE", s.currVerFile);

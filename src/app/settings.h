@@ -26,6 +26,9 @@ struct MonitorSettings {
     QString currentScript;
     QString currentScriptDir;
     QString currentRefreshDir;
+    // Where the replace-procedure generator keeps its replace lists and blocks; empty: the
+    // folder "replace" of the settings folder.
+    QString currReplaceDir;
     QString CurrStructureSelected;
     QString CurrentUserIpl;
     QString currVerOwner;

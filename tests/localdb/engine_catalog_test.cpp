@@ -172,6 +172,31 @@ TEST_F(EngineTest, AlterTableChangesColumnsAndRefusesWhatOracleRefuses)
     zelk->execute("INSERT INTO c VALUES (42)");
 }
 
+TEST_F(EngineTest, AKeyIsEnforcedByTheIndexItNamesOrAnIndexOfItsColumns)
+{
+    auto zelk = makeUser("ZELK");
+    const char *keyIndex = "SELECT constraint_name || ':' || index_owner || '.' || index_name FROM user_constraints "
+                           "WHERE table_name = 'K' AND constraint_type IN ('P', 'U') ORDER BY 1";
+    zelk->execute("CREATE TABLE k (a NUMBER, b NUMBER, c NUMBER)");
+    zelk->execute("CREATE UNIQUE INDEX k_a_ix ON k (a)");
+    zelk->execute("ALTER TABLE k ADD CONSTRAINT k_pk PRIMARY KEY (a) USING INDEX zelk.k_a_ix");
+    // A key over columns an index already leads with uses that index.
+    zelk->execute("CREATE INDEX k_cb_ix ON k (c, b, a)");
+    zelk->execute("ALTER TABLE k ADD CONSTRAINT k_bc_uk UNIQUE (b, c)");
+    EXPECT_EQ(rows(*zelk, keyIndex), "K_BC_UK:ZELK.K_CB_IX\nK_PK:ZELK.K_A_IX");
+    EXPECT_EQ(rows(*zelk, "SELECT index_name FROM user_indexes WHERE table_name = 'K' ORDER BY 1"), "K_A_IX\nK_CB_IX");
+    EXPECT_EQ(errorOf(*zelk, "DROP INDEX k_a_ix"), 2429);
+    EXPECT_EQ(errorOf(*zelk, "INSERT INTO k (a) SELECT 1 FROM dual CONNECT BY level <= 2"), 1);
+    // Dropping the key leaves the index it used.
+    zelk->execute("ALTER TABLE k DROP CONSTRAINT k_pk");
+    EXPECT_EQ(rows(*zelk, "SELECT count(*) FROM user_indexes WHERE index_name = 'K_A_IX'"), "1");
+    zelk->execute("DROP INDEX k_a_ix");
+    zelk->execute("CREATE TABLE other (a NUMBER)");
+    zelk->execute("CREATE INDEX other_ix ON other (a)");
+    EXPECT_EQ(errorOf(*zelk, "ALTER TABLE k ADD CONSTRAINT k_pk PRIMARY KEY (a) USING INDEX other_ix"), 14196);
+    EXPECT_EQ(errorOf(*zelk, "ALTER TABLE k ADD CONSTRAINT k_pk PRIMARY KEY (a) USING INDEX nothere"), 1418);
+}
+
 TEST_F(EngineTest, AlterSessionChangesDateFormatAndSchema)
 {
     auto zelk = makeUser("ZELK");

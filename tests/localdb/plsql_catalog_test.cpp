@@ -135,6 +135,8 @@ TEST_F(PlsqlCatalog, RecreatingAUnitInvalidatesDependantsWhichRecompileOnCall)
     plsql(*app, "create package body pck is function f return number is begin return nothing; end; end;");
     EXPECT_EQ(errorOf(*app, "select pck.f from dual"), 4063);
     EXPECT_NE(plsqlError(*app, "alter procedure nothing compile").find("ORA-04043"), std::string::npos);
+    EXPECT_NE(plsqlError(*app, "alter trigger nothing disable").find("ORA-04080: trigger 'NOTHING' does not exist"),
+              std::string::npos);
 }
 
 TEST_F(PlsqlCatalog, RecompiledPackageDiscardsStateOnceInOtherSessions)

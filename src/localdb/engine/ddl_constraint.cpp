@@ -3,6 +3,7 @@
 #include "localdb/engine/sqlite_util.h"
 #include "localdb/sql/parser.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -176,6 +177,12 @@ void DdlExecutor::addConstraint(const catalog::ObjectRef &table, const Constrain
             if ((other.type == "P" || other.type == "U") && other.columns == row.columns)
                 raiseAt(2261, constraint.span);
         }
+        if (constraint.usingIndex) {
+            catalog::ObjectRef index = findOwned(*constraint.usingIndex, "INDEX", 1418);
+            if (indexCovering(table.id, row.columns, index.id) != index.id)
+                raiseAt(14196, constraint.usingIndex->name.span);
+            row.usingIndex = index.id;
+        }
         break;
     }
     case ConstraintKind::ForeignKey: {
@@ -253,6 +260,27 @@ void DdlExecutor::addConstraint(const catalog::ObjectRef &table, const Constrain
     refreshNullable(table.id);
 }
 
+int64_t DdlExecutor::indexCovering(int64_t tableId, const std::vector<std::string> &columns, int64_t only)
+{
+    sqlite::Statement indexes(db, "SELECT i.obj_id FROM cat_index i WHERE i.table_id = ?1 AND (?2 < 0 OR i.obj_id = ?2) "
+                                  "ORDER BY i.obj_id");
+    indexes.bind(1, tableId).bind(2, only);
+    std::vector<std::string> wanted = columns;
+    std::sort(wanted.begin(), wanted.end());
+    while (indexes.step()) {
+        int64_t id = indexes.integer(0);
+        sqlite::Statement leading(db, "SELECT column_name FROM cat_ind_column WHERE obj_id = ? ORDER BY position");
+        leading.bind(1, id);
+        std::vector<std::string> first;
+        while (first.size() < wanted.size() && leading.step())
+            first.push_back(leading.text(0));
+        std::sort(first.begin(), first.end());
+        if (first == wanted)
+            return id;
+    }
+    return -1;
+}
+
 void DdlExecutor::createEnforcement(const ConstraintRow &row, bool validate)
 {
     auto table = catalog::findObject(db, row.tableId);
@@ -272,7 +300,13 @@ void DdlExecutor::createEnforcement(const ConstraintRow &row, bool validate)
         if (row.type == "P" && validate &&
             sqlite::queryInteger(db, "SELECT count(*) FROM " + tableName + " WHERE NOT (" + allNotNull(row.columns, "") + ")") > 0)
             raise(2437, {qualified});
-        // The key's index shows in the dictionary under the constraint's name, as Oracle makes it.
+        // The key is enforced by the index it names, else by an index of the table that
+        // leads with the key's columns, else by a new one under the constraint's name.
+        int64_t existing = row.usingIndex > 0 ? row.usingIndex : indexCovering(row.tableId, row.columns);
+        if (existing > 0) {
+            exec("UPDATE cat_constraint SET index_id = " + std::to_string(existing) + " WHERE con_id = " + std::to_string(row.id));
+            return;
+        }
         auto owner = catalog::findUser(db, row.owner);
         if (!catalog::findObject(db, owner->id, row.name, catalog::kIndexNamespace)) {
             int64_t indexId = catalog::insertObject(db, owner->id, row.name, "INDEX", now);
@@ -361,7 +395,10 @@ void DdlExecutor::dropEnforcement(const ConstraintRow &row)
                                                    std::to_string(row.id));
     if (indexId > 0) {
         exec("UPDATE cat_constraint SET index_id = NULL WHERE con_id = " + std::to_string(row.id));
-        catalog::deleteObjectRows(db, indexId);
+        // An index made for the key goes with it; one the key only used stays.
+        auto index = catalog::findObject(db, indexId);
+        if (index && index->name == row.name)
+            catalog::deleteObjectRows(db, indexId);
     }
     for (const char *suffix : {"ins", "upd", "pdel", "pupd"})
         exec("DROP TRIGGER IF EXISTS " + sqlite::quote("k:" + qualified + ":" + suffix));

@@ -21,6 +21,7 @@ struct ConstraintRow {
     bool enabled = true;
     std::string condition;
     std::vector<std::string> columns;
+    int64_t usingIndex = -1;  // the index named by USING INDEX, when given
 };
 
 class DdlExecutor {
@@ -68,6 +69,9 @@ public:
     ConstraintRow constraintById(int64_t id);
     ConstraintRow findConstraint(const catalog::ObjectRef &table, const sql::ConstraintReference &reference);
     void createEnforcement(const ConstraintRow &constraint, bool validate);
+    // An index of the table whose leading columns are `columns` in any order (only `only`
+    // when given); -1 when there is none.
+    int64_t indexCovering(int64_t tableId, const std::vector<std::string> &columns, int64_t only = -1);
     void dropEnforcement(const ConstraintRow &constraint);
     void dropConstraint(const ConstraintRow &constraint, bool cascade);
     void setConstraintEnabled(const ConstraintRow &constraint, bool enabled, bool validate);

@@ -509,7 +509,7 @@ catalog::ObjectRef findUnitObject(SessionImpl &session, const sql::ObjectName &n
     const int64_t ownerId = ownerIdOf(session, name.schema, owner);
     const auto object = catalog::findObject(session.db, ownerId, name.name.name, catalog::namespaceOf(type));
     if (!object || object->type != type)
-        raise(4043, {name.name.name});
+        type == "TRIGGER" ? raise(4080, {name.name.name}) : raise(4043, {name.name.name});
     if (object->ownerId != session.userId && !hasPrivilege(session, "ALTER ANY PROCEDURE") &&
         !hasPrivilege(session, "DROP ANY PROCEDURE") && !hasPrivilege(session, "ALTER ANY TRIGGER"))
         raise(1031);

@@ -605,6 +605,7 @@ struct Constraint {
     std::optional<bool> validated;      // VALIDATE / NOVALIDATE as written
     bool deferrable = false;
     bool initiallyDeferred = false;
+    std::optional<ObjectName> usingIndex;  // USING INDEX [schema.]index of a key
     SourceSpan span;
 };
 

@@ -361,7 +361,7 @@ void Parser::parseConstraintState(Constraint &constraint)
         } else if (acceptWord("USING")) {
             expectWord("INDEX");
             if (atIdentifier() && !isWord("TABLESPACE") && !isWord("PCTFREE") && !isWord("STORAGE"))
-                parseObjectName(903, false);
+                constraint.usingIndex = parseObjectName(903, false);
             skipPhysicalAttributes();
         } else {
             return;

@@ -1,0 +1,232 @@
+// The long-logins, pipes and server-file windows on a demo installation, as ZELK.
+#include "adminDemo_fixture.h"
+
+#include "admin/beriFile.h"
+#include "admin/longLogins.h"
+#include "admin/pipes.h"
+#include "common/dialogService.h"
+#include "oracle/oracleDataSet.h"
+#include "support/scriptedDialogs.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+
+using namespace quvo;
+using quvo::test::DialogScript;
+
+namespace {
+
+QStringList column(oracle::TOracleDataSet &set, const char *field)
+{
+    set.FetchAll();
+    QStringList out;
+    for (int row = 0; row < set.RecordCount(); ++row)
+        out << set.RowValue(row, set.FieldIndex(field)).toString();
+    return out;
+}
+
+class LongLoginsTest : public quvo::test::AdminDemoTest {};
+
+TEST_F(LongLoginsTest, ListsSessionsBeforeTheMomentAndKeepsTheGridOnABadDate)
+{
+    logOn();
+    auto &made = show(new TfmLongLogins(main->windowContext()));
+    sessionAs("PORVIK");
+    EXPECT_FALSE(control<QWidget>("dbLogini")->isVisible());
+    {
+        DialogScript dialogs;
+        dialogs->expect(DialogKind::Error, "Incorrect date (DD.MM.YYYY  HH:MI)!", mrOk);
+        click("btRefresh");
+    }
+    EXPECT_FALSE(control<QWidget>("dbLogini")->isVisible());
+
+    type("edDatum", "31.12.2099");
+    click("btRefresh");
+    EXPECT_TRUE(control<QWidget>("dbLogini")->isVisible());
+    const QStringList users = column(*made.quLongLogins, "USERNAME");
+    EXPECT_TRUE(users.contains("ZELK") && users.contains("PORVIK")) << users.join(',').toStdString();
+
+    type("edDatum", "32.13.2020");
+    {
+        DialogScript dialogs;
+        dialogs->expect(DialogKind::Error, "Incorrect date", mrOk);
+        click("btRefresh");
+    }
+    EXPECT_EQ(column(*made.quLongLogins, "USERNAME"), users) << "the grid keeps its rows";
+
+    type("edDatum", "01.01.2000");
+    click("btRefresh");
+    EXPECT_TRUE(column(*made.quLongLogins, "USERNAME").isEmpty());
+}
+
+class PipesTest : public quvo::test::AdminDemoTest {
+protected:
+    void SetUp() override
+    {
+        AdminDemoTest::SetUp();
+        auto &system = sessionAs("SYSTEM");
+        run(system, "declare x integer; begin x := dbms_pipe.create_pipe('LOCKSYSTEM', 100, true); "
+                    "x := dbms_pipe.create_pipe('OTHER_PIPE', 100, true); end;");
+        auto &porvik = sessionAs("PORVIK");
+        run(porvik, "declare x integer; begin x := dbms_pipe.create_pipe('ALARMPORVIK', 300, true); "
+                    "x := dbms_pipe.create_pipe('DUDA_1', 50, true); end;");
+        logOn();
+        run(*main->osOracle, "declare x integer; begin x := dbms_pipe.create_pipe('AUDIT', 200, true); end;");
+    }
+    TfmPipes &pipes() { return *static_cast<TfmPipes *>(window.data()); }
+    QStringList names() { return column(*pipes().quPipes, "NAME"); }
+};
+
+TEST_F(PipesTest, FiltersAndOrdersTheApplicationsPipes)
+{
+    show(new TfmPipes(main->windowContext()));
+    EXPECT_EQ(names(), (QStringList{"ALARMPORVIK", "AUDIT", "DUDA_1", "LOCKSYSTEM"}));
+    control<QAbstractButton>("rbSize")->click();
+    click("btRefresh");
+    EXPECT_EQ(names(), (QStringList{"ALARMPORVIK", "AUDIT", "LOCKSYSTEM", "DUDA_1"}));
+    control<QAbstractButton>("rbUser")->click();
+    click("btRefresh");
+    EXPECT_EQ(column(*pipes().quPipes, "USERNAME"), (QStringList{"PORVIK", "PORVIK", "SYSTEM", "ZELK"}));
+    type("edUser", "PORV");
+    click("btRefresh");
+    EXPECT_EQ(names(), (QStringList{"ALARMPORVIK", "DUDA_1"}));
+    type("edUser", "");
+    type("edPipe", "LOCK");
+    click("btRefresh");
+    EXPECT_EQ(names(), QStringList{"LOCKSYSTEM"});
+    type("edPipe", "");
+    control<QAbstractButton>("cbOnlyHanging")->click();
+    click("btRefresh");
+    EXPECT_TRUE(names().isEmpty()) << "every owner is still a user";
+}
+
+TEST_F(PipesTest, RemovesAPipeOnYesOnlyAndTellsARefusal)
+{
+    show(new TfmPipes(main->windowContext()));
+    auto select = [this](const QString &name) { pipes().quPipes->SetRecNo(names().indexOf(name) + 1); };
+    select("AUDIT");
+    {
+        DialogScript dialogs;
+        dialogs->expect(DialogKind::Confirmation, "Delete pipe ?", mrNo);
+        click("btDelete");
+    }
+    EXPECT_TRUE(names().contains("AUDIT"));
+    {
+        DialogScript dialogs;
+        dialogs->expect(DialogKind::Confirmation, "Delete pipe ?", mrYes);
+        click("btDelete");
+    }
+    EXPECT_FALSE(names().contains("AUDIT"));
+    select("LOCKSYSTEM");
+    {
+        DialogScript dialogs;
+        dialogs->expect(DialogKind::Confirmation, "Delete pipe ?", mrYes);
+        dialogs->expect(DialogKind::Error, "Rights problem! Connect as SYS user!", mrOk);
+        click("btDelete");
+    }
+    EXPECT_TRUE(names().contains("LOCKSYSTEM")) << "another user's private pipe stays";
+}
+
+class BeriFileTest : public quvo::test::AdminDemoTest {
+protected:
+    void SetUp() override
+    {
+        AdminDemoTest::SetUp();
+        auto &system = sessionAs("SYSTEM");
+        run(system, "create or replace directory SRV_FILES as '" + files.path() + "'");
+        run(system, "grant read on directory SRV_FILES to ZELK");
+        run(system, "update zelk.pr107par set val1_107='SRV_FILES' where attr_007='LogDirPath' and stat_107='1'");
+        run(system, "commit");
+    }
+    void write(const QString &name, const QByteArray &bytes)
+    {
+        QFile file(files.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QString shown() { return control<QPlainTextEdit>("meTekst")->toPlainText(); }
+    void read(const QString &name)
+    {
+        type("edFileName", name);
+        click("btRead");
+    }
+    QTemporaryDir files;
+};
+
+TEST_F(BeriFileTest, ReadsSmallLongAndMissingFilesFromTheServersFolder)
+{
+    logOn();
+    show(new TfmBeriFile(main->windowContext()));
+    EXPECT_EQ(control<QLineEdit>("edPath")->text(), "SRV_FILES");
+
+    write("sample.log", "first line\r\nsecond line\nthird\n");
+    read("sample.log");
+    EXPECT_EQ(shown(), "\nfirst line\nsecond line\nthird");
+
+    const QByteArray line = QByteArray(99, 'a') + '\n';
+    write("big.log", line.repeated(400));
+    read("big.log");
+    const QStringList lines = shown().split('\n');
+    EXPECT_EQ(lines.last(), "PREVELIKA DATOTEKA");
+    EXPECT_EQ(lines[lines.size() - 2], "");
+    EXPECT_EQ(lines.size() - 3, 316) << "the lines that stay below 32000 characters";
+
+    write("wide.log", QByteArray(2000, 'w') + "\nnext\n");
+    read("wide.log");
+    EXPECT_EQ(shown(), "\n" + QString(2000, 'w') + "\nnext");
+
+    read("missing.log");
+    EXPECT_EQ(shown(), "NE MOREM ODPRETI DATOTEKE ");
+}
+
+TEST_F(BeriFileTest, SavesCopiesAndFindsInTheShownText)
+{
+    logOn();
+    show(new TfmBeriFile(main->windowContext()));
+    write("sample.log", "alpha\r\nšumnik beta\r\ngamma beta\r\n");
+    read("sample.log");
+    auto *text = control<QPlainTextEdit>("meTekst");
+    EXPECT_TRUE(text->isReadOnly());
+
+    QTemporaryDir out;
+    {
+        DialogScript dialogs;
+        dialogs->expect(DialogKind::SaveFile, {}, mrOk, out.filePath("saved.txt"));
+        click("tbSave");
+    }
+    QFile saved(out.filePath("saved.txt"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("\xc5\xa1umnik beta")) << "written as UTF-8";
+
+    {
+        DialogScript dialogs;
+        dialogs->expect(DialogKind::InputText, {}, mrOk, "beta");
+        click("tbFind");
+    }
+    EXPECT_EQ(text->textCursor().selectedText(), "beta");
+    const int first = text->textCursor().position();
+    {
+        DialogScript dialogs;
+        dialogs->expect(DialogKind::InputText, {}, mrOk, "beta");
+        click("tbFind");
+    }
+    EXPECT_GT(text->textCursor().position(), first);
+    click("tbSelectAll");
+    click("tbCopy");
+    EXPECT_EQ(QApplication::clipboard()->text().remove('\n').remove(QChar(0x2029)),
+              "alphašumnik betagamma beta");
+}
+
+TEST_F(BeriFileTest, SloveneTexts)
+{
+    logOn(true);
+    show(new TfmBeriFile(main->windowContext()));
+    EXPECT_EQ(window->windowTitle(), "Prikaži Oracle datoteko");
+    EXPECT_EQ(control<QAbstractButton>("btRead")->text(), "&Beri");
+}
+
+}  // namespace
