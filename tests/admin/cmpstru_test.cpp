@@ -38,8 +38,8 @@ protected:
         main->osOracle->SetLogonPassword(kDemoPassword);
         main->osOracle->SetLogonDatabase(QStringLiteral("LOCAL"));
         main->osOracle->LogOn();
-        main->connUser = QStringLiteral("ZELK");
-        main->connServer = QStringLiteral("LOCAL");
+        main->settings().connUser = QStringLiteral("ZELK");
+        main->settings().connServer = QStringLiteral("LOCAL");
         main->meVhod = {QStringLiteral("HEADER"), QString()};
     }
 
@@ -179,7 +179,7 @@ TEST_F(CmpStruTest, EqualAndEmptyTextsAreToldInEitherLanguage)
         {"SLO", "NI RAZLIK", "PRAZNA PRIMERJALNA SHEMA", "PRAZNA TRENUTNA SHEMA", "Primerjanje struktur"},
     };
     for (const auto &l : languages) {
-        main->currLanguage = QString::fromLatin1(l.language);
+        main->settings().currLanguage = QString::fromLatin1(l.language);
         TfmCmpStru &cmp = open();
         EXPECT_TRUE(cmp.windowTitle().startsWith(QString::fromUtf8(l.caption)));
         control<QPlainTextEdit>("meSource")->setPlainText(u"###TABLE#T#\nA NUMBER\n###END##"_qs);

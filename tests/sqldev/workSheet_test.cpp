@@ -424,7 +424,7 @@ TEST_F(WorkSheetTest, ExplainShowsTheSheetsOwnPlan)
 TEST_F(WorkSheetTest, SheetKeysWinOverTheEditorsBindings)
 {
     DialogScript dialogs;
-    main->currLargeRBName = QStringLiteral("LARGERB");
+    main->settings().currLargeRBName = QStringLiteral("LARGERB");
     TfmWorkSheet &sheet = open();
     SqlCodeEditor &code = editor(sheet);
     QSignalSpy finished(&sheet, &TfmWorkSheet::runFinished);
