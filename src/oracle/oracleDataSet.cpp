@@ -344,27 +344,39 @@ int TOracleDataSet::FetchRows(int rows)
     int first = 0;
     int fetched = 0;
     // Under the session's lock, which also keeps a second thread's FetchRows off the cursor.
-    m_session->Run([&](DriverConnection &) {
-        FetchedRows batch(int(m_columns.size()), trimmedColumns());
-        batch.reserve(qMin(rows, 1000));
-        try {
-            for (; fetched < rows; ++fetched) {
-                if (!m_cursor->fetchInto(batch)) {
-                    m_moreRows = false;
-                    m_cursor.reset();
-                    m_statement.reset();
-                    break;
+    try {
+        m_session->Run([&](DriverConnection &) {
+            FetchedRows batch(int(m_columns.size()), trimmedColumns());
+            batch.reserve(qMin(rows, 1000));
+            try {
+                for (; fetched < rows; ++fetched) {
+                    m_session->TakeBreak();  // a break between two fetches ends the reading too
+                    if (!m_cursor->fetchInto(batch)) {
+                        endOfRows();
+                        break;
+                    }
                 }
+            } catch (const EOracleError &) {
+                keepFetched(batch);  // the rows that came before the error stay
+                throw;
             }
-        } catch (const EOracleError &) {
-            keepFetched(batch);  // the rows that came before the error stay
-            throw;
-        }
-        first = keepFetched(batch);
-    });
+            first = keepFetched(batch);
+        });
+    } catch (const EOracleError &error) {
+        if (error.ErrorCode() == errors::UserRequestedCancel)
+            endOfRows();  // a cancelled query delivers no more rows
+        throw;
+    }
     if (fetched > 0 && ControlsEnabled())
         emit rowsFetched(first, first + fetched - 1);
     return fetched;
+}
+
+void TOracleDataSet::endOfRows()
+{
+    m_moreRows = false;
+    m_cursor.reset();
+    m_statement.reset();
 }
 
 QVariant TOracleDataSet::valueOf(const Record &record, int column) const

@@ -270,6 +270,7 @@ private:
     void resetRows();
     QVector<bool> trimmedColumns() const;
     int keepFetched(FetchedRows &batch);  // takes the batch over; the record number of its first
+    void endOfRows();  // the cursor has delivered its last row (or was cancelled)
     QVariant valueOf(const Record &record, int column) const;
     QVector<QVariant> valuesOf(const Record &record) const;
     // Gives the record values of its own, copied from the fetched row; changing a record that

@@ -160,18 +160,6 @@ protected:
         LocalDbTest::TearDown();
     }
 
-    static int errorCodeOf(const std::function<void()> &action, QString *message = nullptr)
-    {
-        try {
-            action();
-        } catch (const EOracleError &error) {
-            if (message)
-                *message = error.Message();
-            return error.ErrorCode();
-        }
-        return 0;
-    }
-
     // A session straight on the client's calls, for what the access layer never shows.
     std::shared_ptr<OciSession> rawSession()
     {
