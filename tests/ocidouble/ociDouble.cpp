@@ -769,7 +769,9 @@ OCI_EXPORT sword OCISessionBegin(OCISvcCtx *handle, OCIError *error, OCISession 
     if (!service || !service->server || !service->server->instance || !session)
         return oci::InvalidHandle;
     return guarded(error, [&] {
-        const auto connectMode = (mode & oci::SysDba) ? localdb::ConnectMode::SysDba : localdb::ConnectMode::Normal;
+        const auto connectMode = (mode & oci::SysDba)    ? localdb::ConnectMode::SysDba
+                                 : (mode & oci::SysOper) ? localdb::ConnectMode::SysOper
+                                                         : localdb::ConnectMode::Normal;
         session->database = localdb::Session::logon(service->server->instance, session->user, session->password,
                                                     connectMode);
         std::fill(session->password.begin(), session->password.end(), '\0');

@@ -221,6 +221,9 @@ TEST_F(OracleClient, ConnectModesReachTheServer)
     session.SetConnectAs(caSYSDBA);
     session.LogOn();
     EXPECT_EQ(session.LogonUser(), "SYS");
+    session.SetConnectAs(caSYSOPER);
+    session.LogOn();
+    EXPECT_EQ(session.LogonUser(), "PUBLIC");
     session.SetLogonUsername("NOBODY");
     EXPECT_EQ(errorCodeOf([&] { session.LogOn(); }), 1017);
 }
