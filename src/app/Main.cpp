@@ -130,7 +130,7 @@ bool TfmMain::isShrunk() const
 bool TfmMain::changeDateFormat(const QString &format)
 {
     // Logged off, the format reaches the session with the next logon, whose chain
-    // applies currentDateFormat.
+    // applies m_settings.currentDateFormat.
     if (!isSessionConnected())
         return true;
     MainWindowLogonHost host(*this);

@@ -167,7 +167,7 @@ TEST(SetupWindow, LastVersionOfThisServerAndUser)
     EXPECT_EQ(edit->text(), "UPD_6");
     edit->setText("upd_7");
     setup->btSaveToDiskClick();
-    EXPECT_EQ(main.currLastVer, "#TEST/ZELK/UPD_1##PROD/ZELK/UPD_7#");
+    EXPECT_EQ(main.settings().currLastVer, "#TEST/ZELK/UPD_1##PROD/ZELK/UPD_7#");
     EXPECT_TRUE(folder.readFile("MONITOR.INI").contains("VER_LAST=#TEST/ZELK/UPD_1##PROD/ZELK/UPD_7#"));
     delete setup.data();
 }
