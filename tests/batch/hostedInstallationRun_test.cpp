@@ -94,8 +94,8 @@ protected:
         services.logOn = [](TfmMain &window) { logOn(window); };
         services.logOff = [](TfmMain &window) { window.osOracle->LogOff(); };
         services.runScript = [this](TfmMain &window, const ScriptRequest &request) {
-            scripts.append({request.name, window.connUser, window.currOwner});
-            return ScriptRunResult{failingUsers.contains(window.connUser)};
+            scripts.append({request.name, window.settings().connUser, window.settings().currOwner});
+            return ScriptRunResult{failingUsers.contains(window.settings().connUser)};
         };
         services.grantRights = [this](TfmMain &, const GrantRequest &request) {
             grants.append(request.owner + QStringLiteral(" to ") + request.grantee);
