@@ -38,8 +38,8 @@ inline std::unique_ptr<TfmMain> mainLoggedOnAsSystem()
     main->osOracle->SetLogonPassword(QStringLiteral("manager"));
     main->osOracle->SetLogonDatabase(QStringLiteral("LOCAL"));
     main->osOracle->LogOn();
-    main->connUser = QStringLiteral("SYSTEM");
-    main->connServer = QStringLiteral("LOCAL");
+    main->settings().connUser = QStringLiteral("SYSTEM");
+    main->settings().connServer = QStringLiteral("LOCAL");
     return main;
 }
 

@@ -48,7 +48,7 @@ struct Fixture {
             session->execute("create procedure " + procedureName(number) +
                              " is n number; begin select count(*) into n from compile_base; end;");
         main = bench::mainLoggedOnAsSystem();
-        main->currOwner = QStringLiteral("SYSTEM");
+        main->settings().currOwner = QStringLiteral("SYSTEM");
     }
 
     // Every procedure depends on the table: recreating it makes them all invalid.

@@ -50,7 +50,7 @@ struct Fixture {
         setup->commit();
         setup->logoff();
         main = bench::mainLoggedOnAsSystem();
-        main->currDescriptor = QStringLiteral(";");
+        main->settings().currDescriptor = QStringLiteral(";");
     }
 };
 

@@ -216,9 +216,9 @@ void BM_PutAndRunThroughTheRunner(benchmark::State &state)
     main.osOracle->SetLogonPassword(QStringLiteral("manager"));
     main.osOracle->SetLogonDatabase(QStringLiteral("LOCAL"));
     main.osOracle->LogOn();
-    main.connUser = QStringLiteral("SYSTEM");
-    main.connServer = QStringLiteral("LOCAL");
-    main.currentScript.clear();
+    main.settings().connUser = QStringLiteral("SYSTEM");
+    main.settings().connServer = QStringLiteral("LOCAL");
+    main.settings().currentScript.clear();
 
     QString script;
     for (int i = 1; i <= statements; ++i)

@@ -130,7 +130,7 @@ bool TfmMain::isShrunk() const
 bool TfmMain::changeDateFormat(const QString &format)
 {
     // Logged off, the format reaches the session with the next logon, whose chain
-    // applies currentDateFormat.
+    // applies m_settings.currentDateFormat.
     if (!isSessionConnected())
         return true;
     MainWindowLogonHost host(*this);
@@ -171,7 +171,6 @@ void TfmMain::FormCreate(const QStringList &arguments)
         layout()->activate();
     visinaCela = height();
     visinaSlika = ui->paMain->height();
-    currLargeRB = QStringLiteral("0");
     currMoreInstall = false;
     bHaveToSaveLoginData = bSaveLoginData = bUseLoginData = bClearLoginData = false;
     m_macros = {};
@@ -181,17 +180,13 @@ void TfmMain::FormCreate(const QStringList &arguments)
     readSettings();
 
     m_commandLine = readCommandLine(arguments);
-    declRunParam = m_commandLine.declRunParam;
-    runParamType = m_commandLine.runParamType;
-    runParamValue1 = m_commandLine.runParamValue1;
-    runParamValue2 = m_commandLine.runParamValue2;
-    runParamValue3 = m_commandLine.runParamValue3;
+    m_batchRun.commandLine = m_commandLine;
     meVhodParam = startupBatchLines(m_commandLine, isPasswordCode);
     applyStartupLines();
 
     datasetStevec = 0;
-    if (currCommentsFile.isEmpty())
-        currCommentsFile = programFolderWithSeparator();
+    if (m_settings.currCommentsFile.isEmpty())
+        m_settings.currCommentsFile = programFolderWithSeparator();
     if (m_commandLine.namesHostedInstallationFile())
         enterHostedInstallationMode();
 
@@ -199,27 +194,27 @@ void TfmMain::FormCreate(const QStringList &arguments)
     fitWidthToMenus();
     mainString.clear();
     setWindowTitle(m_texts.nizMain + QStringLiteral("    ") + p_verzijaPLSQL);
-    if (isSlovene())
+    if (m_settings.isSlovene())
         ui->mmRefreshTables->setVisible(false);
-    if (currMinimizedMain == QLatin1String("D"))
+    if (m_settings.currMinimizedMain == QLatin1String("D"))
         toggleMainPanel(true);
 }
 
 void TfmMain::readSettings()
 {
     const IniFile ini(monitorIniPath());
-    readMonitorSettings(ini, screenMetrics(), *this);
-    oracle::oci_driver::OciLibrary::setConfiguredLocation(currOracleClient);
-    oracle::OciDriver::setFetchBatchSize(currOracleFetchRows);
+    readMonitorSettings(ini, screenMetrics(), m_settings);
+    oracle::oci_driver::OciLibrary::setConfiguredLocation(m_settings.currOracleClient);
+    oracle::OciDriver::setFetchBatchSize(m_settings.currOracleFetchRows);
     readStoredPasswords(ini);
 }
 
 void TfmMain::readStoredPasswords(const IniFile &ini)
 {
-    if (currShrani != monitor::kStorePasswords)
+    if (m_settings.currShrani != monitor::kStorePasswords)
         return;
-    m_passwords.connPassword = TKript::vzemiGeslo(ini, connServer, connUser);
-    m_passwords.connPasswordUtil = TKript::vzemiGeslo(ini, connServer, QStringLiteral("QUVO_UTIL"));
+    m_passwords.connPassword = TKript::vzemiGeslo(ini, m_settings.connServer, m_settings.connUser);
+    m_passwords.connPasswordUtil = TKript::vzemiGeslo(ini, m_settings.connServer, QStringLiteral("QUVO_UTIL"));
 }
 
 // The start-up keywords act in line order; only the first CONNECT line prepares
@@ -237,7 +232,7 @@ void TfmMain::applyStartupLines()
         else if (line.action == QLatin1String("CLEARLOGINDATA"))
             bClearLoginData = true;
         else if (line.action == QLatin1String("LANGUAGE"))
-            currLanguage = line.p1;
+            m_settings.currLanguage = line.p1;
         else if (line.action == QLatin1String("CONNECT") && !connectSeen) {
             connectSeen = true;
             prepareFirstConnect(line);
@@ -249,7 +244,8 @@ void TfmMain::prepareFirstConnect(const BatchLine &parsed)
 {
     BatchLine line = parsed;
     if (m_commandLine.isActionFile()) {
-        const QString *arguments[] = {&runParamValue1, &runParamValue2, &runParamValue3};
+        const CommandLine &given = m_batchRun.commandLine;
+        const QString *arguments[] = {&given.runParamValue1, &given.runParamValue2, &given.runParamValue3};
         QString *upper[] = {&line.p1, &line.p2, &line.p3};
         QString *typed[] = {&line.p1Typed, &line.p2Typed, &line.p3Typed};
         for (int i = 0; i < 3; ++i) {
@@ -266,16 +262,17 @@ void TfmMain::prepareFirstConnect(const BatchLine &parsed)
 // The password keeps the case it was typed in: passwords are case-sensitive.
 void TfmMain::applyConnectPassword(const BatchLine &line, ServerParameter server)
 {
-    const LogonState current{connUser, m_passwords.connPassword, m_passwords.connPasswordUtil, connServer};
+    const LogonState current{m_settings.connUser, m_passwords.connPassword,
+                             m_passwords.connPasswordUtil, m_settings.connServer};
     const ConnectParameters parameters{line.p1, line.p2Typed, line.p3};
     const PasswordRulesResult result =
         applyPasswordRules(current, parameters, {bSaveLoginData, bUseLoginData},
                            settingsPasswordSources(), server);
-    connUser = result.logon.user;
+    m_settings.connUser = result.logon.user;
     m_passwords.connPassword = result.logon.password;
     m_passwords.connPasswordUtil = result.logon.passwordUtil;
     if (server == ServerParameter::Take)
-        connServer = result.logon.server;
+        m_settings.connServer = result.logon.server;
     p_ScriptAudit = result.scriptAudit;
     if (result.haveToSaveLoginData)
         bHaveToSaveLoginData = true;
@@ -293,9 +290,9 @@ void TfmMain::enterHostedInstallationMode()
 
 void TfmMain::setLanguageTexts()
 {
-    m_texts = languageTexts(isSlovene());
+    m_texts = languageTexts(m_settings.isSlovene());
     setMenuTexts();
-    setMessageDialogLanguage(currLanguage);
+    setMessageDialogLanguage(m_settings.currLanguage);
     p_verzijaPLSQL = programVersionText();
 }
 
@@ -309,7 +306,7 @@ void TfmMain::fitWidthToMenus()
 
 void TfmMain::setMenuTexts()
 {
-    const bool slovene = isSlovene();
+    const bool slovene = m_settings.isSlovene();
     for (const MainCaption &caption : mainMenuCaptions()) {
         const QString text = utf8(slovene ? caption.slovene : caption.english);
         const QString name = utf8(caption.name);
@@ -375,8 +372,8 @@ void TfmMain::FormActivate()
     najdiglavnegaUserja();
     // A batch started here still needs the command line; it ends batch mode itself.
     if (!m_batchPending)
-        declRunParam = false;
-    ui->mmKocka->setVisible(!currCubeCompany.isEmpty());
+        m_batchRun.commandLine.declRunParam = false;
+    ui->mmKocka->setVisible(!m_settings.currCubeCompany.isEmpty());
 }
 
 void TfmMain::runLogonChain()
@@ -388,7 +385,7 @@ void TfmMain::runLogonChain()
 void TfmMain::probeHostedInstallations()
 {
     QString suffix;
-    if (aliJeVecInstacijNaTrenutniInstanci(connServer)) {
+    if (aliJeVecInstacijNaTrenutniInstanci(m_settings.connServer)) {
         const bool listed = installationsTableOpens();
         if (listed)
             suffix = QStringLiteral("  (MULTIUSER)");
@@ -418,7 +415,7 @@ void TfmMain::najdiglavnegaUserja()
     if (!currMoreInstall || !isSessionConnected())
         return;
     try {
-        const std::optional<InstallationRow> installation = findInstallationOfUser(*osOracle, connUser);
+        const std::optional<InstallationRow> installation = findInstallationOfUser(*osOracle, m_settings.connUser);
         if (!installation)
             return;
         currInstanceAs = installation->instance;
@@ -433,8 +430,8 @@ void TfmMain::najdiglavnegaUserja()
 
 void TfmMain::updateCaption(const QString &suffix)
 {
-    setWindowTitle(m_texts.nizMain + QStringLiteral("  ") + connUser + QLatin1Char('@') + connServer
-                   + QStringLiteral("  Oracle:") + ORACLEVersionAll + suffix + p_verzijaPLSQL);
+    setWindowTitle(m_texts.nizMain + QStringLiteral("  ") + m_settings.connUser + QLatin1Char('@')
+                   + m_settings.connServer + QStringLiteral("  Oracle:") + ORACLEVersionAll + suffix + p_verzijaPLSQL);
 }
 
 // The batch runs once per process, after the first activation that finds the
@@ -442,7 +439,7 @@ void TfmMain::updateCaption(const QString &suffix)
 // activation, and a nested activation while it runs cannot start it again.
 void TfmMain::startBatchOnce()
 {
-    if (runParamType.isEmpty() || !prvicNaFormi || !isSessionConnected() || m_batchStarted)
+    if (m_batchRun.commandLine.runParamType.isEmpty() || !prvicNaFormi || !isSessionConnected() || m_batchStarted)
         return;
     m_batchStarted = true;
     m_batchPending = true;
@@ -457,8 +454,8 @@ bool TfmMain::refuseMissingActionFile()
         return false;
     prvicNaFormi = false;
     m_batchStarted = true;
-    batchStepFailed = true;
-    showError(missingActionFileText(m_commandLine, isSlovene()), {}, this);
+    m_batchRun.batchStepFailed = true;
+    showError(missingActionFileText(m_commandLine, m_settings.isSlovene()), {}, this);
     m_closedByBatch = true;
     close();
     return true;
@@ -469,10 +466,10 @@ bool TfmMain::refuseMissingActionFile()
 void TfmMain::endRunWithoutLogon()
 {
     if (!unattendedWithoutDesktop() || !prvicNaFormi || m_batchStarted || !isVisible()
-        || runParamType.isEmpty() || isSessionConnected())
+        || m_batchRun.commandLine.runParamType.isEmpty() || isSessionConnected())
         return;
-    batchStepFailed = true;
-    showError(isSlovene() ? utf8("Prijava ni uspela. Brez namizja je mogoča le samodejna "
+    m_batchRun.batchStepFailed = true;
+    showError(m_settings.isSlovene() ? utf8("Prijava ni uspela. Brez namizja je mogoča le samodejna "
                                  "prijava: uporabnik, geslo in baza v ukazni vrstici ali v "
                                  "vrstici CONNECT.")
                           : QStringLiteral("The logon failed. Without a desktop only an automatic "
@@ -501,13 +498,13 @@ void TfmMain::runBatch()
             m_ordinaryRun(*this);
     }
     m_batchPending = false;
-    declRunParam = false;
+    m_batchRun.commandLine.declRunParam = false;
     endRunKeptOpenWithoutDesktop();
 }
 
 void TfmMain::loadMacroFile()
 {
-    currMacros = readLines(quvo::macroFilePath(currMacroFile));
+    currMacros = readLines(quvo::macroFilePath(m_settings.currMacroFile));
 }
 
 const ParsedMacros &TfmMain::parsedMacros()
@@ -532,7 +529,7 @@ void TfmMain::toggleMainPanel(bool shrink)
         if (layout())
             layout()->activate();
         resize(width(), visinaCela - visinaSlika + 1);
-        move(currMinLeft, currMinTop);
+        move(m_settings.currMinLeft, m_settings.currMinTop);
         return;
     }
     ui->paMain->show();
@@ -588,7 +585,7 @@ int TfmMain::exitCode() const
         return 0;
     if (!m_closedByBatch)
         return 2;
-    return batchStepFailed ? 1 : 0;
+    return m_batchRun.batchStepFailed ? 1 : 0;
 }
 
 void TfmMain::closeEvent(QCloseEvent *event)
@@ -630,9 +627,9 @@ void TfmMain::clearSavedLoginData()
 // closing window to switch it offline again through the menu entry's handler.
 void TfmMain::FormClose()
 {
-    if (currLargeRB != QLatin1String("D"))
+    if (m_batchRun.currLargeRB != QLatin1String("D"))
         return;
-    currLargeRB = QStringLiteral("N");
+    m_batchRun.currLargeRB = QStringLiteral("N");
     ui->mmActivateLargeRB->setChecked(true);
     // An unattended run that ended well must not wait for a message here.
     m_closing = true;
@@ -721,10 +718,10 @@ void TfmMain::toolButtonClick(const QString &button)
 WindowContext TfmMain::windowContext()
 {
     return WindowContext{*osOracle,
-                         *this,
-                         LogonInfo{connUser, connServer},
+                         m_settings,
+                         LogonInfo{m_settings.connUser, m_settings.connServer},
                          HostedInstallation{currMoreInstall, currUserAsZelk, currUserAsPorvik, p_hostAudit},
-                         languageTexts(isSlovene()),
+                         languageTexts(m_settings.isSlovene()),
                          [this](const QString &name) { return action(name); },
                          this,
                          [this] { return &parsedMacros(); }};
@@ -737,7 +734,8 @@ void TfmMain::provideOwnWindows()
         return new TFmSetup(*this, m_passwords, this);
     });
     m_windowRegistry.provide(QStringLiteral("TfmComments"), [this](const WindowContext &context) {
-        return new TfmComments(this, currLanguage, currCommentsFile, context.texts.nizSave,
+        return new TfmComments(this, m_settings.currLanguage, m_settings.currCommentsFile,
+                               context.texts.nizSave,
                                context.texts.nizExit);
     });
     m_windowRegistry.provide(QStringLiteral("TfmAbout"),
@@ -810,7 +808,7 @@ QWidget *TfmMain::openToolWindow(const QString &actionName)
         bool isNumber = false;
         const int major = ORACLEVersion.toInt(&isNumber);
         if (!isNumber) {
-            showError((isSlovene() ? utf8("'%1' ni veljavno celo število")
+            showError((m_settings.isSlovene() ? utf8("'%1' ni veljavno celo število")
                                    : QStringLiteral("'%1' is not a valid integer value"))
                           .arg(ORACLEVersion),
                       {}, this);
@@ -850,7 +848,7 @@ void TfmMain::showNotInThisVersion(const QString &actionName)
 {
     const QAction *entry = action(actionName);
     const QString caption = entry ? entry->text() : actionName;
-    showInformation(windowNotInThisVersionText(caption, isSlovene()), {}, this);
+    showInformation(windowNotInThisVersionText(caption, m_settings.isSlovene()), {}, this);
 }
 
 bool TfmMain::windowGatePasses(const ToolWindowEntry &entry)
@@ -863,7 +861,7 @@ bool TfmMain::windowGatePasses(const ToolWindowEntry &entry)
         const int tables = countUtilTables(*osOracle, pattern);
         if (monitor ? monitorTablesReady(tables) : tableLengthTablesReady(tables))
             return true;
-        const bool slovene = isSlovene();
+        const bool slovene = m_settings.isSlovene();
         const char *notSetUp = monitor ? (slovene ? kMonitorNotSetUpSlovene : kMonitorNotSetUp)
                                        : (slovene ? kTableLengthNotSetUpSlovene
                                                   : kTableLengthNotSetUp);
@@ -994,7 +992,7 @@ void TfmMain::FileDirName(const QString &path, QString &fileName, QString &folde
 
 QString TfmMain::pretvoriDescriptor() const
 {
-    return quvo::pretvoriDescriptor(currDescriptor);
+    return quvo::pretvoriDescriptor(m_settings.currDescriptor);
 }
 
 QString TfmMain::getClipboard() const
@@ -1079,19 +1077,19 @@ bool TfmMain::SessionInTransaction() const
 
 void TfmMain::mmActivateLargeRBClick()
 {
-    const bool batchMode = declRunParam;
+    const bool batchMode = m_batchRun.commandLine.declRunParam;
     const LargeRBResult result =
-        switchLargeRB(*osOracle, currLargeRBName, ui->mmActivateLargeRB->isChecked());
+        switchLargeRB(*osOracle, m_settings.currLargeRBName, ui->mmActivateLargeRB->isChecked());
     switch (result.outcome) {
     case LargeRBOutcome::NotPermitted:
         return;
     case LargeRBOutcome::Switched:
         ui->mmActivateLargeRB->setChecked(!ui->mmActivateLargeRB->isChecked());
         if (!batchMode && !m_closing)
-            showInformation(currLargeRBName + QStringLiteral(" :") + result.mode, {}, this);
+            showInformation(m_settings.currLargeRBName + QStringLiteral(" :") + result.mode, {}, this);
         return;
     case LargeRBOutcome::Failed:
-        showError(m_texts.nizErrorRB + QLatin1Char(' ') + currLargeRBName + QLatin1Char(' ') + result.mode
+        showError(m_texts.nizErrorRB + QLatin1Char(' ') + m_settings.currLargeRBName + QLatin1Char(' ') + result.mode
                       + QStringLiteral("\r\n\r\n") + result.error,
                   {}, this);
         return;
@@ -1110,7 +1108,7 @@ bool TfmMain::setRestrictedSession(const QString &mode)
 void TfmMain::mmRestrictedEnableClick()
 {
     const char *question =
-        isSlovene() ? kRestrictedEnableQuestionSlovene : kRestrictedEnableQuestion;
+        m_settings.isSlovene() ? kRestrictedEnableQuestionSlovene : kRestrictedEnableQuestion;
     if (quvo::sporocilo(QString::fromUtf8(question), this))
         setRestrictedSession(QStringLiteral("ENABLE"));
 }
@@ -1118,7 +1116,7 @@ void TfmMain::mmRestrictedEnableClick()
 void TfmMain::mmRestrictedDisableClick()
 {
     const char *question =
-        isSlovene() ? kRestrictedDisableQuestionSlovene : kRestrictedDisableQuestion;
+        m_settings.isSlovene() ? kRestrictedDisableQuestionSlovene : kRestrictedDisableQuestion;
     if (quvo::sporocilo(QString::fromUtf8(question), this))
         setRestrictedSession(QStringLiteral("DISABLE"));
 }

@@ -37,7 +37,7 @@ class TfmMain;
 // state, macros). Tool windows get what they need of it as a WindowContext when
 // they are created (windowContext()); only menus, the logon and the batch
 // dispatcher use the window itself.
-class TfmMain : public QMainWindow, public quvo::MonitorSettings {
+class TfmMain : public QMainWindow {
     Q_OBJECT
 
 public:
@@ -93,13 +93,13 @@ public:
     // one (its number, server and replacement users).
     void najdiglavnegaUserja();
 
-    // Command line and batch outcome.
-    bool declRunParam = false;
-    QString runParamType, runParamValue1, runParamValue2, runParamValue3;
-    QString currLargeRB;
-    bool VersionOK = false;
-    // A step of the command-line run failed; the exit code tells the caller.
-    bool batchStepFailed = false;
+    // The MONITOR.INI values; tool windows share them through their context.
+    quvo::MonitorSettings &settings() { return m_settings; }
+    const quvo::MonitorSettings &settings() const { return m_settings; }
+
+    // The command line's words and what the batch run did.
+    quvo::BatchRunState &batchRun() { return m_batchRun; }
+    const quvo::BatchRunState &batchRun() const { return m_batchRun; }
     // The program's exit code: 0 without a command line or after a command-line run that
     // closed the program itself with every step done; 1 when it closed itself after a
     // failed step; 2 when it ended any other way (kept open and closed by the user, or
@@ -264,6 +264,8 @@ private:
     friend class quvo::MainWindowLogonHost;
 
     std::unique_ptr<Ui::TfmMain> ui;
+    quvo::MonitorSettings m_settings;
+    quvo::BatchRunState m_batchRun;
     quvo::LanguageTexts m_texts;
     // Kept for the logon only; the password store keeps them between runs.
     quvo::LogonPasswords m_passwords;

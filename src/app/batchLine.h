@@ -49,6 +49,19 @@ struct CommandLine {
     bool namesHostedInstallationFile() const;
 };
 
+// The run's command line and what its batch did, as the main window and the batch
+// dispatcher share them.
+struct BatchRunState {
+    // The words as given; `declRunParam` (batch mode) ends with the first activation.
+    CommandLine commandLine;
+    // The large rollback segment: "0" untouched, "D" switched online by the batch, "N"
+    // switched back offline.
+    QString currLargeRB = QStringLiteral("0");
+    bool VersionOK = false;
+    // A step failed; the exit code tells the caller.
+    bool batchStepFailed = false;
+};
+
 // `arguments` without the program's own name.
 CommandLine readCommandLine(const QStringList &arguments);
 

@@ -65,6 +65,15 @@ TfmConnect::TfmConnect(LogonHost &host, QWidget *parent)
     connect(&tiAuto, &QTimer::timeout, this, &TfmConnect::tiAutoTimer);
     connect(ui->btConnect, &QPushButton::clicked, this, &TfmConnect::btConnectClick);
     connect(ui->btExit, &QPushButton::clicked, this, &TfmConnect::btExitClick);
+    // One administrative mode at a time: ticking one clears the other.
+    connect(ui->cbSysdba, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            ui->cbSysoper->setChecked(false);
+    });
+    connect(ui->cbSysoper, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            ui->cbSysdba->setChecked(false);
+    });
     FormCreate();
 }
 
@@ -192,7 +201,9 @@ bool TfmConnect::connectSession(const QString &alias)
     doaOracle->SetLogonUsername(ui->edUser->text());
     doaOracle->SetLogonPassword(ui->edPassword->text());
     doaOracle->SetLogonDatabase(alias);
-    doaOracle->SetConnectAs(ui->cbSysdba->isChecked() ? oracle::caSYSDBA : oracle::caNormal);
+    doaOracle->SetConnectAs(ui->cbSysdba->isChecked()    ? oracle::caSYSDBA
+                            : ui->cbSysoper->isChecked() ? oracle::caSYSOPER
+                                                         : oracle::caNormal);
     try {
         doaOracle->LogOff();
         doaOracle->LogOn();

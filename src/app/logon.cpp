@@ -294,7 +294,7 @@ oracle::TOracleSession &MainWindowLogonHost::osOracle()
 
 MonitorSettings &MainWindowLogonHost::settings()
 {
-    return m_main;
+    return m_main.settings();
 }
 
 LogonPasswords &MainWindowLogonHost::passwords()

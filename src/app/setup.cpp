@@ -154,13 +154,13 @@ void TFmSetup::createMenu()
 void TFmSetup::FormCreate()
 {
     setLanguageTexts();
-    trenUser = m_main.connUser;
+    trenUser = m_main.settings().connUser;
     autoSave = false;
     fillControls();
     ui->pcSetup->setCurrentWidget(ui->TabParam);
     ui->laStat->clear();
     ui->pcMacros->setCurrentWidget(ui->tab1Short);
-    ui->edShortFile->setText(m_main.currMacroFile);
+    ui->edShortFile->setText(m_main.settings().currMacroFile);
     setMacroGridTitles();
 }
 
@@ -176,7 +176,7 @@ void TFmSetup::setLanguageTexts()
     nizTabNOK = QStringLiteral("After # there must be a valid number");
     nizSplitLine = QStringLiteral("In %1 \"%2\" the line\n%3\nbegins with \"#\" or \"/\": when the file is read "
                                   "again it starts a new macro there.\n\nSave all the same?");
-    if (!m_main.isSlovene())
+    if (!m_main.settings().isSlovene())
         return;
     nizTrenDir = utf8("Tren.direktorij:");
     nizTrenDat = utf8("Tren.datoteka:");
@@ -217,7 +217,7 @@ void TFmSetup::setLanguageTexts()
 
 void TFmSetup::fillControls()
 {
-    const TfmMain &m = m_main;
+    const MonitorSettings &m = m_main.settings();
     ui->edDateFormat->setText(m.currentDateFormat);
     ui->edUser->setText(m.connUser);
     ui->edPassword->setText(m_passwords.connPassword);
@@ -250,8 +250,8 @@ void TFmSetup::fillControls()
     ui->edCompareDir->setText(m.CurrentCheckInitDir);
     ui->cbSmall->setChecked(m.currMinimizedMain == QLatin1String("D"));
     // A shrunk main window shows where it stands now, so a save keeps that place.
-    ui->edTop->setText(QString::number(m.isShrunk() ? m.y() : m.currMinTop));
-    ui->edLeft->setText(QString::number(m.isShrunk() ? m.x() : m.currMinLeft));
+    ui->edTop->setText(QString::number(m_main.isShrunk() ? m_main.y() : m.currMinTop));
+    ui->edLeft->setText(QString::number(m_main.isShrunk() ? m_main.x() : m.currMinLeft));
     ui->edComment->setText(m.currCommentsFile);
     ui->edShowLog->setText(m.currShowLogType);
     ui->edLoader->setText(m.currLoader);
@@ -266,8 +266,8 @@ void TFmSetup::fillControls()
 void TFmSetup::fillSecretFields()
 {
     const SecretStore store;
-    const QString stored = m_main.isSlovene() ? utf8("(shranjeno)") : QStringLiteral("(stored)");
-    const QString notSet = m_main.isSlovene() ? utf8("(ni nastavljeno)") : QStringLiteral("(not set)");
+    const QString stored = m_main.settings().isSlovene() ? utf8("(shranjeno)") : QStringLiteral("(stored)");
+    const QString notSet = m_main.settings().isSlovene() ? utf8("(ni nastavljeno)") : QStringLiteral("(not set)");
     for (const SecretField &field : kSecretFields) {
         auto *edit = control<QLineEdit>(field.edit);
         edit->clear();
@@ -299,7 +299,7 @@ void TFmSetup::FormActivate()
 // session rejected the date format (the rest is applied all the same).
 bool TFmSetup::applySettings()
 {
-    TfmMain &m = m_main;
+    MonitorSettings &m = m_main.settings();
     m.currEditPLFont = ui->cbEditPLFont->currentText();
     m.currForceOCI = ui->cbForceOCI->currentText();
     m.currOracleClient = ui->edOracleClient->text().trimmed();
@@ -342,7 +342,7 @@ bool TFmSetup::applySettings()
     m.currCommentsFile = withTrailingSeparator(ui->edComment->text());
     m.currShrani = ui->cbSavePassword->isChecked() ? monitor::kStorePasswords
                                                    : QStringLiteral("N");
-    const bool dateFormatTaken = m.changeDateFormat(ui->edDateFormat->text());
+    const bool dateFormatTaken = m_main.changeDateFormat(ui->edDateFormat->text());
     if (dateFormatTaken)
         m.currentDateFormat = ui->edDateFormat->text();
     m.currCubeCompany = ui->edCubeCompany->text();
@@ -370,9 +370,9 @@ void TFmSetup::save()
     applySettings();
     try {
         IniFile ini(monitorIniPath(), IniFile::Access::OwnerOnly);
-        writeMonitorSettings(m_main, ui->edTop->text(), ui->edLeft->text(), ini);
-        if (m_main.currShrani == monitor::kStorePasswords)
-            TKript::shraniGeslo(ini, m_main.connServer, m_main.connUser, m_passwords.connPassword,
+        writeMonitorSettings(m_main.settings(), ui->edTop->text(), ui->edLeft->text(), ini);
+        if (m_main.settings().currShrani == monitor::kStorePasswords)
+            TKript::shraniGeslo(ini, m_main.settings().connServer, m_main.settings().connUser, m_passwords.connPassword,
                                 trenUser);
         ini.save();
         saveSecrets();
@@ -405,7 +405,7 @@ void TFmSetup::mmExitClick()
 
 void TFmSetup::cbSmallClick()
 {
-    m_main.currMinimizedMain =
+    m_main.settings().currMinimizedMain =
         ui->cbSmall->isChecked() ? QStringLiteral("D") : QStringLiteral("N");
 }
 
@@ -414,7 +414,7 @@ void TFmSetup::edDescExit()
     if (isValidDescriptor(ui->edDesc->text()))
         return;
     showError(nizTabNOK, {}, this);
-    ui->edDesc->setText(m_main.currDescriptor);
+    ui->edDesc->setText(m_main.settings().currDescriptor);
 }
 
 void TFmSetup::tiAutoSaveTimer()
@@ -516,7 +516,7 @@ void TFmSetup::connectMacroPages()
 
 void TFmSetup::setMacroGridTitles()
 {
-    const bool slovene = m_main.isSlovene();
+    const bool slovene = m_main.settings().isSlovene();
     ui->sgMacro->setHorizontalHeaderLabels({slovene ? utf8("Tipka") : QStringLiteral("Key"),
                                            slovene ? utf8("Vrednost okrajšave") : QStringLiteral("ShortCut Value")});
     ui->sgMC->setHorizontalHeaderLabels({slovene ? utf8("Besedilo v meniju") : QStringLiteral("PopUp Text")});
@@ -555,7 +555,7 @@ void TFmSetup::btReadClick()
         showError(QString::fromStdString(error.what()), {}, this);
         return;
     }
-    m_main.currMacroFile = name;
+    m_main.settings().currMacroFile = name;
     m_macroFilePath = path;
     fillMacroGrids(readMacroRows(m_macroFileForm.lines));
     m_macroFileForm.lines.clear();
@@ -637,7 +637,7 @@ void TFmSetup::spSaveClick()
         showError(nizMcrErr + name + QStringLiteral(" !"), {}, this);
         return;
     }
-    m_main.currMacroFile = name;
+    m_main.settings().currMacroFile = name;
     showInformation(nizMcrOK, {}, this);
 }
 

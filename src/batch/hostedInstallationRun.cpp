@@ -27,13 +27,13 @@ HostedInstallationRun::HostedInstallationRun(TfmMain &main, BatchServices servic
 
 void HostedInstallationRun::run()
 {
-    if (!m_main.declRunParam || !m_main.isSessionConnected() || !m_main.currMoreInstall)
+    if (!m_main.batchRun().commandLine.declRunParam || !m_main.isSessionConnected() || !m_main.currMoreInstall)
         return;
-    const CommandLine commandLine{m_main.declRunParam, m_main.runParamType, m_main.runParamValue1,
-                                  m_main.runParamValue2, m_main.runParamValue3};
+    const CommandLine commandLine{m_main.batchRun().commandLine.declRunParam, m_main.batchRun().commandLine.runParamType, m_main.batchRun().commandLine.runParamValue1,
+                                  m_main.batchRun().commandLine.runParamValue2, m_main.batchRun().commandLine.runParamValue3};
     if (!actionFileExists(commandLine)) {
-        m_main.batchStepFailed = true;
-        showError(missingActionFileText(commandLine, m_main.isSlovene()), {}, &m_main);
+        m_main.batchRun().batchStepFailed = true;
+        showError(missingActionFileText(commandLine, m_main.settings().isSlovene()), {}, &m_main);
         return;
     }
     std::vector<InstallationRow> installations;
@@ -44,7 +44,7 @@ void HostedInstallationRun::run()
             return;
     }
     if (!renameCleanVersionFiles(m_versionFiles, &m_main))
-        m_main.batchStepFailed = true;
+        m_main.batchRun().batchStepFailed = true;
 }
 
 bool HostedInstallationRun::readInstallationRows(std::vector<InstallationRow> &rows)
@@ -53,13 +53,13 @@ bool HostedInstallationRun::readInstallationRows(std::vector<InstallationRow> &r
     try {
         list = readInstallations(*m_main.osOracle);
     } catch (const oracle::EOracleError &error) {
-        m_main.batchStepFailed = true;
+        m_main.batchRun().batchStepFailed = true;
         showError(error.Message(), {}, &m_main);
         return false;
     }
     if (list.truncated) {
         showInformation(
-            (m_main.isSlovene()
+            (m_main.settings().isSlovene()
                  ? QString::fromUtf8("Instalacij je več kot %1: obdelanih bo prvih %1 po številki.")
                  : QStringLiteral("There are more than %1 installations: the first %1 by number "
                                   "are run."))
@@ -76,13 +76,13 @@ bool HostedInstallationRun::runInstallation(const InstallationRow &installation)
 {
     makeCurrent(installation);
     LogonPasswords &passwords = MainWindowLogonHost(m_main).passwords();
-    const SavedLogon saved{m_main.connUser, m_main.connServer, passwords.connPassword, m_main.pAutoG};
-    m_main.connServer = installation.instance;
-    if (m_main.connUser == QLatin1String("ZELK") || m_main.connUser == QLatin1String("PORVIK")) {
-        const bool zelk = m_main.connUser == QLatin1String("ZELK");
-        m_main.connUser = zelk ? installation.userZelk : installation.userPorvik;
+    const SavedLogon saved{m_main.settings().connUser, m_main.settings().connServer, passwords.connPassword, m_main.pAutoG};
+    m_main.settings().connServer = installation.instance;
+    if (m_main.settings().connUser == QLatin1String("ZELK") || m_main.settings().connUser == QLatin1String("PORVIK")) {
+        const bool zelk = m_main.settings().connUser == QLatin1String("ZELK");
+        m_main.settings().connUser = zelk ? installation.userZelk : installation.userPorvik;
         passwords.connPassword =
-            installationPassword(installation.instance, m_main.connUser,
+            installationPassword(installation.instance, m_main.settings().connUser,
                                  zelk ? installation.passZelkColumn : installation.passPorvikColumn);
     }
     m_main.pAutoG = true;
@@ -97,10 +97,10 @@ bool HostedInstallationRun::runInstallation(const InstallationRow &installation)
             noteVersionCheck(m_versionFiles, file, clean);
     } else {
         // The installation keeps its last status: nothing ran.
-        m_main.batchStepFailed = true;
+        m_main.batchRun().batchStepFailed = true;
     }
-    m_main.connUser = saved.user;
-    m_main.connServer = saved.server;
+    m_main.settings().connUser = saved.user;
+    m_main.settings().connServer = saved.server;
     passwords.connPassword = saved.password;
     m_main.pAutoG = saved.automatic;
     return goOn;
@@ -122,8 +122,8 @@ void HostedInstallationRun::saveStatus(int userIndex, bool failed)
                                failed ? QStringLiteral("E") : QStringLiteral("X"),
                                QDateTime::currentDateTime());
     } catch (const oracle::EOracleError &error) {
-        m_main.batchStepFailed = true;
-        showError((m_main.isSlovene() ? QString::fromUtf8("Stanja instalacije %1 ni mogoče zapisati:")
+        m_main.batchRun().batchStepFailed = true;
+        showError((m_main.settings().isSlovene() ? QString::fromUtf8("Stanja instalacije %1 ni mogoče zapisati:")
                                       : QStringLiteral("The status of installation %1 cannot be "
                                                        "written:"))
                           .arg(userIndex)

@@ -267,7 +267,7 @@ void IzvediCeloSkripto::run()
 {
     m_mainWasVisible = m_main.isVisible();
     m_servers.clear();
-    if (!m_main.runParamType.isEmpty()) {
+    if (!m_main.batchRun().commandLine.runParamType.isEmpty()) {
         m_servers = readServerList();
         if (!m_servers.isEmpty())
             m_main.meVhod = m_servers;
@@ -285,7 +285,7 @@ bool IzvediCeloSkripto::runServer(int position, int serverCount)
 {
     m_stopFlag = false;
     if (serverCount > 0) {
-        m_main.connServer = m_servers.at(position - 1);
+        m_main.settings().connServer = m_servers.at(position - 1);
         m_services.logOff(m_main);
     }
     m_closeFlag = false;
@@ -301,7 +301,7 @@ bool IzvediCeloSkripto::runServer(int position, int serverCount)
 // when the whole run must end.
 bool IzvediCeloSkripto::runLinesOnce()
 {
-    if (m_main.currMinimizedMain == QLatin1String("D"))
+    if (m_main.settings().currMinimizedMain == QLatin1String("D"))
         m_main.toggleMainPanel(true);
     if (!m_main.isSessionConnected()) {
         // Unattended: every server logs on by itself with the run's credentials.
@@ -316,8 +316,8 @@ bool IzvediCeloSkripto::runLinesOnce()
     if (!m_main.isSessionConnected()) {
         // The lines cannot run; the close flag stays cleared.
         stepFailed();
-    } else if (m_main.declRunParam) {
-        if (m_main.runParamType.isEmpty() || !runLines())
+    } else if (m_main.batchRun().commandLine.declRunParam) {
+        if (m_main.batchRun().commandLine.runParamType.isEmpty() || !runLines())
             return false;
     }
     switchLargeRBOfflineAfterRun();
@@ -334,22 +334,19 @@ bool IzvediCeloSkripto::runInstallation()
 
 QStringList IzvediCeloSkripto::hostedLines(bool &read) const
 {
-    const CommandLine commandLine{m_main.declRunParam, m_main.runParamType, m_main.runParamValue1,
-                                  m_main.runParamValue2, m_main.runParamValue3};
+    const CommandLine &commandLine = m_main.batchRun().commandLine;
     return buildHostedRunLines(commandLine, {m_main.currUserAsZelk, m_main.currUserAsPorvik}, &read);
 }
 
 bool IzvediCeloSkripto::runLines()
 {
-    const CommandLine commandLine{m_main.declRunParam, m_main.runParamType,
-                                  m_main.runParamValue1, m_main.runParamValue2,
-                                  m_main.runParamValue3};
+    const CommandLine &commandLine = m_main.batchRun().commandLine;
     bool read = true;
     m_main.meVhodParam = hosted() ? hostedLines(read) : buildRunLines(commandLine);
     if (!read) {
         // The action file went away during the run: nothing of it can run any more.
         stepFailed();
-        showError(missingActionFileText(commandLine, m_main.isSlovene()), {}, &m_main);
+        showError(missingActionFileText(commandLine, m_main.settings().isSlovene()), {}, &m_main);
         return false;
     }
     const QStringList lines = m_main.meVhodParam;
@@ -410,11 +407,11 @@ bool IzvediCeloSkripto::runLine(const BatchLine &line)
 void IzvediCeloSkripto::doLargeRB(const BatchLine &line)
 {
     if (!line.p2.isEmpty())
-        m_main.currLargeRBName = line.p2;
+        m_main.settings().currLargeRBName = line.p2;
     QAction *entry = m_main.action(kLargeRBAction);
     const bool off = line.p1 == QLatin1String("OFF");
     entry->setChecked(off);
-    m_main.currLargeRB = off ? QStringLiteral("N") : QStringLiteral("D");
+    m_main.batchRun().currLargeRB = off ? QStringLiteral("N") : QStringLiteral("D");
     m_main.mmActivateLargeRBClick();
 }
 
@@ -475,7 +472,7 @@ bool IzvediCeloSkripto::doConnect(const BatchLine &line)
             QCoreApplication::exit(2);
             return false;
         }
-        m_main.connServer = line.p3;
+        m_main.settings().connServer = line.p3;
     }
     if (!hosted())
         m_main.applyConnectPassword(line, ServerParameter::Ignore);
@@ -497,13 +494,13 @@ bool IzvediCeloSkripto::doConnect(const BatchLine &line)
 void IzvediCeloSkripto::connectAsInstallationUser(const BatchLine &line)
 {
     if (!line.p1.isEmpty())
-        m_main.connUser = line.p1.toUpper();
-    const bool zelk = m_main.connUser == QLatin1String("ZELK");
-    if (!zelk && m_main.connUser != QLatin1String("PORVIK"))
+        m_main.settings().connUser = line.p1.toUpper();
+    const bool zelk = m_main.settings().connUser == QLatin1String("ZELK");
+    if (!zelk && m_main.settings().connUser != QLatin1String("PORVIK"))
         return;
-    m_main.connUser = zelk ? m_main.currUserAsZelk : m_main.currUserAsPorvik;
+    m_main.settings().connUser = zelk ? m_main.currUserAsZelk : m_main.currUserAsPorvik;
     MainWindowLogonHost(m_main).passwords().connPassword =
-        installationPassword(m_main.currInstanceAs, m_main.connUser, QString());
+        installationPassword(m_main.currInstanceAs, m_main.settings().connUser, QString());
 }
 
 bool IzvediCeloSkripto::auditDatabaseReady()
@@ -521,7 +518,7 @@ bool IzvediCeloSkripto::auditDatabaseReady()
 
 void IzvediCeloSkripto::doOwner(const BatchLine &line)
 {
-    m_main.currOwner = line.p1;
+    m_main.settings().currOwner = line.p1;
 }
 
 void IzvediCeloSkripto::doScript(const BatchLine &line)
@@ -529,7 +526,7 @@ void IzvediCeloSkripto::doScript(const BatchLine &line)
     // Each installation's user stores and runs a script once.
     if (hosted() && storedByThisUser(line.p1))
         return;
-    m_main.currentScript = line.p1;
+    m_main.settings().currentScript = line.p1;
     // The folder as written: messages name it so, and the file is found whatever its case.
     if (m_services.runScript(m_main, {line.p1, line.p2Typed}).failed)
         stepFailed();
@@ -545,7 +542,7 @@ bool IzvediCeloSkripto::storedByThisUser(const QString &script)
     quCount.DeclareVariable(QStringLiteral("skripta"), oracle::otString);
     quCount.DeclareVariable(QStringLiteral("upor"), oracle::otString);
     quCount.SetVariable(QStringLiteral("skripta"), script);
-    quCount.SetVariable(QStringLiteral("upor"), m_main.connUser);
+    quCount.SetVariable(QStringLiteral("upor"), m_main.settings().connUser);
     try {
         quCount.Execute();
         return quCount.Field(0).toLongLong() > 0;
@@ -561,7 +558,7 @@ bool IzvediCeloSkripto::doLastVersionCheck(const BatchLine &line)
 {
     bool passed = false;
     try {
-        passed = lastVersionCheck(*m_main.osOracle, line.p1, hosted() ? m_main.connUser : QString());
+        passed = lastVersionCheck(*m_main.osOracle, line.p1, hosted() ? m_main.settings().connUser : QString());
     } catch (const oracle::EOracleError &error) {
         showError(error.Message(), {}, &m_main);
     }
@@ -573,10 +570,10 @@ bool IzvediCeloSkripto::doLastVersionCheck(const BatchLine &line)
         m_importFailed = false;
         m_closeFlag = true;
     }
-    const QString file = lastVersionErrorFile(m_main.currPrenosDir);
+    const QString file = lastVersionErrorFile(m_main.settings().currPrenosDir);
     if (writeLastVersionError(file, line.p1))
         return true;
-    showError((m_main.isSlovene() ? QString::fromUtf8("Datoteke %1 ni mogoče zapisati.")
+    showError((m_main.settings().isSlovene() ? QString::fromUtf8("Datoteke %1 ni mogoče zapisati.")
                                   : QStringLiteral("The file %1 cannot be written."))
                   .arg(file),
               {}, &m_main);
@@ -587,9 +584,9 @@ bool IzvediCeloSkripto::doLastVersionCheck(const BatchLine &line)
 // by the loader, on a file system that tells cases apart.
 void IzvediCeloSkripto::doImport(const BatchLine &line)
 {
-    const QString command = m_main.currLoader + QLatin1Char(' ') + line.p1Typed;
+    const QString command = m_main.settings().currLoader + QLatin1Char(' ') + line.p1Typed;
     int exitCode = -1;
-    if (!m_main.currLoader.trimmed().isEmpty()) {
+    if (!m_main.settings().currLoader.trimmed().isEmpty()) {
         try {
             exitCode = runProcessAndWait(command);
         } catch (const ExecError &) {
@@ -610,7 +607,7 @@ void IzvediCeloSkripto::doImport(const BatchLine &line)
 void IzvediCeloSkripto::doErrors(const BatchLine &line)
 {
     const bool logonUser = line.p1.isEmpty() || line.p1 == QLatin1String("AUDIT");
-    QString owner = logonUser ? m_main.connUser : line.p1;
+    QString owner = logonUser ? m_main.settings().connUser : line.p1;
     if (hosted() && owner == QLatin1String("ZELK"))
         owner = m_main.currUserAsZelk;
     else if (hosted() && owner == QLatin1String("PORVIK"))
@@ -669,7 +666,7 @@ void IzvediCeloSkripto::doCompare(const BatchLine &line)
 {
     if (sameFile(line.p1Typed, line.p2Typed)) {
         stepFailed();
-        showError(m_main.isSlovene()
+        showError(m_main.settings().isSlovene()
                       ? QString::fromUtf8("COMPARE: primerjalna in trenutna shema sta ista datoteka "
                                           "(%1).").arg(line.p1Typed)
                       : QStringLiteral("COMPARE: the source and the current structure are the same "
@@ -680,7 +677,7 @@ void IzvediCeloSkripto::doCompare(const BatchLine &line)
     m_main.userVhodniParametri();
     const QString differences =
         resultFileName(line.p3Typed, QStringLiteral("DF"),
-                       m_main.GetParam107(QStringLiteral("aiOrganizationBPI")), m_main.currPrenosDir)
+                       m_main.GetParam107(QStringLiteral("aiOrganizationBPI")), m_main.settings().currPrenosDir)
             .name;
     if (m_services.compareStructure(m_main, {line.p1Typed, line.p2Typed, differences}).failed)
         stepFailed();
@@ -719,7 +716,7 @@ void IzvediCeloSkripto::doSistem(const BatchLine &line)
     const QString given = line.p1Typed.isEmpty() ? QStringLiteral("a:\\sistem.txt") : line.p1Typed;
     const QString report =
         resultFileName(given, QStringLiteral("SI"),
-                       m_main.GetParam107(QStringLiteral("aiOrganizationBPI")), m_main.currPrenosDir)
+                       m_main.GetParam107(QStringLiteral("aiOrganizationBPI")), m_main.settings().currPrenosDir)
             .name;
     auto *window = new TfmSysCheck(m_main.windowContext(), [this] {
         m_main.userVhodniParametri();
@@ -741,7 +738,7 @@ void IzvediCeloSkripto::doSistem(const BatchLine &line)
 // fail the checks of the servers after this one.
 void IzvediCeloSkripto::doVersion(const BatchLine &line)
 {
-    m_main.VersionOK = false;
+    m_main.batchRun().VersionOK = false;
     const QString file = findPathCaseInsensitive(line.p1Typed + QStringLiteral(".VER"));
     auto *window = new TfmCheckVersion(m_main.windowContext());
     window->setParent(&m_main, window->windowFlags() | Qt::Window);
@@ -753,7 +750,7 @@ void IzvediCeloSkripto::doVersion(const BatchLine &line)
     QObject::connect(window, &TfmCheckVersion::closed, window,
                      [&outcome](const VersionCheckOutcome &result) { outcome = result; });
     showModalAndWait(window);
-    m_main.VersionOK = outcome.versionOK;
+    m_main.batchRun().VersionOK = outcome.versionOK;
     noteVersionCheck(m_versionFiles, file, outcome.versionOK);
     if (!outcome.versionOK) {
         stepFailed();
@@ -784,7 +781,7 @@ void IzvediCeloSkripto::doNotAvailable(const BatchLine &line)
 void IzvediCeloSkripto::doUnknown(const BatchLine &line)
 {
     stepFailed();
-    showError(m_main.isSlovene()
+    showError(m_main.settings().isSlovene()
                   ? QString::fromUtf8("Vrstica %1: neznan ukaz %2.").arg(m_lineNumber).arg(line.action)
                   : QStringLiteral("Line %1: unknown batch action %2.")
                         .arg(m_lineNumber)
@@ -802,9 +799,9 @@ bool IzvediCeloSkripto::programEnding() const
 
 void IzvediCeloSkripto::switchLargeRBOfflineAfterRun()
 {
-    if (m_main.currLargeRB != QLatin1String("D"))
+    if (m_main.batchRun().currLargeRB != QLatin1String("D"))
         return;
-    m_main.currLargeRB = QStringLiteral("N");
+    m_main.batchRun().currLargeRB = QStringLiteral("N");
     m_main.action(kLargeRBAction)->setChecked(true);
     m_main.mmActivateLargeRBClick();
 }
@@ -812,7 +809,7 @@ void IzvediCeloSkripto::switchLargeRBOfflineAfterRun()
 void IzvediCeloSkripto::stepFailed()
 {
     m_anyStepFailed = true;
-    m_main.batchStepFailed = true;
+    m_main.batchRun().batchStepFailed = true;
 }
 
 QString grantGrantee(const QString &owner, const QString &grantee, RunKind kind)

@@ -6,6 +6,7 @@
 #include "oracle/oracleError.h"
 
 #include <QFontMetrics>
+#include <QtMath>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QPainter>
@@ -20,6 +21,13 @@ constexpr int measuredRows = 100;
 // draws inside the cell.
 constexpr int textMargins = 6;
 const char *const silentError = "Multiple-step operation generated errors. Check each status value";
+
+// Glyphs advance by fractions of a pixel, and the view elides a text that lacks even a fraction:
+// a date's nineteen characters lost their last ones to widths rounded to the nearest pixel.
+int wholePixels(qreal width)
+{
+    return qCeil(width);
+}
 
 class WaitCursor {
 public:
@@ -91,13 +99,13 @@ void widenToRows(const QTableView *grid, QVector<int> &widths)
 {
     const QAbstractItemModel *model = grid->model();
     const int padding = textMargins + (grid->showGrid() ? 1 : 0);
-    const QFontMetrics metrics(grid->font());
+    const QFontMetricsF metrics(grid->font());
     const int rows = qMin(measuredRows, model->rowCount());
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < widths.size(); ++column) {
             const QModelIndex index = model->index(row, column);
             const QString text = isNullCell(index) ? QStringLiteral("null") : index.data().toString();
-            widths[column] = qMax(widths[column], metrics.horizontalAdvance(text) + padding);
+            widths[column] = qMax(widths[column], wholePixels(metrics.horizontalAdvance(text)) + padding);
         }
     }
 }
@@ -126,7 +134,7 @@ void reportError(const QString &className, const QString &message)
 
 int fontTextWidth(const QFont &font, const QString &text)
 {
-    return QFontMetrics(font).horizontalAdvance(text);
+    return wholePixels(QFontMetricsF(font).horizontalAdvance(text));
 }
 
 void AdjustGridColumns(QTableView *grid, int titleFlag, int maxPercent)

@@ -51,7 +51,8 @@ private:
     std::unique_ptr<InstanceImpl> m_impl;
 };
 
-enum class ConnectMode { Normal, SysDba };
+// SYSOPER sessions act as PUBLIC, as Oracle's do.
+enum class ConnectMode { Normal, SysDba, SysOper };
 
 // A column of a result set, described as Oracle describes it.
 struct ColumnInfo {
@@ -129,7 +130,7 @@ private:
 class Session {
 public:
     // ORA-01017 for an unknown user or a wrong password, ORA-01045 without CREATE SESSION,
-    // ORA-01031 for SYSDBA without the SYSDBA privilege.
+    // ORA-01031 for SYSDBA or SYSOPER without that privilege.
     static std::shared_ptr<Session> logon(const std::shared_ptr<Instance> &instance,
                                           const std::string &user, const std::string &password,
                                           ConnectMode mode = ConnectMode::Normal);

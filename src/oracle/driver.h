@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QMetaType>
 #include <QVariant>
 #include <QVector>
 
@@ -35,10 +36,33 @@ struct DriverValue {
     std::shared_ptr<DriverCursor> cursor;
 };
 
+// The way to the whole of a LOB that a cursor handed over in part.
+class DriverLob {
+public:
+    virtual ~DriverLob() = default;
+    // The whole value (a QString for a CLOB, a QByteArray for a BLOB); reads it the first time.
+    // Under the session's lock, as every driver call.
+    virtual QVariant readAll() = 0;
+};
+
+// A LOB longer than its cursor's limit, as a cell holds it: the first part, and the rest when
+// someone asks for the value.
+struct PartialLob {
+    QVariant head;       // the first characters of a CLOB, the first bytes of a BLOB
+    qint64 length = 0;   // of the whole: characters or bytes
+    std::shared_ptr<DriverLob> source;
+
+    friend bool operator==(const PartialLob &a, const PartialLob &b) { return a.source == b.source; }
+};
+
 // An open result set; rows come one by one, the next only when asked for.
 class DriverCursor {
 public:
     virtual ~DriverCursor() = default;
+    // LOBs longer than `limit` (characters of a CLOB, bytes of a BLOB) come as a PartialLob
+    // from now on; 0 reads them whole. A driver that holds its values in the process reads
+    // them whole anyway.
+    virtual void setLobLimit(qint64 limit) { Q_UNUSED(limit); }
     virtual const QVector<ColumnDescription> &columns() const = 0;
     // Fills `row` with one QVariant per column (invalid for NULL); false after the last row.
     virtual bool fetch(QVector<QVariant> &row) = 0;
@@ -104,3 +128,5 @@ public:
 };
 
 }  // namespace oracle
+
+Q_DECLARE_METATYPE(oracle::PartialLob)

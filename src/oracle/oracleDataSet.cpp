@@ -203,6 +203,8 @@ void TOracleDataSet::executeQuery(const QString &sql, const QVector<QbeBind> &ex
                 m_statement->bind(bind.name, DriverValue{bind.type, bind.value, nullptr});
             m_statement->execute();
             m_cursor = m_statement->cursor();
+            if (m_cursor)
+                m_cursor->setLobLimit(m_lobReadLimit);
             m_moreRows = m_cursor != nullptr;
             m_columns = m_cursor ? m_cursor->columns() : QVector<ColumnDescription>();
             QMutexLocker locker(&m_rowsMutex);
@@ -344,27 +346,47 @@ int TOracleDataSet::FetchRows(int rows)
     int first = 0;
     int fetched = 0;
     // Under the session's lock, which also keeps a second thread's FetchRows off the cursor.
-    m_session->Run([&](DriverConnection &) {
-        FetchedRows batch(int(m_columns.size()), trimmedColumns());
-        batch.reserve(qMin(rows, 1000));
-        try {
-            for (; fetched < rows; ++fetched) {
-                if (!m_cursor->fetchInto(batch)) {
-                    m_moreRows = false;
-                    m_cursor.reset();
-                    m_statement.reset();
-                    break;
+    try {
+        m_session->Run([&](DriverConnection &) {
+            FetchedRows batch(int(m_columns.size()), trimmedColumns());
+            batch.reserve(qMin(rows, 1000));
+            try {
+                for (; fetched < rows; ++fetched) {
+                    m_session->TakeBreak();  // a break between two fetches ends the reading too
+                    if (!m_cursor->fetchInto(batch)) {
+                        endOfRows();
+                        break;
+                    }
                 }
+            } catch (const EOracleError &) {
+                keepFetched(batch);  // the rows that came before the error stay
+                throw;
             }
-        } catch (const EOracleError &) {
-            keepFetched(batch);  // the rows that came before the error stay
-            throw;
-        }
-        first = keepFetched(batch);
-    });
+            first = keepFetched(batch);
+        });
+    } catch (const EOracleError &error) {
+        if (error.ErrorCode() == errors::UserRequestedCancel)
+            endOfRows();  // a cancelled query delivers no more rows
+        throw;
+    }
     if (fetched > 0 && ControlsEnabled())
         emit rowsFetched(first, first + fetched - 1);
     return fetched;
+}
+
+void TOracleDataSet::endOfRows()
+{
+    m_moreRows = false;
+    m_cursor.reset();
+    m_statement.reset();
+}
+
+QVariant TOracleDataSet::wholeValue(const QVariant &value) const
+{
+    if (value.metaType() != QMetaType::fromType<PartialLob>() || !m_session)
+        return value;
+    const std::shared_ptr<DriverLob> source = value.value<PartialLob>().source;
+    return m_session->Run([&](DriverConnection &) { return source->readAll(); });
 }
 
 QVariant TOracleDataSet::valueOf(const Record &record, int column) const
@@ -554,13 +576,13 @@ QVariant TOracleDataSet::CurrentValue(int column) const
     }
     if (m_current < 0 || m_current >= int(m_records.size()))
         return QVariant();
-    return valueOf(m_records[size_t(m_current)], column);
+    return wholeValue(valueOf(m_records[size_t(m_current)], column));
 }
 
 QVariant TOracleDataSet::CurrentOldValue(int column) const
 {
     if ((m_state == dsEdit || m_state == dsInsert) && column < m_backup.size())
-        return m_backup[column];
+        return wholeValue(m_backup[column]);
     return CurrentValue(column);
 }
 
@@ -589,6 +611,11 @@ QString TOracleDataSet::QbeText(int column) const
 }
 
 QVariant TOracleDataSet::RowValue(int row, int column) const
+{
+    return wholeValue(RowValueAsFetched(row, column));  // read outside the rows' lock
+}
+
+QVariant TOracleDataSet::RowValueAsFetched(int row, int column) const
 {
     QMutexLocker locker(&m_rowsMutex);
     if (m_state == dsQBE) {

@@ -105,6 +105,10 @@ public:
 
     int ReadBuffer() const { return m_readBuffer; }
     void SetReadBuffer(int rows) { m_readBuffer = qMax(1, rows); }
+    // LOBs longer than this (characters or bytes) are read in part when fetched: a grid shows
+    // their start, and the rest is read when their value is asked for. 0 reads them whole.
+    qint64 LobReadLimit() const { return m_lobReadLimit; }
+    void SetLobReadLimit(qint64 limit) { m_lobReadLimit = qMax<qint64>(0, limit); }
     bool QueryAllRecords() const { return m_queryAllRecords; }
     void SetQueryAllRecords(bool all) { m_queryAllRecords = all; }
     TLockingMode LockingMode() const { return m_lockingMode; }
@@ -208,6 +212,8 @@ public:
 
     // Row access for views, without moving the current record; thread-safe.
     QVariant RowValue(int row, int column) const;
+    // As fetched: a long LOB stays a PartialLob, so that a grid can show its start unread.
+    QVariant RowValueAsFetched(int row, int column) const;
     TUpdateStatus RowStatus(int row) const;
     QString DisplayText(const QVariant &value, int column) const;
     // The text a grid shows for a cell (invalid for NULL), without making its value first.
@@ -270,7 +276,11 @@ private:
     void resetRows();
     QVector<bool> trimmedColumns() const;
     int keepFetched(FetchedRows &batch);  // takes the batch over; the record number of its first
+    void endOfRows();  // the cursor has delivered its last row (or was cancelled)
     QVariant valueOf(const Record &record, int column) const;
+    // The whole value of a LOB fetched in part (read now, under the session's lock); other
+    // values as they are.
+    QVariant wholeValue(const QVariant &value) const;
     QVector<QVariant> valuesOf(const Record &record) const;
     // Gives the record values of its own, copied from the fetched row; changing a record that
     // views can see needs m_rowsMutex.
@@ -299,6 +309,7 @@ private:
     QPointer<TOracleSession> m_session;
     TOracleVariables m_variables;
     int m_readBuffer = 25;
+    qint64 m_lobReadLimit = 64 * 1024;
     bool m_queryAllRecords = true;
     TLockingMode m_lockingMode = lmLockImmediate;
     bool m_cachedUpdates = false;

@@ -108,10 +108,12 @@ QString TOracleDataSetModel::cellText(const QVariant &value, int column) const
     case otLongRaw: return QStringLiteral("(LONG RAW)");
     case otClob:
     case otLong: {
-        const QString text = value.toString();
+        // Of a CLOB read in part the grid shows the part: more follows.
+        const bool partial = value.metaType() == QMetaType::fromType<PartialLob>();
+        const QString text = partial ? value.value<PartialLob>().head.toString() : value.toString();
         const int lineEnd = int(text.indexOf(QLatin1Char('\n')));
         const int shown = qMin(lineEnd < 0 ? int(text.size()) : lineEnd, longTextShown);
-        return shown < text.size() ? text.left(shown) + QStringLiteral("...") : text;
+        return partial || shown < text.size() ? text.left(shown) + QStringLiteral("...") : text;
     }
     default: return m_dataSet->DisplayText(value, column);
     }
@@ -141,7 +143,7 @@ QVariant TOracleDataSetModel::data(const QModelIndex &index, int role) const
         // NULL shows nothing (NullRole tells it from '').
         if (!isLobType(type))
             return displayText(index.row(), index.column());
-        const QVariant value = m_dataSet->RowValue(index.row(), index.column());
+        const QVariant value = m_dataSet->RowValueAsFetched(index.row(), index.column());
         return value.isValid() ? QVariant(cellText(value, index.column())) : value;
     }
     case Qt::EditRole: {
@@ -153,7 +155,7 @@ QVariant TOracleDataSetModel::data(const QModelIndex &index, int role) const
     case ValueRole:
         return m_dataSet->RowValue(index.row(), index.column());
     case NullRole:
-        return !m_dataSet->RowValue(index.row(), index.column()).isValid();
+        return !m_dataSet->RowValueAsFetched(index.row(), index.column()).isValid();
     case Qt::TextAlignmentRole:
         if (type == otInteger || type == otFloat)
             return QVariant(Qt::AlignRight | Qt::AlignVCenter);

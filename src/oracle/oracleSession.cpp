@@ -55,8 +55,15 @@ void TOracleSession::unlockAndNotify()
     }
 }
 
+void TOracleSession::throwCancelled()
+{
+    throw EOracleError::make(errors::UserRequestedCancel, QStringLiteral("user requested cancel of current operation"));
+}
+
 void TOracleSession::noteError(const EOracleError &error)
 {
+    if (error.ErrorCode() == errors::UserRequestedCancel)
+        m_breakPending = false;  // the break has ended its call
     if (!isSessionLostError(error.ErrorCode()))
         return;
     setConnection(nullptr);
@@ -67,6 +74,7 @@ void TOracleSession::LogOn()
 {
     CallGuard guard(*this);
     LogOff();
+    m_breakPending = false;
     Driver &driver = DriverRegistry::instance().driverFor(m_database);
     setConnection(driver.connect(m_username, m_password, m_database, m_connectAs));
     ++m_generation;
@@ -130,6 +138,7 @@ bool TOracleSession::InTransaction() const
 
 void TOracleSession::BreakExecution()
 {
+    m_breakPending = true;
     if (std::shared_ptr<DriverConnection> current = connection())
         current->breakExecution();
 }

@@ -4,6 +4,7 @@
 //                      logon and logoff, m_generation, m_notices
 //   m_connectionGuard  the m_connection pointer only, so that BreakExecution, Connected and
 //                      LogonUser never wait for a running call
+//   (atomic)           m_breakPending
 //   (owner's thread)   the logon properties (user, password, database, mode, flags): set on the
 //                      thread that owns the session before LogOn
 // Any thread may call; the calls are serialized by m_lock, and BreakExecution alone does not
@@ -18,6 +19,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <cassert>
 #include <memory>
 #include <mutex>
@@ -63,7 +65,19 @@ public:
     void RollbackToSavepoint(const QString &name);
     bool InTransaction() const;
     // Interrupts the running call from any thread without waiting; it fails with ORA-01013.
+    // The break is kept until a call ends with ORA-01013: one that comes between two calls
+    // (between two fetches of a query's rows) makes the next call fail at once.
     void BreakExecution();
+    // Drops a break kept for a run that has ended meanwhile, so that it cannot cut the next one.
+    void ResetBreak() { m_breakPending = false; }
+    // For the layer's own loops of several driver calls under one Run: ORA-01013 when a break
+    // is waiting.
+    void TakeBreak()
+    {
+        // A plain read first: the fetch loops ask this for every row.
+        if (m_breakPending.load(std::memory_order_relaxed) && m_breakPending.exchange(false))
+            throwCancelled();
+    }
     // Applies the cached updates of the data sets, commits when asked, and then clears their
     // pending changes. On an error the changes made so far are rolled back and stay pending.
     void ApplyUpdates(const QList<TOracleDataSet *> &dataSets, bool commit);
@@ -79,6 +93,7 @@ public:
     {
         CallGuard guard(*this);
         DriverConnection &connection = requireConnection();
+        TakeBreak();
         try {
             return call(connection);
         } catch (const EOracleError &error) {
@@ -119,6 +134,7 @@ private:
     void unlockAndNotify();
 
     DriverConnection &requireConnection() const;
+    [[noreturn]] static void throwCancelled();
     void noteError(const EOracleError &error);
     std::shared_ptr<DriverConnection> connection() const;
     void setConnection(std::shared_ptr<DriverConnection> connection);
@@ -135,6 +151,7 @@ private:
     // Guards only the pointer, so that a break never waits for a running call.
     mutable std::mutex m_connectionGuard;
     std::shared_ptr<DriverConnection> m_connection;
+    std::atomic<bool> m_breakPending{false};
 };
 
 }  // namespace oracle

@@ -37,7 +37,7 @@ WorkSheetHost workSheetHost(TfmMain &main)
     };
     host.applyDateFormat = [&main](oracle::TOracleSession &session) {
         MainWindowLogonHost logonHost(main);
-        changeDateFormat(logonHost, session, main.currentDateFormat);
+        changeDateFormat(logonHost, session, main.settings().currentDateFormat);
     };
     host.nextSessionNumber = [&main] { return ++main.datasetStevec; };
     host.sheetNumber = main.workSheetStevec;

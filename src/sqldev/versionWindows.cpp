@@ -16,7 +16,7 @@ void registerVersionWindows(TfmMain &main)
     main.windowRegistry().provide(QStringLiteral("TfmtableUtil"), [](const WindowContext &context) {
         return new TfmtableUtil(context);
     });
-    MonitorSettings &settings = main;
+    MonitorSettings &settings = main.settings();
     setScriptVersionHooks({[&settings] { return GetLastVer(settings); },
                            [&settings](const QString &scriptName) {
                                ShraniLastVer(settings, scriptName, monitorIniPath());

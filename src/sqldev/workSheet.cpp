@@ -32,7 +32,6 @@ namespace {
 const QString kMissingDictionaryRight = QStringLiteral("SELECT ANY DICTIONARY privileg is missing");
 constexpr int kServerOutputBytes = 100000;
 constexpr int kHistoryLoadAttempts = 3;
-constexpr int kBreakRepeatMs = 50;
 
 const char *const kPutInHistory =
     "declare\r\n"
@@ -146,8 +145,7 @@ TfmWorkSheet::TfmWorkSheet(const WindowContext &context, WorkSheetHost host, QWi
 TfmWorkSheet::~TfmWorkSheet()
 {
     if (m_worker) {
-        while (!m_worker->wait(kBreakRepeatMs))
-            currDataBase->BreakExecution();
+        stopWorker();
         delete m_worker;
     }
     attachGridModel(false);
@@ -277,11 +275,6 @@ void TfmWorkSheet::connectControls()
     ui->meWork->releaseKey(Qt::ControlModifier | Qt::Key_P);
     ui->meWork->releaseKey(Qt::ControlModifier | Qt::Key_N);
     tiCas.setInterval(1000);
-    m_breakTimer.setInterval(kBreakRepeatMs);
-    connect(&m_breakTimer, &QTimer::timeout, this, [this] {
-        if (m_worker)
-            currDataBase->BreakExecution();
-    });
 }
 
 void TfmWorkSheet::FormCreate()
@@ -525,7 +518,7 @@ void TfmWorkSheet::workerFinished()
     m_worker->wait();
     delete m_worker;
     m_worker = nullptr;
-    m_breakTimer.stop();
+    currDataBase->ResetBreak();  // a break that came after the run's last call is void
     tiCas.stop();
     setSessionActionsEnabled(true);
     guarded([this] {
@@ -634,17 +627,17 @@ void TfmWorkSheet::breakRun()
 {
     tiCas.stop();
     showElapsedTime(true);
-    breakUntilFinished();
+    currDataBase->BreakExecution();
     ui->spExe->setToolTip(m_texts->nizSpExeHint);
     pTipkaF9 = false;
 }
 
-// A break that reaches the session before the worker's call begins is dropped by that
-// call, so it is sent again until the worker ends.
-void TfmWorkSheet::breakUntilFinished()
+// The session keeps the break until the worker's call takes it, however the worker stands.
+void TfmWorkSheet::stopWorker()
 {
     currDataBase->BreakExecution();
-    m_breakTimer.start();
+    m_worker->wait();
+    currDataBase->ResetBreak();
 }
 
 void TfmWorkSheet::showErrorPosition(int line, int position, const QString &message)
@@ -1197,8 +1190,7 @@ void TfmWorkSheet::FormActivate()
 void TfmWorkSheet::closeEvent(QCloseEvent *event)
 {
     if (m_worker) {
-        while (!m_worker->wait(kBreakRepeatMs))
-            currDataBase->BreakExecution();
+        stopWorker();
         workerFinished();
     }
     if (m_host.sheetClosed)

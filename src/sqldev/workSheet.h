@@ -163,7 +163,8 @@ private:
     // Running one statement.
     bool startRun();
     void breakRun();
-    void breakUntilFinished();
+    // Breaks the run and waits for the worker to end.
+    void stopWorker();
     void startQuery(const quvo::ClassifiedStatement &kind, const QString &statement);
     void startStatement(const QString &statement);
     void runOnWorker(std::function<void()> work);
@@ -259,7 +260,6 @@ private:
 
     // The run in progress.
     QThread *m_worker = nullptr;
-    QTimer m_breakTimer;
     RunOutcome m_outcome;
     bool m_queryRun = false;
     QStringList m_runLines;  // the editor's lines when the run started

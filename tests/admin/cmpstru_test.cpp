@@ -171,7 +171,7 @@ TEST_F(CmpStruTest, EqualAndEmptyTextsAreToldInEitherLanguage)
         {"SLO", "NI RAZLIK", "PRAZNA PRIMERJALNA SHEMA", "PRAZNA TRENUTNA SHEMA", "Primerjanje struktur"},
     };
     for (const auto &l : languages) {
-        main->currLanguage = QString::fromLatin1(l.language);
+        main->settings().currLanguage = QString::fromLatin1(l.language);
         TfmCmpStru &cmp = open();
         EXPECT_TRUE(cmp.windowTitle().startsWith(QString::fromUtf8(l.caption)));
         control<QPlainTextEdit>("meSource")->setPlainText(u"###TABLE#T#\nA NUMBER\n###END##"_qs);

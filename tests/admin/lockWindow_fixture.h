@@ -76,10 +76,10 @@ protected:
         main->osOracle->SetLogonPassword(kDemoPassword);
         main->osOracle->SetLogonDatabase(QStringLiteral("LOCAL"));
         main->osOracle->LogOn();
-        main->connUser = user;
-        main->connServer = QStringLiteral("LOCAL");
+        main->settings().connUser = user;
+        main->settings().connServer = QStringLiteral("LOCAL");
         if (slovene)
-            main->currLanguage = QStringLiteral("SLO");
+            main->settings().currLanguage = QStringLiteral("SLO");
         const WindowContext context = main->windowContext();
         window = serverVersion().startsWith(QStringLiteral("19"))
                      ? new TfmLockOra19(context)

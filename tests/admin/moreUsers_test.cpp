@@ -56,9 +56,9 @@ protected:
         main->osOracle->SetLogonDatabase(QStringLiteral("LOCAL"));
         main->osOracle->LogOn();
         ASSERT_TRUE(main->changeDateFormat(QStringLiteral("DD.MM.YYYY")));
-        main->connUser = QStringLiteral("ZELK");
-        main->connServer = QStringLiteral("LOCAL");
-        main->CurrentUserIpl = QStringLiteral("QUV");
+        main->settings().connUser = QStringLiteral("ZELK");
+        main->settings().connServer = QStringLiteral("LOCAL");
+        main->settings().CurrentUserIpl = QStringLiteral("QUV");
     }
 
     void TearDown() override
@@ -478,13 +478,13 @@ TEST_F(HostedMainWindowTest, ScriptRowOpensTheRunnerOnItsScript)
     }
     ASSERT_TRUE(runner);
     EXPECT_EQ(runner->findChild<QComboBox *>(QStringLiteral("cbAllScripts"))->currentText(), QStringLiteral("UPD_2"));
-    EXPECT_EQ(main->currentScript, QStringLiteral("UPD_2"));
+    EXPECT_EQ(main->settings().currentScript, QStringLiteral("UPD_2"));
     EXPECT_FALSE(runner->isModal());
 }
 
 TEST_F(HostedMainWindowTest, LoggedOnUserFindsItsInstallation)
 {
-    main->connUser = QStringLiteral("I2BOR");
+    main->settings().connUser = QStringLiteral("I2BOR");
     main->najdiglavnegaUserja();
     EXPECT_EQ(main->currUserIndex, 0) << "only in hosted-installation mode";
 
@@ -500,7 +500,7 @@ TEST_F(HostedMainWindowTest, LoggedOnUserFindsItsInstallation)
         {"NOBODY", 1, "DUDA1", "ZIDE1"}, // no installation: the fields keep their values
     };
     for (const auto &c : cases) {
-        main->connUser = QLatin1String(c.user);
+        main->settings().connUser = QLatin1String(c.user);
         main->najdiglavnegaUserja();
         EXPECT_EQ(main->currUserIndex, c.index) << c.user;
         EXPECT_EQ(main->currUserAsZelk, QLatin1String(c.zelk)) << c.user;

@@ -338,9 +338,9 @@ TEST_F(SystemReportTest, WindowRunsOnceInAutomaticModeInBothLanguages)
     QDir().mkpath(root + QStringLiteral("/Out"));
     for (const char *language : {"ANG", "SLO"}) {
         SCOPED_TRACE(language);
-        main->currLanguage = QString::fromLatin1(language);
-        main->currPrenosDir = settings.prenosFolder;
-        main->currBackupDirs = settings.backupFolders.join(QLatin1Char(';'));
+        main->settings().currLanguage = QString::fromLatin1(language);
+        main->settings().currPrenosDir = settings.prenosFolder;
+        main->settings().currBackupDirs = settings.backupFolders.join(QLatin1Char(';'));
         auto fake = std::make_shared<FakePlatform>(platform);
         QPointer<TfmSysCheck> window = new TfmSysCheck(main->windowContext(), [this] { return header; }, fake);
         window->pAuto = true;

@@ -210,6 +210,19 @@ TEST_F(ConnectDialog, SysdbaLogsOnAsSysdbaAndOnlyThen)
     EXPECT_EQ(host.session.LogonUser(), "SYS");
 }
 
+TEST_F(ConnectDialog, SysoperLogsOnAsSysoperAndExcludesSysdba)
+{
+    auto dialog = openMainDialog();
+    ConnectControls controls(*dialog);
+    controls.cbSysdba->setChecked(true);
+    controls.cbSysoper->setChecked(true);
+    EXPECT_FALSE(controls.cbSysdba->isChecked()) << "one administrative mode at a time";
+    logOn(*dialog, "sys", kSysPassword);
+    ASSERT_TRUE(accepted(*dialog));
+    EXPECT_EQ(host.session.ConnectAs(), oracle::caSYSOPER);
+    EXPECT_EQ(host.session.LogonUser(), "PUBLIC");
+}
+
 TEST_F(ConnectDialog, AliasFileMapsTheChosenNameButTheLogonKeepsIt)
 {
     // ZELK exists on LOCAL only, so a logon that gets in went through the mapping.

@@ -410,7 +410,7 @@ TEST(MainWindowLogonHostTest, ReachesTheMainWindowsOwnFieldsAndEntries)
     host.settings().connServer = QStringLiteral("LOCAL");
     EXPECT_TRUE(main.pAutoG);
     EXPECT_EQ(main.ORACLEVersionAll, "19.0.0.0.0");
-    EXPECT_EQ(main.connServer, "LOCAL");
+    EXPECT_EQ(main.settings().connServer, "LOCAL");
     EXPECT_EQ(&host.osOracle(), main.osOracle);
 
     enableConnectedActions(host, false);

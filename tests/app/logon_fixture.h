@@ -163,6 +163,7 @@ struct ConnectControls {
           cbDatabases(dialog.findChild<QComboBox *>(QStringLiteral("cbDatabases"))),
           cbConnect(dialog.findChild<QCheckBox *>(QStringLiteral("cbConnect"))),
           cbSysdba(dialog.findChild<QCheckBox *>(QStringLiteral("cbSysdba"))),
+          cbSysoper(dialog.findChild<QCheckBox *>(QStringLiteral("cbSysoper"))),
           btConnect(dialog.findChild<QPushButton *>(QStringLiteral("btConnect"))),
           btExit(dialog.findChild<QPushButton *>(QStringLiteral("btExit")))
     {
@@ -172,6 +173,7 @@ struct ConnectControls {
     QComboBox *cbDatabases;
     QCheckBox *cbConnect;
     QCheckBox *cbSysdba;
+    QCheckBox *cbSysoper;
     QPushButton *btConnect;
     QPushButton *btExit;
 };

@@ -148,7 +148,7 @@ TEST_F(MainOps, TextOperationsUseTheMainWindowsSettings)
     main->currUserAsPorvik = "P123";
     EXPECT_EQ(main->zamenjave("GRANT SELECT ON X TO ZDR", "SKRIPTA"), "GRANT SELECT ON X TO G123");
     EXPECT_EQ(main->zamenjave("x ZELK PORVIK ", "UKAZ"), "x Z123 P123 ");
-    main->currDescriptor = "#9";
+    main->settings().currDescriptor = "#9";
     EXPECT_EQ(main->pretvoriDescriptor(), "\t");
 
     DialogScript dialogs;
@@ -274,8 +274,8 @@ TEST_F(MainOps, LargeSegmentGoesOnlineOnTheServer)
         query.Execute();
         return query.Field(0).toInt();
     };
-    main->currLargeRBName = "RBS_BIG";
-    main->declRunParam = true;  // as in a batch: no message
+    main->settings().currLargeRBName = "RBS_BIG";
+    main->batchRun().commandLine.declRunParam = true;  // as in a batch: no message
     main->mmActivateLargeRBClick();
     EXPECT_TRUE(main->action("mmActivateLargeRB")->isChecked());
     EXPECT_EQ(onlineRows(), 1);

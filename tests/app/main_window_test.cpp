@@ -55,12 +55,12 @@ private:
 TEST_F(MainWindow, StartsWithoutArgumentsWaitingForTheUser)
 {
     TestMain main{QStringList()};
-    EXPECT_FALSE(main.declRunParam);
+    EXPECT_FALSE(main.batchRun().commandLine.declRunParam);
     EXPECT_EQ(main.meVhodParam, QStringList({"", "   "}));
     EXPECT_FALSE(main.pAutoG);
     EXPECT_FALSE(main.bSaveLoginData || main.bUseLoginData || main.bClearLoginData);
-    EXPECT_EQ(main.currLargeRB, "0");
-    EXPECT_EQ(main.currCommentsFile, settings.path() + "/");
+    EXPECT_EQ(main.batchRun().currLargeRB, "0");
+    EXPECT_EQ(main.settings().currCommentsFile, settings.path() + "/");
     EXPECT_TRUE(main.windowTitle().startsWith("PL/SQL Editor         Ver." QUVO_VERSION ".0 ("))
         << main.windowTitle().toStdString();
 }
@@ -68,10 +68,10 @@ TEST_F(MainWindow, StartsWithoutArgumentsWaitingForTheUser)
 TEST_F(MainWindow, UserPasswordCodeAndServerPrepareTheAutomaticLogon)
 {
     TestMain main({"zelk", "1", "PROD"});
-    EXPECT_TRUE(main.declRunParam);
+    EXPECT_TRUE(main.batchRun().commandLine.declRunParam);
     EXPECT_EQ(main.meVhodParam, QStringList({"", "CONNECT zelk 1 PROD "}));
-    EXPECT_EQ(main.connUser, "ZELK");
-    EXPECT_EQ(main.connServer, "PROD");
+    EXPECT_EQ(main.settings().connUser, "ZELK");
+    EXPECT_EQ(main.settings().connServer, "PROD");
     EXPECT_TRUE(main.pAutoG);
 }
 
@@ -79,22 +79,22 @@ TEST_F(MainWindow, ActionFileConnectLineTakesMissingValuesFromTheCommandLine)
 {
     writeWorkFile("empty.txt", "CONNECT\r\nVERSION\r\n");
     TestMain filled({"@empty.txt", "zelk", "GesLo", "prod"});
-    EXPECT_EQ(filled.connUser, "ZELK");
-    EXPECT_EQ(filled.connServer, "PROD");
+    EXPECT_EQ(filled.settings().connUser, "ZELK");
+    EXPECT_EQ(filled.settings().connServer, "PROD");
     EXPECT_EQ(MainWindowLogonHost(filled).passwords().connPassword, "GesLo");  // passwords keep their case
     EXPECT_TRUE(filled.pAutoG);
 
     writeWorkFile("full.txt", "CONNECT porvik Tajno test\r\nCONNECT other x y\r\n");
     TestMain full({"@full.txt", "zelk", "GesLo", "prod"});
-    EXPECT_EQ(full.connUser, "PORVIK");
-    EXPECT_EQ(full.connServer, "TEST");
+    EXPECT_EQ(full.settings().connUser, "PORVIK");
+    EXPECT_EQ(full.settings().connServer, "TEST");
     EXPECT_EQ(MainWindowLogonHost(full).passwords().connPassword, "Tajno");
 
     // Without the file nothing is prepared.
     TestMain missing({"@none.txt", "zelk", "pw", "prod"});
     EXPECT_EQ(missing.meVhodParam, QStringList({""}));
     EXPECT_FALSE(missing.pAutoG);
-    EXPECT_TRUE(missing.connUser.isEmpty());
+    EXPECT_TRUE(missing.settings().connUser.isEmpty());
 }
 
 TEST_F(MainWindow, StartUpKeywordsAndSloveneTexts)
@@ -105,7 +105,7 @@ TEST_F(MainWindow, StartUpKeywordsAndSloveneTexts)
     EXPECT_TRUE(main.bSaveLoginData);
     EXPECT_TRUE(main.bUseLoginData);
     EXPECT_TRUE(main.bClearLoginData);
-    EXPECT_EQ(main.currLanguage, "SLO");
+    EXPECT_EQ(main.settings().currLanguage, "SLO");
     EXPECT_TRUE(main.windowTitle().startsWith("PL/SQL urejevalnik    "));
     EXPECT_EQ(main.texts().nizExit, "&Izhod");
     EXPECT_EQ(main.texts().nizStart, QString::fromUtf8("Začni"));
@@ -149,7 +149,7 @@ TEST_F(MainWindow, BatchRunsOnceAfterTheFirstConnectedActivation)
     main.setBatchRunners(
         [&](TfmMain &window) {
             ++ordinaryRuns;
-            batchModeDuringRun = window.declRunParam;
+            batchModeDuringRun = window.batchRun().commandLine.declRunParam;
             EXPECT_EQ(window.currUserIndex, -1);
             window.FormActivate();  // a modal window of the batch hands the focus back
         },
@@ -160,7 +160,7 @@ TEST_F(MainWindow, BatchRunsOnceAfterTheFirstConnectedActivation)
     QCoreApplication::processEvents();
     EXPECT_EQ(ordinaryRuns, 1);
     EXPECT_TRUE(batchModeDuringRun);
-    EXPECT_FALSE(main.declRunParam);
+    EXPECT_FALSE(main.batchRun().commandLine.declRunParam);
 
     main.FormActivate();
     QCoreApplication::processEvents();
@@ -181,7 +181,7 @@ TEST_F(MainWindow, BatchDoesNotRunWhenTheFirstActivationFoundNoLogon)
     QCoreApplication::processEvents();
     EXPECT_EQ(main.logonRuns, 1);
     EXPECT_EQ(runs, 0);
-    EXPECT_FALSE(main.declRunParam);
+    EXPECT_FALSE(main.batchRun().commandLine.declRunParam);
 }
 
 TEST_F(MainWindow, HostedInstallationRunReplacesTheOrdinaryOne)

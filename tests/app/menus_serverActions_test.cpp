@@ -98,7 +98,7 @@ TEST_F(ServerActions, FailedProbeCountsAsPermissionAndFailedSwitchIsReported)
 TEST_F(ServerActions, BatchModeSwitchesWithoutTheMessage)
 {
     probeAnswers("D");
-    main->declRunParam = true;
+    main->batchRun().commandLine.declRunParam = true;
     largeRB()->trigger();  // no dialog expected
     EXPECT_TRUE(largeRB()->isChecked());
 }
@@ -106,13 +106,13 @@ TEST_F(ServerActions, BatchModeSwitchesWithoutTheMessage)
 TEST_F(ServerActions, ClosingAfterABatchSwitchesTheSegmentOffQuietly)
 {
     probeAnswers("D");
-    main->currLargeRB = "D";
+    main->batchRun().currLargeRB = "D";
     main->show();
     EXPECT_TRUE(main->close());  // no dialog expected: the batch ended well
     const auto switches = server.callsContaining(kSwitch);
     ASSERT_EQ(switches.size(), 1);
     EXPECT_EQ(switches[0].binds.value("SEGMODE").toString(), "OFFLINE");
-    EXPECT_EQ(main->currLargeRB, "N");
+    EXPECT_EQ(main->batchRun().currLargeRB, "N");
     EXPECT_FALSE(largeRB()->isChecked());
 }
 
@@ -121,7 +121,7 @@ TEST_F(ServerActions, ClosingAfterABatchStillReportsAFailedSwitch)
     probeAnswers("D");
     server.answers.append(
         RecordedAnswer::failing(kSwitch, 1598, "rollback segment \"RBS_BIG\" is not online"));
-    main->currLargeRB = "D";
+    main->batchRun().currLargeRB = "D";
     DialogScript dialogs;
     dialogs->expect(DialogKind::Error, "ERROR ON PUTING RBS_BIG OFFLINE", mrOk);
     main->show();
@@ -169,7 +169,7 @@ TEST_F(ServerActions, RestrictedSessionAsksFirstAndReportsRefusal)
 
 TEST_F(ServerActions, RestrictedSessionQuestionsFollowTheLanguage)
 {
-    main->currLanguage = "SLO";
+    main->settings().currLanguage = "SLO";
     DialogScript dialogs;
     dialogs->expect(DialogKind::Confirmation, QString::fromUtf8(kRestrictedEnableQuestionSlovene),
                     mrNo);

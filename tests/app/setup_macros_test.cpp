@@ -31,7 +31,7 @@ protected:
     void SetUp() override
     {
         folder.writeFile(QStringLiteral("QUVO_SQL.MCR"), kMacroFile);
-        main.currMacroFile = QStringLiteral("QUVO_SQL.MCR");
+        main.settings().currMacroFile = QStringLiteral("QUVO_SQL.MCR");
         setup = new TFmSetup(main, MainWindowLogonHost(main).passwords());
         setup->show();
     }
@@ -137,7 +137,7 @@ TEST_F(SetupMacros, SplittingLinesAreAskedAboutAndWriteErrorsReported)
     dialogs->expect(DialogKind::Error, QStringLiteral("Error on Writing to file ") + folder.file(QStringLiteral("missing/folder/X.MCR")) + QStringLiteral(" !"), mrOk);
     click("spSave");
     EXPECT_EQ(keys()->rowCount(), 2);  // the grids keep their rows
-    EXPECT_EQ(main.currMacroFile, QStringLiteral("QUVO_SQL.MCR"));
+    EXPECT_EQ(main.settings().currMacroFile, QStringLiteral("QUVO_SQL.MCR"));
 }
 
 TEST(SetupMacrosMain, ParsedOnceAndOfferedToEveryWindow)
@@ -163,7 +163,7 @@ TEST(SetupMacrosLanguages, MacroPagesInBothLanguages)
         folder.writeFile(QStringLiteral("QUVO_SQL.MCR"), kMacroFile);
         folder.writeFile(QStringLiteral("MONITOR.INI"), QByteArray("[PL/SQL]\r\nCURR_LANGUAGE=") + language + "\r\n");
         TfmMain main{QStringList()};
-        main.currMacroFile = QStringLiteral("QUVO_SQL.MCR");
+        main.settings().currMacroFile = QStringLiteral("QUVO_SQL.MCR");
         QPointer<TFmSetup> setup = new TFmSetup(main, MainWindowLogonHost(main).passwords());
         setup->show();
         const bool slovene = QLatin1String(language) == QLatin1String("SLO");

@@ -147,10 +147,10 @@ TEST(SetupWindow, SavesEveryKeyAsChangedAndReadsItBack)
     EXPECT_TRUE(text.contains("CURR_PASSWORD=xxxxx"));
     // The main window holds what was applied.
     EXPECT_EQ(MainWindowLogonHost(main).passwords().connPassword, "NotInFile1");
-    EXPECT_EQ(main.currOwnerFile, "ZELK");
+    EXPECT_EQ(main.settings().currOwnerFile, "ZELK");
     // With passwords stored, the next start reads the user's password back.
     TfmMain next{QStringList()};
-    EXPECT_EQ(next.connUser, "PORVIK");
+    EXPECT_EQ(next.settings().connUser, "PORVIK");
     EXPECT_EQ(MainWindowLogonHost(next).passwords().connPassword, "NotInFile1");
 }
 
@@ -167,7 +167,7 @@ TEST(SetupWindow, LastVersionOfThisServerAndUser)
     EXPECT_EQ(edit->text(), "UPD_6");
     edit->setText("upd_7");
     setup->btSaveToDiskClick();
-    EXPECT_EQ(main.currLastVer, "#TEST/ZELK/UPD_1##PROD/ZELK/UPD_7#");
+    EXPECT_EQ(main.settings().currLastVer, "#TEST/ZELK/UPD_1##PROD/ZELK/UPD_7#");
     EXPECT_TRUE(folder.readFile("MONITOR.INI").contains("VER_LAST=#TEST/ZELK/UPD_1##PROD/ZELK/UPD_7#"));
     delete setup.data();
 }
@@ -203,8 +203,8 @@ TEST(SetupWindow, FontOfEditGroupWinsAndEmptyCommentsFolderBecomesASeparator)
     type(*setup, "edPLFont", "Monospace");
     type(*setup, "edComment", "");
     setup->control<QPushButton>("btChangeParam")->click();
-    EXPECT_EQ(main.currEditPLFont, "Monospace");
-    EXPECT_EQ(main.currCommentsFile, "/");
+    EXPECT_EQ(main.settings().currEditPLFont, "Monospace");
+    EXPECT_EQ(main.settings().currCommentsFile, "/");
     delete setup.data();
 }
 

@@ -52,14 +52,14 @@ protected:
         for (const char *user : {"DUDA1", "ZIDE1", "DUDA2", "ZIDE2"})
             storeInstallationPassword(QStringLiteral("LOCAL"), QLatin1String(user), kDemoPassword);
         main = std::make_unique<TfmMain>(QStringList());
-        main->connUser = QStringLiteral("ZELK");
-        main->connServer = QStringLiteral("LOCAL");
+        main->settings().connUser = QStringLiteral("ZELK");
+        main->settings().connServer = QStringLiteral("LOCAL");
         MainWindowLogonHost(*main).passwords().connPassword = kDemoPassword;
         logOn(*main);
-        main->declRunParam = true;
-        main->runParamType = QStringLiteral("@MU_RUN.TXT");
+        main->batchRun().commandLine.declRunParam = true;
+        main->batchRun().commandLine.runParamType = QStringLiteral("@MU_RUN.TXT");
         main->currMoreInstall = true;
-        main->currPrenosDir = work.path() + QLatin1Char('/');
+        main->settings().currPrenosDir = work.path() + QLatin1Char('/');
     }
 
     void TearDown() override
@@ -71,9 +71,9 @@ protected:
     static void logOn(TfmMain &main)
     {
         oracle::TOracleSession &session = *main.osOracle;
-        session.SetLogonUsername(main.connUser);
+        session.SetLogonUsername(main.settings().connUser);
         session.SetLogonPassword(MainWindowLogonHost(main).passwords().connPassword);
-        session.SetLogonDatabase(main.connServer);
+        session.SetLogonDatabase(main.settings().connServer);
         try {
             session.LogOn();
             main.changeDateFormat(QStringLiteral("DD.MM.YYYY"));
@@ -94,8 +94,8 @@ protected:
         services.logOn = [](TfmMain &window) { logOn(window); };
         services.logOff = [](TfmMain &window) { window.osOracle->LogOff(); };
         services.runScript = [this](TfmMain &window, const ScriptRequest &request) {
-            scripts.append({request.name, window.connUser, window.currOwner});
-            return ScriptRunResult{failingUsers.contains(window.connUser)};
+            scripts.append({request.name, window.settings().connUser, window.settings().currOwner});
+            return ScriptRunResult{failingUsers.contains(window.settings().connUser)};
         };
         services.grantRights = [this](TfmMain &, const GrantRequest &request) {
             grants.append(request.owner + QStringLiteral(" to ") + request.grantee);
@@ -139,10 +139,10 @@ TEST_F(HostedRun, RunsTheLinesOncePerInstallationAsItsUserAndWritesTheStatus)
     EXPECT_EQ(grants, QStringList({"DUDA1 to GUDA1", "DUDA2 to GUDA2"}));
     EXPECT_EQ(statuses(), QStringList({"1|X|now", "2|X|now"}));
     // The batch's own logon is back, for a later logon of the main window.
-    EXPECT_EQ(main->connUser, QStringLiteral("ZELK"));
+    EXPECT_EQ(main->settings().connUser, QStringLiteral("ZELK"));
     EXPECT_EQ(MainWindowLogonHost(*main).passwords().connPassword, kDemoPassword);
     EXPECT_EQ(main->currUserAsZelk, QStringLiteral("DUDA2"));
-    EXPECT_FALSE(main->batchStepFailed);
+    EXPECT_FALSE(main->batchRun().batchStepFailed);
     EXPECT_FALSE(main->tiCloseForm.isActive()) << "the main window stays open";
 }
 
@@ -154,7 +154,7 @@ TEST_F(HostedRun, ScriptOfAnInstallationRunsOnceAndAFailureMarksOnlyThatInstalla
     // DUDA1 stored UPD_1 before; DUDA2 has not.
     EXPECT_EQ(scripts, QList<SeenScript>({{"UPD_9", "DUDA1", ""}, {"UPD_1", "DUDA2", ""}, {"UPD_9", "DUDA2", ""}}));
     EXPECT_EQ(statuses(), QStringList({"1|X|now", "2|E|now"}));
-    EXPECT_TRUE(main->batchStepFailed);
+    EXPECT_TRUE(main->batchRun().batchStepFailed);
 }
 
 TEST_F(HostedRun, AnInstallationWhoseLogonFailsKeepsItsStatusAndTheNextRuns)
@@ -164,7 +164,7 @@ TEST_F(HostedRun, AnInstallationWhoseLogonFailsKeepsItsStatusAndTheNextRuns)
     run();
     EXPECT_EQ(scripts, QList<SeenScript>({{"UPD_9", "DUDA2", ""}}));
     EXPECT_EQ(statuses(), QStringList({"1|X|old", "2|X|now"}));
-    EXPECT_TRUE(main->batchStepFailed);
+    EXPECT_TRUE(main->batchRun().batchStepFailed);
 }
 
 TEST_F(HostedRun, LastVersionCheckCountsTheInstallationsOwnRowsAndWritesTheErrorFile)
@@ -180,7 +180,7 @@ TEST_F(HostedRun, LastVersionCheckCountsTheInstallationsOwnRowsAndWritesTheError
 
 TEST_F(HostedRun, ErrorFileThatCannotBeWrittenEndsTheRun)
 {
-    main->currPrenosDir = work.filePath(QStringLiteral("missing/"));
+    main->settings().currPrenosDir = work.filePath(QStringLiteral("missing/"));
     writeActionFile("LASTVERSIONCHECK UPD_7\r\n");
     {
         DialogScript dialogs;
@@ -198,7 +198,7 @@ TEST_F(HostedRun, MissingActionFileRunsNoInstallation)
         run();
     }
     EXPECT_EQ(statuses(), QStringList({"1|X|old", "2||-"}));
-    EXPECT_TRUE(main->batchStepFailed);
+    EXPECT_TRUE(main->batchRun().batchStepFailed);
 }
 
 TEST_F(HostedRun, ConnectLineLogsOnAsTheInstallationsUserOfThatSchema)
@@ -206,7 +206,7 @@ TEST_F(HostedRun, ConnectLineLogsOnAsTheInstallationsUserOfThatSchema)
     writeActionFile("CONNECT\r\nOWNER X\r\nCONNECT porvik\r\nSCRIPT UPD_9 /scripts\r\n");
     run();
     EXPECT_EQ(scripts, QList<SeenScript>({{"UPD_9", "ZIDE1", "X"}, {"UPD_9", "ZIDE2", "X"}}));
-    EXPECT_EQ(main->connUser, QStringLiteral("ZELK"));
+    EXPECT_EQ(main->settings().connUser, QStringLiteral("ZELK"));
 }
 
 // Installation 1 keeps invalid objects whose tables are gone: a failed step, and its window

@@ -78,9 +78,9 @@ protected:
     {
         auto main = std::make_unique<TfmMain>(arguments);
         if (!main->pAutoG) {
-            main->connUser = "ZELK";
+            main->settings().connUser = "ZELK";
             MainWindowLogonHost(*main).passwords().connPassword = kPassword;
-            main->connServer = "LOCAL";
+            main->settings().connServer = "LOCAL";
         }
         logOn(*main);
         logons.clear();
@@ -91,7 +91,7 @@ protected:
     {
         BatchServices result;
         result.logOn = [this](TfmMain &main) {
-            logons.append({main.connUser, MainWindowLogonHost(main).passwords().connPassword, main.connServer, main.pAutoG});
+            logons.append({main.settings().connUser, MainWindowLogonHost(main).passwords().connPassword, main.settings().connServer, main.pAutoG});
             main.pAutoG = false;
             logOn(main);
         };
@@ -111,9 +111,9 @@ protected:
     static void logOn(TfmMain &main)
     {
         oracle::TOracleSession &session = *main.osOracle;
-        session.SetLogonUsername(main.connUser);
+        session.SetLogonUsername(main.settings().connUser);
         session.SetLogonPassword(MainWindowLogonHost(main).passwords().connPassword);
-        session.SetLogonDatabase(main.connServer);
+        session.SetLogonDatabase(main.settings().connServer);
         try {
             session.LogOn();
         } catch (const oracle::EOracleError &) {
@@ -124,7 +124,7 @@ protected:
     // run as failed when the test says so.
     ScriptRunResult runScript(TfmMain &main, const ScriptRequest &request)
     {
-        scriptWindowsSeen.append({request.name, request.folder, main.currentScript, main.currOwner});
+        scriptWindowsSeen.append({request.name, request.folder, main.settings().currentScript, main.settings().currOwner});
         return ScriptRunResult{failScripts};
     }
 
@@ -154,14 +154,14 @@ TEST_F(Dispatcher, RunsTheLinesOnEveryListedServerWithItsOwnAutomaticLogon)
                                    {"ZELK", kPassword, "SECOND", true}};
     EXPECT_EQ(logons, expected);
     EXPECT_EQ(main->osOracle->LogonDatabase(), "SECOND");
-    EXPECT_EQ(main->currOwner, "PORVIK");
+    EXPECT_EQ(main->settings().currOwner, "PORVIK");
     ASSERT_EQ(scriptWindowsSeen.size(), 2);
     // What the batch hands over: the name upper-cased, the folder as written, the owner line
     // already done.
     EXPECT_EQ(scriptWindowsSeen.first(),
               QStringList({"UPD_1", "/tmp/Scripts", "UPD_1", "PORVIK"}));
     EXPECT_TRUE(main->tiCloseForm.isActive());
-    EXPECT_FALSE(main->batchStepFailed);
+    EXPECT_FALSE(main->batchRun().batchStepFailed);
 }
 
 // Only the last server decides whether the program closes; a server that cannot be
@@ -183,7 +183,7 @@ TEST_F(Dispatcher, OnlyTheLastServerDecidesTheClose)
         run(*main);
         EXPECT_EQ(main->tiCloseForm.isActive(), c.closes);
         EXPECT_EQ(scriptWindowsSeen.size(), c.scriptRuns);
-        EXPECT_TRUE(main->batchStepFailed);
+        EXPECT_TRUE(main->batchRun().batchStepFailed);
     }
 }
 
@@ -227,7 +227,7 @@ TEST_F(Dispatcher, CloseFlagAndFailureOfEachKindOfLine)
         auto main = startMain({"@run.txt"});
         run(*main);
         EXPECT_EQ(main->tiCloseForm.isActive(), c.closes);
-        EXPECT_EQ(main->batchStepFailed, c.failed);
+        EXPECT_EQ(main->batchRun().batchStepFailed, c.failed);
     }
     // The refresh file goes on as typed.
     EXPECT_EQ(refreshFiles, (QStringList{QStringLiteral("Prices.RFS"), QStringLiteral("bad.rfs")}));
@@ -243,8 +243,8 @@ TEST_F(Dispatcher, UnknownWordFailsItsStepAndTheLinesAfterItStillRun)
 
     run(*main);
 
-    EXPECT_EQ(main->currOwner, "X");
-    EXPECT_TRUE(main->batchStepFailed);
+    EXPECT_EQ(main->settings().currOwner, "X");
+    EXPECT_TRUE(main->batchRun().batchStepFailed);
     EXPECT_TRUE(main->tiCloseForm.isActive());
 }
 
@@ -283,7 +283,7 @@ TEST_F(Dispatcher, ConnectFromLineThreeLogsOnAgainOnTheCurrentServer)
     const QList<Logon> expected = {{"PORVIK", kPassword, "LOCAL", true}};
     EXPECT_EQ(logons, expected);
     EXPECT_EQ(main->osOracle->LogonUser(), "PORVIK");
-    EXPECT_EQ(main->currOwner, "X");
+    EXPECT_EQ(main->settings().currOwner, "X");
     EXPECT_TRUE(main->tiCloseForm.isActive());
 }
 
@@ -296,8 +296,8 @@ TEST_F(Dispatcher, FailedConnectEndsTheServersLines)
     run(*main);
 
     EXPECT_FALSE(main->isSessionConnected());
-    EXPECT_NE(main->currOwner, "X");
-    EXPECT_TRUE(main->batchStepFailed);
+    EXPECT_NE(main->settings().currOwner, "X");
+    EXPECT_TRUE(main->batchRun().batchStepFailed);
 }
 
 TEST_F(Dispatcher, LargeRollbackSegmentIsSwitchedBackAtTheEndOfTheServer)
@@ -320,14 +320,14 @@ TEST_F(Dispatcher, LargeRollbackSegmentIsSwitchedBackAtTheEndOfTheServer)
         DialogScript dialogs;
         dialogs->setLenient(true);
         auto main = startMain({"@run.txt"});
-        main->currLargeRBName.clear();
+        main->settings().currLargeRBName.clear();
         run(*main);
         QStringList switches;
         for (const auto &request : dialogs->requests())
             switches.append(request.text.section("\r\n", 0, 0));
         EXPECT_EQ(switches, c.switches);
-        EXPECT_EQ(main->currLargeRBName, c.segmentName);
-        EXPECT_EQ(main->currLargeRB, "N");
+        EXPECT_EQ(main->settings().currLargeRBName, c.segmentName);
+        EXPECT_EQ(main->batchRun().currLargeRB, "N");
         EXPECT_TRUE(main->action("mmActivateLargeRB")->isChecked());
     }
 }

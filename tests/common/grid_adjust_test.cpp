@@ -3,6 +3,7 @@
 #include "common/IGridUtils.h"
 #include "oracle/oracleError.h"
 #include "oracle/oracleQuery.h"
+#include "support/gridCells.h"
 #include "support/scriptedDialogs.h"
 
 #include <QGuiApplication>
@@ -85,6 +86,24 @@ TEST_F(GridAdjust, WithoutTitleOrCapTheRowsAloneDecide)
     EXPECT_EQ(grid->columnWidth(1), textWidth(wideIn100));
     EXPECT_EQ(grid->columnWidth(3), textWidth("x"));
     EXPECT_EQ(grid->columnWidth(4), textWidth(QString(100, QLatin1Char('y'))));
+}
+
+TEST_F(GridAdjust, DateAndTimestampColumnsShowTheirWholeValues)
+{
+    exec(*session, "create table d (id number(5), made date, stamped timestamp)");
+    exec(*session, "insert into d values (1, to_date('2026-12-28 23:58:59', 'YYYY-MM-DD HH24:MI:SS'), "
+                   "to_timestamp('2026-12-28 23:58:59.123456', 'YYYY-MM-DD HH24:MI:SS.FF'))");
+    for (const char *format : {"DD.MM.YYYY HH24:MI:SS", "DD-MON-RR"}) {
+        SCOPED_TRACE(format);
+        exec(*session, QStringLiteral("alter session set nls_date_format = '%1'").arg(format));
+        rows.Close();
+        showGrid("select id, made, stamped from d");
+        AdjustGridColumns(grid.get(), 100, 33);
+        for (int column = 1; column <= 2; ++column) {
+            EXPECT_TRUE(cellShowsWholeText(*grid, 0, column))
+                << grid->model()->index(0, column).data().toString().toStdString();
+        }
+    }
 }
 
 TEST_F(GridAdjust, ChangesNothingWithoutOpenData)

@@ -23,6 +23,9 @@ TEST_F(EngineTest, LogonChecksPasswordPrivilegeAndMode)
         {"nobody", "pw", ConnectMode::Normal, 1045},
         {"SYS", "syspw", ConnectMode::Normal, 28009},
         {"system", "syspw", ConnectMode::SysDba, 1031},
+        {"system", "syspw", ConnectMode::SysOper, 1031},
+        {"SYS", "syspw", ConnectMode::SysOper, 0},
+        {"SYS", "wrong", ConnectMode::SysOper, 1017},
         {"system", "syspw", ConnectMode::Normal, 0},
         {"locked", "pw", ConnectMode::Normal, 28000},
     };
@@ -38,6 +41,15 @@ TEST_F(EngineTest, LogonChecksPasswordPrivilegeAndMode)
     }
     auto stored = rows(*sys, "SELECT count(*) FROM sys.dba_users WHERE username = 'NOBODY' AND password IS NULL");
     EXPECT_EQ(stored, "1");
+}
+
+TEST_F(EngineTest, SysoperSessionActsAsPublic)
+{
+    sys->execute("CREATE USER op IDENTIFIED BY pw");
+    sys->execute("GRANT SYSOPER TO op");
+    auto op = Session::logon(instance, "OP", "pw", ConnectMode::SysOper);
+    EXPECT_EQ(rows(*op, "SELECT user FROM dual"), "PUBLIC");
+    EXPECT_EQ(rows(*op, "SELECT sys_context('USERENV', 'ISDBA') FROM dual"), "FALSE");
 }
 
 TEST_F(EngineTest, SessionsAreListedInVSession)

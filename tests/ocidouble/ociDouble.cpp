@@ -769,7 +769,9 @@ OCI_EXPORT sword OCISessionBegin(OCISvcCtx *handle, OCIError *error, OCISession 
     if (!service || !service->server || !service->server->instance || !session)
         return oci::InvalidHandle;
     return guarded(error, [&] {
-        const auto connectMode = (mode & oci::SysDba) ? localdb::ConnectMode::SysDba : localdb::ConnectMode::Normal;
+        const auto connectMode = (mode & oci::SysDba)    ? localdb::ConnectMode::SysDba
+                                 : (mode & oci::SysOper) ? localdb::ConnectMode::SysOper
+                                                         : localdb::ConnectMode::Normal;
         session->database = localdb::Session::logon(service->server->instance, session->user, session->password,
                                                     connectMode);
         std::fill(session->password.begin(), session->password.end(), '\0');
@@ -988,6 +990,8 @@ OCI_EXPORT sword OCILobGetLength2(OCISvcCtx *, OCIError *, OCILobLocator *handle
     return oci::Success;
 }
 
+// The amount counts characters of a CLOB (when given), else bytes; the offset starts at 1 in
+// the same unit. What does not fit the buffer waits for the next piece (OCI_NEED_DATA).
 OCI_EXPORT sword OCILobRead2(OCISvcCtx *, OCIError *error, OCILobLocator *handle, oraub8 *byteAmount,
                              oraub8 *charAmount, oraub8 offset, void *buffer, oraub8 bufferLength, ub1, void *,
                              void *, ub2, ub1)
@@ -995,16 +999,46 @@ OCI_EXPORT sword OCILobRead2(OCISvcCtx *, OCIError *error, OCILobLocator *handle
     const auto *lob = reinterpret_cast<Lob *>(handle);
     if (!lob)
         return oci::InvalidHandle;
-    if (offset != 1)
+    if (offset < 1)
         return failOra(error, 22925, "operation would exceed maximum size allowed for a LOB value");
     const std::string empty;
     const std::string &content = lob->value.isNull() ? empty : lob->value.asText();
-    const size_t copied = std::min<size_t>(bufferLength, content.size());
-    std::memcpy(buffer, content.data(), copied);
+    const bool characters = lob->value.type() == localdb::OraType::Clob && charAmount && *charAmount > 0;
+    // Byte positions of the wanted part.
+    auto bytePosition = [&](oraub8 count) {
+        if (!characters)
+            return size_t(std::min<oraub8>(count, content.size()));
+        size_t position = 0;
+        for (oraub8 seen = 0; position < content.size(); ++position) {
+            if ((static_cast<unsigned char>(content[position]) & 0xC0) != 0x80 && seen++ == count)
+                break;
+        }
+        return position;
+    };
+    const size_t begin = bytePosition(offset - 1);
+    const oraub8 amount = characters ? *charAmount : (byteAmount ? *byteAmount : 0);
+    const size_t end = amount > 0 ? bytePosition(offset - 1 + amount) : content.size();
+    const size_t wanted = end - begin;
+    const size_t copied = std::min<size_t>(bufferLength, wanted);
+    std::memcpy(buffer, content.data() + begin, copied);
     *byteAmount = copied;
-    if (charAmount)
-        *charAmount = copied;
-    return copied < content.size() ? oci::NeedData : oci::Success;
+    if (charAmount) {
+        const auto first = content.begin() + std::ptrdiff_t(begin);
+        *charAmount = oraub8(std::count_if(first, first + std::ptrdiff_t(copied),
+                                           [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    }
+    return copied < wanted ? oci::NeedData : oci::Success;
+}
+
+OCI_EXPORT sword OCILobLocatorAssign(OCISvcCtx *, OCIError *, const OCILobLocator *source, OCILobLocator **target)
+{
+    const auto *from = reinterpret_cast<const Lob *>(source);
+    auto *to = target ? reinterpret_cast<Lob *>(*target) : nullptr;
+    if (!from || !to)
+        return oci::InvalidHandle;
+    to->value = from->value;
+    to->temporary = false;
+    return oci::Success;
 }
 
 OCI_EXPORT sword OCILobWrite2(OCISvcCtx *, OCIError *, OCILobLocator *handle, oraub8 *byteAmount, oraub8 *, oraub8,

@@ -65,6 +65,20 @@ TEST_P(DataSet, FetchesOneReadBufferAtATime)
     EXPECT_EQ(rows->RecordCount(), 120);
 }
 
+TEST_P(DataSet, BreakBetweenTwoFetchesEndsTheReading)
+{
+    createNumbered(*session, 120);
+    auto rows = openOn(*session, "select id from t order by id");
+    rows->SetQueryAllRecords(false);
+    rows->SetReadBuffer(50);
+    rows->Open();
+    session->BreakExecution();
+    EXPECT_EQ(errorCodeOf([&] { rows->Last(); }), 1013);
+    EXPECT_EQ(rows->RecordCount(), 50) << "the rows read before the break stay";
+    EXPECT_TRUE(rows->AllFetched()) << "a cancelled query delivers no more rows";
+    EXPECT_EQ(scalar(*session, "select count(*) from t").toInt(), 120) << "the session stays usable";
+}
+
 TEST_P(DataSet, NavigationAndTrimmedStrings)
 {
     exec(*session, "create table p (k number(3), c char(6), v varchar2(10))");

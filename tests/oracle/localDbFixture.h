@@ -17,6 +17,7 @@
 
 #include <dlfcn.h>
 
+#include <functional>
 #include <memory>
 
 namespace oracle::test {
@@ -24,6 +25,19 @@ namespace oracle::test {
 constexpr const char *sysPassword = "manager";
 
 enum class DriverKind { LocalDb, OracleClient };
+
+// The ORA code `action` fails with (0 when it succeeds); `message` gets the error's text.
+inline int errorCodeOf(const std::function<void()> &action, QString *message = nullptr)
+{
+    try {
+        action();
+    } catch (const EOracleError &error) {
+        if (message)
+            *message = error.Message();
+        return error.ErrorCode();
+    }
+    return 0;
+}
 
 inline std::string driverName(const ::testing::TestParamInfo<DriverKind> &info)
 {

@@ -8,6 +8,8 @@
 #include "oracle/oci/ociStatement.h"
 #include "oracle/oci/ociValues.h"
 #include "oracle/oci/tnsNames.h"
+#include "oracle/oracleDataSet.h"
+#include "oracle/oracleDataSetModel.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -160,18 +162,6 @@ protected:
         LocalDbTest::TearDown();
     }
 
-    static int errorCodeOf(const std::function<void()> &action, QString *message = nullptr)
-    {
-        try {
-            action();
-        } catch (const EOracleError &error) {
-            if (message)
-                *message = error.Message();
-            return error.ErrorCode();
-        }
-        return 0;
-    }
-
     // A session straight on the client's calls, for what the access layer never shows.
     std::shared_ptr<OciSession> rawSession()
     {
@@ -233,6 +223,9 @@ TEST_F(OracleClient, ConnectModesReachTheServer)
     session.SetConnectAs(caSYSDBA);
     session.LogOn();
     EXPECT_EQ(session.LogonUser(), "SYS");
+    session.SetConnectAs(caSYSOPER);
+    session.LogOn();
+    EXPECT_EQ(session.LogonUser(), "PUBLIC");
     session.SetLogonUsername("NOBODY");
     EXPECT_EQ(errorCodeOf([&] { session.LogOn(); }), 1017);
 }
@@ -288,6 +281,49 @@ TEST_F(OracleClient, LongValuesArriveWholeInPieces)
     EXPECT_TRUE(query.Field(1).isNull());
     query.Next();
     EXPECT_TRUE(query.Eof());
+}
+
+// A grid shows the start of a long LOB; the rest is read when the value is asked for, and an
+// edit of another column leaves the LOB alone.
+TEST_F(OracleClient, LongLobsAreReadInPartUntilTheirValueIsAsked)
+{
+    TOracleSession &session = logOn();
+    exec(session, "create table docs (id number, body clob, data blob, note varchar2(10))");
+    const QString body = QStringLiteral("čž") + QString(30, QLatin1Char('a'));
+    const QByteArray data(40, 'x');
+    TOracleQuery insert;
+    insert.SetSession(&session);
+    insert.SQL.SetText("insert into docs values (1, :body, :data, 'n')");
+    insert.DeclareVariable("body", otClob);
+    insert.DeclareVariable("data", otBlob);
+    insert.SetVariable("body", body);
+    insert.SetVariable("data", data);
+    insert.Execute();
+    exec(session, "insert into docs values (2, 'short', null, 'n')");
+    session.Commit();
+
+    TOracleDataSet rows;
+    rows.SetSession(&session);
+    rows.SetLobReadLimit(10);
+    rows.SQL.SetText("select rowid, id, body, data, note from docs order by id");
+    rows.Open();
+    const QVariant fetched = rows.RowValueAsFetched(0, 2);
+    ASSERT_EQ(fetched.metaType(), QMetaType::fromType<PartialLob>());
+    EXPECT_EQ(fetched.value<PartialLob>().head.toString(), body.left(10));
+    EXPECT_EQ(fetched.value<PartialLob>().length, 32);
+    TOracleDataSetModel model(&rows);
+    EXPECT_EQ(model.index(0, 2).data().toString(), body.left(10) + QStringLiteral("..."));
+    EXPECT_EQ(model.index(1, 2).data().toString(), QStringLiteral("short")) << "a short LOB comes whole";
+
+    EXPECT_EQ(rows.FieldByName("BODY").AsString(), body);
+    EXPECT_EQ(rows.FieldByName("DATA").Value().toByteArray(), data);
+    EXPECT_EQ(rows.RowValue(0, 2).toString(), body);
+
+    rows.Edit();
+    rows.FieldByName("NOTE").SetAsString("edited");
+    rows.Post();
+    EXPECT_EQ(scalar(session, "select length(body) from docs where id = 1").toInt(), 32);
+    EXPECT_EQ(scalar(session, "select note from docs where id = 1").toString(), QStringLiteral("edited"));
 }
 
 // What the double does where the reference sets traps: a value cut to its buffer and a NULL

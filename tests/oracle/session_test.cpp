@@ -11,16 +11,6 @@
 namespace oracle::test {
 namespace {
 
-int errorCodeOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const EOracleError &error) {
-        return error.ErrorCode();
-    }
-    return 0;
-}
-
 using Session = EveryDriver<>;
 
 TEST_P(Session, AliasesAreTheInstanceFoldersUpperCased)
@@ -121,6 +111,25 @@ TEST_P(Session, BreakFromAnotherThreadEndsTheRunningCall)
     EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(2)) << "the break did not stop the call";
     EXPECT_EQ(running.get(), 1013);
     EXPECT_EQ(scalar(session, "select 7 from dual").toInt(), 7) << "the session stays usable after a break";
+}
+
+TEST_P(Session, BreakBetweenTwoCallsEndsTheNextOne)
+{
+    TOracleSession &session = logOn();
+    createNumbered(session, 30);
+    TOracleQuery rows;
+    rows.SetSession(&session);
+    rows.SQL.SetText(QStringLiteral("select id from t order by id"));
+    rows.Execute();
+    rows.Next();
+    ASSERT_EQ(rows.FieldAsInteger("ID"), 2);
+    session.BreakExecution();  // nothing runs now: the next fetch takes it
+    EXPECT_EQ(errorCodeOf([&] { rows.Next(); }), 1013);
+    EXPECT_EQ(scalar(session, "select 7 from dual").toInt(), 7) << "the break is taken once";
+
+    session.BreakExecution();
+    session.ResetBreak();  // the run it was meant for had ended
+    EXPECT_EQ(scalar(session, "select 8 from dual").toInt(), 8);
 }
 
 TEST_P(Session, CallsFromTwoThreadsAreSerialized)

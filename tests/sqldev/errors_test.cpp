@@ -26,7 +26,7 @@ protected:
     {
         WorkSheetTest::SetUp();
         TfmErrors::setCompileAllPause(0);
-        main->currOwner = QStringLiteral("ZELK");
+        main->settings().currOwner = QStringLiteral("ZELK");
     }
 
     void TearDown() override

@@ -146,9 +146,9 @@ protected:
         main->osOracle->SetLogonPassword(oracle::test::sysPassword);
         main->osOracle->SetLogonDatabase("LOCAL");
         main->osOracle->LogOn();
-        main->connUser = "SYSTEM";
-        main->connServer = "LOCAL";
-        main->currentScript.clear();
+        main->settings().connUser = "SYSTEM";
+        main->settings().connServer = "LOCAL";
+        main->settings().currentScript.clear();
     }
 
     void TearDown() override
@@ -272,7 +272,7 @@ TEST_F(RunnerWindow, LoadsPutsAndRunsAScriptWithBreakOnError)
     {
         DialogScript dialogs;
         dialogs->expect(DialogKind::Information, "SCRIPT IS NOT EMPTY :3 RECORDS", mrOk);
-        main->currentScript = "DEMO";
+        main->settings().currentScript = "DEMO";
         ui().btScriptPut->click();
     }
     EXPECT_EQ(rows("DEMO").size(), 3);
@@ -610,7 +610,7 @@ TEST_F(RunnerWindow, AutomaticModeRunsTheScriptAndClosesItself)
     ui().pcExec->setCurrentWidget(ui().tabOpenFile);
     ui().edSkripta->setText("AUTO");
     ui().edDir->setText(folder);
-    main->currentScript = "AUTO";
+    main->settings().currentScript = "AUTO";
     runner.p_auto = true;
     runner.show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
@@ -627,7 +627,7 @@ TEST_F(RunnerWindow, AutomaticModeWithAnUnreadableFileFailsOnceAndCloses)
     TfmScript &runner = open();
     ui().edSkripta->setText("MISSING");
     ui().edDir->setText(m_settings.path() + "/Deploy/Scripts");
-    main->currentScript = "MISSING";
+    main->settings().currentScript = "MISSING";
     runner.p_auto = true;
     DialogScript dialogs;
     // The folder as it was given, not upper-cased for the lookup.
@@ -642,7 +642,7 @@ TEST_F(RunnerWindow, AutomaticModeWithAnUnreadableFileFailsOnceAndCloses)
 TEST_F(RunnerWindow, SloveneCaptionAndLists)
 {
     createStore();
-    main->currLanguage = "SLO";
+    main->settings().currLanguage = "SLO";
     open();
     EXPECT_EQ(window->windowTitle(), "IZVAJANJE SKRIPT");
     EXPECT_EQ(ui().cbShowType->itemText(0), "N - NEIZVRŠENI");
@@ -831,10 +831,10 @@ TEST_F(RunnerWindow, WindowsScriptFoldersBecomeTheScriptsFolder)
     const QString scripts = m_settings.path() + "/scripts";
     for (const QString &setting : {QString(), QStringLiteral("C:\\SQL\\TRIG")}) {
         SCOPED_TRACE(setting.toStdString());
-        main->currentScriptDir = setting;
+        main->settings().currentScriptDir = setting;
         TfmScript &runner = open();
         EXPECT_EQ(ui().edDir->text(), scripts);
-        EXPECT_EQ(main->currentScriptDir, scripts);
+        EXPECT_EQ(main->settings().currentScriptDir, scripts);
         EXPECT_TRUE(QFileInfo(scripts).isDir());
         auto *dialogs = new FileDialogFolders;
         std::unique_ptr<DialogService> previous = DialogService::install(std::unique_ptr<DialogService>(dialogs));
@@ -846,7 +846,7 @@ TEST_F(RunnerWindow, WindowsScriptFoldersBecomeTheScriptsFolder)
         delete window.data();
     }
     // A folder of this system stays as it is.
-    main->currentScriptDir = m_settings.path();
+    main->settings().currentScriptDir = m_settings.path();
     open();
     EXPECT_EQ(ui().edDir->text(), m_settings.path());
 }
@@ -860,7 +860,7 @@ TEST_F(RunnerWindow, AutomaticModeClosesWithAFailureWhenTheServerFails)
     TfmScript &runner = open();
     ui().edSkripta->setText("AUTOFAIL");
     ui().edDir->setText(folder);
-    main->currentScript = "AUTOFAIL";
+    main->settings().currentScript = "AUTOFAIL";
     runner.p_auto = true;
     exec(*session, "begin sys.localdb_test.inject_fault('QUVO_EXS', 3113); end;");
     DialogScript dialogs;

@@ -44,7 +44,7 @@ protected:
         main->osOracle->SetLogonPassword(kDemoPassword);
         main->osOracle->SetLogonDatabase(QStringLiteral("LOCAL"));
         main->osOracle->LogOn();
-        main->connUser = QStringLiteral("ZELK");
+        main->settings().connUser = QStringLiteral("ZELK");
         zelk = &logOn(QStringLiteral("ZELK"), kDemoPassword);
         // R: 250 rows; D: 248 of them, three with another price, and one R lacks.
         exec(*zelk, QStringLiteral("create table zelk.rf_r (id number(10) primary key, code varchar2(20), "
@@ -398,14 +398,14 @@ TEST_F(RefreshTest, RunSkriptAsksForTheFileAndRemembersItsFolder)
 {
     const QString path = writeFile(QStringLiteral("one.rfs"),
                                    "OWNERS=ZELK\r\nTABLES=RF_D\r\nOWNERD=ZELK\r\nTABLED=RF_R\r\nCOMMIT=TRUE\r\n#\r\n");
-    main->currentRefreshDir = QStringLiteral("/start/here");
+    main->settings().currentRefreshDir = QStringLiteral("/start/here");
     open();
     DialogScript dialogs;
     dialogs->expect(DialogKind::OpenFile, {}, mrOk, path);
 
     control<QPushButton>("btRunSkript")->click();
 
-    EXPECT_EQ(main->currentRefreshDir, files.path());
+    EXPECT_EQ(main->settings().currentRefreshDir, files.path());
     EXPECT_TRUE(memo("meErr").isEmpty()) << memo("meErr").toStdString();
     EXPECT_EQ(text("laStatus"), QString());  // committed by the file, so the counters are cleared
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from zelk.rf_d where price = 0")), 0);

@@ -100,7 +100,7 @@ QMap<QString, QString> captions(const QWidget &window)
 TEST_F(RunnerEntries, SloveneLeavesNoEnglishCaption)
 {
     const QMap<QString, QString> english = captions(*runner);
-    main->currLanguage = "SLO";
+    main->settings().currLanguage = "SLO";
     TfmScript slovene(main->windowContext());
     const QStringList sameInBoth = {"Filter:", "N", "D", ".", "OFFLINE", "LARGERB:", "Dir:", ""};
     for (auto caption = english.cbegin(); caption != english.cend(); ++caption) {

@@ -146,11 +146,11 @@ protected:
         main->osOracle->SetLogonPassword(kDemoPassword);
         main->osOracle->SetLogonDatabase(QStringLiteral("LOCAL"));
         main->osOracle->LogOn();
-        main->connUser = QStringLiteral("ZELK");
-        main->connServer = QStringLiteral("LOCAL");
-        main->currVerOwner = QStringLiteral("zelk");
-        main->currVerType = QStringLiteral("ALL");
-        main->currVerFile = m_settings.path() + QStringLiteral("/osn.VER");
+        main->settings().connUser = QStringLiteral("ZELK");
+        main->settings().connServer = QStringLiteral("LOCAL");
+        main->settings().currVerOwner = QStringLiteral("zelk");
+        main->settings().currVerType = QStringLiteral("ALL");
+        main->settings().currVerFile = m_settings.path() + QStringLiteral("/osn.VER");
     }
 
     void TearDown() override
@@ -201,7 +201,7 @@ TEST_F(VersionWindowTest, CreatedFileComparesCleanAndADifferenceIsListed)
         dialogs->expect(DialogKind::Information, "File is Prepared", mrOk);
         control<QPushButton>(&check, "btCrVerFile")->click();
     }
-    const TextFileContent file = readTextFile(main->currVerFile);
+    const TextFileContent file = readTextFile(main->settings().currVerFile);
     EXPECT_EQ(file.lineEnd, LineEnd::CrLf);
     EXPECT_TRUE(file.lines.contains("PACKAGE#PCKVERZIJA#V01.07#" + file.lines.filter("PACKAGE#PCKVERZIJA#").first().section('#', 3, 3) + "#"));
     EXPECT_EQ(file.lines.filter("PACKAGE BODY#PCKVERZIJA#      #").size(), 1);
@@ -241,14 +241,14 @@ TEST_F(VersionWindowTest, ScreenshotsInBothLanguages)
 {
     exec("CREATE OR REPLACE PROCEDURE ZELK.PRERACUNAJ_ZALOGO IS\n  -- QUVO_VERSION 'V02.04'\nBEGIN\n  NULL;\nEND;");
     {
-        QFile file(main->currVerFile);
+        QFile file(main->settings().currVerFile);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("PACKAGE#PCKVERZIJA#V01.07#x#\r\nPROCEDURE#PRERACUNAJ_ZALOGO#V02.03#x#\r\nFUNCTION#IZRACUN#V01.00#x#\r\n");
     }
-    main->currOwner = QStringLiteral("ZELK");
+    main->settings().currOwner = QStringLiteral("ZELK");
     for (const char *language : {"ANG", "SLO"}) {
         SCOPED_TRACE(language);
-        main->currLanguage = QString::fromLatin1(language);
+        main->settings().currLanguage = QString::fromLatin1(language);
         TfmCheckVersion &check = open();
         check.resize(640, 360);
         control<QPushButton>(&check, "btStart")->click();
@@ -270,7 +270,7 @@ TEST_F(VersionWindowTest, ScreenshotsInBothLanguages)
 
 TEST_F(VersionWindowTest, MissingFileIsShownAndTheGridStaysHidden)
 {
-    main->currVerFile = m_settings.path() + QStringLiteral("/none.VER");
+    main->settings().currVerFile = m_settings.path() + QStringLiteral("/none.VER");
     TfmCheckVersion &check = open();
     DialogScript dialogs;
     dialogs->expect(DialogKind::Error, "none.VER", mrOk);
@@ -280,12 +280,12 @@ TEST_F(VersionWindowTest, MissingFileIsShownAndTheGridStaysHidden)
 
 TEST_F(VersionWindowTest, SloveneTextsAndEnglishForOtherLanguages)
 {
-    main->currLanguage = QStringLiteral("SLO");
+    main->settings().currLanguage = QStringLiteral("SLO");
     TfmCheckVersion &check = open();
     EXPECT_EQ(check.windowTitle(), "PREVERJANJE VERZIJ PL/SQL OBJEKTOV");
     EXPECT_EQ(control<QPushButton>(&check, "btStart")->text(), "&Primerjaj");
     delete window.data();
-    main->currLanguage = QStringLiteral("DEU");
+    main->settings().currLanguage = QStringLiteral("DEU");
     EXPECT_EQ(open().windowTitle(), "Check VERSION of PL/SQL BLOCKS and EXISTENCE of OBJECTS");
 }
 
@@ -323,7 +323,7 @@ TEST_F(VersionWindowTest, RecordCounts)
 
 TEST_F(VersionWindowTest, RecordCountWindowChecksTheMinimum)
 {
-    main->currOwner = QStringLiteral("zelk");
+    main->settings().currOwner = QStringLiteral("zelk");
     utilities = new TfmtableUtil(main->windowContext());
     utilities->show();
     control<QLineEdit>(utilities, "edTable")->setText("PR1");
@@ -351,17 +351,17 @@ TEST_F(VersionWindowTest, StoreWritesOnlyVerLastAndOnlyWhenChanged)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("[PL/SQL]\r\nCURR_SCRIPT=x\r\nVER_LAST=\r\n");
     }
-    ShraniLastVer(*main, "upd_1", ini);
-    EXPECT_EQ(GetLastVer(*main), "UPD_1");
+    ShraniLastVer(main->settings(), "upd_1", ini);
+    EXPECT_EQ(GetLastVer(main->settings()), "UPD_1");
     QFile read(ini);
     ASSERT_TRUE(read.open(QIODevice::ReadOnly));
     EXPECT_EQ(read.readAll(), "[PL/SQL]\r\nCURR_SCRIPT=x\r\nVER_LAST=#LOCAL/ZELK/UPD_1#\r\n");
     read.close();
     QFile::remove(ini);
-    ShraniLastVer(*main, "UPD_1", ini);
+    ShraniLastVer(main->settings(), "UPD_1", ini);
     EXPECT_FALSE(QFile::exists(ini)) << "an unchanged name writes nothing";
-    main->connServer = QStringLiteral("OTHER");
-    EXPECT_EQ(GetLastVer(*main), "");
+    main->settings().connServer = QStringLiteral("OTHER");
+    EXPECT_EQ(GetLastVer(main->settings()), "");
 }
 
 }  // namespace

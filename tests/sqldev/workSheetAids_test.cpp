@@ -86,7 +86,7 @@ protected:
     void SetUp() override
     {
         WorkSheetTest::SetUp();
-        main->currOwner = QStringLiteral("ZELK");
+        main->settings().currOwner = QStringLiteral("ZELK");
     }
 
     // The block the call builder writes for `node`, its argument values typed first.
@@ -266,7 +266,7 @@ TEST_F(WorkSheetAidsTest, LiveQueryStringLiteralsAndHelp)
 TEST_F(WorkSheetAidsTest, FilesKeepTheirEncodingAndTheOutputHasItsOwnFile)
 {
     DialogScript dialogs;
-    main->currUnicode = true;
+    main->settings().currUnicode = true;
     TfmWorkSheet &sheet = open();
     sheet.show();
     QApplication::setActiveWindow(&sheet);
@@ -316,7 +316,7 @@ TEST_F(WorkSheetAidsTest, FilesKeepTheirEncodingAndTheOutputHasItsOwnFile)
 
 TEST_F(WorkSheetAidsTest, GridToTextAndTheMemoUnderTheGrid)
 {
-    main->currDescriptor = QStringLiteral(";");
+    main->settings().currDescriptor = QStringLiteral(";");
     TfmWorkSheet &sheet = open();
     run(sheet, QStringLiteral("select article_id, code, name from zelk.articles where article_id <= 2 order by 1"));
     control<QToolButton>(&sheet, "spConvertToAscii")->click();
@@ -417,7 +417,7 @@ TEST_F(WorkSheetAidsTest, NewPagesInBothLanguages)
 {
     main->currMacros = {"/Count rows", "select count(*) from :?", "/Sessions", "select sid from v$session"};
     for (const QString &language : {QStringLiteral("ENG"), QStringLiteral("SLO")}) {
-        main->currLanguage = language;
+        main->settings().currLanguage = language;
         const bool slovene = language == QLatin1String("SLO");
         TfmWorkSheet &sheet = open();
         sheet.resize(900, 650);

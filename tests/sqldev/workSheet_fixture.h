@@ -33,8 +33,8 @@ protected:
         main->osOracle->SetLogonPassword(kDemoPassword);
         main->osOracle->SetLogonDatabase(QStringLiteral("LOCAL"));
         main->osOracle->LogOn();
-        main->connUser = QStringLiteral("ZELK");
-        main->connServer = QStringLiteral("LOCAL");
+        main->settings().connUser = QStringLiteral("ZELK");
+        main->settings().connServer = QStringLiteral("LOCAL");
         main->ORACLEVersion = QStringLiteral("19");
     }
 

@@ -2,6 +2,7 @@
 
 #include "common/dbAction.h"
 #include "oracle/oracleDataSet.h"
+#include "support/gridCells.h"
 #include "support/scriptedDialogs.h"
 
 #include <QAction>
@@ -424,7 +425,7 @@ TEST_F(WorkSheetTest, ExplainShowsTheSheetsOwnPlan)
 TEST_F(WorkSheetTest, SheetKeysWinOverTheEditorsBindings)
 {
     DialogScript dialogs;
-    main->currLargeRBName = QStringLiteral("LARGERB");
+    main->settings().currLargeRBName = QStringLiteral("LARGERB");
     TfmWorkSheet &sheet = open();
     SqlCodeEditor &code = editor(sheet);
     QSignalSpy finished(&sheet, &TfmWorkSheet::runFinished);
@@ -479,4 +480,28 @@ TEST_F(WorkSheetTest, ConnectAsksAboutPendingGridEditsAndAppliesThem)
     sheet.mmConnectClick();
     EXPECT_EQ(scalar(other(), QStringLiteral("select name from zelk.ws_g")).toString(), QStringLiteral("kept"));
     EXPECT_EQ(sheet.session().LogonUser(), QStringLiteral("PORVIK"));
+}
+
+// The fitted widths leave room for a whole date and time.
+TEST_F(WorkSheetTest, DateColumnsAreFittedToTheirWholeValue)
+{
+    DialogScript dialogs;
+    for (const QString &language : {QStringLiteral("ENG"), QStringLiteral("SLO")}) {
+        SCOPED_TRACE(language.toStdString());
+        main->settings().currLanguage = language;
+        TfmWorkSheet &sheet = open();
+        sheet.resize(900, 600);
+        sheet.show();
+        run(sheet, QStringLiteral("alter session set nls_date_format = 'DD.MM.YYYY HH24:MI:SS'"));
+        run(sheet, QStringLiteral("select username, created, to_date('28.12.2026 23:58:59', "
+                                  "'DD.MM.YYYY HH24:MI:SS') as due from all_users"));
+        auto *grid = sheet.findChild<QTableView *>(QStringLiteral("dbgSelect"));
+        ASSERT_TRUE(grid && grid->model() && grid->model()->rowCount() > 0);
+        for (int column = 1; column <= 2; ++column) {
+            EXPECT_TRUE(cellShowsWholeText(*grid, 0, column))
+                << grid->model()->index(0, column).data().toString().toStdString();
+        }
+        if (const QString folder = qEnvironmentVariable("QUVO_SCREENSHOT_DIR"); !folder.isEmpty())
+            sheet.grab().save(folder + QStringLiteral("/workSheet_dates_") + language + QStringLiteral(".png"));
+    }
 }

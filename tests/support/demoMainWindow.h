@@ -18,8 +18,8 @@ inline std::unique_ptr<TfmMain> demoMainWindow()
     main->osOracle->SetLogonPassword(kDemoPassword);
     main->osOracle->SetLogonDatabase(QStringLiteral("LOCAL"));
     main->osOracle->LogOn();
-    main->connUser = QStringLiteral("ZELK");
-    main->connServer = QStringLiteral("LOCAL");
+    main->settings().connUser = QStringLiteral("ZELK");
+    main->settings().connServer = QStringLiteral("LOCAL");
     return main;
 }
 

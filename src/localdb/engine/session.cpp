@@ -86,10 +86,16 @@ void SessionImpl::logon(const std::string &user, const std::string &password, Co
         if (found->id != kSysId && !catalog::hasSystemPrivilege(db, found->id, "SYSDBA"))
             raise(1031);
         found = catalog::findUser(db, kSysId);
+    } else if (connectMode == ConnectMode::SysOper) {
+        if (found->id != kSysId && !catalog::hasSystemPrivilege(db, found->id, "SYSOPER"))
+            raise(1031);
+        found = catalog::findUser(db, kPublicId);
     } else if (found->id == kSysId) {
         raise(28009);
     }
-    checkAccount(db, *found);
+    // The administrative privilege admits the connection; PUBLIC has no account of its own.
+    if (connectMode != ConnectMode::SysOper)
+        checkAccount(db, *found);
     mode = connectMode;
     userId = found->id;
     userName = found->name;

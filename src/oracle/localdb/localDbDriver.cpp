@@ -187,7 +187,11 @@ private:
 
 localdb::ConnectMode toLocalMode(TConnectAs mode)
 {
-    return mode == caSYSDBA ? localdb::ConnectMode::SysDba : localdb::ConnectMode::Normal;
+    switch (mode) {
+    case caSYSDBA: return localdb::ConnectMode::SysDba;
+    case caSYSOPER: return localdb::ConnectMode::SysOper;
+    default: return localdb::ConnectMode::Normal;
+    }
 }
 
 }  // namespace

@@ -207,6 +207,8 @@ using LobWrite2Fn = sword (*)(OCISvcCtx *service, OCIError *error, OCILobLocator
 using LobCreateTemporaryFn = sword (*)(OCISvcCtx *service, OCIError *error, OCILobLocator *lob, ub2 charset,
                                        ub1 charsetForm, ub1 lobType, boolean cache, ub2 duration);
 using LobFreeTemporaryFn = sword (*)(OCISvcCtx *service, OCIError *error, OCILobLocator *lob);
+using LobLocatorAssignFn = sword (*)(OCISvcCtx *service, OCIError *error, const OCILobLocator *source,
+                                     OCILobLocator **target);
 using DateTimeConstructFn = sword (*)(void *handle, OCIError *error, OCIDateTime *value, sb2 year, ub1 month,
                                       ub1 day, ub1 hour, ub1 minute, ub1 second, ub4 fraction,
                                       OraText *zone, size_t zoneLength);

@@ -13,7 +13,39 @@ constexpr sb8 unknownTextSize = 4000;
 constexpr ub4 longPiece = 65536;
 constexpr sb8 longestLong = 0x7fffffff;
 
+QVariant lobContent(const QByteArray &content, bool characters)
+{
+    return characters ? QVariant(QString::fromUtf8(content)) : QVariant(content);
+}
+
 }  // namespace
+
+OciLob::OciLob(std::shared_ptr<StatementHandle> statement, OCILobLocator *lob, bool characters)
+    : m_statement(std::move(statement)), m_characters(characters)
+{
+    OciSession &session = m_statement->session();
+    void *copy = nullptr;
+    session.check(session.api().descriptorAlloc(session.environment(), &copy, oci::DtypeLob, 0, nullptr));
+    m_lob = static_cast<OCILobLocator *>(copy);
+    try {
+        session.check(session.api().lobLocatorAssign(session.service(), session.error(), lob, &m_lob));
+    } catch (...) {
+        session.api().descriptorFree(m_lob, oci::DtypeLob);
+        throw;
+    }
+}
+
+OciLob::~OciLob()
+{
+    m_statement->session().api().descriptorFree(m_lob, oci::DtypeLob);
+}
+
+QVariant OciLob::readAll()
+{
+    if (!m_whole.isValid())
+        m_whole = lobContent(readLob(m_statement->session(), m_lob, m_characters), m_characters);
+    return m_whole;
+}
 
 StatementHandle::StatementHandle(std::shared_ptr<OciSession> session, OCIStmt *handle, bool owned)
     : m_session(std::move(session)), m_handle(handle), m_owned(owned)
@@ -262,12 +294,9 @@ QVariant OciCursor::value(const Column &column, int row) const
     case oci::SqltTimestamp:
         return timestampValue(m_statement->session(), static_cast<OCIDateTime *>(column.descriptors[size_t(row)]));
     case oci::SqltClob:
-    case oci::SqltBlob: {
-        const QByteArray content = readLob(m_statement->session(),
-                                           static_cast<OCILobLocator *>(column.descriptors[size_t(row)]),
-                                           column.defineType == oci::SqltClob);
-        return column.defineType == oci::SqltClob ? QVariant(QString::fromUtf8(content)) : QVariant(content);
-    }
+    case oci::SqltBlob:
+        return lobValue(static_cast<OCILobLocator *>(column.descriptors[size_t(row)]),
+                        column.defineType == oci::SqltClob);
     case oci::SqltLng:
         return column.pieces.empty() ? QVariant() : QVariant(QString::fromStdString(column.pieces));
     case oci::SqltLbi:
@@ -304,6 +333,20 @@ void OciCursor::appendValue(FetchedRows &rows, const Column &column, int row) co
     }
     default: rows.appendVariant(value(column, row)); return;
     }
+}
+
+QVariant OciCursor::lobValue(OCILobLocator *lob, bool characters) const
+{
+    const OciSession &session = m_statement->session();
+    const qint64 length = m_lobLimit > 0 ? lobLength(session, lob) : 0;
+    if (length <= m_lobLimit)
+        return lobContent(readLob(session, lob, characters), characters);
+    // The locator in the array is reused by the next fetch: the rest is read through a copy.
+    PartialLob partial;
+    partial.head = lobContent(readLobStart(session, lob, characters, m_lobLimit), characters);
+    partial.length = length;
+    partial.source = std::make_shared<OciLob>(m_statement, lob, characters);
+    return QVariant::fromValue(partial);
 }
 
 bool OciCursor::fetch(QVector<QVariant> &row)

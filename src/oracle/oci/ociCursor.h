@@ -27,6 +27,24 @@ private:
     bool m_owned;
 };
 
+// The rest of a LOB a cursor handed over in part: read through its own copy of the locator,
+// once, when the value is first asked for.
+class OciLob : public DriverLob {
+public:
+    OciLob(std::shared_ptr<StatementHandle> statement, OCILobLocator *lob, bool characters);
+    ~OciLob() override;
+    OciLob(const OciLob &) = delete;
+    OciLob &operator=(const OciLob &) = delete;
+
+    QVariant readAll() override;
+
+private:
+    std::shared_ptr<StatementHandle> m_statement;  // keeps the session while the value lives
+    OCILobLocator *m_lob = nullptr;
+    bool m_characters;
+    QVariant m_whole;
+};
+
 class OciCursor : public DriverCursor {
 public:
     OciCursor(std::shared_ptr<StatementHandle> statement, int batchSize);
@@ -36,6 +54,7 @@ public:
     bool fetch(QVector<QVariant> &row) override;
     bool fetchInto(FetchedRows &rows) override;
     void close() override;
+    void setLobLimit(qint64 limit) override { m_lobLimit = limit; }
 
 private:
     struct Column {
@@ -63,6 +82,7 @@ private:
     sword fetchPieces();
     void checkTruncation() const;
     QVariant value(const Column &column, int row) const;
+    QVariant lobValue(OCILobLocator *lob, bool characters) const;
     void appendValue(FetchedRows &rows, const Column &column, int row) const;
     void freeDescriptors();
 
@@ -70,6 +90,7 @@ private:
     QVector<ColumnDescription> m_columns;
     std::vector<Column> m_buffers;
     int m_batchSize;
+    qint64 m_lobLimit = 0;
     int m_rowsInBatch = 0;
     int m_current = -1;
     bool m_lastBatch = false;

@@ -133,6 +133,7 @@ bool OciLibrary::resolve(QString *failure)
     resolveInto(m_handle, "OCILobWrite2", f.lobWrite2, missing);
     resolveInto(m_handle, "OCILobCreateTemporary", f.lobCreateTemporary, missing);
     resolveInto(m_handle, "OCILobFreeTemporary", f.lobFreeTemporary, missing);
+    resolveInto(m_handle, "OCILobLocatorAssign", f.lobLocatorAssign, missing);
     resolveInto(m_handle, "OCIDateTimeConstruct", f.dateTimeConstruct, missing);
     resolveInto(m_handle, "OCIDateTimeGetDate", f.dateTimeGetDate, missing);
     resolveInto(m_handle, "OCIDateTimeGetTime", f.dateTimeGetTime, missing);

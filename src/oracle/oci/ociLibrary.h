@@ -43,6 +43,7 @@ struct OciFunctions {
     oci::LobWrite2Fn lobWrite2 = nullptr;
     oci::LobCreateTemporaryFn lobCreateTemporary = nullptr;
     oci::LobFreeTemporaryFn lobFreeTemporary = nullptr;
+    oci::LobLocatorAssignFn lobLocatorAssign = nullptr;
     oci::DateTimeConstructFn dateTimeConstruct = nullptr;
     oci::DateTimeGetDateFn dateTimeGetDate = nullptr;
     oci::DateTimeGetTimeFn dateTimeGetTime = nullptr;

@@ -105,21 +105,31 @@ void setTimestamp(const OciSession &session, OCIDateTime *target, const QDateTim
                                                   ub4(time.msec()) * 1000000, nullptr, 0));
 }
 
-QByteArray readLob(const OciSession &session, OCILobLocator *lob, bool characters)
+qint64 lobLength(const OciSession &session, OCILobLocator *lob)
 {
     oraub8 length = 0;
     session.check(session.api().lobGetLength2(session.service(), session.error(), lob, &length));
-    if (length == 0)
+    return qint64(length);
+}
+
+QByteArray readLobStart(const OciSession &session, OCILobLocator *lob, bool characters, qint64 amount)
+{
+    if (amount <= 0)
         return QByteArray();
-    // A CLOB's length counts characters; in UTF-8 each takes at most four bytes.
-    QByteArray buffer(qsizetype(characters ? length * 4 : length), Qt::Uninitialized);
-    oraub8 bytes = characters ? 0 : length;
-    oraub8 chars = characters ? length : 0;
+    // A CLOB's amount counts characters; in UTF-8 each takes at most four bytes.
+    QByteArray buffer(qsizetype(characters ? amount * 4 : amount), Qt::Uninitialized);
+    oraub8 bytes = characters ? 0 : oraub8(amount);
+    oraub8 chars = characters ? oraub8(amount) : 0;
     session.check(session.api().lobRead2(session.service(), session.error(), lob, &bytes, &chars, 1, buffer.data(),
                                          oraub8(buffer.size()), oci::OnePiece, nullptr, nullptr, 0,
                                          oci::SqlcsImplicit));
     buffer.truncate(qsizetype(bytes));
     return buffer;
+}
+
+QByteArray readLob(const OciSession &session, OCILobLocator *lob, bool characters)
+{
+    return readLobStart(session, lob, characters, lobLength(session, lob));
 }
 
 TOracleType typeOfColumn(ub2 dataType, sb2 precision, sb1 scale)

@@ -17,6 +17,10 @@ void encodeDateValue(const QDateTime &value, unsigned char *buffer);
 QDateTime timestampValue(const OciSession &session, OCIDateTime *value);
 void setTimestamp(const OciSession &session, OCIDateTime *target, const QDateTime &value);
 
+// The length of a LOB: characters of a CLOB, bytes of a BLOB.
+qint64 lobLength(const OciSession &session, OCILobLocator *lob);
+// The first `amount` characters (CLOB, as UTF-8) or bytes (BLOB) of a LOB.
+QByteArray readLobStart(const OciSession &session, OCILobLocator *lob, bool characters, qint64 amount);
 // The whole content of a LOB: UTF-8 text of a CLOB, bytes of a BLOB.
 QByteArray readLob(const OciSession &session, OCILobLocator *lob, bool characters);
 
