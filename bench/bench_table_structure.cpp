@@ -108,9 +108,9 @@ struct Fixture {
         main->osOracle->SetLogonPassword(QString::fromLatin1(kPassword));
         main->osOracle->SetLogonDatabase(QStringLiteral("LOCAL"));
         main->osOracle->LogOn();
-        main->connUser = QStringLiteral("ZELK");
-        main->connServer = QStringLiteral("LOCAL");
-        main->CurrStructureSelected = QStringLiteral("N");
+        main->settings().connUser = QStringLiteral("ZELK");
+        main->settings().connServer = QStringLiteral("LOCAL");
+        main->settings().CurrStructureSelected = QStringLiteral("N");
     }
 };
 

@@ -44,11 +44,11 @@ protected:
         main->osOracle->SetLogonPassword(kDemoPassword);
         main->osOracle->SetLogonDatabase(QStringLiteral("LOCAL"));
         main->osOracle->LogOn();
-        main->connUser = user;
-        main->connServer = QStringLiteral("LOCAL");
-        main->currOwner = owner;
+        main->settings().connUser = user;
+        main->settings().connServer = QStringLiteral("LOCAL");
+        main->settings().currOwner = owner;
         if (slovene)
-            main->currLanguage = QStringLiteral("SLO");
+            main->settings().currLanguage = QStringLiteral("SLO");
         return *main;
     }
 

@@ -30,8 +30,8 @@ protected:
         main->osOracle->SetLogonPassword(kDemoPassword);
         main->osOracle->SetLogonDatabase(QStringLiteral("LOCAL"));
         main->osOracle->LogOn();
-        main->connUser = user;
-        main->connServer = QStringLiteral("LOCAL");
+        main->settings().connUser = user;
+        main->settings().connServer = QStringLiteral("LOCAL");
     }
 
     void TearDown() override
@@ -45,7 +45,7 @@ protected:
     W &open(bool slovene = false)
     {
         if (slovene)
-            main->currLanguage = QStringLiteral("SLO");
+            main->settings().currLanguage = QStringLiteral("SLO");
         auto *made = new W(main->windowContext());
         window = made;
         made->resize(760, 560);

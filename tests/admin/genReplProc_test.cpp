@@ -85,7 +85,7 @@ protected:
         run(porvik, "grant select, update on porvik.contacts to zelk");
         run(porvik, "commit");
         logOn();
-        main->currReplaceDir = files.path();
+        main->settings().currReplaceDir = files.path();
     }
     TfmGenReplProc &open()
     {

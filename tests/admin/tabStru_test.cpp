@@ -52,8 +52,8 @@ protected:
     {
         ASSERT_TRUE(test::copyDemoInstance(m_settings.path())) << "the demo installation could not be built";
         main = test::demoMainWindow();
-        main->currOwner = u"zelk"_qs;
-        main->currCommentsFile = m_settings.path() + u'/';
+        main->settings().currOwner = u"zelk"_qs;
+        main->settings().currCommentsFile = m_settings.path() + u'/';
         registerAdminWindows(*main);
     }
 
@@ -66,7 +66,7 @@ protected:
 
     TfmTableStru &open(bool slovene = false)
     {
-        main->currLanguage = slovene ? u"SLO"_qs : u"ENG"_qs;
+        main->settings().currLanguage = slovene ? u"SLO"_qs : u"ENG"_qs;
         window = new TfmTableStru(main->windowContext());
         window->resize(1100, 650);
         window->show();
@@ -460,11 +460,11 @@ TEST_F(TabStruTest, MarkedColumnsAndLobRetryOverALink)
 
 TEST_F(TabStruTest, SelectionIsSavedAndShownAgain)
 {
-    main->CurrStructureSelected = u"N"_qs;
+    main->settings().CurrStructureSelected = u"N"_qs;
     TfmTableStru &stru = open();
     EXPECT_FALSE(control<QWidget>("paSelected")->isVisible());
     stru.SpeedButton1Click();
-    EXPECT_EQ(main->CurrStructureSelected, u"D"_qs);
+    EXPECT_EQ(main->settings().CurrStructureSelected, u"D"_qs);
     search(u"ZELK"_qs, u"ARTICLES"_qs);
     stru.spInsertClick();
     search(u"ZELK"_qs, u"ORDERS"_qs);
@@ -507,7 +507,7 @@ TEST_F(TabStruTest, SelectionIsSavedAndShownAgain)
 TEST_F(TabStruTest, ContentAndReferenceWindowsFromTheRegistry)
 {
     for (const bool slovene : {false, true}) {
-        main->currLanguage = slovene ? u"SLO"_qs : u"ENG"_qs;
+        main->settings().currLanguage = slovene ? u"SLO"_qs : u"ENG"_qs;
         const QString lang = slovene ? u"slo"_qs : u"eng"_qs;
         QPointer<QWidget> content = main->windowRegistry().create(u"TfmTableContent"_qs, main->windowContext());
         ASSERT_TRUE(content);

@@ -264,7 +264,7 @@ TEST_F(EditPlTest, FilesHistoryAndUnsavedChanges)
     first.spLoadClick();
     EXPECT_EQ(first.windowTitle(), QStringLiteral("proc_a.sql"));
     EXPECT_EQ(text(first).text(), QStringLiteral("create procedure a is\r\nbegin null; end;"));
-    EXPECT_EQ(main->TmpCurrentEditInitDir, folder.path() + QLatin1Char('/'));
+    EXPECT_EQ(main->settings().TmpCurrentEditInitDir, folder.path() + QLatin1Char('/'));
     ASSERT_EQ(first.history().entries().size(), 1);
 
     // A changed text asks before New; Yes saves it in its own line ends.

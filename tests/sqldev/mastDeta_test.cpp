@@ -37,8 +37,8 @@ protected:
     {
         ASSERT_TRUE(test::copyDemoInstance(m_settings.path())) << "the demo installation could not be built";
         main = test::demoMainWindow();
-        main->CurrentMDQInitDir.clear();
-        main->CurrentMDQLast.clear();
+        main->settings().CurrentMDQInitDir.clear();
+        main->settings().CurrentMDQLast.clear();
     }
 
     void TearDown() override
@@ -54,7 +54,7 @@ protected:
 
     TfmMasterDetail &open(bool slovene = false)
     {
-        main->currLanguage = slovene ? u"SLO"_qs : u"ENG"_qs;
+        main->settings().currLanguage = slovene ? u"SLO"_qs : u"ENG"_qs;
         window = new TfmMasterDetail(main->windowContext());
         window->resize(1000, 650);
         window->show();
@@ -227,7 +227,7 @@ TEST_F(MastDetaTest, QueryFileRoundTripAndLastFileOnOpen)
     }
     ASSERT_TRUE(QFile::exists(path));
     EXPECT_EQ(readTextFile(path).lineEnd, LineEnd::CrLf);
-    EXPECT_EQ(main->CurrentMDQLast, u"orders.mdq"_qs);
+    EXPECT_EQ(main->settings().CurrentMDQLast, u"orders.mdq"_qs);
     const sqldev::LevelQueries saved = browser.aQuerry;
     window->tbClearClick();
     EXPECT_FALSE(browser.dataSet(1).Active());

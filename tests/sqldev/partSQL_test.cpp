@@ -247,7 +247,7 @@ TEST_F(PartSqlTest, AutomaticRunWritesTheResultFileAndCloses)
     const QString unders(80, QLatin1Char('_'));
     const QStringList expected = {
         "HEADER", "",
-        hashes, "select 'x' as k, 2 as n from dual", unders, "K   N   ", QString(80, QLatin1Char('-')), "x" + pretvoriDescriptor(main->currDescriptor) + "2", "", "", "",
+        hashes, "select 'x' as k, 2 as n from dual", unders, "K   N   ", QString(80, QLatin1Char('-')), "x" + pretvoriDescriptor(main->settings().currDescriptor) + "2", "", "", "",
         hashes, "create table zelk.t_auto (a number)", unders, "Done", "", "", "",
         hashes, "select * from zelk.missing", unders, "ERROR:", QString(53, QLatin1Char('-'))};
     EXPECT_EQ(written.lines.mid(0, expected.size()), expected) << written.lines.join('\n').toStdString();
