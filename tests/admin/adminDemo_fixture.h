@@ -8,6 +8,7 @@
 #include "oracle/oracleQuery.h"
 #include "oracle/oracleSession.h"
 #include "support/demoInstance.h"
+#include "support/queryRows.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -94,17 +95,7 @@ protected:
     // All rows of a query: values joined by "|", rows by "\n".
     static QString rows(oracle::TOracleSession &session, const QString &sql)
     {
-        oracle::TOracleQuery query;
-        query.SetSession(&session);
-        query.SQL.SetText(sql);
-        QStringList out;
-        for (query.Execute(); !query.Eof(); query.Next()) {
-            QStringList values;
-            for (int i = 0; i < query.FieldCount(); ++i)
-                values << query.FieldAsString(i);
-            out << values.join(QLatin1Char('|'));
-        }
-        return out.join(QLatin1Char('\n'));
+        return test::queryRows(session, sql);
     }
 
     std::unique_ptr<TfmMain> main;

@@ -8,6 +8,7 @@
 #include "oracle/oracleQuery.h"
 #include "oracle/oracleSession.h"
 #include "support/processRunner.h"
+#include "support/queryRows.h"
 #include "support/scriptedDialogs.h"
 #include "support/tempSettings.h"
 
@@ -141,17 +142,7 @@ protected:
     // All rows of a query on the window's session: values joined by "|", rows by "\n".
     QString rows(const QString &sql)
     {
-        oracle::TOracleQuery query;
-        query.SetSession(main->osOracle);
-        query.SQL.SetText(sql);
-        QStringList out;
-        for (query.Execute(); !query.Eof(); query.Next()) {
-            QStringList values;
-            for (int i = 0; i < query.FieldCount(); ++i)
-                values << query.FieldAsString(i);
-            out << values.join(QLatin1Char('|'));
-        }
-        return out.join(QLatin1Char('\n'));
+        return test::queryRows(*main->osOracle, sql);
     }
 
     // Polls until `done` holds or about ten seconds have passed.
