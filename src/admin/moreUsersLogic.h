@@ -48,7 +48,7 @@ QString objectSourceDDL(oracle::TOracleSession &session, const QString &name,
                         const QString &type, const QString &owner);
 
 // The invalid objects of :lastnik in the order they recompile: GETSEQUENCE, package
-// specifications, package bodies, the rest.
+// headers, package bodies, the rest.
 QString invalidObjectsSql();
 
 }  // namespace quvo

@@ -21,7 +21,7 @@ CREATE TABLE DUDA2.PARTNERS AS SELECT * FROM ZELK.PARTNERS;
 CREATE TABLE ZIDE1.WAREHOUSES AS SELECT * FROM PORVIK.WAREHOUSES;
 CREATE TABLE ZIDE2.WAREHOUSES AS SELECT * FROM PORVIK.WAREHOUSES;
 --
--- Installation 1 has invalid objects: its key function, a package (specification and body)
+-- Installation 1 has invalid objects: its key function, a package (header and body)
 -- and a view over a table that its import did not bring.
 CREATE TABLE DUDA1.TABLE_KEYS (TABLE_NAME VARCHAR2(30), LAST_KEY NUMBER);
 CREATE TABLE DUDA1.GONE (A NUMBER);
