@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -79,5 +80,19 @@ private:
     double m_processor = 0;
     bool m_failed = false;
 };
+
+// Prints one side's best round against the baseline's: the ratio by processor time beside its
+// goal, and by wall-clock time.
+inline void printBestRatio(const char *what, const Best &side, const Best &baseline, const char *goal)
+{
+    if (!side.valid() || !baseline.valid()) {
+        std::printf("%s: no ratio (a side did not finish)\n", what);
+        return;
+    }
+    std::printf("%s: %.3f s against %.3f s of processor time, ratio %.2f (goal: %s); by wall-clock time %.3f s / "
+                "%.3f s, ratio %.2f\n",
+                what, side.processor(), baseline.processor(), side.processor() / baseline.processor(), goal,
+                side.wall(), baseline.wall(), side.wall() / baseline.wall());
+}
 
 }  // namespace bench

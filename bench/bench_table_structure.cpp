@@ -335,18 +335,6 @@ void BM_StraightData(benchmark::State &state)
     session->logoff();
 }
 
-void printRatio(const char *what, const bench::Best &side, const bench::Best &baseline, const char *goal)
-{
-    if (!side.valid() || !baseline.valid()) {
-        std::printf("%s: no ratio (a side did not finish)\n", what);
-        return;
-    }
-    std::printf("%s: %.3f s against %.3f s of processor time, ratio %.2f (goal: %s); by wall-clock time %.3f s / "
-                "%.3f s, ratio %.2f\n",
-                what, side.processor(), baseline.processor(), side.processor() / baseline.processor(), goal,
-                side.wall(), baseline.wall(), side.wall() / baseline.wall());
-}
-
 }  // namespace
 
 int main(int argc, char **argv)
@@ -365,10 +353,10 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    printRatio("(a) window: search, pick, every page, against the statements straight", windowPagesBest,
+    bench::printBestRatio("(a) window: search, pick, every page, against the statements straight", windowPagesBest,
                straightPagesBest, "1.50 or less");
-    printRatio("(a) VIEWS page for BENCH (2,000 tables) against ZELK", benchViewsBest, zelkViewsBest, "2.00 or less");
-    printRatio("(b) DATA page over 1,000,000 rows against reading them straight", dataPageBest, straightDataBest,
+    bench::printBestRatio("(a) VIEWS page for BENCH (2,000 tables) against ZELK", benchViewsBest, zelkViewsBest, "2.00 or less");
+    bench::printBestRatio("(b) DATA page over 1,000,000 rows against reading them straight", dataPageBest, straightDataBest,
                "2.50 or less");
     theFixture.reset();
     return 0;

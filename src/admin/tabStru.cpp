@@ -5,6 +5,7 @@
 #include "admin/treeFill.h"
 #include "common/IGridUtils.h"
 #include "common/dbAction.h"
+#include "common/dbFieldEdits.h"
 #include "common/upperCaseEdit.h"
 #include "common/dialogService.h"
 #include "common/iniFile.h"
@@ -86,6 +87,8 @@ TfmTableStru::TfmTableStru(const WindowContext &context, QWidget *parent)
         {"DATA_LENGTH", "LENGTH"},       {"DATA_PRECISION", "PRECISION"}, {"NULLABLE", "NULL"}};
     for (const auto &[field, title] : columnTitles)
         columnsModel->SetDisplayLabel(QString::fromLatin1(field), QString::fromLatin1(title));
+    // The server of version 7 names a type in at most 9 characters.
+    columnsModel->SetDisplaySize(u"DATA_TYPE"_qs, m_context.logon.oracleVersion == u"7"_qs ? 9 : 106);
     ui->dbgKolone->setModel(columnsModel);
     ui->dbgTrigger->setModel(new oracle::TOracleDataSetModel(quTrigg, this));
     ui->dbgViews->setModel(new oracle::TOracleDataSetModel(quViews, this));
@@ -111,7 +114,6 @@ TfmTableStru::TfmTableStru(const WindowContext &context, QWidget *parent)
     makeUpperCase(ui->edTabela);
     makeUpperCase(ui->edKolona);
     ui->dbCelMemo->hide();
-    ui->dbCelMemo->setReadOnly(true);
     for (QWidget *grid : {static_cast<QWidget *>(ui->sgConstraint), static_cast<QWidget *>(ui->sgIndex),
                           static_cast<QWidget *>(ui->dbgTrigger)})
         grid->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -211,7 +213,11 @@ void TfmTableStru::connectControls()
         if (ui->pcTable->currentWidget() == ui->tabTables)
             currOwner = ui->cbUser->currentText();
         if (ui->pcTable->currentWidget() != ui->tabData)
-            ui->dbCelMemo->hide();
+            hideCelMemo();
+        // The triggers are read on entering their page and let go on leaving it.
+        if (m_lastPage == ui->tabTrigg && ui->pcTable->currentWidget() != ui->tabTrigg)
+            closeTriggers();
+        m_lastPage = ui->pcTable->currentWidget();
         pcTableChange();
     });
     connect(ui->cbUser, &QComboBox::editTextChanged, this, [this](const QString &owner) { currOwner = owner; });
@@ -258,10 +264,6 @@ void TfmTableStru::connectControls()
     connect(ui->btWhere, &QPushButton::clicked, this, &TfmTableStru::btWhereClick);
     connect(ui->edFilter, &QLineEdit::returnPressed, this, &TfmTableStru::btWhereClick);
     connect(ui->dbgData, &TThemedDBGrid::TitleClick, this, &TfmTableStru::dataTitleClick);
-    connect(quData, &oracle::TOracleDataSet::afterScroll, this, [this] {
-        if (ui->dbCelMemo->isVisible())
-            showCelMemo(ui->dbCelMemo->property("column").toInt());
-    });
     // The page has no Commit of its own: a posted change is committed at once, so that it
     // holds no lock in the main session.
     connect(quData, &oracle::TOracleDataSet::stateChanged, this, [this](oracle::TDataSetState state) {
@@ -333,7 +335,7 @@ bool TfmTableStru::eventFilter(QObject *watched, QEvent *event)
         else if (event->type() == QEvent::FocusOut)
             ui->dbCelMemo->setMaximumHeight(svHeightCelMemo);
         else if (event->type() == QEvent::MouseButtonDblClick)
-            ui->dbCelMemo->hide();
+            hideCelMemo();
     } else if (watched == ui->edTabela && event->type() == QEvent::FocusOut) {
         if (quTables->Active() && !quTables->IsEmpty())
             currTableName = quTables->FieldByName(u"TABLE_NAME"_qs).AsString();
@@ -644,6 +646,13 @@ void TfmTableStru::loadTriggers()
     showTriggerBody();
 }
 
+void TfmTableStru::closeTriggers()
+{
+    quTrigg->Close();
+    ctTriggers.clear();
+    showTriggerBody();
+}
+
 void TfmTableStru::showTriggerBody()
 {
     ui->DBMemo1->setPlainText(quTrigg->Active() && !quTrigg->IsEmpty()
@@ -932,6 +941,8 @@ void TfmTableStru::openData()
     // Entering the box puts "WHERE " into it: that alone filters nothing.
     if (filter.compare(u"WHERE"_qs, Qt::CaseInsensitive) == 0)
         filter.clear();
+    // The filter's statement takes the place of a query by example.
+    quData->SetQBEMode(false);
     quData->Close();
     quData->SQL.SetText(filter.isEmpty() ? m_dataStatement : m_dataStatement + u'\n' + filter);
     quData->Open();
@@ -971,7 +982,7 @@ void TfmTableStru::btWhereClick()
 void TfmTableStru::dataTitleClick(int column)
 {
     if (ui->dbCelMemo->isVisible()) {
-        ui->dbCelMemo->hide();
+        hideCelMemo();
         return;
     }
     if (!quData->Active() || column < 0 || column >= quData->FieldCount())
@@ -984,12 +995,22 @@ void TfmTableStru::dataTitleClick(int column)
         ui->edFilter->setText(result.filter);
 }
 
+// The memo follows the column's value in the current row; typing in it edits the row, which
+// the navigator's Post or moving to another row writes (and the page commits).
 void TfmTableStru::showCelMemo(int column)
 {
-    ui->dbCelMemo->setProperty("column", column);
-    ui->dbCelMemo->setPlainText(quData->Active() && !quData->IsEmpty() ? quData->Fields(column).AsString()
-                                                                       : QString());
+    delete m_celMemoField;
+    m_celMemoField = new TDBFieldEdits(quData, true, this);
+    connect(m_celMemoField, &TDBFieldEdits::errorOccurred, this,
+            [this](const QString &message) { showError(message, {}, this); });
+    m_celMemoField->link(ui->dbCelMemo, quData->FieldDef(column).name);
     ui->dbCelMemo->show();
+}
+
+void TfmTableStru::hideCelMemo()
+{
+    delete m_celMemoField;
+    ui->dbCelMemo->hide();
 }
 
 void TfmTableStru::toggleColumnMark(int row)

@@ -6,6 +6,7 @@
 #include "admin/tableStructure.h"
 #include "app/windowContext.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -24,6 +25,8 @@ class TfmTableStru;
 }
 
 namespace quvo {
+
+class TDBFieldEdits;
 
 class TfmTableStru : public QWidget {
     Q_OBJECT
@@ -111,6 +114,8 @@ private:
     void showTriggerBody();
     void showColumnDefault();
     void showCelMemo(int column);
+    void hideCelMemo();
+    void closeTriggers();
 
     std::unique_ptr<Ui::TfmTableStru> ui;
     WindowContext m_context;
@@ -123,6 +128,8 @@ private:
     QStringList bDbaLinks_user;
     QString statTastGrCol;
     int svHeightCelMemo = 89;
+    QPointer<TDBFieldEdits> m_celMemoField;  // binds the memo to its column while it is shown
+    QWidget *m_lastPage = nullptr;
     QString m_dataStatement;  // the DATA page's statement without its filter
     bool m_lobRetried = false;
 

@@ -719,7 +719,7 @@ WindowContext TfmMain::windowContext()
 {
     return WindowContext{*osOracle,
                          m_settings,
-                         LogonInfo{m_settings.connUser, m_settings.connServer},
+                         LogonInfo{m_settings.connUser, m_settings.connServer, ORACLEVersion},
                          HostedInstallation{currMoreInstall, currUserAsZelk, currUserAsPorvik, p_hostAudit},
                          languageTexts(m_settings.isSlovene()),
                          [this](const QString &name) { return action(name); },

@@ -44,6 +44,7 @@ LanguageTexts languageTexts(bool slovene);
 struct LogonInfo {
     QString user;    // connUser
     QString server;  // connServer
+    QString oracleVersion;  // ORACLEVersion: the server's major version
 };
 
 // The hosted installation the program runs for, if any.

@@ -30,10 +30,12 @@ void TOracleDataSetModel::resetFromDataSet()
     beginResetModel();
     m_columns.clear();
     m_rowCount = 0;
+    m_columnSizes.clear();
     if (m_dataSet && m_dataSet->Active()) {
         for (int i = 0; i < m_dataSet->FieldCount(); ++i)
             m_columns.append(m_dataSet->FieldDef(i));
         m_rowCount = m_dataSet->RecordCount();
+        applyDisplaySizes();
     }
     endResetModel();
 }
@@ -141,8 +143,13 @@ QVariant TOracleDataSetModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole: {
         // NULL shows nothing (NullRole tells it from '').
-        if (!isLobType(type))
+        if (!isLobType(type) && m_columnSizes.isEmpty())
             return displayText(index.row(), index.column());
+        if (!isLobType(type)) {
+            const QVariant text = displayText(index.row(), index.column());
+            const int size = m_columnSizes.at(index.column());
+            return size > 0 && text.isValid() ? QVariant(text.toString().left(size)) : text;
+        }
         const QVariant value = m_dataSet->RowValueAsFetched(index.row(), index.column());
         return value.isValid() ? QVariant(cellText(value, index.column())) : value;
     }
@@ -182,6 +189,23 @@ void TOracleDataSetModel::SetDisplayLabel(const QString &fieldName, const QStrin
     m_displayLabels.insert(fieldName.toUpper(), label);
     if (!m_columns.isEmpty())
         emit headerDataChanged(Qt::Horizontal, 0, int(m_columns.size()) - 1);
+}
+
+void TOracleDataSetModel::SetDisplaySize(const QString &fieldName, int characters)
+{
+    m_displaySizes.insert(fieldName.toUpper(), characters);
+    applyDisplaySizes();
+    if (m_rowCount > 0)
+        emit dataChanged(index(0, 0), index(m_rowCount - 1, int(m_columns.size()) - 1), {Qt::DisplayRole});
+}
+
+void TOracleDataSetModel::applyDisplaySizes()
+{
+    m_columnSizes.clear();
+    if (m_displaySizes.isEmpty())
+        return;
+    for (const ColumnDescription &column : std::as_const(m_columns))
+        m_columnSizes.append(m_displaySizes.value(column.name.toUpper()));
 }
 
 Qt::ItemFlags TOracleDataSetModel::flags(const QModelIndex &index) const

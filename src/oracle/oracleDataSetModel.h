@@ -40,12 +40,16 @@ public:
     // The title a field's column shows instead of the field's name (a persistent field's
     // display label); kept over closing and opening the data set.
     void SetDisplayLabel(const QString &fieldName, const QString &label);
+    // The most characters a field's cells show (a persistent field's size); kept over closing
+    // and opening the data set.
+    void SetDisplaySize(const QString &fieldName, int characters);
 
 signals:
     void errorOccurred(const QString &message);
 
 private:
     void resetFromDataSet();
+    void applyDisplaySizes();
     void syncRowCount();
     void recordInserted(int row);
     void recordRemoved(int row);
@@ -61,6 +65,8 @@ private:
     mutable FetchedBlockView m_block;
     QString m_lastError;
     QHash<QString, QString> m_displayLabels;  // by upper-case field name
+    QHash<QString, int> m_displaySizes;       // by upper-case field name
+    QVector<int> m_columnSizes;               // per column, 0 where the text is whole
 };
 
 }  // namespace oracle

@@ -15,6 +15,10 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace quvo;
 using quvo::test::DialogScript;
 
@@ -129,6 +133,67 @@ TEST_F(PipesTest, RemovesAPipeOnYesOnlyAndTellsARefusal)
         click("btDelete");
     }
     EXPECT_TRUE(names().contains("LOCKSYSTEM")) << "another user's private pipe stays";
+}
+
+// A pipe whose owner left with a message in it that nobody will read, and a session that waits
+// on a pipe nobody writes to: the window lists, filters and removes without waiting for either.
+TEST_F(PipesTest, HangingPipesAndAWaitingReaderLeaveTheWindowFree)
+{
+    auto &system = sessionAs("SYSTEM");
+    run(system, "create user lockgone identified by \"" + test::kDemoPassword + "\"");
+    run(system, "grant create session to lockgone");
+    run(system, "grant execute on sys.dbms_pipe to lockgone");
+    {
+        auto &gone = sessionAs("LOCKGONE");
+        run(gone, "declare x integer; begin x := dbms_pipe.create_pipe('LOCKGONE', 100, true); "
+                  "dbms_pipe.pack_message('never read'); x := dbms_pipe.send_message('LOCKGONE'); end;");
+        gone.LogOff();
+    }
+    run(system, "drop user lockgone cascade");
+    std::atomic<bool> readerWaits{false};
+    std::atomic<bool> readerDone{false};
+    QString readerStatus;
+    std::thread reader([&] {
+        try {
+            oracle::TOracleSession porvik;
+            porvik.SetLogonUsername("PORVIK");
+            porvik.SetLogonPassword(test::kDemoPassword);
+            porvik.SetLogonDatabase("LOCAL");
+            porvik.LogOn();
+            readerWaits = true;
+            oracle::TOracleQuery receive;
+            receive.SetSession(&porvik);
+            receive.SQL.SetText("begin :status := dbms_pipe.receive_message('LOCKWAIT', 120); end;");
+            receive.DeclareVariable("status", oracle::otInteger);
+            receive.Execute();
+            readerStatus = receive.GetVariable("status").toString();
+            porvik.LogOff();
+        } catch (const oracle::EOracleError &error) {
+            readerStatus = error.Message();
+        }
+        readerDone = true;
+    });
+    while (!readerWaits && !readerDone)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // into its receive
+    show(new TfmPipes(main->windowContext()));
+    EXPECT_TRUE(names().contains("LOCKGONE")) << names().join(',').toStdString();
+    control<QAbstractButton>("cbOnlyHanging")->click();
+    click("btRefresh");
+    EXPECT_EQ(names(), QStringList{"LOCKGONE"}) << "its owner is no longer a user";
+    pipes().quPipes->SetRecNo(1);
+    {
+        DialogScript dialogs;
+        dialogs->expect(DialogKind::Confirmation, "Delete pipe ?", mrYes);
+        dialogs->expect(DialogKind::Error, "Rights problem! Connect as SYS user!", mrOk);
+        click("btDelete");
+    }
+    EXPECT_EQ(names(), QStringList{"LOCKGONE"});
+    EXPECT_FALSE(readerDone) << "the window did not wait for the reader";
+    run(*main->osOracle, "declare x integer; begin dbms_pipe.pack_message('late'); "
+                         "x := dbms_pipe.send_message('LOCKWAIT'); end;");
+    reader.join();
+    EXPECT_EQ(readerStatus, "0") << "the reader got its message";
 }
 
 class BeriFileTest : public quvo::test::AdminDemoTest {

@@ -17,12 +17,14 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -436,6 +438,124 @@ TEST_F(TabStruTest, DataPageFilterTitleClickAndCommittedEdit)
     oracle::TOracleSession &other = logOn(u"PORVIK"_qs, kDemoPassword);
     EXPECT_EQ(scalar(other, u"select price from zelk.articles where code='SG-002'"_qs).toDouble(), 1.15);
     EXPECT_FALSE(main->osOracle->InTransaction());
+}
+
+TEST_F(TabStruTest, CellMemoEditsTheRowThatPostingCommits)
+{
+    TfmTableStru &stru = open();
+    search(u"ZELK"_qs, u"ARTICLES"_qs);
+    stru.dbgTablesCellClick();
+    oracle::TOracleDataSet &data = stru.dataSet();
+    ASSERT_EQ(data.RecordCount(), 4);
+    data.SetRecNo(2);
+    const QString code = data.FieldByName(u"CODE"_qs).AsString();
+    const QString secondCode = [&] { data.SetRecNo(3); return data.FieldByName(u"CODE"_qs).AsString(); }();
+    data.SetRecNo(2);
+    auto *memo = control<QPlainTextEdit>("dbCelMemo");
+    stru.dataTitleClick(data.FieldIndex(u"NAME"_qs));
+    ASSERT_TRUE(memo->isVisible());
+    EXPECT_EQ(memo->toPlainText(), data.FieldByName(u"NAME"_qs).AsString());
+    EXPECT_FALSE(memo->isReadOnly());
+    screenshot(u"tabStru_dataMemo_eng"_qs);
+    oracle::TOracleSession &other = logOn(u"PORVIK"_qs, kDemoPassword);
+    auto nameOf = [&](const QString &articleCode) {
+        return scalar(other, u"select name from zelk.articles where code='"_qs + articleCode + u'\'').toString();
+    };
+
+    memo->setPlainText(u"Edited in the memo"_qs);
+    EXPECT_EQ(data.State(), oracle::dsEdit);
+    control<QToolButton>("nbPost")->click();
+    EXPECT_EQ(data.State(), oracle::dsBrowse);
+    EXPECT_EQ(nameOf(code), u"Edited in the memo"_qs);
+    EXPECT_FALSE(main->osOracle->InTransaction());
+
+    // The memo follows the row; moving on writes what was typed.
+    data.SetRecNo(3);
+    EXPECT_EQ(memo->toPlainText(), data.FieldByName(u"NAME"_qs).AsString());
+    memo->setPlainText(u"Second edit"_qs);
+    data.SetRecNo(1);
+    EXPECT_EQ(nameOf(secondCode), u"Second edit"_qs);
+    EXPECT_FALSE(main->osOracle->InTransaction());
+
+    // Hidden, it is no longer tied to the column.
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                            Qt::NoModifier);
+    QApplication::sendEvent(memo, &doubleClick);
+    EXPECT_FALSE(memo->isVisible());
+    const QString firstName = data.FieldByName(u"NAME"_qs).AsString();
+    memo->setPlainText(u"Not for the row"_qs);
+    EXPECT_EQ(data.State(), oracle::dsBrowse);
+    EXPECT_EQ(data.FieldByName(u"NAME"_qs).AsString(), firstName);
+}
+
+TEST_F(TabStruTest, NavigatorQueryByExampleFiltersTheRowsUntilTheFilterIsApplied)
+{
+    TfmTableStru &stru = open();
+    search(u"ZELK"_qs, u"ARTICLES"_qs);
+    stru.dbgTablesCellClick();
+    oracle::TOracleDataSet &data = stru.dataSet();
+    ASSERT_EQ(data.RecordCount(), 4);
+    auto *model = control<QTableView>("dbgData")->model();
+    control<QToolButton>("nbEnterQuery")->click();
+    ASSERT_EQ(data.State(), oracle::dsQBE);
+    EXPECT_EQ(model->rowCount(), 1) << "one example row";
+    model->setData(model->index(0, data.FieldIndex(u"NAME"_qs)), u"Sugar%"_qs);
+    control<QToolButton>("nbExecuteQuery")->click();
+    ASSERT_EQ(data.RecordCount(), 1);
+    EXPECT_EQ(data.FieldByName(u"NAME"_qs).AsString(), u"Sugar 1 kg"_qs);
+    control<QToolButton>("nbRefresh")->click();
+    EXPECT_EQ(data.RecordCount(), 1) << "Refresh keeps the example";
+    // A bad example is reported; the window stays.
+    control<QToolButton>("nbEnterQuery")->click();
+    model->setData(model->index(0, data.FieldIndex(u"PRICE"_qs)), u"cheap"_qs);
+    {
+        DialogScript dialogs;
+        dialogs->expect(DialogKind::Error, u"ORA-01722"_qs, mrOk);
+        control<QToolButton>("nbExecuteQuery")->click();
+    }
+    // The filter box's statement replaces the example.
+    control<QLineEdit>("edFilter")->setText(u"where price >= 0"_qs);
+    stru.btWhereClick();
+    EXPECT_EQ(data.State(), oracle::dsBrowse);
+    EXPECT_EQ(data.RecordCount(), 4);
+}
+
+TEST_F(TabStruTest, TriggersAreReadOnEnteringTheirPageAndLetGoOnLeavingIt)
+{
+    open();
+    search(u"ZELK"_qs, u"ORDERS"_qs);
+    showPage("tabTrigg");
+    auto *triggers = control<QTableView>("dbgTrigger");
+    ASSERT_EQ(triggers->model()->rowCount(), 1);
+    EXPECT_EQ(triggers->model()->index(0, 1).data().toString(), u"ENABLED"_qs);
+    showPage("tabIndexs");
+    EXPECT_EQ(triggers->model()->rowCount(), 0);
+    EXPECT_TRUE(control<QPlainTextEdit>("DBMemo1")->toPlainText().isEmpty());
+    exec(logOn(u"SYSTEM"_qs, kDemoPassword), u"alter trigger zelk.audit_orders disable"_qs);
+    showPage("tabTrigg");
+    ASSERT_EQ(triggers->model()->rowCount(), 1);
+    EXPECT_EQ(triggers->model()->index(0, 1).data().toString(), u"DISABLED"_qs);
+    EXPECT_FALSE(control<QPlainTextEdit>("DBMemo1")->toPlainText().isEmpty());
+}
+
+TEST_F(TabStruTest, ColumnSearchShowsTypeNamesAsLongAsTheServerVersionHasThem)
+{
+    exec(*main->osOracle, u"create table stamps (id number, made timestamp)"_qs);
+    for (const auto &[version, shown] : {std::pair{u"7"_qs, u"TIMESTAMP"_qs}, std::pair{u"19"_qs, u"TIMESTAMP(6)"_qs}}) {
+        main->ORACLEVersion = version;
+        open();
+        control<QCheckBox>("cbCol")->click();
+        control<QLineEdit>("edKolona")->setText(u"MADE"_qs);
+        search(u"ZELK"_qs, u"STAMPS"_qs);
+        auto *columns = control<QTableView>("dbgKolone")->model();
+        ASSERT_EQ(columns->rowCount(), 1);
+        int typeColumn = -1;
+        for (int column = 0; column < columns->columnCount(); ++column)
+            if (columns->headerData(column, Qt::Horizontal).toString() == u"TYPE"_qs)
+                typeColumn = column;
+        EXPECT_EQ(columns->index(0, typeColumn).data().toString(), shown) << version.toStdString();
+        delete window.data();
+    }
 }
 
 TEST_F(TabStruTest, MarkedColumnsAndLobRetryOverALink)

@@ -197,6 +197,68 @@ TEST_F(EngineTest, AKeyIsEnforcedByTheIndexItNamesOrAnIndexOfItsColumns)
     EXPECT_EQ(errorOf(*zelk, "ALTER TABLE k ADD CONSTRAINT k_pk PRIMARY KEY (a) USING INDEX nothere"), 1418);
 }
 
+TEST_F(EngineTest, AKeyCreatesTheIndexThatEnforcesIt)
+{
+    auto zelk = makeUser("ZELK");
+    const char *keyIndex = "SELECT constraint_name || ':' || index_name FROM user_constraints "
+                           "WHERE constraint_type IN ('P', 'U') ORDER BY 1";
+    zelk->execute("CREATE TABLE u (a NUMBER, b NUMBER)");
+    zelk->execute("ALTER TABLE u ADD CONSTRAINT u_pk PRIMARY KEY (a) "
+                  "USING INDEX (CREATE UNIQUE INDEX zelk.u_a_ix ON zelk.u (a) TABLESPACE users)");
+    // A non-unique index may lead with the key and carry more columns.
+    zelk->execute("ALTER TABLE u ADD CONSTRAINT u_b_uk UNIQUE (b) USING INDEX (CREATE INDEX u_ba_ix ON u (b, a))");
+    zelk->execute("CREATE TABLE v (id NUMBER, CONSTRAINT v_pk PRIMARY KEY (id) USING INDEX (CREATE UNIQUE INDEX v_ix ON v (id)))");
+    EXPECT_EQ(rows(*zelk, keyIndex), "U_B_UK:U_BA_IX\nU_PK:U_A_IX\nV_PK:V_IX");
+    EXPECT_EQ(rows(*zelk, "SELECT index_name FROM user_indexes ORDER BY 1"), "U_A_IX\nU_BA_IX\nV_IX");
+    EXPECT_EQ(errorOf(*zelk, "DROP INDEX u_a_ix"), 2429);
+    zelk->execute("INSERT INTO u VALUES (1, 1)");
+    EXPECT_EQ(errorOf(*zelk, "INSERT INTO u VALUES (2, 1)"), 1);
+    // An index that cannot enforce the key fails the statement and is not left behind.
+    zelk->execute("CREATE TABLE w (a NUMBER, b NUMBER)");
+    EXPECT_EQ(errorOf(*zelk, "ALTER TABLE w ADD CONSTRAINT w_uk UNIQUE (a) USING INDEX (CREATE UNIQUE INDEX w_ab ON w (a, b))"),
+              14196);
+    EXPECT_EQ(errorOf(*zelk, "ALTER TABLE w ADD CONSTRAINT w_uk UNIQUE (a) USING INDEX (CREATE INDEX w_b ON w (b))"), 14196);
+    EXPECT_EQ(errorOf(*zelk, "ALTER TABLE w ADD CONSTRAINT w_uk UNIQUE (a) USING INDEX (CREATE INDEX w_u ON u (b))"), 14196);
+    EXPECT_EQ(rows(*zelk, "SELECT count(*) FROM user_indexes WHERE table_name = 'W'"), "0");
+    EXPECT_EQ(errorOf(*zelk, "ALTER TABLE w ADD CONSTRAINT w_uk UNIQUE (a) USING INDEX (CREATE INDEX w_a ON w (a)"), 907);
+}
+
+TEST_F(EngineTest, IndexesAndForeignKeysInAnotherSchemaFollowTheOwnersPrivileges)
+{
+    auto zelk = makeUser("ZELK");
+    zelk->execute("CREATE TABLE partners (id NUMBER PRIMARY KEY, name VARCHAR2(20), city VARCHAR2(20))");
+    auto porvik = makeUser("PORVIK");
+    auto admin = makeUser("ADMIN");
+    sys->execute("GRANT DBA TO admin");
+    // CREATE ANY INDEX: an index in any schema on any table.
+    admin->execute("CREATE INDEX zelk.partners_name_ix ON zelk.partners (name)");
+    admin->execute("CREATE INDEX porvik.partners_city_ix ON zelk.partners (city)");
+    EXPECT_EQ(rows(*sys, "SELECT owner || '.' || index_name FROM dba_indexes WHERE table_name = 'PARTNERS' "
+                         "AND index_name LIKE '%IX' ORDER BY 1"),
+              "PORVIK.PARTNERS_CITY_IX\nZELK.PARTNERS_NAME_IX");
+    // Without it: one's own schema only, and the INDEX privilege on another's table.
+    EXPECT_EQ(errorOf(*porvik, "CREATE INDEX p_ix ON zelk.partners (name, city)"), 942);
+    zelk->execute("GRANT SELECT ON partners TO porvik");
+    EXPECT_EQ(errorOf(*porvik, "CREATE INDEX p_ix ON zelk.partners (name, city)"), 1031);
+    zelk->execute("GRANT INDEX ON partners TO porvik");
+    porvik->execute("CREATE INDEX p_ix ON zelk.partners (name, city)");
+    EXPECT_EQ(errorOf(*porvik, "CREATE INDEX zelk.z_ix ON zelk.partners (city, name)"), 1031);
+    // A foreign key needs REFERENCES held by the key table's owner, whoever writes it.
+    EXPECT_EQ(errorOf(*admin, "CREATE TABLE porvik.stock (partner_id NUMBER REFERENCES zelk.partners)"), 1031);
+    EXPECT_EQ(errorOf(*admin, "CREATE TABLE own_stock (partner_id NUMBER REFERENCES zelk.partners)"), 1031);
+    EXPECT_EQ(errorOf(*porvik, "CREATE TABLE stock (partner_id NUMBER REFERENCES zelk.partners)"), 1031);
+    zelk->execute("GRANT REFERENCES ON partners TO porvik");
+    admin->execute("CREATE TABLE porvik.stock (partner_id NUMBER CONSTRAINT stock_partner_fk REFERENCES zelk.partners)");
+    porvik->execute("CREATE TABLE moves (partner_id NUMBER)");
+    porvik->execute("ALTER TABLE moves ADD CONSTRAINT moves_partner_fk FOREIGN KEY (partner_id) REFERENCES zelk.partners");
+    EXPECT_EQ(rows(*sys, "SELECT constraint_name || ':' || r_owner FROM dba_constraints WHERE owner = 'PORVIK' "
+                         "AND constraint_type = 'R' ORDER BY 1"),
+              "MOVES_PARTNER_FK:ZELK\nSTOCK_PARTNER_FK:ZELK");
+    // A parent the writer cannot see at all stays unknown.
+    auto stranger = makeUser("STRANGER");
+    EXPECT_EQ(errorOf(*stranger, "CREATE TABLE s (partner_id NUMBER REFERENCES zelk.partners)"), 942);
+}
+
 TEST_F(EngineTest, AlterSessionChangesDateFormatAndSchema)
 {
     auto zelk = makeUser("ZELK");

@@ -181,13 +181,8 @@ ResolvedObject Binder::resolveUncached(const ObjectName &objectName, const std::
     const std::optional<catalog::ObjectRef> object = findNamedObject(objectName);
     if (!object)
         raiseAt(942, objectName.name.span);
-    if (!hasPrivilege(*object, privilege)) {
-        bool visible = catalog::hasAnyObjectPrivilege(session.db, session.userId, object->id) ||
-                       (object->ownerId != kSysId && hasSystemPrivilege("SELECT ANY TABLE"));
-        if (visible)
-            raiseAt(1031, objectName.name.span);
-        raiseAt(object->type == "SEQUENCE" ? 2289 : 942, objectName.name.span);
-    }
+    if (!hasPrivilege(*object, privilege))
+        raiseRefused(*object, objectName);
     ResolvedObject resolved;
     resolved.object = *object;
     resolved.sqliteName = sqlite::quote(catalog::storedName(object->owner, object->name));
@@ -203,6 +198,16 @@ ResolvedObject Binder::resolveUncached(const ObjectName &objectName, const std::
         registerGlueIn(session, object->owner, object->name);
     }
     return resolved;
+}
+
+void Binder::raiseRefused(const catalog::ObjectRef &object, const ObjectName &objectName)
+{
+    // An object the session cannot see at all is reported as missing.
+    bool visible = object.ownerId == session.userId || catalog::hasAnyObjectPrivilege(session.db, session.userId, object.id) ||
+                   (object.ownerId != kSysId && hasSystemPrivilege("SELECT ANY TABLE"));
+    if (visible)
+        raiseAt(1031, objectName.name.span);
+    raiseAt(object.type == "SEQUENCE" ? 2289 : 942, objectName.name.span);
 }
 
 ResolvedObject Binder::resolveLinked(const ObjectName &objectName, const std::string &privilege)

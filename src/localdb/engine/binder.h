@@ -93,6 +93,8 @@ public:
     std::optional<catalog::ObjectRef> lookup(const std::string &owner, const std::string &name);
     ResolvedObject resolveLinked(const sql::ObjectName &name, const std::string &privilege);
     bool hasPrivilege(const catalog::ObjectRef &object, const std::string &privilege);
+    // ORA-01031 when the session may see the object, else the error of a missing one.
+    [[noreturn]] void raiseRefused(const catalog::ObjectRef &object, const sql::ObjectName &name);
     void requireSystemPrivilege(const std::string &privilege);
     bool hasSystemPrivilege(const std::string &privilege);
     int64_t ownerIdFor(const std::optional<sql::Identifier> &schema, std::string *ownerName = nullptr);

@@ -177,17 +177,22 @@ void DdlExecutor::addConstraint(const catalog::ObjectRef &table, const Constrain
             if ((other.type == "P" || other.type == "U") && other.columns == row.columns)
                 raiseAt(2261, constraint.span);
         }
-        if (constraint.usingIndex) {
-            catalog::ObjectRef index = findOwned(*constraint.usingIndex, "INDEX", 1418);
-            if (indexCovering(table.id, row.columns, index.id) != index.id)
-                raiseAt(14196, constraint.usingIndex->name.span);
+        std::optional<ObjectName> named = constraint.usingIndex;
+        if (constraint.createIndex) {
+            createIndex(*constraint.createIndex);
+            named = constraint.createIndex->index;
+        }
+        if (named) {
+            catalog::ObjectRef index = findOwned(*named, "INDEX", 1418);
+            if (indexCovering(table.id, row.columns, index.id) != index.id || uniqueOverMoreColumns(index.id, row.columns))
+                raiseAt(14196, named->name.span);
             row.usingIndex = index.id;
         }
         break;
     }
     case ConstraintKind::ForeignKey: {
         row.type = "R";
-        ResolvedObject parent = binder.resolveObject(constraint.referencedTable, "REFERENCES");
+        ResolvedObject parent = referencedTable(constraint.referencedTable, table);
         if (parent.object.type != "TABLE")
             raiseAt(942, constraint.referencedTable.name.span);
         std::vector<std::string> parentColumns;
@@ -260,6 +265,18 @@ void DdlExecutor::addConstraint(const catalog::ObjectRef &table, const Constrain
     refreshNullable(table.id);
 }
 
+// The key's table's owner, not whoever runs the statement, must own the parent table or hold
+// REFERENCES on it: the key keeps the owner's rows tied to the parent's.
+ResolvedObject DdlExecutor::referencedTable(const ObjectName &name, const catalog::ObjectRef &child)
+{
+    std::optional<catalog::ObjectRef> parent = binder.findNamedObject(name);
+    if (!parent)
+        raiseAt(942, name.name.span);
+    if (parent->ownerId != child.ownerId && !catalog::hasObjectPrivilege(db, child.ownerId, parent->id, "REFERENCES"))
+        binder.raiseRefused(*parent, name);
+    return Binder::resolvedTable(*parent, catalog::columns(db, parent->id));
+}
+
 int64_t DdlExecutor::indexCovering(int64_t tableId, const std::vector<std::string> &columns, int64_t only)
 {
     sqlite::Statement indexes(db, "SELECT i.obj_id FROM cat_index i WHERE i.table_id = ?1 AND (?2 < 0 OR i.obj_id = ?2) "
@@ -279,6 +296,15 @@ int64_t DdlExecutor::indexCovering(int64_t tableId, const std::vector<std::strin
             return id;
     }
     return -1;
+}
+
+// A unique index over more columns than the key would let two rows share the key's values.
+bool DdlExecutor::uniqueOverMoreColumns(int64_t indexId, const std::vector<std::string> &columns)
+{
+    return sqlite::queryInteger(db, "SELECT count(*) FROM cat_index WHERE obj_id = " + std::to_string(indexId) +
+                                        " AND uniqueness = 'UNIQUE'") > 0 &&
+           sqlite::queryInteger(db, "SELECT count(*) FROM cat_ind_column WHERE obj_id = " + std::to_string(indexId)) >
+               static_cast<int64_t>(columns.size());
 }
 
 void DdlExecutor::createEnforcement(const ConstraintRow &row, bool validate)

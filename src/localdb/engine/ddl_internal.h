@@ -72,6 +72,8 @@ public:
     // An index of the table whose leading columns are `columns` in any order (only `only`
     // when given); -1 when there is none.
     int64_t indexCovering(int64_t tableId, const std::vector<std::string> &columns, int64_t only = -1);
+    ResolvedObject referencedTable(const sql::ObjectName &name, const catalog::ObjectRef &child);
+    bool uniqueOverMoreColumns(int64_t indexId, const std::vector<std::string> &columns);
     void dropEnforcement(const ConstraintRow &constraint);
     void dropConstraint(const ConstraintRow &constraint, bool cascade);
     void setConstraintEnabled(const ConstraintRow &constraint, bool enabled, bool validate);
@@ -80,6 +82,7 @@ public:
 
     // --- other objects (ddl_objects.cpp)
     void createIndex(const sql::CreateIndexStatement &create);
+    ResolvedObject indexedTable(const sql::ObjectName &name, int64_t indexOwnerId);
     void dropIndex(const sql::DropObjectStatement &drop);
     void createView(const sql::CreateViewStatement &create);
     void defineView(const sql::CreateViewStatement &create, const std::string &owner, int64_t owningId,

@@ -33,12 +33,9 @@ void DdlExecutor::createIndex(const CreateIndexStatement &create)
 {
     std::string owner;
     int64_t owningId = ownerId(create.index.schema, owner);
-    ResolvedObject table = binder.resolveObject(create.table, "INDEX");
+    ResolvedObject table = indexedTable(create.table, owningId);
     if (table.object.type != "TABLE")
         raiseAt(942, create.table.name.span);
-    // An index of one's own on one's own table needs no privilege beyond owning the table.
-    if (owningId != session.userId || table.object.ownerId != session.userId)
-        requireCreate(-1, "", "CREATE ANY INDEX");
     checkNameFree(owningId, create.index.name, catalog::kIndexNamespace);
     Scope scope;
     Source source;
@@ -95,6 +92,25 @@ void DdlExecutor::createIndex(const CreateIndexStatement &create)
         column.bind(1, id).bind(2, static_cast<int64_t>(i + 1)).bind(3, columns[i].first).bind(4, columns[i].second ? "DESC" : "ASC").run();
         column.reset();
     }
+}
+
+// An index in one's own schema needs the table to be one's own, the INDEX privilege on it or
+// CREATE ANY INDEX; one in another schema needs CREATE ANY INDEX, which reaches any table
+// outside the dictionary.
+ResolvedObject DdlExecutor::indexedTable(const ObjectName &name, int64_t indexOwnerId)
+{
+    if (!binder.hasSystemPrivilege("CREATE ANY INDEX")) {
+        ResolvedObject table = binder.resolveObject(name, "INDEX");
+        if (indexOwnerId != session.userId)
+            raise(1031);
+        return table;
+    }
+    std::optional<catalog::ObjectRef> table = binder.findNamedObject(name);
+    if (!table)
+        raiseAt(942, name.name.span);
+    if (table->ownerId == kSysId && session.userId != kSysId)
+        binder.raiseRefused(*table, name);
+    return Binder::resolvedTable(*table, catalog::columns(db, table->id));
 }
 
 void DdlExecutor::dropIndex(const DropObjectStatement &drop)

@@ -590,6 +590,8 @@ struct LockTableStatement : Statement {
 
 // --- tables and constraints
 
+struct CreateIndexStatement;
+
 enum class ConstraintKind { NotNull, Null, PrimaryKey, Unique, ForeignKey, Check };
 enum class DeleteRule { NoAction, Cascade, SetNull };
 
@@ -606,6 +608,7 @@ struct Constraint {
     bool deferrable = false;
     bool initiallyDeferred = false;
     std::optional<ObjectName> usingIndex;  // USING INDEX [schema.]index of a key
+    std::shared_ptr<CreateIndexStatement> createIndex;  // USING INDEX (CREATE INDEX ...) of a key
     SourceSpan span;
 };
 

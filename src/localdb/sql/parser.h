@@ -102,6 +102,7 @@ private:
     StatementPtr parseCreateTable(bool globalTemporary);
     StatementPtr parseAlterTable();
     StatementPtr parseCreateIndex(bool unique, bool bitmap);
+    std::shared_ptr<CreateIndexStatement> parseIndexForKey();
     StatementPtr parseCreateView(bool orReplace, bool force);
     StatementPtr parseSequence(StatementKind kind);
     StatementPtr parseCreateSynonym(bool orReplace, bool isPublic);

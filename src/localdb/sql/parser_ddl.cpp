@@ -360,13 +360,26 @@ void Parser::parseConstraintState(Constraint &constraint)
         } else if (acceptWord("RELY") || acceptWord("NORELY")) {
         } else if (acceptWord("USING")) {
             expectWord("INDEX");
-            if (atIdentifier() && !isWord("TABLESPACE") && !isWord("PCTFREE") && !isWord("STORAGE"))
+            if (acceptOperator("(")) {
+                constraint.createIndex = parseIndexForKey();
+                expectOperator(")");
+            } else if (atIdentifier() && !isWord("TABLESPACE") && !isWord("PCTFREE") && !isWord("STORAGE"))
                 constraint.usingIndex = parseObjectName(903, false);
             skipPhysicalAttributes();
         } else {
             return;
         }
     }
+}
+
+// The index a key is to be enforced by, created with the key: CREATE [UNIQUE] INDEX ...
+std::shared_ptr<CreateIndexStatement> Parser::parseIndexForKey()
+{
+    expectWord("CREATE", 901);
+    const bool unique = acceptWord("UNIQUE");
+    expectWord("INDEX", 901);
+    StatementPtr create = parseCreateIndex(unique, false);
+    return std::shared_ptr<CreateIndexStatement>(static_cast<CreateIndexStatement *>(create.release()));
 }
 
 StatementPtr Parser::parseCreateIndex(bool unique, bool bitmap)
