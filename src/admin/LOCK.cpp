@@ -3,7 +3,6 @@
 #include "common/IDialogs.h"
 #include "common/dConfirm.h"
 #include "common/dbAction.h"
-#include "common/dialogService.h"
 #include "common/iQuvoSQLUtils.h"
 #include "oracle/oracleDataSet.h"
 #include "oracle/oracleDataSetModel.h"
@@ -146,6 +145,9 @@ TfmLock::TfmLock(const WindowContext &context, JobForm form, QWidget *parent)
       FdmUsers(context.session), m_texts(lockTexts(context.texts.slovene, context.logon.user))
 {
     ui->setupUi(this);
+    m_panel = std::make_unique<ServerJobPanel>(
+        m_jobs, JobPanelFields{ui->dbeJob, ui->dbeUser, ui->dbeStart, ui->dbeBroken, ui->dbeWhat},
+        context.texts.slovene, this);
     quList = new oracle::TOracleDataSet(this);
     quList->SetSession(&m_session);
     quList->SetReadOnly(true);
@@ -282,16 +284,7 @@ bool TfmLock::askYesNo(const QString &text)
 
 void TfmLock::showNotice(const QString &text)
 {
-    if (m_context.texts.slovene) {
-        showMessageDialog(text, mtInformation, msgButtons({mbYes}), 0, QStringLiteral("SLO"));
-        return;
-    }
-    DialogRequest request;
-    request.kind = DialogKind::Information;
-    request.text = text;
-    request.buttons = {{mrYes, {}}};
-    request.parent = this;
-    DialogService::instance().ask(request);
+    showJobNotice(text, m_context.texts.slovene, this);
 }
 
 void TfmLock::showText(const QString &text)
@@ -321,58 +314,25 @@ bool TfmLock::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-// Every activation re-reads the window; closing an error box that this raised activates
-// the window again and must not start the same failing refresh once more.
 void TfmLock::FormActivate()
 {
-    if (m_activating)
-        return;
-    if (m_activationFailed) {
-        m_activationFailed = false;
-        return;
-    }
-    m_activating = true;
-    setWindowTitle(QStringLiteral("LOCK ") + m_context.logon.user + QLatin1Char('@')
-                   + m_context.logon.server);
-    ui->laJobFailure->clear();
-    m_activationFailed = !guarded([this] {
+    m_activation.activate(m_session, [this] {
+        setWindowTitle(QStringLiteral("LOCK ") + m_context.logon.user + QLatin1Char('@')
+                       + m_context.logon.server);
+        ui->laJobFailure->clear();
         btRefreshClick();
         pcListChange();
     });
-    m_activating = false;
-}
-
-void TfmLock::clearJobPanel()
-{
-    for (QLineEdit *field : {ui->dbeJob, ui->dbeStart, ui->dbeBroken, ui->dbeWhat, ui->dbeUser})
-        field->clear();
-    m_jobNumber = 0;
 }
 
 void TfmLock::refreshJobPanel()
 {
-    if (FbRefreshingJobs)
-        return;
-    FbRefreshingJobs = true;
-    struct Clear {
-        bool &flag;
-        ~Clear() { flag = false; }
-    } clear{FbRefreshingJobs};
-    clearJobPanel();
-    const auto job = openQuery(m_session, m_jobs.panelQuery());
-    p_jobFailure = false;
-    if (!job->Eof()) {
-        ui->dbeJob->setText(job->FieldAsString(0));
-        ui->dbeUser->setText(job->FieldAsString(1));
-        ui->dbeStart->setText(job->FieldAsString(2));
-        ui->dbeBroken->setText(job->FieldAsString(3));
-        ui->dbeWhat->setText(job->FieldAsString(4));
-        m_jobNumber = job->Field(0).toLongLong();
-        p_jobFailure = ServerJobs::isFailing(job->FieldAsString(5));
-    }
-    ui->laJobFailure->setText(p_jobFailure ? m_texts.nizJobFailure : QString());
-    readServerSession();
-    readServerVersion();
+    m_panel->refresh([this] {
+        p_jobFailure = m_panel->failing();
+        ui->laJobFailure->setText(p_jobFailure ? m_texts.nizJobFailure : QString());
+        readServerSession();
+        readServerVersion();
+    });
 }
 
 void TfmLock::readServerSession()
@@ -401,35 +361,12 @@ void TfmLock::readServerVersion()
         m_session, QStringLiteral("select zelk.PCKSEMAPHORSERVER.Get_Version verzija from dual")));
 }
 
-void TfmLock::writeLog(const QString &action, const QString &actor, const QString &reason)
-{
-    // A failed log row does not undo the action it records.
-    try {
-        m_jobs.writeLog(action, actor, reason);
-    } catch (const oracle::EOracleError &error) {
-        showText(error.Message());
-    }
-}
-
 void TfmLock::btStartClick()
 {
     guarded([this] {
-        if (!m_jobs.mayStart(m_context.logon.user)) {
-            showText(m_texts.nizStartGrant);
-            return;
-        }
-        const TConfirmOutput answer = TdlgConfirm::GetConfirmation(false);
-        if (!answer.Confirm)
-            return;
-        try {
-            if (m_jobs.start() == QLatin1String("NOK"))
-                showText(m_texts.nizStartError + QStringLiteral("NOK"));
-            else
-                writeLog(jobAction::Start, answer.SurnameName, answer.Reason);
-        } catch (const oracle::EOracleError &error) {
-            showText(m_texts.nizStartError + error.Message());
-        }
-        tiRefreshJobs.start();
+        if (m_panel->start(m_context.logon.user, m_texts.nizStartGrant,
+                           [this](const QString &server) { return m_texts.nizStartError + server; }))
+            tiRefreshJobs.start();
     });
 }
 
@@ -442,7 +379,7 @@ void TfmLock::btStopClick()
         openQuery(m_session, m_form == JobForm::Scheduler
                                  ? QStringLiteral("begin zelk.pckSemaphor.ShutdownSemaphor; commit; end;")
                                  : QStringLiteral("begin zelk.pckSemaphor.ShutdownSemaphor; end;"));
-        writeLog(jobAction::Stop, answer.SurnameName, answer.Reason);
+        m_panel->writeLog(jobAction::Stop, answer.SurnameName, answer.Reason);
     } catch (const oracle::EOracleError &error) {
         showText(m_texts.nizStopError + error.Message());
     }
@@ -451,16 +388,13 @@ void TfmLock::btStopClick()
 
 void TfmLock::btStopJobClick()
 {
-    if (ui->dbeJob->text().isEmpty())
+    if (!m_panel->hasJob())
         return;
-    if (!ServerJobs::mayStop(ui->dbeUser->text(), m_context.logon.user)) {
-        showText(m_texts.nizKillUser);
-        return;
-    }
-    const TConfirmOutput answer = TdlgConfirm::GetConfirmation(true);
+    const TConfirmOutput answer = m_panel->confirmStopJob(m_context.logon.user, m_texts.nizKillUser);
     if (answer.Confirm)
         stopServerJob(answer.SurnameName, answer.Reason);
-    tiRefreshJobs.start();
+    if (answer.Confirm || m_jobs.mayStop(ui->dbeUser->text(), m_context.logon.user))
+        tiRefreshJobs.start();
 }
 
 void TfmLock::btKillSessionClick()
@@ -476,20 +410,12 @@ void TfmLock::btKillSessionClick()
 void TfmLock::stopAndLog(const std::function<void()> &stop, const QString &actor,
                          const QString &reason)
 {
-    try {
-        stop();
-    } catch (const oracle::EOracleError &error) {
-        showText(error.Message());
-        showNotice(m_texts.nizKillJobNo);
-        return;
-    }
-    showNotice(m_texts.nizKillJobYes);
-    writeLog(jobAction::StopJob, actor, reason);
+    m_panel->stopAndLog(stop, actor, reason, m_texts.nizKillJobYes, m_texts.nizKillJobNo);
 }
 
 void TfmLock::stopServerJob(const QString &actor, const QString &reason)
 {
-    const qlonglong job = m_jobNumber;
+    const qlonglong job = m_panel->jobNumber();
     stopAndLog([this, job] { m_jobs.stop(job); }, actor, reason);
 }
 
@@ -503,7 +429,7 @@ void TfmLock::killServerSession(const QString &actor, const QString &reason)
         return;
     }
     showNotice(m_texts.nizKillSessionYes);
-    writeLog(jobAction::KillSid, actor, reason);
+    m_panel->writeLog(jobAction::KillSid, actor, reason);
 }
 
 void TfmLock::btJobRefreshClick()

@@ -1,6 +1,7 @@
 #pragma once
 // The locking server window: starts, stops and kills the locking (semaphore) server job,
 // lists the current semaphores and alarms and edits the locking parameters.
+#include "admin/jobPanel.h"
 #include "admin/serverJobs.h"
 #include "app/windowContext.h"
 #include "common/dmUser.h"
@@ -80,7 +81,6 @@ protected:
 
     virtual void stopServerJob(const QString &actor, const QString &reason);
     virtual void killServerSession(const QString &actor, const QString &reason);
-    // Runs a stop, then tells and logs it; a failed stop is told and not logged.
     void stopAndLog(const std::function<void()> &stop, const QString &actor,
                     const QString &reason);
 
@@ -89,19 +89,16 @@ protected:
 
     JobForm m_form;
     ServerJobs m_jobs;
-    qlonglong m_jobNumber = 0;
 
 private:
     bool guarded(const std::function<void()> &action);
     bool askYesNo(const QString &text);
     void showNotice(const QString &text);
     void showText(const QString &text);
-    void writeLog(const QString &action, const QString &actor, const QString &reason);
     void applyLanguage();
     void connectHandlers();
     void setColumnTitles();
     void hideLockingColumns();
-    void clearJobPanel();
     void readServerSession();
     void readServerVersion();
     QString semaphoreStatement(const QStringList &users, const QStringList &connections) const;
@@ -125,13 +122,12 @@ private:
     QAbstractItemDelegate *m_modeDelegate = nullptr;
     QStringList FLockingModeParams;
     QWidget *p_lastTab = nullptr;
-    bool FbRefreshingJobs = false;
     bool m_timestampDates = false;
     qlonglong m_serverSid = 0;
     qlonglong m_serverSerial = 0;
     bool m_hasServerSession = false;
-    bool m_activating = false;
-    bool m_activationFailed = false;
+    ActivationGuard m_activation;
+    std::unique_ptr<ServerJobPanel> m_panel;
     bool m_checkingDuration = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "admin/LOCK.h"
 #include "admin/aly.h"
+#include "admin/audit.h"
 #include "admin/beriFile.h"
 #include "admin/disRef.h"
 #include "admin/disTrigg.h"
@@ -29,6 +30,13 @@ void registerAdminWindows(TfmMain &main)
     main.windowRegistry().provide(QStringLiteral("TfmLockOra19"),
                                   [](const WindowContext &context) {
                                       return new TfmLockOra19(context);
+                                  });
+    main.windowRegistry().provide(QStringLiteral("TfmAudit"), [](const WindowContext &context) {
+        return new TfmAudit(context);
+    });
+    main.windowRegistry().provide(QStringLiteral("TfmAuditOra19"),
+                                  [](const WindowContext &context) {
+                                      return new TfmAuditOra19(context);
                                   });
     main.windowRegistry().provide(QStringLiteral("TfmMoreUsers"), [&main](const WindowContext &context) {
         MoreUsersHooks hooks;

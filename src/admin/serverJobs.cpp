@@ -1,5 +1,7 @@
 #include "admin/serverJobs.h"
 
+#include "common/IDialogs.h"
+#include "common/dialogService.h"
 #include "oracle/oracleQuery.h"
 
 namespace quvo {
@@ -111,6 +113,20 @@ QString killUserText(bool slovene)
                    : QStringLiteral("JOB CAN BE STOP ONLY BY USER, WHO CREATE IT !");
 }
 
+void showJobNotice(const QString &text, bool slovene, QWidget *parent)
+{
+    if (slovene) {
+        showMessageDialog(text, mtInformation, msgButtons({mbYes}), 0, QStringLiteral("SLO"));
+        return;
+    }
+    DialogRequest request;
+    request.kind = DialogKind::Information;
+    request.text = text;
+    request.buttons = {{mrYes, {}}};
+    request.parent = parent;
+    DialogService::instance().ask(request);
+}
+
 ServerJobs::ServerJobs(oracle::TOracleSession &session, JobForm form, const ServerJob &job)
     : m_session(session), m_form(form), m_job(job)
 {
@@ -125,6 +141,19 @@ QString ServerJobs::panelQuery() const
     return QStringLiteral("select job, log_user, next_date, broken, what, failures from dba_jobs "
                           "where upper(what) like ")
            + quoted(m_job.finderPattern);
+}
+
+JobPanelRow ServerJobs::readPanel()
+{
+    oracle::TOracleQuery query;
+    query.SetSession(&m_session);
+    query.SQL.SetText(panelQuery());
+    query.Execute();
+    if (query.Eof())
+        return {};
+    return {query.FieldAsString(0), query.FieldAsString(1), query.FieldAsString(2),
+            query.FieldAsString(3), query.FieldAsString(4), query.Field(0).toLongLong(),
+            isFailing(query.FieldAsString(5))};
 }
 
 QString ServerJobs::startBlock() const

@@ -3,6 +3,8 @@
 // start and stop blocks for DBMS_JOB and DBMS_SCHEDULER, and the job action log.
 #include <QString>
 
+class QWidget;
+
 namespace oracle {
 class TOracleSession;
 }
@@ -32,6 +34,19 @@ const ServerJob &analyzeServerJob();
 // The job windows' refusals: the start right the logon user lacks, and a stop by another user.
 QString startGrantText(bool slovene, const QString &logonUser);
 QString killUserText(bool slovene);
+// The notices after a stop, with a single Yes button ("Da" in Slovene).
+void showJobNotice(const QString &text, bool slovene, QWidget *parent);
+
+// The job panel's row as the job windows show it; all empty when the job is not found.
+struct JobPanelRow {
+    QString job;
+    QString user;
+    QString start;
+    QString broken;
+    QString what;
+    qlonglong number = 0;
+    bool failing = false;
+};
 
 // The actions written to ZELK.JOB_START_LOG.
 namespace jobAction {
@@ -48,6 +63,7 @@ public:
     // The job panel's row: job, log user, start, broken flag, text, failures (the
     // scheduler form only while the job runs).
     QString panelQuery() const;
+    JobPanelRow readPanel();
     // The start block; its output bind REZ is "OK", or "NOK" when the job runs already.
     QString startBlock() const;
     // The stop block; the DBMS_JOB form binds the job number as JOB.

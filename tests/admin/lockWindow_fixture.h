@@ -72,6 +72,16 @@ protected:
     // Logs the main window on as `user` and opens the window of the version's form.
     TfmLock &open(const QString &user = QStringLiteral("ZELK"), bool slovene = false)
     {
+        const WindowContext context = logOnMain(user, slovene);
+        window = serverVersion().startsWith(QStringLiteral("19"))
+                     ? new TfmLockOra19(context)
+                     : new TfmLock(context);
+        return *window;
+    }
+
+    // Logs the main window on as `user`; the context a window opened from it receives.
+    WindowContext logOnMain(const QString &user, bool slovene)
+    {
         main = std::make_unique<LockTestMain>(QStringList());
         main->osOracle->SetLogonUsername(user);
         main->osOracle->SetLogonPassword(kDemoPassword);
@@ -81,11 +91,7 @@ protected:
         main->settings().connServer = QStringLiteral("LOCAL");
         if (slovene)
             main->settings().currLanguage = QStringLiteral("SLO");
-        const WindowContext context = main->windowContext();
-        window = serverVersion().startsWith(QStringLiteral("19"))
-                     ? new TfmLockOra19(context)
-                     : new TfmLock(context);
-        return *window;
+        return main->windowContext();
     }
 
     template <typename T = QWidget>

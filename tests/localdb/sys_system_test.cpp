@@ -167,10 +167,16 @@ TEST_F(SystemTest, TablespacesHaveDataFilesAndFreeSpace)
     sys->execute("BEGIN sys.localdb_test.fill_tablespace('ZELK_PR'); END;");
     EXPECT_EQ(rows(*sys, "SELECT count(*) FROM dba_free_space WHERE tablespace_name = 'ZELK_PR'"), "0");
 
+    sys->execute("CREATE USER in_zelk_pr IDENTIFIED BY Secret1 DEFAULT TABLESPACE zelk_pr TEMPORARY TABLESPACE temp");
     sys->execute("DROP TABLESPACE zelk_pr INCLUDING CONTENTS AND DATAFILES");
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_EQ(rows(*sys, "SELECT count(*) FROM dba_data_files WHERE tablespace_name = 'ZELK_PR'"), "0");
     EXPECT_EQ(errorOf(*sys, "DROP TABLESPACE zelk_pr"), 959);
+    // A user is given only a tablespace that exists.
+    EXPECT_EQ(errorOf(*sys, "CREATE USER u959 IDENTIFIED BY Secret1 DEFAULT TABLESPACE zelk_pr"), 959);
+    EXPECT_EQ(errorOf(*sys, "CREATE USER u959 IDENTIFIED BY Secret1 TEMPORARY TABLESPACE tmp_x"), 959);
+    EXPECT_EQ(errorOf(*sys, "ALTER USER in_zelk_pr DEFAULT TABLESPACE zelk_pr"), 959);
+    EXPECT_EQ(rows(*sys, "SELECT count(*) FROM dba_users WHERE username = 'U959'"), "0");
 }
 
 TEST_F(SystemTest, LogModeFollowsTheTestHook)

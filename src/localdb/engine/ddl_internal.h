@@ -128,6 +128,8 @@ public:
     // --- tablespaces (ddl_tablespace.cpp)
     void createTablespace(const sql::CreateTablespaceStatement &create);
     void dropTablespace(const sql::DropTablespaceStatement &drop);
+    // ORA-00959 for a tablespace that a user is given and that does not exist.
+    void requireTablespace(const std::optional<sql::Identifier> &tablespace);
 };
 
 }  // namespace localdb

@@ -47,6 +47,8 @@ void DdlExecutor::createUser(const UserStatement &create)
         raiseAt(1920, {create.user.name}, create.user.span);
     if (!create.password && !create.identifiedExternally)
         raise(1938);
+    requireTablespace(create.defaultTablespace);
+    requireTablespace(create.temporaryTablespace);
     int64_t id = std::max<int64_t>(kFirstUserId, sqlite::queryInteger(db, "SELECT max(user_id) + 1 FROM cat_user"));
     sqlite::Statement insert(db, "INSERT INTO cat_user(user_id, name, is_role, password, created, default_tablespace, "
                                  "temporary_tablespace, account_status) VALUES(?, ?, 0, ?, ?, ?, ?, ?)");
@@ -65,6 +67,8 @@ void DdlExecutor::alterUser(const UserStatement &alter)
                            !alter.temporaryTablespace && !alter.accountLocked;
     if (!onlyOwnPassword)
         requireCreate(-1, "", "ALTER USER");
+    requireTablespace(alter.defaultTablespace);
+    requireTablespace(alter.temporaryTablespace);
     std::string id = std::to_string(user->id);
     if (alter.password) {
         sqlite::Statement update(db, "UPDATE cat_user SET password = ? WHERE user_id = ?");

@@ -94,6 +94,12 @@ void DdlExecutor::createTablespace(const CreateTablespaceStatement &create)
     }
 }
 
+void DdlExecutor::requireTablespace(const std::optional<Identifier> &tablespace)
+{
+    if (tablespace && !isBuiltInTablespace(tablespace->name) && !tablespaceExists(db, tablespace->name))
+        raiseAt(959, {tablespace->name}, tablespace->span);
+}
+
 void DdlExecutor::dropTablespace(const DropTablespaceStatement &drop)
 {
     requireCreate(-1, "", "DROP TABLESPACE");
