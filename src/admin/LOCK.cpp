@@ -4,15 +4,18 @@
 #include "common/dConfirm.h"
 #include "common/dbAction.h"
 #include "common/iQuvoSQLUtils.h"
+#include "common/upperCaseEdit.h"
 #include "oracle/oracleDataSet.h"
 #include "oracle/oracleDataSetModel.h"
 #include "oracle/oracleError.h"
 #include "oracle/oracleQuery.h"
 #include "ui_LOCK.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QStyledItemDelegate>
+#include <QTime>
 
 #include <initializer_list>
 #include <stdexcept>
@@ -121,7 +124,9 @@ LockTexts lockTexts(bool slovene, const QString &logonUser)
                 QStringLiteral("SEJA JE USTAVLJENA!"),
                 QStringLiteral("SEJA NI USTAVLJENA!"),
                 QStringLiteral("Napaka na opravilu SEMAPHOR STREŽNIK"),
-                QStringLiteral("job_queue_processes mora biti celo število od 0 do 1000")};
+                QStringLiteral("job_queue_processes mora biti celo število od 0 do 1000"),
+                QStringLiteral("Napačen datum !"),
+                QStringLiteral("Najprej pripravi podatke z gumbom Osveži !")};
     return {startGrantText(false, logonUser),
             QStringLiteral("Cannot start semaphor server ! Napaka: "),
             QStringLiteral("Cannot stop semaphor server ! Napaka: "),
@@ -131,7 +136,9 @@ LockTexts lockTexts(bool slovene, const QString &logonUser)
             QStringLiteral("SESSION IS KILLED!"),
             QStringLiteral("SESSION SE UGAŠA. POČAKAJ IN OSVEŽI PODATKE..."),
             QStringLiteral("SEMAPHOR JOB FAILURE"),
-            QStringLiteral("job_queue_processes must be a whole number from 0 to 1000")};
+            QStringLiteral("job_queue_processes must be a whole number from 0 to 1000"),
+            QStringLiteral("Wrong DATE !"),
+            QStringLiteral("First, prepare data with Refresh button !")};
 }
 
 TfmLock::TfmLock(const WindowContext &context, QWidget *parent)
@@ -164,6 +171,15 @@ TfmLock::TfmLock(const WindowContext &context, JobForm form, QWidget *parent)
     m_lockingModel = new oracle::TOracleDataSetModel(quLocking, this);
     ui->dbgLockingMode->setModel(m_lockingModel);
     m_modeDelegate = new LockingModeDelegate(this);
+    quLog = new oracle::TOracleDataSet(this);
+    quLog->SetSession(&m_session);
+    quLog->SetReadOnly(true);
+    quLog->SetQueryAllRecords(false);
+    m_logModel = new oracle::TOracleDataSetModel(quLog, this);
+    ui->dbgLog->setModel(m_logModel);
+    ui->dbgLog->hide();
+    ui->stKinds->setCurrentWidget(ui->pgAlarmKinds);
+    makeUpperCase(ui->edLUser);
     setColumnTitles();
     connect(quLocking, &oracle::TOracleDataSet::afterOpen, this, &TfmLock::hideLockingColumns);
     tiRefreshJobs.setSingleShot(true);
@@ -199,6 +215,17 @@ void TfmLock::applyLanguage()
         {ui->btSaveParam, "Shrani"}, {ui->btNazaj, "Nazaj"}, {ui->btStopJob, "Nasilno ustavi"},
         {ui->btChangeJob, "Spremeni"}, {ui->laStAlarmov, "Vseh:"}, {ui->btCheckResults, "Poglej seštevek"},
         {ui->laFltUser, "Uporabnik : "}, {ui->laVred, "Vrednost : "},
+        {ui->rbLSemaphor, "Semafor"}, {ui->laLconn, "Povezava:"}, {ui->laLType, "Tip:"},
+        {ui->laLValue, "Vrednost:"}, {ui->laLdate, "Datum>="}, {ui->btLRefresh, "Osveži"},
+        {ui->spPrint, "Pripravi"}, {ui->laDeleteLog, "Briši log <"}, {ui->btLogDelete, "Briši"},
+        {ui->cbAInterest, "Notifikacija (AI#)"}, {ui->cbADelete, "Brisanje notifikacije (AB#)"},
+        {ui->cbAEnable, "Alarmi vklopljeni (AE#)"}, {ui->cbADisable, "Alarmi izklopljeni (AD#)"},
+        {ui->cbAShow, "Prikaz alarmov (AS#)"}, {ui->cbLock, "Zakleni (Z#)"},
+        {ui->cbUnlock, "Odkleni (O#)"}, {ui->cbUnlockI, "Odkleni nasilno (D#)"},
+        {ui->cbUnlockAll, "Odkleni vse  (F#)"}, {ui->cbCheck, "Preveri status semaforjev (S#)"},
+        {ui->cbShow, "Prikaz semaforjev  (P#)"}, {ui->cbEnd, " (K#)"},
+        {ui->btTruncateTable, "Brisanje celotnih logov"}, {ui->btListOpen, "Prikaz odprtih semaforjev"},
+        {ui->lalTraja, "Trajanje>="},
     };
     for (const auto &[widget, text] : captions)
         widget->setProperty("text", QString::fromUtf8(text));
@@ -207,8 +234,6 @@ void TfmLock::applyLanguage()
         {ui->tabParam, "Parametri za zaklepanje"}, {ui->tabMemo, "Rezultati"}};
     for (const auto &[page, text] : pages)
         ui->pcList->setTabText(ui->pcList->indexOf(page), QString::fromUtf8(text));
-    ui->laHistNotBuilt->setText(
-        QStringLiteral("Zgodovina zaklepanj ni del te različice programa."));
 }
 
 void TfmLock::setColumnTitles()
@@ -219,6 +244,12 @@ void TfmLock::setColumnTitles()
         {"UUSERSEM", "Unlock User"}, {"UDATUSEM", "Unlock Date"}};
     for (const auto &[field, title] : listTitles)
         m_listModel->SetDisplayLabel(QString::fromLatin1(field), QString::fromLatin1(title));
+    const std::pair<const char *, const char *> logTitles[] = {
+        {"LOCKDATE", "Lock Date"},     {"LOCKRESP", "Response"},          {"LOCKUSER", "User"},
+        {"LOCKCONN", "Connection"},    {"LOCKSEJA", "Oracle SID"},        {"LOCKMESS", "Lock Data"},
+        {"DURATIONINSEC", "Duration in sec"}, {"LOCKHASH", "Hash value"}, {"LOCKSERI", "Lock Seri"}};
+    for (const auto &[field, title] : logTitles)
+        m_logModel->SetDisplayLabel(QString::fromLatin1(field), QString::fromLatin1(title));
     const std::pair<const char *, const char *> lockingTitles[] = {
         {"APP__007", "Aplikacija"}, {"USERDEF1", "Uporabnik"}, {"VAL1_107", "Tip zaklepanja"}};
     for (const auto &[field, title] : lockingTitles)
@@ -261,6 +292,15 @@ void TfmLock::connectHandlers()
     connect(ui->btChangeJob, &QPushButton::clicked, this, &TfmLock::btChangeJobClick);
     connect(ui->btNazaj, &QPushButton::clicked, this, &TfmLock::btNazajClick);
     connect(ui->btExit, &QPushButton::clicked, this, &QWidget::close);
+    connect(ui->btLRefresh, &QPushButton::clicked, this, &TfmLock::btLRefreshClick);
+    connect(ui->rbLSemaphor, &QRadioButton::clicked, this, &TfmLock::rbLSemaphorClick);
+    connect(ui->rbLAlarm, &QRadioButton::clicked, this, &TfmLock::rbLSemaphorClick);
+    connect(ui->dbgLog, &QAbstractItemView::doubleClicked, this, &TfmLock::dbgLogDblClick);
+    connect(ui->spPrint, &QPushButton::clicked, this, &TfmLock::spPrintClick);
+    connect(ui->btListOpen, &QPushButton::clicked, this, &TfmLock::btListOpenClick);
+    connect(ui->btDetStat, &QPushButton::clicked, this, &TfmLock::btDetStatClick);
+    connect(ui->btLogDelete, &QPushButton::clicked, this, &TfmLock::btLogDeleteClick);
+    connect(ui->btTruncateTable, &QPushButton::clicked, this, &TfmLock::btTruncateTableClick);
     connect(&tiRefreshJobs, &QTimer::timeout, this, [this] {
         tiRefreshJobs.stop();
         guarded([this] { refreshJobPanel(); });
@@ -300,6 +340,12 @@ bool TfmLock::event(QEvent *event)
     return handled;
 }
 
+void TfmLock::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    guarded([this] { setDefaultTimeFrom(); });
+}
+
 bool TfmLock::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
@@ -321,6 +367,7 @@ void TfmLock::FormActivate()
                        + m_context.logon.server);
         ui->laJobFailure->clear();
         btRefreshClick();
+        openHistory();
         pcListChange();
     });
 }
@@ -708,6 +755,207 @@ void TfmLock::btChangeJobClick()
         openQuery(m_session,
                   QStringLiteral("alter system set job_queue_processes=%1").arg(processes));
         refreshJobQueueParam();
+    });
+}
+
+namespace {
+
+// The ticked kind boxes' codes, "*" when none is ticked.
+QString tickedKinds(const std::initializer_list<QCheckBox *> &boxes)
+{
+    QString kinds;
+    for (const QCheckBox *box : boxes) {
+        if (!box->isChecked())
+            continue;
+        const QString text = box->text();
+        const int open = text.lastIndexOf(QLatin1Char('('));
+        kinds += text.mid(open + 1, text.lastIndexOf(QLatin1Char(')')) - open - 1);
+    }
+    return kinds.isEmpty() ? QStringLiteral("*") : kinds;
+}
+
+// Numbers are bound as numbers, the rest as texts.
+template <typename Statement>
+void declareBinds(Statement &target, const BoundStatement &statement)
+{
+    target.SQL.SetText(statement.sql);
+    for (const auto &[name, value] : statement.binds) {
+        const bool number = value.metaType().id() == QMetaType::LongLong
+                            || value.metaType().id() == QMetaType::Int;
+        target.DeclareVariable(name, number ? oracle::otInteger : oracle::otString);
+        target.SetVariable(name, value);
+    }
+}
+
+}  // namespace
+
+void TfmLock::setDefaultTimeFrom()
+{
+    const QDate today = QDate::currentDate();
+    const QString todayText = today.toString(QStringLiteral("dd.MM.yyyy"));
+    ui->edDateDelete->setText(todayText);
+    ui->edDatum->setText(todayText);
+    ui->edLDate->setText(todayText);
+    ui->edTimeFrom->setText(QTime::currentTime().toString(QStringLiteral("HH:mm")));
+    const auto [day, time] = LockHistory(m_session).lastRequestWindow();
+    if (day.isEmpty())
+        return;
+    ui->edTimeFrom->setText(time);
+    ui->edDatum->setText(day);
+}
+
+void TfmLock::rbLSemaphorClick()
+{
+    ui->stKinds->setCurrentWidget(ui->rbLAlarm->isChecked() ? ui->pgAlarmKinds : ui->pgSemaphorKinds);
+}
+
+void TfmLock::openHistory()
+{
+    LockHistoryFilter filter;
+    filter.alarms = ui->rbLAlarm->isChecked();
+    filter.kinds = filter.alarms ? tickedKinds({ui->cbAInterest, ui->cbADelete, ui->cbAEnable,
+                                                ui->cbADisable, ui->cbAShow, ui->cbANotify})
+                                 : tickedKinds({ui->cbLock, ui->cbUnlock, ui->cbUnlockI, ui->cbUnlockAll,
+                                                ui->cbCheck, ui->cbShow, ui->cbEnd});
+    filter.connections = ui->edLConn->text();
+    filter.type = ui->edLType->text();
+    filter.value = ui->edLValue->text();
+    filter.duration = ui->edLTraja->text();
+    filter.date = ui->edLDate->text();
+    filter.timeFrom = ui->edTimeFrom->text();
+    filter.timeTo = ui->edTimeTo->text();
+    filter.users = ui->edLUser->text();
+    readServerVersion();
+    BoundStatement statement;
+    try {
+        statement = LockHistory::historyStatement(filter, m_timestampDates, QDate::currentDate());
+    } catch (const LockHistoryError &error) {
+        throw std::runtime_error(error.text().toStdString());
+    }
+    quLog->Close();
+    quLog->DeleteVariables();
+    declareBinds(*quLog, statement);
+    quLog->Open();
+    ui->dbgLog->show();
+    const int charWidth = ui->dbgLog->fontMetrics().averageCharWidth();
+    for (const auto &[field, characters] : {std::pair{"LOCKDATE", 30}, std::pair{"LOCKMESS", 36}})
+        ui->dbgLog->setColumnWidth(quLog->FieldIndex(QString::fromLatin1(field)), characters * charWidth);
+}
+
+void TfmLock::btLRefreshClick()
+{
+    guarded([this] { openHistory(); });
+}
+
+bool TfmLock::historyShown()
+{
+    if (!ui->dbgLog->isHidden() && quLog->Active())
+        return true;
+    showNotice(m_texts.nizPrepare);
+    return false;
+}
+
+void TfmLock::dbgLogDblClick()
+{
+    const int column = quLog->FieldIndex(QStringLiteral("LOCKMESS"));
+    if (column < 0 || quLog->IsEmpty())
+        return;
+    ui->edLValue->setText(
+        LockHistory::splitLockMessage(quLog->RowValue(quLog->RecNo() - 1, column).toString()).second);
+}
+
+QList<LockLogRow> TfmLock::logRows(int first)
+{
+    quLog->FetchAll();
+    const int date = quLog->FieldIndex(QStringLiteral("LOCKDATE"));
+    const int message = quLog->FieldIndex(QStringLiteral("LOCKMESS"));
+    const int response = quLog->FieldIndex(QStringLiteral("LOCKRESP"));
+    QList<LockLogRow> rows;
+    rows.reserve(quLog->RecordCount() - first);
+    for (int row = first; row < quLog->RecordCount(); ++row) {
+        const QVariant when = quLog->RowValue(row, date);
+        rows.append({m_logModel->data(m_logModel->index(row, date)).toString(),
+                     LockHistory::lockDateValue(when), quLog->RowValue(row, message).toString(),
+                     quLog->RowValue(row, response).toString()});
+    }
+    return rows;
+}
+
+void TfmLock::showResults(const QStringList &lines, QWidget *backTo)
+{
+    if (backTo)
+        p_lastTab = backTo;
+    ui->meResults->setPlainText(lines.join(QLatin1Char('\n')));
+    ui->pcList->setTabVisible(ui->pcList->indexOf(ui->tabMemo), true);
+    ui->pcList->setCurrentWidget(ui->tabMemo);
+}
+
+void TfmLock::spPrintClick()
+{
+    guarded([this] {
+        if (!historyShown())
+            return;
+        showResults(LockHistory::listing(logRows(std::max(quLog->RecNo() - 1, 0))), ui->tabList);
+    });
+}
+
+void TfmLock::btListOpenClick()
+{
+    guarded([this] {
+        if (!historyShown())
+            return;
+        quLog->DisableControls();
+        struct Enable {
+            oracle::TOracleDataSet *dataSet;
+            ~Enable() { dataSet->EnableControls(); }
+        } enable{quLog};
+        showResults(LockHistory::openLocks(logRows(0)), nullptr);
+    });
+}
+
+void TfmLock::btDetStatClick()
+{
+    guarded([this] {
+        BoundStatement statement;
+        try {
+            statement = LockHistory::statisticsStatement(
+                ui->edDatum->text(), ui->edOdUra->text(), ui->edOdMin->text(), ui->edDoUra->text(),
+                ui->edDoMin->text(), ui->edNr->text(), ui->rbVecje->isChecked(),
+                ui->cbSemaphor->isChecked(), ui->cbAlarm->isChecked());
+        } catch (const LockHistoryError &error) {
+            throw std::runtime_error(error.text().toStdString());
+        }
+        QList<std::pair<QString, qlonglong>> counts;
+        oracle::TOracleQuery query;
+        query.SetSession(&m_session);
+        declareBinds(query, statement);
+        query.Execute();
+        for (; !query.Eof(); query.Next())
+            counts.append({query.FieldAsString(0), query.Field(1).toLongLong()});
+        showResults(LockHistory::statisticsLines(counts), ui->tabHist);
+    });
+}
+
+void TfmLock::btLogDeleteClick()
+{
+    if (!askYesNo(QStringLiteral("POTRDI BRISANJE DATOTEKE LOGOV !")))
+        return;
+    try {
+        LockHistory(m_session).deleteBefore(ui->edDateDelete->text());
+    } catch (const oracle::EOracleError &) {
+        showText(m_texts.nizWrongDate);
+    }
+    guarded([this] { openHistory(); });
+    guarded([this] { m_session.Commit(); });
+}
+
+void TfmLock::btTruncateTableClick()
+{
+    if (!askYesNo(QStringLiteral("POTRDI BRISANJE DATOTEKE LOGOV !")))
+        return;
+    guarded([this] {
+        LockHistory(m_session).truncate();
+        openHistory();
     });
 }
 

@@ -2,6 +2,7 @@
 // The locking server window: starts, stops and kills the locking (semaphore) server job,
 // lists the current semaphores and alarms and edits the locking parameters.
 #include "admin/jobPanel.h"
+#include "admin/lockHistory.h"
 #include "admin/serverJobs.h"
 #include "app/windowContext.h"
 #include "common/dmUser.h"
@@ -39,6 +40,8 @@ struct LockTexts {
     QString nizKillSessionNo;
     QString nizJobFailure;
     QString nizJobQueue;
+    QString nizWrongDate;
+    QString nizPrepare;
 };
 LockTexts lockTexts(bool slovene, const QString &logonUser);
 
@@ -53,6 +56,7 @@ public:
 
     oracle::TOracleDataSet *quList = nullptr;     // semaphores or alarms
     oracle::TOracleDataSet *quLocking = nullptr;  // the locking-mode rows
+    oracle::TOracleDataSet *quLog = nullptr;      // the request history
     QTimer tiRefreshJobs;
     bool p_jobFailure = false;
 
@@ -75,6 +79,15 @@ public slots:
     void btChangeJobClick();
     void btNazajClick();
     void refreshJobPanel();
+    // The history page.
+    void btLRefreshClick();
+    void rbLSemaphorClick();
+    void dbgLogDblClick();
+    void spPrintClick();
+    void btListOpenClick();
+    void btDetStatClick();
+    void btLogDeleteClick();
+    void btTruncateTableClick();
 
 protected:
     TfmLock(const WindowContext &context, JobForm form, QWidget *parent);
@@ -85,6 +98,7 @@ protected:
                     const QString &reason);
 
     bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     JobForm m_form;
@@ -111,6 +125,12 @@ private:
     void saveLockingModeRows();
     void refreshJobQueueParam();
     void quLockingRowPosted(int row);
+    void setDefaultTimeFrom();
+    void openHistory();
+    // The log rows from `first` (0-based) to the last, all fetched.
+    QList<LockLogRow> logRows(int first);
+    void showResults(const QStringList &lines, QWidget *backTo);
+    bool historyShown();
 
     std::unique_ptr<Ui::TfmLock> ui;
     WindowContext m_context;
@@ -119,6 +139,7 @@ private:
     LockTexts m_texts;
     oracle::TOracleDataSetModel *m_listModel = nullptr;
     oracle::TOracleDataSetModel *m_lockingModel = nullptr;
+    oracle::TOracleDataSetModel *m_logModel = nullptr;
     QAbstractItemDelegate *m_modeDelegate = nullptr;
     QStringList FLockingModeParams;
     QWidget *p_lastTab = nullptr;

@@ -1,0 +1,345 @@
+#include "admin/lockHistory.h"
+
+#include "common/iQuvoSQLUtils.h"
+#include "oracle/oracleQuery.h"
+#include "oracle/oracleSession.h"
+
+#include <QTime>
+
+#include <algorithm>
+#include <array>
+
+namespace quvo {
+
+namespace {
+
+const QString kTimestampFormat = QStringLiteral("dd.MM.yyyy HH:mm:ss");
+
+// " column in (:name0,:name1)" for the comma-separated items, each bound on its own.
+QString inList(const QString &column, const QString &name, const QString &items,
+               QList<std::pair<QString, QVariant>> &binds)
+{
+    const QStringList values = TQuvoSqlHelper::splitItems(items, QLatin1Char(','));
+    QStringList names;
+    for (int i = 0; i < values.size(); ++i) {
+        names << QStringLiteral(":%1%2").arg(name).arg(i);
+        binds.append({names.last().mid(1), values[i]});
+    }
+    return values.isEmpty() ? QString()
+                            : QStringLiteral(" %1 in (%2)").arg(column, names.join(QLatin1Char(',')));
+}
+
+QDate readDate(const QString &text)
+{
+    const QDate date = QDate::fromString(text.trimmed(), QStringLiteral("d.M.yyyy"));
+    if (!date.isValid())
+        throw LockHistoryError(QStringLiteral("'%1' is not a valid date").arg(text));
+    return date;
+}
+
+QTime readTime(const QString &text)
+{
+    for (const char *format : {"H:m:s", "H:m"}) {
+        const QTime time = QTime::fromString(text.trimmed(), QString::fromLatin1(format));
+        if (time.isValid())
+            return time;
+    }
+    throw LockHistoryError(QStringLiteral("'%1' is not a valid time").arg(text));
+}
+
+QString field(const QString &text, int &from)
+{
+    const int hash = text.indexOf(QLatin1Char('#'), from);
+    const QString value = text.mid(from, hash < 0 ? -1 : hash - from).left(200);
+    from = hash < 0 ? int(text.size()) : hash + 1;
+    return value;
+}
+
+QString listingName(const QString &kind)
+{
+    for (const LockKind &entry : lockKinds())
+        if (kind == QLatin1String(entry.code))
+            return QString::fromLatin1(entry.listingName);
+    return {};
+}
+
+// An entry of the open-lock table: the lock and the connection that took the data over.
+struct OpenLock {
+    QString date, connection, user, value, takerConnection, takerUser, takerDate;
+};
+
+}  // namespace
+
+const QList<LockKind> &lockKinds()
+{
+    static const QList<LockKind> kinds = {
+        {"Z", "Lock "}, {"O", "Unlock "}, {"D", "Unlock Immediate"}, {"F", "Unlock all"},
+        {"S", "Semaphor Check "}, {"P", "Semaphor SHOW"}, {"K", "Semaphor END"},
+        {"AI", "Notify Interest"}, {"AB", "Notify Delete"}, {"AE", "Notify Enable"},
+        {"AD", "Notify Disable"}, {"AS", "Notify SHOW"}, {"AA", ""}};
+    return kinds;
+}
+
+BoundStatement LockHistory::timeWindowFilter(const QString &date, const QString &timeFrom,
+                                             const QString &timeTo)
+{
+    if (date.trimmed().isEmpty())
+        throw LockHistoryError(QStringLiteral("Datum ne sme biti prazen!"));
+    if (timeFrom.trimmed().isEmpty())
+        throw LockHistoryError(QStringLiteral("Ura od ne sme biti prazna!"));
+    const QDate day = readDate(date);
+    const QDateTime from(day, readTime(timeFrom));
+    BoundStatement filter;
+    filter.sql = QStringLiteral(" trunc(lockdate)>=to_date(:dayFrom, 'DD.MM.YYYY') and  lockdate >= "
+                                "to_date(:timeFrom, 'DD.MM.YYYY HH24:MI:SS') and ");
+    filter.binds = {{QStringLiteral("dayFrom"), day.toString(QStringLiteral("dd.MM.yyyy"))},
+                    {QStringLiteral("timeFrom"), from.toString(kTimestampFormat)}};
+    if (timeTo.trimmed().isEmpty())
+        return filter;
+    const QDateTime to(day, readTime(timeTo));
+    filter.sql += QStringLiteral(" trunc(lockdate) <= to_date(:dayTo, 'DD.MM.YYYY') + 1 and lockdate "
+                                 "<= to_date(:timeTo, 'DD.MM.YYYY HH24:MI:SS') and ");
+    filter.binds.append({QStringLiteral("dayTo"), day.toString(QStringLiteral("dd.MM.yyyy"))});
+    filter.binds.append({QStringLiteral("timeTo"), to.toString(kTimestampFormat)});
+    return filter;
+}
+
+BoundStatement LockHistory::historyStatement(const LockHistoryFilter &filter, bool timestampLog,
+                                             const QDate &today)
+{
+    bool isNumber = true;
+    const qlonglong duration = filter.duration.trimmed().isEmpty() ? 0 : filter.duration.trimmed().toLongLong(&isNumber);
+    if (!isNumber)
+        throw LockHistoryError(QStringLiteral("'%1' is not a valid integer value").arg(filter.duration));
+    const BoundStatement window = timeWindowFilter(filter.date, filter.timeFrom, filter.timeTo);
+    BoundStatement statement;
+    auto &binds = statement.binds;
+    binds = {{QStringLiteral("vrsta"), filter.kinds.isEmpty() ? QStringLiteral("*") : filter.kinds},
+             {QStringLiteral("dol"), filter.alarms ? 3 : 2},
+             {QStringLiteral("tip"), filter.type.isEmpty() ? QStringLiteral("*")
+                                                           : QLatin1Char('#') + filter.type + QLatin1Char('#')},
+             {QStringLiteral("vred"), filter.value.isEmpty() ? QStringLiteral("*") : filter.value},
+             {QStringLiteral("traja"), duration}};
+    binds += window.binds;
+    // The duration in whole seconds: the SECOND field alone would drop the minutes.
+    const QString interval = QStringLiteral("(lockrespdate - lockdate)");
+    const QString dateLine =
+        timestampLog ? QStringLiteral("to_char(lockdate, 'dd.mm.yyyy HH24:MI:SSxFF') lockdate, ")
+                     : QStringLiteral("lockDate,");
+    const QString durationLine =
+        timestampLog ? QStringLiteral("trunc(EXTRACT(DAY FROM %1)*86400 + EXTRACT(HOUR FROM %1)*3600 + "
+                                      "EXTRACT(MINUTE FROM %1)*60 + EXTRACT(SECOND FROM %1)) durationinsec,")
+                           .arg(interval)
+                     : QStringLiteral("round((lockrespdate-lockdate)* (24*60*60)) durationInSec, ");
+    const QString durationCondition =
+        timestampLog ? QStringLiteral("(:traja=0 or lockrespdate - lockdate >= numtodsinterval(:traja,'SECOND'))")
+                     : QStringLiteral(" (:traja=0 or lockrespdate-lockdate>=:traja/(24*60*60)) ");
+    const QString connections = inList(QStringLiteral("lockConn"), QStringLiteral("conn"), filter.connections, binds);
+    const QString users = inList(QStringLiteral("lockUser"), QStringLiteral("usr"), filter.users, binds);
+    // Ordered only within the last month; the column, not the to_char text, gives the order.
+    const QString order = filter.date.trimmed().isEmpty() || readDate(filter.date) > today.addMonths(-1)
+                              ? QStringLiteral(" order by l.LockDate desc, lockmess")
+                              : QStringLiteral(" and 1=1");
+    statement.sql =
+        QStringLiteral("select /*+ first_rows */ ") + dateLine + QStringLiteral(" lockMess,lockResp, ")
+        + durationLine
+        + QStringLiteral(" lockHash, lockUser, lockSeja, lockConn, lockseri from quvo_util.quvo_lock l where "
+                         "(:vrsta='*' or instr(:vrsta,substr(lockmess,1,:dol))>0 ) and")
+        + (connections.isEmpty() ? QString() : connections + QStringLiteral(" and"))
+        + QStringLiteral(" (:tip='*' or instr(lockmess,:tip)>0 ) and (:vred='*' or instr(lockmess,:vred)>0) and")
+        + window.sql + durationCondition
+        + (users.isEmpty() ? QString() : QStringLiteral(" and") + users) + order;
+    return statement;
+}
+
+std::pair<QString, QString> LockHistory::splitLockMessage(const QString &message)
+{
+    const int last = message.lastIndexOf(QLatin1Char('#'));
+    if (last < 0)
+        return {};
+    const QString fields = message.left(last);
+    const int valueStart = fields.lastIndexOf(QLatin1Char('#'));
+    const QString value = fields.mid(valueStart + 1).left(200);
+    if (valueStart < 0)
+        return {QString(), value};
+    const QString rest = fields.left(valueStart);
+    return {rest.mid(rest.lastIndexOf(QLatin1Char('#')) + 1), value};
+}
+
+QStringList LockHistory::listing(const QList<LockLogRow> &rows)
+{
+    QStringList lines;
+    lines << QStringLiteral("DATE    \t\t\tTYPE\tCONN\tUSER\tKIND\tVALUE\t\t\t\tRESPONSE")
+          << QString(220, QLatin1Char('-'));
+    const QString tab = QStringLiteral(" \t");
+    for (const LockLogRow &row : rows) {
+        int at = 0;
+        const QString kind = field(row.message, at);
+        const QString pipe = field(row.message, at);
+        const QString user = field(row.message, at);
+        field(row.message, at);
+        const QString type = field(row.message, at);
+        const QString value = field(row.message, at);
+        const QString connection = pipe.mid(pipe.startsWith(QLatin1String("ALA")) ? 5 : 4);
+        lines << row.date + QStringLiteral("\t\t") + listingName(kind) + tab + connection + tab + user + tab
+                     + type + tab + value + tab + QStringLiteral(" \t\t") + row.response;
+    }
+    return lines;
+}
+
+QStringList LockHistory::openLocks(QList<LockLogRow> rows)
+{
+    // Oldest first whatever the grid's order: an unlock releases only a lock met before it.
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const LockLogRow &a, const LockLogRow &b) { return a.sortKey < b.sortKey; });
+    QList<OpenLock> table;
+    for (const LockLogRow &row : std::as_const(rows)) {
+        const QString kind = row.message.left(1);
+        if (kind != QLatin1String("Z") && kind != QLatin1String("O") && kind != QLatin1String("D"))
+            continue;
+        const QString rest = row.message.mid(row.message.indexOf(QLatin1Char('#')) + 1);
+        const int lock = rest.indexOf(QLatin1String("#LOCK"));
+        const QString ten = lock >= 0 ? rest.mid(lock + 5, 10) : rest.mid(4, 10);
+        const int hash = ten.indexOf(QLatin1Char('#'));
+        const QString connection = ten.left(hash < 0 ? -1 : hash);
+        const int userEnd = hash < 0 ? -1 : ten.indexOf(QLatin1Char('#'), hash + 1);
+        const QString user = userEnd < 0 ? QString() : ten.mid(hash + 1, userEnd - hash - 1);
+        const QString value = splitLockMessage(row.message).second;
+        if (kind == QLatin1String("Z")) {
+            qsizetype slot = -1;
+            qsizetype firstFree = -1;
+            for (qsizetype i = 0; i < table.size(); ++i) {
+                OpenLock &entry = table[i];
+                if (entry.value.isEmpty() && firstFree < 0)
+                    firstFree = i;
+                if (entry.value != value || !entry.takerConnection.isEmpty())
+                    continue;
+                if (entry.connection == connection) {
+                    slot = i;
+                    break;
+                }
+                entry.takerConnection = connection;
+                entry.takerUser = user;
+                entry.takerDate = row.date;
+            }
+            if (slot < 0)
+                slot = firstFree;
+            if (slot < 0) {
+                table.append(OpenLock{});
+                slot = table.size() - 1;
+            }
+            table[slot] = {row.date, connection, user, value, {}, {}, {}};
+            continue;
+        }
+        for (OpenLock &entry : table) {
+            if (!entry.value.isEmpty() && entry.value == value && entry.connection == connection
+                && entry.takerConnection.isEmpty()) {
+                entry = {};
+                break;
+            }
+        }
+    }
+    QStringList lines;
+    for (const OpenLock &entry : std::as_const(table))
+        if (!entry.value.isEmpty())
+            lines << entry.date + QStringLiteral(" \t") + entry.user + QLatin1Char('(') + entry.connection
+                     + QStringLiteral(")  \t") + entry.value + QStringLiteral("  \t") + entry.takerUser
+                     + QLatin1Char('(') + entry.takerConnection + QStringLiteral(")  ") + entry.takerDate;
+    return lines;
+}
+
+BoundStatement LockHistory::statisticsStatement(const QString &date, const QString &fromHour,
+                                                const QString &fromMinute, const QString &toHour,
+                                                const QString &toMinute, const QString &number,
+                                                bool atLeast, bool semaphores, bool alarms)
+{
+    bool isNumber = false;
+    const qlonglong count = number.trimmed().toLongLong(&isNumber);
+    if (!isNumber)
+        throw LockHistoryError(QStringLiteral("'%1' is not a valid integer value").arg(number));
+    // Two digits each, so that the texts compare as the times do ("9" after "14" otherwise).
+    const auto twoDigits = [](const QString &text) { return text.trimmed().rightJustified(2, QLatin1Char('0')); };
+    const QString day = date.trimmed();
+    BoundStatement statement;
+    statement.sql = QStringLiteral(
+        "select to_char(lockDate,'DD.MM.YYYY HH24:MI') cas, count(*) stevilo from quvo_util.quvo_lock "
+        "where to_char(lockdate,'DD.MM.YYYY HH24:MI')>=:datumOd and to_char(lockDate,'DD.MM.YYYY HH24:MI')"
+        "<=:datumDo and ( (:tipAlarm='D' and substr(lockmess,1,1)='A' ) or (:tipSem='D' and "
+        "substr(lockmess,1,1)<>'A' ) ) group by to_char(lockDate,'DD.MM.YYYY HH24:MI') having "
+        "(:tip='VECJE' and count(*)>=:stev) or (:tip='MANJSE' and count(*)<=:stev)");
+    statement.binds = {
+        {QStringLiteral("datumOd"), day + QLatin1Char(' ') + twoDigits(fromHour) + QLatin1Char(':') + twoDigits(fromMinute)},
+        {QStringLiteral("datumDo"), day + QLatin1Char(' ') + twoDigits(toHour) + QLatin1Char(':') + twoDigits(toMinute)},
+        {QStringLiteral("tipAlarm"), alarms ? QStringLiteral("D") : QStringLiteral("N")},
+        {QStringLiteral("tipSem"), semaphores ? QStringLiteral("D") : QStringLiteral("N")},
+        {QStringLiteral("stev"), count},
+        {QStringLiteral("tip"), atLeast ? QStringLiteral("VECJE") : QStringLiteral("MANJSE")}};
+    return statement;
+}
+
+QStringList LockHistory::statisticsLines(const QList<std::pair<QString, qlonglong>> &counts)
+{
+    QStringList lines;
+    qlonglong total = 0;
+    int written = 0;
+    for (const auto &[minute, count] : counts) {
+        lines << minute + QStringLiteral("\t\t\t") + QString::number(count);
+        total += count;
+        if (++written % 10 == 0)
+            lines << QString();
+    }
+    lines << QString() << QString(42, QLatin1Char('_')) << QStringLiteral("  SKUPAJ : ") + QString::number(total);
+    return lines;
+}
+
+QDateTime LockHistory::lockDateValue(const QVariant &value)
+{
+    if (value.metaType().id() == QMetaType::QDateTime)
+        return value.toDateTime();
+    // "dd.mm.yyyy HH24:MI:SSxFF": the fraction's separator is the session's decimal character.
+    const QString text = value.toString();
+    QDateTime moment = QDateTime::fromString(text.left(19), kTimestampFormat);
+    const QString fraction = text.mid(20, 3);
+    if (moment.isValid() && !fraction.isEmpty())
+        moment = moment.addMSecs(fraction.leftJustified(3, QLatin1Char('0')).toInt());
+    return moment;
+}
+
+std::pair<QString, QString> LockHistory::lastRequestWindow()
+{
+    static const std::array<const char *, 4> probes = {
+        "select /*+ first_rows */to_char(max(quvo_util.quvo_lock.lockdate) -(15/1440),'HH24:MI') as TIME, "
+        "to_char(max(quvo_util.quvo_lock.lockdate),'DD.MM.YYYY') as LDATE from quvo_util.quvo_lock "
+        "where trunc(lockdate)>=trunc(sysdate) ",
+        "select /*+ first_rows */to_char(max(quvo_util.quvo_lock.lockdate) -(15/1440),'HH24:MI') as TIME, "
+        "to_char(max(quvo_util.quvo_lock.lockdate),'DD.MM.YYYY') as LDATE from quvo_util.quvo_lock "
+        "where trunc(lockdate)>=trunc(sysdate)-30 ",
+        "select /*+ first_rows */to_char(max(quvo_util.quvo_lock.lockdate) -(15/1440),'HH24:MI') as TIME, "
+        "to_char(max(quvo_util.quvo_lock.lockdate),'DD.MM.YYYY') as LDATE from quvo_util.quvo_lock "
+        "where trunc(lockdate)>=trunc(sysdate)-365 ",
+        "select to_char(max(quvo_util.quvo_lock.lockdate) -(15/1440),'HH24:MI') as TIME, "
+        "to_char(max(quvo_util.quvo_lock.lockdate),'DD.MM.YYYY') as LDATE from quvo_util.quvo_lock "};
+    for (const char *probe : probes) {
+        std::pair<QString, QString> found;
+        oracle::ForEachRow(m_session, QString::fromLatin1(probe), {}, [&found](const oracle::TOracleQuery &row) {
+            found = {row.FieldAsString(QStringLiteral("LDATE")), row.FieldAsString(QStringLiteral("TIME"))};
+        });
+        if (!found.first.isEmpty())
+            return found;
+    }
+    return {};
+}
+
+void LockHistory::deleteBefore(const QString &date)
+{
+    oracle::ForEachRow(m_session, QStringLiteral("delete quvo_util.quvo_lock where lockDate<to_date(:datum, 'DD.MM.YYYY')"),
+                       {{QStringLiteral("datum"), date}}, [](const oracle::TOracleQuery &) {});
+}
+
+void LockHistory::truncate()
+{
+    oracle::ForEachRow(m_session, QStringLiteral("truncate table quvo_util.quvo_lock"), {},
+                       [](const oracle::TOracleQuery &) {});
+}
+
+}  // namespace quvo
