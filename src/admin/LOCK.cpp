@@ -873,9 +873,12 @@ QList<LockLogRow> TfmLock::logRows(int first)
     QList<LockLogRow> rows;
     rows.reserve(quLog->RecordCount() - first);
     for (int row = first; row < quLog->RecordCount(); ++row) {
+        // The TIMESTAMP log's dates come as texts; a DATE is written as the grid shows it.
         const QVariant when = quLog->RowValue(row, date);
-        rows.append({m_logModel->data(m_logModel->index(row, date)).toString(),
-                     LockHistory::lockDateValue(when), quLog->RowValue(row, message).toString(),
+        const QString shown = when.metaType().id() == QMetaType::QString
+                                  ? when.toString()
+                                  : m_logModel->data(m_logModel->index(row, date)).toString();
+        rows.append({shown, LockHistory::lockDateKey(when), quLog->RowValue(row, message).toString(),
                      quLog->RowValue(row, response).toString()});
     }
     return rows;

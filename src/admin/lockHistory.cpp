@@ -4,10 +4,12 @@
 #include "oracle/oracleQuery.h"
 #include "oracle/oracleSession.h"
 
+#include <QHash>
 #include <QTime>
 
 #include <algorithm>
 #include <array>
+#include <set>
 
 namespace quvo {
 
@@ -190,9 +192,17 @@ QStringList LockHistory::listing(const QList<LockLogRow> &rows)
 QStringList LockHistory::openLocks(QList<LockLogRow> rows)
 {
     // Oldest first whatever the grid's order: an unlock releases only a lock met before it.
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const LockLogRow &a, const LockLogRow &b) { return a.sortKey < b.sortKey; });
+    const auto earlier = [](const LockLogRow &a, const LockLogRow &b) { return a.sortKey < b.sortKey; };
+    const auto later = [](const LockLogRow &a, const LockLogRow &b) { return a.sortKey > b.sortKey; };
+    if (std::is_sorted(rows.begin(), rows.end(), later))
+        std::reverse(rows.begin(), rows.end());  // the grid's newest-first order, turned
+    else
+        std::stable_sort(rows.begin(), rows.end(), earlier);
     QList<OpenLock> table;
+    // The entries of each value in table order, and the free entries: a walk looks only at
+    // the entries of its value.
+    QHash<QString, std::set<qsizetype>> entriesOf;
+    std::set<qsizetype> free;
     for (const LockLogRow &row : std::as_const(rows)) {
         const QString kind = row.message.left(1);
         if (kind != QLatin1String("Z") && kind != QLatin1String("O") && kind != QLatin1String("D"))
@@ -205,14 +215,14 @@ QStringList LockHistory::openLocks(QList<LockLogRow> rows)
         const int userEnd = hash < 0 ? -1 : ten.indexOf(QLatin1Char('#'), hash + 1);
         const QString user = userEnd < 0 ? QString() : ten.mid(hash + 1, userEnd - hash - 1);
         const QString value = splitLockMessage(row.message).second;
+        if (value.isEmpty())
+            continue;  // an entry without data is a free one
+        std::set<qsizetype> &entries = entriesOf[value];
         if (kind == QLatin1String("Z")) {
             qsizetype slot = -1;
-            qsizetype firstFree = -1;
-            for (qsizetype i = 0; i < table.size(); ++i) {
+            for (const qsizetype i : entries) {
                 OpenLock &entry = table[i];
-                if (entry.value.isEmpty() && firstFree < 0)
-                    firstFree = i;
-                if (entry.value != value || !entry.takerConnection.isEmpty())
+                if (!entry.takerConnection.isEmpty())
                     continue;
                 if (entry.connection == connection) {
                     slot = i;
@@ -222,19 +232,23 @@ QStringList LockHistory::openLocks(QList<LockLogRow> rows)
                 entry.takerUser = user;
                 entry.takerDate = row.date;
             }
-            if (slot < 0)
-                slot = firstFree;
+            if (slot < 0 && !free.empty()) {
+                slot = *free.begin();
+                free.erase(free.begin());
+            }
             if (slot < 0) {
                 table.append(OpenLock{});
                 slot = table.size() - 1;
             }
             table[slot] = {row.date, connection, user, value, {}, {}, {}};
+            entries.insert(slot);
             continue;
         }
-        for (OpenLock &entry : table) {
-            if (!entry.value.isEmpty() && entry.value == value && entry.connection == connection
-                && entry.takerConnection.isEmpty()) {
-                entry = {};
+        for (const qsizetype i : entries) {
+            if (table[i].connection == connection && table[i].takerConnection.isEmpty()) {
+                table[i] = {};
+                entries.erase(i);
+                free.insert(i);
                 break;
             }
         }
@@ -292,17 +306,19 @@ QStringList LockHistory::statisticsLines(const QList<std::pair<QString, qlonglon
     return lines;
 }
 
-QDateTime LockHistory::lockDateValue(const QVariant &value)
+QString LockHistory::lockDateKey(const QVariant &value)
 {
-    if (value.metaType().id() == QMetaType::QDateTime)
-        return value.toDateTime();
-    // "dd.mm.yyyy HH24:MI:SSxFF": the fraction's separator is the session's decimal character.
+    // Dates and times only: no time zone is looked up for every row.
+    if (value.metaType().id() == QMetaType::QDateTime) {
+        const QDateTime moment = value.toDateTime();
+        return moment.date().toString(QStringLiteral("yyyyMMdd")) + moment.time().toString(QStringLiteral("HHmmsszzz"));
+    }
+    // "dd.mm.yyyy HH24:MI:SSxFF"
     const QString text = value.toString();
-    QDateTime moment = QDateTime::fromString(text.left(19), kTimestampFormat);
-    const QString fraction = text.mid(20, 3);
-    if (moment.isValid() && !fraction.isEmpty())
-        moment = moment.addMSecs(fraction.leftJustified(3, QLatin1Char('0')).toInt());
-    return moment;
+    if (text.size() < 19)
+        return text;
+    return text.mid(6, 4) + text.mid(3, 2) + text.left(2) + text.mid(11, 2) + text.mid(14, 2) + text.mid(17, 2)
+           + text.mid(20);
 }
 
 std::pair<QString, QString> LockHistory::lastRequestWindow()

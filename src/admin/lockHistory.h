@@ -3,7 +3,6 @@
 // reads it: the filtered history statement, the listing, the locks still open, the requests
 // per minute, and deleting old rows or the whole log.
 #include <QDate>
-#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -47,7 +46,7 @@ struct BoundStatement {
 // One row of the log as the reports read it.
 struct LockLogRow {
     QString date;  // LOCKDATE as the grid shows it
-    QDateTime sortKey;
+    QString sortKey;  // the time as text that sorts as the time does
     QString message;
     QString response;
 };
@@ -78,8 +77,9 @@ public:
                                               bool atLeast, bool semaphores, bool alarms);
     // Minute, count lines with a blank line after every tenth, then the total.
     static QStringList statisticsLines(const QList<std::pair<QString, qlonglong>> &counts);
-    // A LOCKDATE text or value as a point in time (texts of the TIMESTAMP log's format).
-    static QDateTime lockDateValue(const QVariant &value);
+    // A LOCKDATE value (a DATE, or a text of the TIMESTAMP log's format) as a text that sorts
+    // as the times do: "yyyyMMddHHmmss" and the fraction.
+    static QString lockDateKey(const QVariant &value);
 
     explicit LockHistory(oracle::TOracleSession &session) : m_session(session) {}
     // The last request's day and its time less 15 minutes ("HH:MM"); empty when the log is.

@@ -14,7 +14,7 @@ namespace {
 
 LockLogRow row(const QString &date, const QString &message, const QString &response = "OK")
 {
-    return {date, LockHistory::lockDateValue(date), message, response};
+    return {date, LockHistory::lockDateKey(date), message, response};
 }
 
 TEST(LockHistoryReports, SplitLockMessageTakesTheLastTwoFields)
