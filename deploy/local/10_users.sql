@@ -34,6 +34,8 @@ GRANT CONNECT, RESOURCE, UNLIMITED TABLESPACE TO QUVO_AUDIT;
 -- grants to it by default.
 CREATE ROLE ZDR;
 GRANT CREATE SESSION TO ZDR;
+-- The role every hosted installation's users share.
+CREATE ROLE IGRUPA;
 --
 -- Application users for the logon check: both are rows of ZELK.REVU_USERS, only the
 -- first is an application administrator and may log on with the tool.

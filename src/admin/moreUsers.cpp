@@ -160,6 +160,7 @@ void TfmMoreUsers::createDataSets()
                           + QStringLiteral(" from quvo_util.quvo_instalations xxx") + kLineBreak
                           + QStringLiteral("order by userIndex"));
     quInstal->SetAfterPost([this] { afterInstallationPost(); });
+    connect(quInstal, &TOracleDataSet::stateChanged, this, &TfmMoreUsers::installationStateChanged);
     quSCR_Pregled = newDataSet(this, m_session);
     quSkripte = newDataSet(this, m_session);
     quNapake = newDataSet(this, m_session);
@@ -307,6 +308,8 @@ void TfmMoreUsers::connectControls()
 
     connect(ui->btPrikazi, &QPushButton::clicked, this, &TfmMoreUsers::btPrikaziClick);
     connect(ui->btBrisanjeSkript, &QPushButton::clicked, this, &TfmMoreUsers::btBrisanjeSkriptClick);
+    connect(ui->brBrisanje, &QPushButton::clicked, this, &TfmMoreUsers::brBrisanjeClick);
+    connect(ui->btPravice, &QPushButton::clicked, this, &TfmMoreUsers::btPraviceClick);
     connect(ui->edBrisiSkripteManjse, &QLineEdit::editingFinished, this,
             &TfmMoreUsers::edBrisiSkripteManjseExit);
     connect(ui->sbBrisaneSkripte, &QAbstractItemView::doubleClicked, this,
@@ -490,10 +493,92 @@ void TfmMoreUsers::showObjectErrors()
 
 // ---------------------------------------------------------------- installation rows
 
+void TfmMoreUsers::installationStateChanged()
+{
+    if (quInstal->State() == oracle::dsInsert) {
+        trenStateUser = QStringLiteral("INSERT");
+        guarded([this] { setInstallationDefaults(); });
+    } else if (quInstal->State() == oracle::dsEdit) {
+        trenStateUser = QStringLiteral("EDIT");
+    }
+}
+
+void TfmMoreUsers::setInstallationDefaults()
+{
+    TOracleQuery highest;
+    highest.SetSession(&m_session);
+    highest.SQL.SetText(QStringLiteral("select max(userIndex) userIndex , max(instance) instance\r\n"
+                                       "from quvo_util.quvo_instalations"));
+    highest.Execute();
+    const InstallationDefaults defaults = installationDefaults(highest.Field(0).toLongLong());
+    quInstal->FieldByName(QStringLiteral("USERINDEX")).SetAsString(QString::number(defaults.userIndex));
+    quInstal->FieldByName(QStringLiteral("INSTANCE")).SetAsString(highest.FieldAsString(1));
+    quInstal->FieldByName(QStringLiteral("USERNAME")).SetAsString(defaults.userName);
+    quInstal->FieldByName(QStringLiteral("USER_ZELK")).SetAsString(defaults.userZelk);
+    quInstal->FieldByName(QStringLiteral("USER_PORVIK")).SetAsString(defaults.userPorvik);
+    refreshInstallations();
+}
+
+bool TfmMoreUsers::execDdl(const SetupStatement &statement, bool showError)
+{
+    TOracleQuery quDyn;
+    quDyn.SetSession(&m_session);
+    quDyn.SQL.SetText(statement.sql);
+    try {
+        quDyn.Execute();
+    } catch (const oracle::EOracleError &) {
+        if (!showError)
+            return true;
+        showInformation(QStringLiteral("NAPAKA: ") + statement.shown, {}, this);
+        return false;
+    }
+    return true;
+}
+
+// The users of a new installation, with the passwords typed for them; only plain names and
+// passwords a quoted IDENTIFIED BY can hold are sent.
+void TfmMoreUsers::createInstallationUsers()
+{
+    for (const auto &[userField, password] : {std::pair{"USER_ZELK", ui->DBEGesloZelk},
+                                              std::pair{"USER_PORVIK", ui->DBEGesloPorvik}}) {
+        const QString typed = currentText(*quInstal, QLatin1String(userField));
+        const QString user = plainOracleUserName(typed);
+        if (typed.isEmpty() || password->text().isEmpty())
+            continue;
+        if (user.isEmpty() || !acceptableUserPassword(password->text())) {
+            showInformation(utf8("Ime ali geslo uporabnika ni veljavno: ") + typed, {}, this);
+            continue;
+        }
+        for (const SetupStatement &statement : newInstallationUserStatements(user, password->text()))
+            execDdl(statement, true);
+    }
+}
+
+void TfmMoreUsers::alterChangedPasswords()
+{
+    for (const auto &[userField, password] : {std::pair{"USER_ZELK", ui->DBEGesloZelk},
+                                              std::pair{"USER_PORVIK", ui->DBEGesloPorvik}}) {
+        const QString user = plainOracleUserName(currentText(*quInstal, QLatin1String(userField)));
+        // The stored password is never shown: any password typed is a changed one.
+        if (user.isEmpty() || password->text().isEmpty())
+            continue;
+        if (!acceptableUserPassword(password->text())) {
+            showInformation(utf8("Ime ali geslo uporabnika ni veljavno: ") + user, {}, this);
+            continue;
+        }
+        execDdl(changedPasswordStatement(user, password->text()), true);
+    }
+}
+
 // A password typed for a user goes into the password store under the row's instance; the
 // table only learns that the row has one.
 void TfmMoreUsers::afterInstallationPost()
 {
+    const QString state = trenStateUser;
+    if (state == QLatin1String("INSERT"))
+        createInstallationUsers();
+    else if (state == QLatin1String("EDIT"))
+        alterChangedPasswords();
     const QString instance = currentText(*quInstal, QStringLiteral("INSTANCE"));
     const QString index = currentText(*quInstal, QStringLiteral("USERINDEX"));
     const struct {
@@ -520,6 +605,99 @@ void TfmMoreUsers::afterInstallationPost()
         update.Execute();
     }
     m_session.Commit();
+    if (state == QLatin1String("INSERT")) {
+        setRights(*quInstal, QStringLiteral("GRUPE"));
+        trenStateUser = QStringLiteral("NONE");
+    }
+}
+
+// U's group role "G" + U from its second character: created and granted to U's users by
+// the block on the installation's own session, every statement's error ignored.
+void TfmMoreUsers::runRightsBlock(const QString &user, const QString &steps)
+{
+    TOracleQuery quPravice;
+    quPravice.SetSession(osOracleTMP);
+    quPravice.SQL.SetText(rightsBlock());
+    quPravice.DeclareVariable(QStringLiteral("vUporabnik"), oracle::otString);
+    quPravice.SetVariable(QStringLiteral("vUporabnik"), user);
+    quPravice.DeclareVariable(QStringLiteral("narediGrupe"), oracle::otString);
+    quPravice.SetVariable(QStringLiteral("narediGrupe"), steps);
+    quPravice.Execute();
+}
+
+void TfmMoreUsers::setRights(TOracleDataSet &row, const QString &step)
+{
+    setReplacementUsersFromRow(row);
+    const QString zelk = plainOracleUserName(m_replacementZelk);
+    const QString porvik = plainOracleUserName(m_replacementPorvik);
+    if (zelk.isEmpty() || !connectInstance(QStringLiteral("ZELK")))
+        return;
+    if (step == QLatin1String("GRUPE")) {
+        runRightsBlock(zelk, QStringLiteral("GX"));
+        if (!porvik.isEmpty() && connectInstance(QStringLiteral("PORVIK")))
+            runRightsBlock(porvik, QStringLiteral("X"));
+    } else {
+        runRightsBlock(zelk, QStringLiteral("U"));
+    }
+    osOracleTMP->LogOff();
+}
+
+void TfmMoreUsers::btPraviceClick()
+{
+    guarded([this] {
+        setRights(*quInst, QStringLiteral("GRUPE"));
+        setRights(*quInst, QStringLiteral("USERJI"));
+        showInformation(QStringLiteral("PRAVICE nastavljene"), {}, this);
+    });
+}
+
+// The installation's further users are dropped; its own two users stay.
+void TfmMoreUsers::brBrisanjeClick()
+{
+    if (quInstal->IsEmpty())
+        return;
+    DialogRequest request;
+    request.kind = DialogKind::Warning;
+    request.text = QStringLiteral("BRISANJE UPORABNIKA - PAZITE !!!");
+    request.buttons = {{mrYes, {}}, {mrNo, {}}};
+    request.parent = this;
+    if (DialogService::instance().ask(request).result != mrYes)
+        return;
+    guarded([this] {
+        const qlonglong index = currentText(*quInstal, QStringLiteral("USERINDEX")).toLongLong();
+        const QString owner = currentText(*quInstal, QStringLiteral("USERNAME"));
+        QStringList users;
+        ForEachRow(m_session,
+                   QStringLiteral("select userName from quvo_util.quvo_inst_users where userIndex=:idx"),
+                   {{QStringLiteral("idx"), QString::number(index)}},
+                   [&users](const TOracleQuery &row) { users << row.FieldAsString(0); });
+        for (const QString &user : std::as_const(users)) {
+            const QString name = plainOracleUserName(user);
+            if (!name.isEmpty())
+                execDdl({QStringLiteral("DROP USER ") + name, QStringLiteral("DROP USER ") + name}, true);
+        }
+        for (const QString &sql : {QStringLiteral("delete quvo_util.quvo_exs\r\nwhere script_owner=:upor"),
+                                   QStringLiteral("delete quvo_util.quvo_inst_users \r\nwhere userIndex= :userIndex"),
+                                   QStringLiteral("delete quvo_util.quvo_instalations where userIndex= :userIndex")}) {
+            TOracleQuery remove;
+            remove.SetSession(&m_session);
+            remove.SQL.SetText(sql);
+            if (sql.contains(QLatin1String(":upor"))) {
+                remove.DeclareVariable(QStringLiteral("upor"), oracle::otString);
+                remove.SetVariable(QStringLiteral("upor"), owner);
+            } else {
+                remove.DeclareVariable(QStringLiteral("userIndex"), oracle::otInteger);
+                remove.SetVariable(QStringLiteral("userIndex"), index);
+            }
+            remove.Execute();
+        }
+        m_session.Commit();
+        trenStateUser = QStringLiteral("NONE");
+        quInstal->Close();
+        quInstal->Open();
+        refreshInstallations();
+        openInstallationUsers();
+    });
 }
 
 // ---------------------------------------------------------------- log tab

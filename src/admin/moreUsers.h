@@ -2,6 +2,7 @@
 // The hosted-installations window: which scripts each installation ran or misses, the
 // invalid objects of the installations' users, the installation rows, the further users of
 // each installation and the clean-up of old script rows. Its texts are fixed Slovene texts.
+#include "admin/moreUsersLogic.h"
 #include "app/windowContext.h"
 
 #include <QWidget>
@@ -56,6 +57,8 @@ public slots:
     void edBrisiSkripteManjseExit();
     void sbBrisaneSkripteDblClick();
     void dbgLogCellClick();
+    void brBrisanjeClick();
+    void btPraviceClick();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -77,6 +80,17 @@ private:
     bool connectInstance(const QString &kind);
     void initLogParams();
     void afterInstallationPost();
+    void installationStateChanged();
+    void setInstallationDefaults();
+    void createInstallationUsers();
+    void alterChangedPasswords();
+    // Runs one set-up statement on the main session; a failure is shown ("NAPAKA: " and the
+    // statement without its password) when `showError`, else ignored. False after a shown
+    // failure.
+    bool execDdl(const quvo::SetupStatement &statement, bool showError);
+    // The rights steps "GRUPE" (the installation's two users) and "USERJI" (its further users).
+    void setRights(oracle::TOracleDataSet &row, const QString &step);
+    void runRightsBlock(const QString &user, const QString &steps);
     void beforeUserPost();
     void beforeUserDelete();
     void setReplacementUsersFromRow(oracle::TOracleDataSet &row);
@@ -108,4 +122,5 @@ private:
     QString m_replacementPorvik;
     QString m_replacementInstance;
     bool m_missingMode = false;
+    QString trenStateUser = QStringLiteral("NONE");
 };

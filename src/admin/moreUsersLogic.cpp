@@ -218,4 +218,84 @@ QString invalidObjectsSql()
                    "order by Poz,object_type,object_name"});
 }
 
+bool acceptableUserPassword(const QString &password)
+{
+    return !password.isEmpty() && password.size() <= 30 && !password.contains(QLatin1Char('"'));
+}
+
+QList<SetupStatement> newInstallationUserStatements(const QString &user, const QString &password)
+{
+    const QString create = QStringLiteral("CREATE USER ") + user + QStringLiteral(" IDENTIFIED BY %1")
+                           + QStringLiteral(" default tablespace zelk_pr  temporary tablespace temp");
+    const QString grantRoles = QStringLiteral("GRANT CONNECT,ZDR,DBA TO ") + user;
+    const QString grantRights =
+        QStringLiteral("GRANT EXECUTE ANY PROCEDURE,SELECT ANY DICTIONARY,SELECT ANY TABLE,UNLIMITED "
+                       "TABLESPACE,UPDATE ANY TABLE,DELETE ANY TABLE, INSERT ANY TABLE, CREATE SEQUENCE, DROP "
+                       "ANY SEQUENCE TO ")
+        + user;
+    return {{create.arg(QLatin1Char('"') + password + QLatin1Char('"')), create.arg(QStringLiteral("***"))},
+            {grantRoles, grantRoles},
+            {grantRights, grantRights}};
+}
+
+SetupStatement changedPasswordStatement(const QString &user, const QString &password)
+{
+    const QString alter = QStringLiteral("ALTER USER ") + user + QStringLiteral(" IDENTIFIED BY %1");
+    return {alter.arg(QLatin1Char('"') + password + QLatin1Char('"')), alter.arg(QStringLiteral("***"))};
+}
+
+InstallationDefaults installationDefaults(qlonglong highestIndex)
+{
+    const QString number = QString::number(highestIndex + 1);
+    return {highestIndex + 1, QStringLiteral("DUDA") + number, QStringLiteral("DUDA") + number,
+            QStringLiteral("ZIDE") + number};
+}
+
+QString rightsBlock()
+{
+    return QStringLiteral(
+        "declare\r\n"
+        "  uporabnik VARCHAR2(20):= :vUporabnik;\r\n"
+        "  grupa VARCHAR2(20)    :=  'G' || substr(uporabnik,2);\r\n"
+        "  crGrupe VARCHAR2(10):=:narediGrupe;\r\n"
+        "  CURSOR cObj IS select * from all_objects where \r\n"
+        "          owner=uporabnik and instr('TABLE,PROCEDURE,FUNCTION,PACKAGE,PACKAGE BODY,VIEW',object_type)>0  and \r\n"
+        "                     object_name<>'PCKSEMAPHORSERVER';\r\n"
+        "  ok BOOLEAN;\r\n"
+        "  FUNCTION izvedi(stavek VARCHAR2) RETURN BOOLEAN IS\r\n"
+        "  BEGIN\r\n"
+        "    EXECUTE IMMEDIATE stavek;\r\n"
+        "    RETURN TRUE;\r\n"
+        "  EXCEPTION WHEN OTHERS THEN\r\n"
+        "    RETURN FALSE;\r\n"
+        "  END;\r\n"
+        "begin\r\n"
+        "  if instr(crGrupe,'G')>0 then\r\n"
+        "    ok := izvedi('CREATE ROLE ' || grupa);\r\n"
+        "    ok := izvedi('GRANT ' || grupa || ' TO ' || 'I' || substr(uporabnik,2));\r\n"
+        "    ok := izvedi('GRANT ' || grupa || ' TO ' || 'F' || substr(uporabnik,2));\r\n"
+        "    ok := izvedi('GRANT iGrupa TO ' || 'I' || substr(uporabnik,2));\r\n"
+        "    ok := izvedi('GRANT iGrupa TO ' || 'F' || substr(uporabnik,2));\r\n"
+        "    ok := izvedi('REVOKE ZDR FROM ' || 'I' || substr(uporabnik,2));\r\n"
+        "    ok := izvedi('REVOKE ZDR FROM ' || 'F' || substr(uporabnik,2));\r\n"
+        "  end if;\r\n"
+        "  if instr(crGrupe,'X')>0 then\r\n"
+        "    for o in cObj loop\r\n"
+        "      if o.object_type in ('TABLE','VIEW') then\r\n"
+        "        ok := izvedi('GRANT ALL ON ' || o.owner || '.\"' || o.object_name || '\" TO ' || grupa);\r\n"
+        "      else\r\n"
+        "        ok := izvedi('GRANT EXECUTE ON ' || o.owner || '.\"' || o.object_name || '\" TO ' || grupa);\r\n"
+        "      end if;\r\n"
+        "    end loop;\r\n"
+        "  end if;\r\n"
+        "  if instr(crGrupe,'U')>0 then\r\n"
+        "    for u in (select userName from quvo_util.quvo_inst_users where userindex in\r\n"
+        "               (select userIndex from quvo_util.quvo_instalations where username=uporabnik)) loop\r\n"
+        "      ok := izvedi('GRANT ' || grupa || ' TO ' || u.userName);\r\n"
+        "      ok := izvedi('GRANT iGrupa TO ' || u.userName);\r\n"
+        "    end loop;\r\n"
+        "  end if;\r\n"
+        "end;");
+}
+
 }  // namespace quvo

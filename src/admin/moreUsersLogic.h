@@ -1,5 +1,6 @@
 #pragma once
 // The statements and rules of the hosted-installations window that need no window.
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -50,5 +51,32 @@ QString objectSourceDDL(oracle::TOracleSession &session, const QString &name,
 // The invalid objects of :lastnik in the order they recompile: GETSEQUENCE, package
 // headers, package bodies, the rest.
 QString invalidObjectsSql();
+
+// A DDL statement of the set-up steps and the text shown when it fails: a password in it
+// shows as "***".
+struct SetupStatement {
+    QString sql;
+    QString shown;
+};
+
+// A password a new or changed installation user may be given: written between double quotes,
+// it cannot hold one, and Oracle takes at most 30 characters.
+bool acceptableUserPassword(const QString &password);
+// CREATE USER with its grants for a new installation user (a plain Oracle name).
+QList<SetupStatement> newInstallationUserStatements(const QString &user, const QString &password);
+SetupStatement changedPasswordStatement(const QString &user, const QString &password);
+
+// The defaults of a new installation row after the highest existing number.
+struct InstallationDefaults {
+    qlonglong userIndex;
+    QString userName;
+    QString userZelk;
+    QString userPorvik;
+};
+InstallationDefaults installationDefaults(qlonglong highestIndex);
+
+// The server-side rights block: :vUporabnik the installation user U, :narediGrupe the steps
+// ("G" group role and its grants, "X" grants on U's objects, "U" the further users).
+QString rightsBlock();
 
 }  // namespace quvo

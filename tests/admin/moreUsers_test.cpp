@@ -403,7 +403,116 @@ TEST_F(MoreUsersTest, PasswordsGoToTheStoreAndNeverShow)
     EXPECT_FALSE(m_settings.readFile(QStringLiteral("MONITOR.INI")).contains("Novo#Geslo9"));
     for (QLineEdit *edit : window->findChildren<QLineEdit *>())
         EXPECT_FALSE(edit->text().contains(kDemoPassword)) << edit->objectName().toStdString();
-    EXPECT_FALSE(control<QWidget>("brBrisanje")->isEnabled());
+}
+
+// New installations get their defaults, users and group role; a create that fails shows the
+// statement without the password; a typed password changes only that user's.
+TEST_F(MoreUsersTest, NewInstallationsAreCreatedWithUsersAndRightsAndPasswordsChange)
+{
+    DialogScript dialogs;
+    open();
+    showTab("tsNastavitev");
+    auto *navigator = window->findChild<oracle::TOracleNavigator *>(QStringLiteral("DBNavigator1"));
+    // Only a typed password is changed.
+    clickRow("dbUsers", 0);
+    QTest::keyClicks(control<QLineEdit>("DBEdit3"), QStringLiteral(" x"));
+    navigator->BtnClick(oracle::nbPost);
+    EXPECT_NO_THROW(logOn(QStringLiteral("ZIDE1"), kDemoPassword));
+    QTest::keyClicks(control<QLineEdit>("DBEGesloPorvik"), QStringLiteral("Novo#Geslo1"));
+    navigator->BtnClick(oracle::nbPost);
+    EXPECT_NO_THROW(logOn(QStringLiteral("ZIDE1"), QStringLiteral("Novo#Geslo1")));
+    EXPECT_NO_THROW(logOn(QStringLiteral("DUDA1"), kDemoPassword));
+
+    navigator->BtnClick(oracle::nbInsert);
+    EXPECT_EQ(control<QLineEdit>("DBEdit1")->text(), QStringLiteral("3"));
+    EXPECT_EQ(control<QLineEdit>("DBEdit2")->text(), QStringLiteral("DUDA3"));
+    EXPECT_EQ(control<QLineEdit>("dbeZelk")->text(), QStringLiteral("DUDA3"));
+    EXPECT_EQ(control<QLineEdit>("dbePorvik")->text(), QStringLiteral("ZIDE3"));
+    EXPECT_EQ(control<QLineEdit>("DBEInstanca")->text(), QStringLiteral("LOCAL"));
+    QTest::keyClicks(control<QLineEdit>("DBEGesloZelk"), QStringLiteral("Prvo#Geslo3"));
+    // The PORVIK user got no password: it is not created, and the rights step cannot log on as it.
+    dialogs->expect(DialogKind::Error, QString::fromUtf8("Neuspešna prijava na instanco:LOCAL  uporabnik:ZIDE3"), mrOk);
+    navigator->BtnClick(oracle::nbPost);
+    EXPECT_EQ(sql("select username from dba_users where username in ('DUDA3','ZIDE3')"), QStringLiteral("DUDA3"));
+    EXPECT_EQ(sql("select role from dba_roles where role = 'GUDA3'"), QStringLiteral("GUDA3")) << "the rights step ran";
+    EXPECT_EQ(sql("select granted_role from dba_role_privs where grantee = 'DUDA3' order by 1"),
+              QStringLiteral("CONNECT,DBA,GUDA3,ZDR"));
+
+    navigator->BtnClick(oracle::nbInsert);
+    control<QLineEdit>("dbeZelk")->setText(QStringLiteral("ZIDE2"));
+    emit control<QLineEdit>("dbeZelk")->textEdited(QStringLiteral("ZIDE2"));
+    QTest::keyClicks(control<QLineEdit>("DBEGesloZelk"), QStringLiteral("Drugo#Geslo4"));
+    dialogs->expect(DialogKind::Information,
+                    QStringLiteral("NAPAKA: CREATE USER ZIDE2 IDENTIFIED BY *** default tablespace zelk_pr"), mrOk);
+    dialogs->setLenient(true);  // the rights step's logons with the new password fail
+    navigator->BtnClick(oracle::nbPost);
+    dialogs->setLenient(false);
+    for (const auto &request : dialogs->requests())
+        EXPECT_FALSE(request.text.contains(QStringLiteral("Drugo#Geslo4"))) << request.text.toStdString();
+}
+
+TEST_F(MoreUsersTest, RightsGiveTheGroupToTheInstallationsUsersButNotTheLockingServer)
+{
+    DialogScript dialogs;
+    auto &system = logOn(QStringLiteral("SYSTEM"), kDemoPassword);
+    for (const char *statement :
+         {"create user dzas3 identified by \"Demo1pass\"", "grant connect, dba to dzas3",
+          "create user izas3 identified by \"Demo1pass\"", "create user fzas3 identified by \"Demo1pass\"",
+          "create user kupec3 identified by \"Demo1pass\"", "grant zdr to izas3, fzas3",
+          "create table dzas3.artikli (id number)",
+          "create or replace package dzas3.pcksemaphorserver is procedure server; end;",
+          "insert into quvo_util.quvo_instalations (userindex, username, instance, user_zelk, user_porvik) "
+          "values (3, 'DZAS3', 'LOCAL', 'DZAS3', null)",
+          "insert into quvo_util.quvo_inst_users (userindex, username) values (3, 'KUPEC3')"})
+        exec(system, QString::fromLatin1(statement));
+    system.Commit();
+    storeInstallationPassword(QStringLiteral("LOCAL"), QStringLiteral("DZAS3"), kDemoPassword);
+    open();
+    showTab("tsUporabniki");
+    click("btUporabnikiOsvezi");
+    clickRow("dbgInst", 2);
+    dialogs->expect(DialogKind::Information, QStringLiteral("PRAVICE nastavljene"), mrOk);
+    click("btPravice");
+    EXPECT_EQ(sql("select grantee || ':' || granted_role from dba_role_privs where grantee in "
+                  "('IZAS3','FZAS3','KUPEC3') order by 1"),
+              QStringLiteral("FZAS3:GZAS3,FZAS3:IGRUPA,IZAS3:GZAS3,IZAS3:IGRUPA,KUPEC3:GZAS3,KUPEC3:IGRUPA"));
+    EXPECT_EQ(sql("select table_name || ':' || privilege from dba_tab_privs where grantee = 'GZAS3' "
+                  "and privilege in ('SELECT','EXECUTE') order by 1"),
+              QStringLiteral("ARTIKLI:SELECT"));
+}
+
+// Deleting an installation drops its further users and deletes the script rows of its own
+// name; another installation's rows stay.
+TEST_F(MoreUsersTest, DeletingAnInstallationAsksAndKeepsOtherInstallationsRows)
+{
+    DialogScript dialogs;
+    auto &system = logOn(QStringLiteral("SYSTEM"), kDemoPassword);
+    for (const char *statement :
+         {"create user kupec2 identified by \"Demo1pass\"",
+          "insert into quvo_util.quvo_inst_users (userindex, username) values (2, 'KUPEC2')",
+          "insert into quvo_util.quvo_exs (script_name, script_counter, script_owner) values ('S1', 1, 'DUDA2')",
+          "insert into quvo_util.quvo_exs (script_name, script_counter, script_owner) values ('S1', 1, 'DUDA7')",
+          "update quvo_util.quvo_instalations set username = 'DUDA2' where userindex = 2"})
+        exec(system, QString::fromLatin1(statement));
+    system.Commit();
+    const QString before = sql("select count(*) from quvo_util.quvo_exs where script_owner = 'DUDA7'");
+    open();
+    showTab("tsNastavitev");
+    clickRow("dbUsers", 1);
+    dialogs->expect(DialogKind::Warning, QStringLiteral("BRISANJE UPORABNIKA - PAZITE !!!"), mrNo);
+    click("brBrisanje");
+    EXPECT_EQ(sql("select count(*) from quvo_util.quvo_instalations"), QStringLiteral("2"));
+    dialogs->expect(DialogKind::Warning, QStringLiteral("BRISANJE UPORABNIKA"), mrYes);
+    // I2BOR was never created: its drop fails, the deletion goes on.
+    dialogs->expect(DialogKind::Information, QStringLiteral("NAPAKA: DROP USER I2BOR"), mrOk);
+    click("brBrisanje");
+    EXPECT_EQ(sql("select userindex from quvo_util.quvo_instalations"), QStringLiteral("1"));
+    EXPECT_EQ(sql("select count(*) from quvo_util.quvo_inst_users where userindex = 2"), QStringLiteral("0"));
+    EXPECT_EQ(sql("select count(*) from dba_users where username = 'KUPEC2'"), QStringLiteral("0"));
+    EXPECT_EQ(sql("select count(*) from dba_users where username = 'DUDA2'"), QStringLiteral("1"));
+    EXPECT_EQ(sql("select count(*) from quvo_util.quvo_exs where script_owner = 'DUDA2'"), QStringLiteral("0"));
+    EXPECT_EQ(sql("select count(*) from quvo_util.quvo_exs where script_owner = 'DUDA7'"), before);
+    EXPECT_EQ(column("dbUsers", QStringLiteral("USERINDEX")), QStringList{QStringLiteral("1")});
 }
 
 }  // namespace
