@@ -52,6 +52,9 @@ void registerAdminWindows(TfmMain &main)
                 scripts->setEditText(script);
             QMetaObject::invokeMethod(runner, "cbAllScriptsClick");
         };
+        hooks.substituteScript = [&main](const QString &text) {
+            return main.zamenjave(text, QStringLiteral("SKRIPTA"));
+        };
         return new TfmMoreUsers(context, std::move(hooks));
     });
     main.windowRegistry().provide(QStringLiteral("TfmTableContent"), [](const WindowContext &context) {

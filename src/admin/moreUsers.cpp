@@ -18,6 +18,7 @@
 #include "oracle/oracleQuery.h"
 #include "oracle/oracleSession.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>
@@ -174,6 +175,8 @@ void TfmMoreUsers::createDataSets()
     quInstUpor->SetBeforeDelete([this] { beforeUserDelete(); });
     quInvalid = newDataSet(this, m_session);
     quInvalid->SQL.SetText(invalidObjectsSql());
+    quInvalidTmp = newDataSet(this, *osOracleTMP);
+    quInvalidTmp->SQL.SetText(invalidObjectsSql());
     quErrorUpor = newDataSet(this, m_session);
     quErrorUpor->SQL.SetText(
         QStringLiteral("select owner,count(*)\r\nfrom all_objects\r\nwhere  owner in\r\n"
@@ -310,6 +313,8 @@ void TfmMoreUsers::connectControls()
     connect(ui->btBrisanjeSkript, &QPushButton::clicked, this, &TfmMoreUsers::btBrisanjeSkriptClick);
     connect(ui->brBrisanje, &QPushButton::clicked, this, &TfmMoreUsers::brBrisanjeClick);
     connect(ui->btPravice, &QPushButton::clicked, this, &TfmMoreUsers::btPraviceClick);
+    connect(ui->btPrevediInvalide, &QPushButton::clicked, this, &TfmMoreUsers::btPrevediInvalideClick);
+    connect(ui->btPrevediVse, &QPushButton::clicked, this, &TfmMoreUsers::btPrevediVseClick);
     connect(ui->edBrisiSkripteManjse, &QLineEdit::editingFinished, this,
             &TfmMoreUsers::edBrisiSkripteManjseExit);
     connect(ui->sbBrisaneSkripte, &QAbstractItemView::doubleClicked, this,
@@ -651,6 +656,88 @@ void TfmMoreUsers::btPraviceClick()
     });
 }
 
+// Errors are ignored: what stays invalid shows in the list read again afterwards.
+void TfmMoreUsers::btPrevediInvalideClick()
+{
+    guarded([this] {
+        const QString owner = currentText(*quErrorUpor, QStringLiteral("OWNER"));
+        quErrors->FetchAll();
+        const int name = quErrors->FieldIndex(QStringLiteral("OBJECT_NAME"));
+        const int type = quErrors->FieldIndex(QStringLiteral("OBJECT_TYPE"));
+        QList<std::pair<QString, QString>> objects;
+        for (int row = 0; row < quErrors->RecordCount(); ++row)
+            objects.append({quErrors->RowValue(row, type).toString(), quErrors->RowValue(row, name).toString().trimmed()});
+        for (const auto &[objectType, objectName] : std::as_const(objects)) {
+            QApplication::processEvents();
+            execDdl({compileStatement(objectType, owner, objectName), {}}, false);
+        }
+        showOwnerInvalidObjects();
+    });
+}
+
+// The second session stays logged on after a failed statement; the replacement users are
+// put back also then.
+void TfmMoreUsers::btPrevediVseClick()
+{
+    if (m_stepRunning)
+        return;
+    m_stepRunning = true;
+    const QString instance = currentText(*quInst, QStringLiteral("INSTANCE"));
+    const bool porvik = m_trenutniLastnik != m_replacementZelk;
+    guarded([&] { recompileInstance(instance, porvik ? m_replacementPorvik : m_replacementZelk); });
+    ui->meProcedura->clear();
+    m_stepRunning = false;
+}
+
+void TfmMoreUsers::recompileInstance(const QString &instance, const QString &user)
+{
+    const QString zelk = m_replacementZelk;
+    const QString porvik = m_replacementPorvik;
+    struct Restore {
+        TfmMoreUsers &window;
+        QString zelk, porvik;
+        ~Restore()
+        {
+            window.m_replacementZelk = zelk;
+            window.m_replacementPorvik = porvik;
+            if (window.m_hooks.setReplacementUsers)
+                window.m_hooks.setReplacementUsers(zelk, porvik);
+            showOn(window.ui->DBGUserNapake, window.quInvalid, &window);
+        }
+    } restore{*this, zelk, porvik};
+    recompileInvalidOnInstance(instance, user);
+}
+
+void TfmMoreUsers::recompileInvalidOnInstance(const QString &instance, const QString &user)
+{
+    if (!logOnSecondSession(instance, user))
+        return;
+    quInvalidTmp->Close();
+    quInvalidTmp->DeleteVariables();
+    bindText(*quInvalidTmp, QStringLiteral("lastnik"), user);
+    quInvalidTmp->Open();
+    showOn(ui->DBGUserNapake, quInvalidTmp, this);
+    quInvalidTmp->FetchAll();
+    const int name = quInvalidTmp->FieldIndex(QStringLiteral("OBJECT_NAME"));
+    const int type = quInvalidTmp->FieldIndex(QStringLiteral("OBJECT_TYPE"));
+    QList<std::pair<QString, QString>> objects;
+    for (int row = 0; row < quInvalidTmp->RecordCount(); ++row)
+        objects.append({quInvalidTmp->RowValue(row, name).toString().trimmed(), quInvalidTmp->RowValue(row, type).toString()});
+    for (const auto &[objectName, objectType] : std::as_const(objects)) {
+        const QString ddl = objectSourceDDL(m_session, objectName, objectType, user);
+        if (ddl.isEmpty())
+            continue;  // gone from the dictionary since the list was read
+        QApplication::processEvents();
+        TOracleQuery recreate;
+        recreate.SetSession(osOracleTMP);
+        recreate.SQL.SetText(m_hooks.substituteScript ? m_hooks.substituteScript(ddl) : ddl);
+        recreate.Execute();
+    }
+    quInvalidTmp->Close();
+    quInvalidTmp->Open();
+    osOracleTMP->LogOff();
+}
+
 // The installation's further users are dropped; its own two users stay.
 void TfmMoreUsers::brBrisanjeClick()
 {
@@ -730,11 +817,8 @@ void TfmMoreUsers::btPreberiClick()
     }
 }
 
-bool TfmMoreUsers::connectInstance(const QString &kind)
+bool TfmMoreUsers::logOnSecondSession(const QString &instance, const QString &user)
 {
-    const bool zelk = kind == QLatin1String("ZELK");
-    const QString user = zelk ? m_replacementZelk : m_replacementPorvik;
-    const QString instance = m_replacementInstance;
     osOracleTMP->LogOff();
     osOracleTMP->SetLogonDatabase(instance);
     osOracleTMP->SetLogonUsername(user);
@@ -746,6 +830,15 @@ bool TfmMoreUsers::connectInstance(const QString &kind)
                   {}, this);
         return false;
     }
+    return true;
+}
+
+bool TfmMoreUsers::connectInstance(const QString &kind)
+{
+    const bool zelk = kind == QLatin1String("ZELK");
+    const QString user = zelk ? m_replacementZelk : m_replacementPorvik;
+    if (!logOnSecondSession(m_replacementInstance, user))
+        return false;
     if (zelk)
         initLogParams();
     return true;

@@ -28,6 +28,8 @@ struct MoreUsersHooks {
     std::function<void(const QString &userZelk, const QString &userPorvik)> setReplacementUsers;
     // Opens a new script runner showing the stored rows of a script.
     std::function<void(const QString &script)> openScriptRunner;
+    // The schema-name substitution of scripts (the replacement users in the maker's names).
+    std::function<QString(const QString &text)> substituteScript;
 };
 
 }  // namespace quvo
@@ -59,6 +61,8 @@ public slots:
     void dbgLogCellClick();
     void brBrisanjeClick();
     void btPraviceClick();
+    void btPrevediInvalideClick();
+    void btPrevediVseClick();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -77,6 +81,8 @@ private:
     void showInvalidObjectSource();
     void showScriptText();
     void openExecutedScripts();
+    // Logs the second session on anew; a failed logon is told and gives false.
+    bool logOnSecondSession(const QString &instance, const QString &user);
     bool connectInstance(const QString &kind);
     void initLogParams();
     void afterInstallationPost();
@@ -91,6 +97,8 @@ private:
     // The rights steps "GRUPE" (the installation's two users) and "USERJI" (its further users).
     void setRights(oracle::TOracleDataSet &row, const QString &step);
     void runRightsBlock(const QString &user, const QString &steps);
+    void recompileInstance(const QString &instance, const QString &user);
+    void recompileInvalidOnInstance(const QString &instance, const QString &user);
     void beforeUserPost();
     void beforeUserDelete();
     void setReplacementUsersFromRow(oracle::TOracleDataSet &row);
@@ -110,6 +118,7 @@ private:
     oracle::TOracleDataSet *quInst = nullptr;
     oracle::TOracleDataSet *quInstUpor = nullptr;
     oracle::TOracleDataSet *quInvalid = nullptr;
+    oracle::TOracleDataSet *quInvalidTmp = nullptr;  // the installation user's, on osOracleTMP
     oracle::TOracleDataSet *quErrorUpor = nullptr;
     oracle::TOracleDataSet *quErrors = nullptr;
     oracle::TOracleDataSet *quErrorsVrstice = nullptr;
@@ -122,5 +131,6 @@ private:
     QString m_replacementPorvik;
     QString m_replacementInstance;
     bool m_missingMode = false;
+    bool m_stepRunning = false;
     QString trenStateUser = QStringLiteral("NONE");
 };

@@ -218,6 +218,25 @@ QString invalidObjectsSql()
                    "order by Poz,object_type,object_name"});
 }
 
+QString compileStatement(const QString &type, const QString &owner, const QString &name)
+{
+    const QString kind = type.trimmed();
+    const auto quoted = [](const QString &identifier) {
+        return QLatin1Char('"') + QString(identifier).replace(QLatin1Char('"'), QStringLiteral("\"\""))
+               + QLatin1Char('"');
+    };
+    QString word = kind;
+    QString suffix;
+    if (kind == QLatin1String("PACKAGE")) {
+        suffix = QStringLiteral("PACKAGE");
+    } else if (kind == QLatin1String("PACKAGE BODY")) {
+        word = QStringLiteral("PACKAGE");
+        suffix = QStringLiteral("BODY");
+    }
+    return QStringLiteral("ALTER ") + word + QLatin1Char(' ') + quoted(owner) + QLatin1Char('.') + quoted(name)
+           + QStringLiteral(" COMPILE ") + suffix;
+}
+
 bool acceptableUserPassword(const QString &password)
 {
     return !password.isEmpty() && password.size() <= 30 && !password.contains(QLatin1Char('"'));

@@ -75,6 +75,10 @@ struct InstallationDefaults {
 };
 InstallationDefaults installationDefaults(qlonglong highestIndex);
 
+// ALTER ... COMPILE for an object of the invalid-object list, whose type may carry trailing
+// blanks: a package specification "COMPILE PACKAGE", a body "COMPILE BODY".
+QString compileStatement(const QString &type, const QString &owner, const QString &name);
+
 // The server-side rights block: :vUporabnik the installation user U, :narediGrupe the steps
 // ("G" group role and its grants, "X" grants on U's objects, "U" the further users).
 QString rightsBlock();

@@ -249,7 +249,45 @@ TEST_F(MoreUsersTest, InvalidObjectsOfAnInstallationInCompileOrderWithTheirSourc
     showTab("tsNapake");
     EXPECT_EQ(column("DBGrid1", "OWNER"), QStringList({"DUDA1"}));
     EXPECT_EQ(column("DBGrid2", "POZ"), QStringList({"@", "A", "B", "C"}));
-    EXPECT_FALSE(control<QWidget>("btPrevediInvalide")->isEnabled());
+}
+
+TEST(MoreUsersLogic, CompileStatementsByTheTrimmedType)
+{
+    EXPECT_EQ(compileStatement("PACKAGE     ", "DUDA1", "PCKSTOCK"), "ALTER PACKAGE \"DUDA1\".\"PCKSTOCK\" COMPILE PACKAGE");
+    EXPECT_EQ(compileStatement("PACKAGE BODY     ", "DUDA1", "PCKSTOCK"), "ALTER PACKAGE \"DUDA1\".\"PCKSTOCK\" COMPILE BODY");
+    EXPECT_EQ(compileStatement("VIEW     ", "DUDA1", "V_GONE"), "ALTER VIEW \"DUDA1\".\"V_GONE\" COMPILE ");
+}
+
+// With the tables back, compiling the owner's invalid objects leaves none; re-creating them
+// on the installation's own session does the same and puts the replacement users back.
+TEST_F(MoreUsersTest, InvalidObjectsAreCompiledOrReCreatedOnTheInstallation)
+{
+    DialogScript dialogs;
+    auto &system = logOn(QStringLiteral("SYSTEM"), kDemoPassword);
+    const auto bringTablesBack = [&] {
+        exec(system, "create table duda1.table_keys (table_name varchar2(30), last_key number)");
+        exec(system, "create table duda1.gone (a number)");
+    };
+    const QString invalid = QStringLiteral("select count(*) from all_objects where owner = 'DUDA1' and status = 'INVALID'");
+    bringTablesBack();
+    open();
+    showTab("tsNapake");
+    click("btPrevediInvalide");
+    EXPECT_TRUE(column("DBGrid2", "OBJECT_NAME").isEmpty());
+    EXPECT_EQ(sql(invalid), QStringLiteral("0"));
+
+    exec(system, "drop table duda1.gone");
+    exec(system, "drop table duda1.table_keys");
+    for (const char *object : {"function duda1.getsequence", "package duda1.pckstock", "view duda1.v_gone"})
+        exec(system, QStringLiteral("alter %1 compile").arg(QLatin1String(object)));
+    bringTablesBack();
+    ASSERT_NE(sql(invalid), QStringLiteral("0"));
+    showTab("tsInvalid");
+    clickRow("dbgPrevedi", 0);
+    click("btPrevediVse");
+    EXPECT_EQ(sql(invalid), QStringLiteral("0"));
+    EXPECT_EQ(replacement, qMakePair(QStringLiteral("DUDA1"), QStringLiteral("ZIDE1")));
+    EXPECT_TRUE(control<QPlainTextEdit>("meProcedura")->toPlainText().isEmpty());
 }
 
 TEST_F(MoreUsersTest, UsersOfAnInstallationArePlainNewNames)
@@ -449,6 +487,12 @@ TEST_F(MoreUsersTest, NewInstallationsAreCreatedWithUsersAndRightsAndPasswordsCh
     dialogs->setLenient(false);
     for (const auto &request : dialogs->requests())
         EXPECT_FALSE(request.text.contains(QStringLiteral("Drugo#Geslo4"))) << request.text.toStdString();
+    const QString folder = qEnvironmentVariable("QUVO_SCREENSHOT_DIR");
+    for (const char *tab : {"tsNastavitev", "tsUporabniki", "tsInvalid"}) {
+        showTab(tab);
+        if (!folder.isEmpty())
+            window->grab().save(folder + QStringLiteral("/moreUsers_") + QLatin1String(tab) + QStringLiteral(".png"));
+    }
 }
 
 TEST_F(MoreUsersTest, RightsGiveTheGroupToTheInstallationsUsersButNotTheLockingServer)
