@@ -315,6 +315,7 @@ void TfmMoreUsers::connectControls()
     connect(ui->btPravice, &QPushButton::clicked, this, &TfmMoreUsers::btPraviceClick);
     connect(ui->btPrevediInvalide, &QPushButton::clicked, this, &TfmMoreUsers::btPrevediInvalideClick);
     connect(ui->btPrevediVse, &QPushButton::clicked, this, &TfmMoreUsers::btPrevediVseClick);
+    connect(ui->btPrepisiRevu, &QPushButton::clicked, this, &TfmMoreUsers::btPrepisiRevuClick);
     connect(ui->edBrisiSkripteManjse, &QLineEdit::editingFinished, this,
             &TfmMoreUsers::edBrisiSkripteManjseExit);
     connect(ui->sbBrisaneSkripte, &QAbstractItemView::doubleClicked, this,
@@ -736,6 +737,76 @@ void TfmMoreUsers::recompileInvalidOnInstance(const QString &instance, const QSt
     quInvalidTmp->Close();
     quInvalidTmp->Open();
     osOracleTMP->LogOff();
+}
+
+bool TfmMoreUsers::createCopiedUser(const QString &name)
+{
+    TOracleQuery create;
+    create.SetSession(&m_session);
+    create.SQL.SetText(QStringLiteral("create user ") + name + QStringLiteral(" identified by \"") + newUserPassword()
+                       + QStringLiteral("\" default tablespace zelk_pr  temporary tablespace temp"));
+    try {
+        create.Execute();
+    } catch (const oracle::EOracleError &) {
+        return false;
+    }
+    create.SQL.SetText(QStringLiteral("grant connect to ") + name);
+    try {
+        create.Execute();
+    } catch (const oracle::EOracleError &) {
+        execDdl({QStringLiteral("drop user ") + name, {}}, false);
+        return false;
+    }
+    return true;
+}
+
+// Each application user of the installation's own REVU_USERS not yet registered becomes the
+// Oracle user "I" + number + name; only a user that exists is registered and renamed there.
+void TfmMoreUsers::btPrepisiRevuClick()
+{
+    if (m_stepRunning)
+        return;
+    m_stepRunning = true;
+    guarded([this] {
+        setReplacementUsersFromRow(*quInst);
+        if (!connectInstance(QStringLiteral("ZELK")))
+            return;
+        const QString index = currentText(*quInst, QStringLiteral("USERINDEX"));
+        QStringList names;
+        ForEachRow(*osOracleTMP,
+                   QStringLiteral("select upper(username) uporabnik\r\nfrom revu_users\r\nwhere username not in "
+                                  "('ZELK') \r\n\r\nminus\r\n\r\nselect upper(username) uporabnik \r\n from "
+                                  "quvo_util.quvo_inst_users \r\n where userindex in\r\n  ( select userIndex from "
+                                  "quvo_util.quvo_instalations where userName=:upor)"),
+                   {{QStringLiteral("upor"), currentText(*quInst, QStringLiteral("USERNAME"))}},
+                   [&names](const TOracleQuery &row) { names << row.FieldAsString(0); });
+        for (const QString &oldName : std::as_const(names)) {
+            const QString newName = plainOracleUserName(QStringLiteral("I") + index + oldName);
+            if (newName.isEmpty() || !createCopiedUser(newName))
+                continue;
+            TOracleQuery copy;
+            copy.SetSession(osOracleTMP);
+            copy.SQL.SetText(QStringLiteral("insert into quvo_util.quvo_inst_users\r\n (userIndex,userName)\r\n"
+                                            "values\r\n(:IDX,:UPOR)"));
+            copy.DeclareVariable(QStringLiteral("IDX"), oracle::otInteger);
+            copy.SetVariable(QStringLiteral("IDX"), index.toLongLong());
+            copy.DeclareVariable(QStringLiteral("UPOR"), oracle::otString);
+            copy.SetVariable(QStringLiteral("UPOR"), newName);
+            copy.Execute();
+            TOracleQuery rename;
+            rename.SetSession(osOracleTMP);
+            rename.SQL.SetText(QStringLiteral("update revu_users\r\nset userName=:uporNew\r\nwhere username=:uporOld"));
+            for (const auto &[variable, value] : {std::pair{"uporNew", newName}, std::pair{"uporOld", oldName}}) {
+                rename.DeclareVariable(QString::fromLatin1(variable), oracle::otString);
+                rename.SetVariable(QString::fromLatin1(variable), value);
+            }
+            rename.Execute();
+            osOracleTMP->Commit();
+        }
+        osOracleTMP->LogOff();
+        openInstallationUsers();
+    });
+    m_stepRunning = false;
 }
 
 // The installation's further users are dropped; its own two users stay.

@@ -63,6 +63,7 @@ public slots:
     void btPraviceClick();
     void btPrevediInvalideClick();
     void btPrevediVseClick();
+    void btPrepisiRevuClick();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -98,6 +99,9 @@ private:
     void setRights(oracle::TOracleDataSet &row, const QString &step);
     void runRightsBlock(const QString &user, const QString &steps);
     void recompileInstance(const QString &instance, const QString &user);
+    // The Oracle user of a copied application user, with its grant; false when it could not
+    // be made (a user whose grant failed is dropped again).
+    bool createCopiedUser(const QString &name);
     void recompileInvalidOnInstance(const QString &instance, const QString &user);
     void beforeUserPost();
     void beforeUserDelete();

@@ -141,6 +141,15 @@ protected:
         return rows.join(QLatin1Char(','));
     }
 
+    // Runs statements as SYSTEM and commits them.
+    void asSystem(std::initializer_list<const char *> statements)
+    {
+        auto &system = logOn(QStringLiteral("SYSTEM"), kDemoPassword);
+        for (const char *statement : statements)
+            exec(system, QString::fromLatin1(statement));
+        system.Commit();
+    }
+
     std::unique_ptr<TfmMain> main;
     QPointer<TfmMoreUsers> window;
     QPair<QString, QString> replacement;
@@ -498,18 +507,14 @@ TEST_F(MoreUsersTest, NewInstallationsAreCreatedWithUsersAndRightsAndPasswordsCh
 TEST_F(MoreUsersTest, RightsGiveTheGroupToTheInstallationsUsersButNotTheLockingServer)
 {
     DialogScript dialogs;
-    auto &system = logOn(QStringLiteral("SYSTEM"), kDemoPassword);
-    for (const char *statement :
-         {"create user dzas3 identified by \"Demo1pass\"", "grant connect, dba to dzas3",
+    asSystem({"create user dzas3 identified by \"Demo1pass\"", "grant connect, dba to dzas3",
           "create user izas3 identified by \"Demo1pass\"", "create user fzas3 identified by \"Demo1pass\"",
           "create user kupec3 identified by \"Demo1pass\"", "grant zdr to izas3, fzas3",
           "create table dzas3.artikli (id number)",
           "create or replace package dzas3.pcksemaphorserver is procedure server; end;",
           "insert into quvo_util.quvo_instalations (userindex, username, instance, user_zelk, user_porvik) "
           "values (3, 'DZAS3', 'LOCAL', 'DZAS3', null)",
-          "insert into quvo_util.quvo_inst_users (userindex, username) values (3, 'KUPEC3')"})
-        exec(system, QString::fromLatin1(statement));
-    system.Commit();
+          "insert into quvo_util.quvo_inst_users (userindex, username) values (3, 'KUPEC3')"});
     storeInstallationPassword(QStringLiteral("LOCAL"), QStringLiteral("DZAS3"), kDemoPassword);
     open();
     showTab("tsUporabniki");
@@ -525,20 +530,35 @@ TEST_F(MoreUsersTest, RightsGiveTheGroupToTheInstallationsUsersButNotTheLockingS
               QStringLiteral("ARTIKLI:SELECT"));
 }
 
+// The installation's application users become its users "I1" + name; a user whose Oracle
+// user cannot be made is neither registered nor renamed.
+TEST_F(MoreUsersTest, ApplicationUsersAreCopiedOnlyWhereTheirOracleUserIsMade)
+{
+    DialogScript dialogs;
+    asSystem({"create table duda1.revu_users (username varchar2(30))", "insert into duda1.revu_users values ('ANA')",
+          "insert into duda1.revu_users values ('BOB')", "insert into duda1.revu_users values ('CID')",
+          "insert into duda1.revu_users values ('ZELK')", "create role i1cid"});
+    open();
+    showTab("tsUporabniki");
+    clickRow("dbgInst", 0);
+    click("btPrepisiRevu");
+    EXPECT_EQ(sql("select username from quvo_util.quvo_inst_users where userindex = 1 order by 1"),
+              QStringLiteral("I1ANA,I1ANA,I1BOB"));
+    EXPECT_EQ(sql("select username from duda1.revu_users order by 1"), QStringLiteral("CID,I1ANA,I1BOB,ZELK"));
+    EXPECT_EQ(sql("select count(*) from dba_users where username in ('I1ANA','I1BOB')"), QStringLiteral("2"));
+    EXPECT_EQ(column("dbgUpor", "USERNAME"), QStringList({"I1ANA", "I1ANA", "I1BOB"}));
+}
+
 // Deleting an installation drops its further users and deletes the script rows of its own
 // name; another installation's rows stay.
 TEST_F(MoreUsersTest, DeletingAnInstallationAsksAndKeepsOtherInstallationsRows)
 {
     DialogScript dialogs;
-    auto &system = logOn(QStringLiteral("SYSTEM"), kDemoPassword);
-    for (const char *statement :
-         {"create user kupec2 identified by \"Demo1pass\"",
+    asSystem({"create user kupec2 identified by \"Demo1pass\"",
           "insert into quvo_util.quvo_inst_users (userindex, username) values (2, 'KUPEC2')",
           "insert into quvo_util.quvo_exs (script_name, script_counter, script_owner) values ('S1', 1, 'DUDA2')",
           "insert into quvo_util.quvo_exs (script_name, script_counter, script_owner) values ('S1', 1, 'DUDA7')",
-          "update quvo_util.quvo_instalations set username = 'DUDA2' where userindex = 2"})
-        exec(system, QString::fromLatin1(statement));
-    system.Commit();
+          "update quvo_util.quvo_instalations set username = 'DUDA2' where userindex = 2"});
     const QString before = sql("select count(*) from quvo_util.quvo_exs where script_owner = 'DUDA7'");
     open();
     showTab("tsNastavitev");
