@@ -1,8 +1,12 @@
 #include "sqldev/sqlCodeEditor.h"
 
+#include "common/sharedOps.h"
+
 #include <Qsci/qscilexersql.h>
 
+#include <QClipboard>
 #include <QFontDatabase>
+#include <QGuiApplication>
 
 namespace {
 
@@ -104,6 +108,16 @@ void SqlCodeEditor::insertAtCaret(const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
     SendScintilla(SCI_REPLACESEL, 0UL, bytes.constData());
+}
+
+void SqlCodeEditor::insertTemplate(bool withLineBreaks, const QString &templateText)
+{
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    QString filled = quvo::prepareInsertTemplate(withLineBreaks, templateText, clipboard ? clipboard->text() : QString());
+    // The terminating character of the original's text buffers is not text.
+    if (filled.endsWith(QChar(u'\0')))
+        filled.chop(1);
+    insertAtCaret(filled);
 }
 
 long SqlCodeEditor::bytePosition(int line, int column) const

@@ -33,6 +33,9 @@ public:
 
     // Puts `text` in place of the selection, the caret after it, as typing would.
     void insertAtCaret(const QString &text);
+    // A macro or template at the caret, each ":?" filled with the clipboard's short text,
+    // on lines of its own when `withLineBreaks`.
+    void insertTemplate(bool withLineBreaks, const QString &templateText);
 
     // The caret and selections as characters of text(), which is what code that reads the
     // text counts in (Scintilla counts UTF-8 bytes).

@@ -19,7 +19,6 @@
 #include "sqldev/workSheetTexts.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QFileInfo>
 #include <QMenu>
 #include <QStringEncoder>
@@ -249,11 +248,7 @@ void TfmWorkSheet::setEditingAidTexts()
 
 void TfmWorkSheet::insertMacroText(bool newLine, const QString &text)
 {
-    const QClipboard *clipboard = QGuiApplication::clipboard();
-    QString filled = prepareInsertTemplate(newLine, text, clipboard ? clipboard->text() : QString());
-    if (filled.endsWith(QChar(u'\0')))
-        filled.chop(1);
-    ui->meWork->insertAtCaret(filled);
+    ui->meWork->insertTemplate(newLine, text);
 }
 
 void TfmWorkSheet::pmWorkMacrosClick(int index)
