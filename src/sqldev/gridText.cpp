@@ -23,20 +23,21 @@ private:
 
 }  // namespace
 
-QString dataSetRowsText(oracle::TOracleDataSet &dataSet, const QVector<int> &fields, const QString &separator)
+QStringList dataSetRowLines(oracle::TOracleDataSet &dataSet, const QVector<int> &fields, const QString &separator)
 {
     const ControlsDisabled quiet(dataSet);
-    QString text;
+    dataSet.FetchAll();
+    QStringList lines;
+    lines.reserve(dataSet.RecordCount());
     QStringList values;
     values.reserve(fields.size());
     for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
         values.clear();
         for (int field : fields)
             values << dataSet.Fields(field).DisplayText();
-        text += gridTextRow(values, separator);
-        text += QLatin1Char('\n');
+        lines << gridTextRow(values, separator);
     }
-    return text;
+    return lines;
 }
 
 }  // namespace quvo

@@ -51,8 +51,8 @@ private:
     void applyLexer(QsciLexer *lexer);
     // Scintilla counts UTF-8 bytes; the server counts characters.
     long bytePosition(int line, int column) const;
-    QByteArray bytesBefore(long bytePos) const;
     long byteOffset(int characterOffset) const;
+    int characterOffset(long bytePosition) const;
 
     int m_errorIndicator = -1;
     int m_errorMarker = -1;

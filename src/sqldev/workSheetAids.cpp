@@ -394,12 +394,12 @@ void TfmWorkSheet::spConvertToAsciiClick()
             labels << (m_gridModel ? m_gridModel->headerData(column, Qt::Horizontal).toString()
                                    : quDynWork->FieldDef(column).name);
         }
-        const QString rows = dataSetRowsText(*quDynWork, fields, pretvoriDescriptor(m_context.settings.currDescriptor));
+        const QStringList rows = dataSetRowLines(*quDynWork, fields, pretvoriDescriptor(m_context.settings.currDescriptor));
         ui->meRespSQL->appendPlainText(QStringLiteral(">>>"));
         ui->meRespSQL->appendPlainText(gridTextHeader(labels));
         ui->meRespSQL->appendPlainText(gridTextRule());
         if (!rows.isEmpty())
-            ui->meRespSQL->appendPlainText(rows.chopped(1));
+            ui->meRespSQL->appendPlainText(rows.join(QLatin1Char('\n')));
         showPage(ui->TabRespSQL);
     });
 }
