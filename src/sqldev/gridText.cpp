@@ -25,16 +25,18 @@ private:
 
 QStringList dataSetRowLines(oracle::TOracleDataSet &dataSet, const QVector<int> &fields, const QString &separator)
 {
-    const ControlsDisabled quiet(dataSet);
-    dataSet.FetchAll();
+    {
+        const ControlsDisabled quiet(dataSet);
+        dataSet.FetchAll();
+    }
     QStringList lines;
     lines.reserve(dataSet.RecordCount());
     QStringList values;
     values.reserve(fields.size());
-    for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
+    for (int row = 0; row < dataSet.RecordCount(); ++row) {
         values.clear();
         for (int field : fields)
-            values << dataSet.Fields(field).DisplayText();
+            values << dataSet.RowText(row, field).toString();
         lines << gridTextRow(values, separator);
     }
     return lines;

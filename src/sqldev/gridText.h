@@ -11,7 +11,8 @@ class TOracleDataSet;
 namespace quvo {
 
 // Every row from the first as one line: the display texts of `fields` joined by `separator`.
-// The views hear nothing while the rows pass; the data set is left after its last row.
+// The rows not read yet are read first, the views hearing nothing until all are there; the
+// current row stays where it is.
 QStringList dataSetRowLines(oracle::TOracleDataSet &dataSet, const QVector<int> &fields, const QString &separator);
 
 }  // namespace quvo

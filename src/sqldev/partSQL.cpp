@@ -207,7 +207,9 @@ void TfmSQLPart::spExeClick()
 {
     executeCurrentStatement();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    ui->spExe->setChecked(true);
+    // Shown pressed while the results are written; checking it instead made each run of a
+    // statement search the window's whole tree of buttons.
+    ui->spExe->setDown(true);
     setTransactionButtons(hasPendingChanges(m_context.session));
     setEditMode(false);
     if (pAuto) {
@@ -215,7 +217,7 @@ void TfmSQLPart::spExeClick()
             spShraniVTextClick();
         appendResult({QString(), QString(), QString()});
     }
-    ui->spExe->setChecked(false);
+    ui->spExe->setDown(false);
 }
 
 void TfmSQLPart::mmExecuteClick()
