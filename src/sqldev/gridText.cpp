@@ -25,10 +25,8 @@ private:
 
 QStringList dataSetRowLines(oracle::TOracleDataSet &dataSet, const QVector<int> &fields, const QString &separator)
 {
-    {
-        const ControlsDisabled quiet(dataSet);
-        dataSet.FetchAll();
-    }
+    const ControlsDisabled quiet(dataSet);
+    dataSet.FetchAll();
     QStringList lines;
     lines.reserve(dataSet.RecordCount());
     QStringList values;
@@ -39,6 +37,7 @@ QStringList dataSetRowLines(oracle::TOracleDataSet &dataSet, const QVector<int> 
             values << dataSet.RowText(row, field).toString();
         lines << gridTextRow(values, separator);
     }
+    dataSet.Last();  // on the last row, at the end, as a walk through the rows leaves it
     return lines;
 }
 

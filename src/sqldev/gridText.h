@@ -11,8 +11,7 @@ class TOracleDataSet;
 namespace quvo {
 
 // Every row from the first as one line: the display texts of `fields` joined by `separator`.
-// The rows not read yet are read first, the views hearing nothing until all are there; the
-// current row stays where it is.
+// The views hear nothing while the rows are read; the data set is left after its last row.
 QStringList dataSetRowLines(oracle::TOracleDataSet &dataSet, const QVector<int> &fields, const QString &separator);
 
 }  // namespace quvo
