@@ -43,13 +43,19 @@ inline std::unique_ptr<TfmMain> mainLoggedOnAsSystem()
     return main;
 }
 
+// DIGITS (N) with 0 to 9, whose cross joins make tables of any power of ten.
+inline void createDigitsTable(localdb::Session &session)
+{
+    session.execute("create table digits (n number(1))");
+    for (int i = 0; i < 10; ++i)
+        session.execute("insert into digits values (" + std::to_string(i) + ")");
+}
+
 // Creates and fills BIG in SYSTEM's schema of `instance` (password "manager").
 inline void createBigTable(const std::shared_ptr<localdb::Instance> &instance)
 {
     auto setup = localdb::Session::logon(instance, "SYSTEM", "manager");
-    setup->execute("create table digits (n number(1))");
-    for (int i = 0; i < 10; ++i)
-        setup->execute("insert into digits values (" + std::to_string(i) + ")");
+    createDigitsTable(*setup);
     setup->execute("create table big (id number(10), name varchar2(40), created date)");
     setup->execute("insert into big select a.n*100000 + b.n*10000 + c.n*1000 + d.n*100 + e.n*10 + f.n, "
                    "'row ' || a.n || b.n || c.n || d.n || e.n || f.n, sysdate "

@@ -724,7 +724,10 @@ WindowContext TfmMain::windowContext()
                          languageTexts(m_settings.isSlovene()),
                          [this](const QString &name) { return action(name); },
                          this,
-                         [this] { return &parsedMacros(); }};
+                         [this] { return &parsedMacros(); },
+                         [this](const QString &windowClass) {
+                             return m_windowRegistry.create(windowClass, windowContext());
+                         }};
 }
 
 // The windows of this folder; the others are provided by the program above it.

@@ -71,6 +71,9 @@ struct WindowContext {
     // The macro file's macros, parsed once per run when first asked for; nullptr without a
     // main window.
     std::function<const ParsedMacros *()> macros;
+    // A window of the main window's registry, created for its caller to set up and show
+    // (the caller owns it); nullptr when that window is not part of this version.
+    std::function<QWidget *(const QString &windowClass)> createWindow;
 };
 
 }  // namespace quvo

@@ -198,8 +198,57 @@ void writeBytesAtomically(const QString &path, const QByteArray &bytes)
                                  + file.errorString().toStdString());
 }
 
+namespace {
+
+[[noreturn]] void failToWrite(const QString &path, const QSaveFile &file)
+{
+    throw std::runtime_error("Cannot write file " + path.toStdString() + ": " + file.errorString().toStdString());
+}
+
+// UTF-8 line by line through a buffer of a few hundred kilobytes: a result file of a hundred
+// thousand lines is never held whole as text and again as bytes.
+void writeUtf8Lines(const QString &path, const TextFileContent &content)
+{
+    constexpr qsizetype kBufferBytes = 256 * 1024;
+    const QString separator = content.lineEnd == LineEnd::CrLf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        failToWrite(path, file);
+    QByteArray buffer;
+    buffer.reserve(kBufferBytes);
+    if (content.encoding == TextEncoding::Utf8Bom)
+        buffer += kUtf8Bom;
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    auto append = [&](QStringView text) {
+        const qsizetype needed = encoder.requiredSpace(text.size());
+        if (buffer.size() + needed > buffer.capacity()) {
+            if (file.write(buffer) != buffer.size())
+                failToWrite(path, file);
+            buffer.clear();
+            buffer.reserve(qMax(kBufferBytes, needed));
+        }
+        const qsizetype used = buffer.size();
+        buffer.resize(used + needed);
+        char *end = encoder.appendToBuffer(buffer.data() + used, text);
+        buffer.resize(end - buffer.constData());
+    };
+    for (qsizetype line = 0; line < content.lines.size(); ++line) {
+        append(content.lines.at(line));
+        if (line + 1 < content.lines.size() || content.endsWithLineEnd)
+            append(separator);
+    }
+    if (file.write(buffer) != buffer.size() || !file.commit())
+        failToWrite(path, file);
+}
+
+}  // namespace
+
 void writeTextFile(const QString &path, const TextFileContent &content)
 {
+    if (content.encoding == TextEncoding::Utf8 || content.encoding == TextEncoding::Utf8Bom) {
+        writeUtf8Lines(path, content);
+        return;
+    }
     writeBytesAtomically(path, encodeText(joinLines(content), content.encoding));
 }
 

@@ -8,6 +8,8 @@
 
 namespace oracle {
 
+class TOracleQuery;
+
 // The session's server output (DBMS_OUTPUT).
 class TDBMS_Output : public QObject {
     Q_OBJECT
@@ -15,7 +17,7 @@ public:
     explicit TDBMS_Output(QObject *parent = nullptr) : QObject(parent) {}
 
     TOracleSession *Session() const { return m_session; }
-    void SetSession(TOracleSession *session) { m_session = session; }
+    void SetSession(TOracleSession *session);
 
     void Enable(int bufferSize);
     void Disable();
@@ -25,7 +27,12 @@ public:
     QStringList GetLines();
 
 private:
+    TOracleQuery *query(TOracleQuery *&kept, const QString &sql);
+
     QPointer<TOracleSession> m_session;
+    // Kept prepared: a script run enables and reads the output around every statement.
+    TOracleQuery *m_enable = nullptr;
+    TOracleQuery *m_getLine = nullptr;
 };
 
 }  // namespace oracle

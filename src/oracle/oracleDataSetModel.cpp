@@ -27,16 +27,21 @@ TOracleDataSetModel::TOracleDataSetModel(TOracleDataSet *dataSet, QObject *paren
 
 void TOracleDataSetModel::resetFromDataSet()
 {
-    beginResetModel();
-    m_columns.clear();
-    m_rowCount = 0;
-    m_columnSizes.clear();
+    QVector<ColumnDescription> columns;
+    int rowCount = 0;
     if (m_dataSet && m_dataSet->Active()) {
         for (int i = 0; i < m_dataSet->FieldCount(); ++i)
-            m_columns.append(m_dataSet->FieldDef(i));
-        m_rowCount = m_dataSet->RecordCount();
-        applyDisplaySizes();
+            columns.append(m_dataSet->FieldDef(i));
+        rowCount = m_dataSet->RecordCount();
     }
+    // Empty before and after (statements without a result set, one after another): the views
+    // would only lay themselves out again for nothing.
+    if (columns.isEmpty() && m_columns.isEmpty() && rowCount == 0 && m_rowCount == 0)
+        return;
+    beginResetModel();
+    m_columns = std::move(columns);
+    m_rowCount = rowCount;
+    applyDisplaySizes();
     endResetModel();
 }
 

@@ -3,26 +3,37 @@
 #include "ui_editpl.h"
 
 #include "app/mainOps.h"
+#include "app/windowRegistry.h"
 #include "common/dbAction.h"
 #include "common/IDialogs.h"
 #include "common/dialogService.h"
 #include "common/iniFile.h"
 #include "common/settingsFolder.h"
 #include "common/sharedOps.h"
+#include "common/upperCaseEdit.h"
+#include "oracle/oracleDataSet.h"
+#include "oracle/oracleDataSetModel.h"
 #include "oracle/oracleError.h"
 #include "oracle/oracleQuery.h"
 #include "oracle/oracleSession.h"
 #include "sqldev/execScr.h"
+#include "sqldev/keyMacros.h"
 #include "sqldev/twinFinder.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QMenu>
+#include <QPointer>
+#include <QSignalBlocker>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QScreen>
 
@@ -56,6 +67,28 @@ const QString kUnitErrors = QStringLiteral(
     "select line,position,text from all_errors\r\n"
     " where owner=:upor and name=:ime and type=:tip\r\n"
     " order by sequence");
+
+const QString kUsers = QStringLiteral("SELECT USERNAME FROM ALL_USERS\r\norder by USERNAME");
+const QString kTables = QStringLiteral(
+    "SELECT OWNER,TABLE_NAME FROM ALL_TABLES\r\n"
+    " WHERE OWNER=:UPOR\r\n"
+    "ORDER BY TABLE_NAME");
+const QString kColumns = QStringLiteral(
+    "SELECT COLUMN_NAME,DATA_TYPE,DATA_LENGTH \r\n"
+    " FROM  ALL_TAB_COLUMNS\r\n"
+    "WHERE OWNER=:upor AND TABLE_NAME=:tabela\r\n"
+    "order by column_id");
+const QString kTemplates = QStringLiteral("select * from quvo_util.quvo_pl_tpl\r\nwhere tpl_sifra like :template");
+// DESC is a reserved word, which the server refuses as a bind variable's name.
+const QString kInsertTemplate = QStringLiteral(
+    "insert into quvo_util.quvo_pl_tpl (tpl_sifra,tpl_desc,tpl_cont)\r\n"
+    " values(:sifra,:opis,:cont)");
+const QString kUpdateTemplate = QStringLiteral(
+    "update quvo_util.quvo_pl_tpl set tpl_desc=:opis,tpl_cont=:cont \r\n"
+    " where tpl_sifra=:sifra");
+
+constexpr int kToolsLeft = 70;
+constexpr int kTemplateTextLength = 200;
 
 const QString kHistoryFile = QStringLiteral("PL_SQL.INI");
 const QString kSqlFilter = QStringLiteral("SQL FILES (*.sql *.SQL)");
@@ -100,6 +133,8 @@ void TfmEditPL::FormCreate()
     showEditPositions();
     rememberContent();
     ui->mePLSQL->installEventFilter(this);
+    createMacros();
+    createToolsPanel();
 }
 
 void TfmEditPL::setLanguageTexts()
@@ -129,6 +164,7 @@ void TfmEditPL::setLanguageTexts()
     ui->spExit->setToolTip(say("Exit", "Izhod"));
     ui->laStErr->setText(say("Errors:", "Napake"));
     ui->btCloseErrorScreen->setText(say("&Close Errors", "Zapri napake"));
+    setToolTexts();
 }
 
 void TfmEditPL::connectControls()
@@ -156,10 +192,11 @@ void TfmEditPL::connectControls()
     connect(ui->wpCut, &QToolButton::clicked, editor, &SqlCodeEditor::cut);
     connect(ui->wpPaste, &QToolButton::clicked, editor, &SqlCodeEditor::paste);
     connect(ui->wpSelectAll, &QToolButton::clicked, editor, [editor] { editor->selectAll(); });
-    connect(ui->wpFind, &QToolButton::clicked, this, &TfmEditPL::findClick);
+    connect(ui->wpFind, &QToolButton::clicked, this, [this] { findClick(ui->mePLSQL, ui->wpFind); });
     connect(ui->wpReplace, &QToolButton::clicked, this, &TfmEditPL::replaceClick);
     connect(ui->sbFontSize, &QSpinBox::valueChanged, editor, &SqlCodeEditor::setFontSize);
     connect(editor, &SqlCodeEditor::cursorPositionChanged, this, &TfmEditPL::showEditPositions);
+    connectTools();
 }
 
 // A saved size wins; otherwise a tall screen gives a taller window.
@@ -339,14 +376,24 @@ void TfmEditPL::showEditPositions()
     ui->mePLSQL->getCursorPosition(&line, &column);
     ui->sbEdit->showMessage(m_texts->nizLine + QString::number(line + 1) + QStringLiteral("    ")
                             + m_texts->nizFile);
+    showComparePosition();
+}
+
+void TfmEditPL::showComparePosition()
+{
+    int line = 0;
+    int column = 0;
+    ui->meCompare->getCursorPosition(&line, &column);
+    ui->wpStatusFile->setText(m_texts->nizFile);
+    ui->wpStatusLine->setText(m_texts->nizLine + QString::number(line + 1));
 }
 
 // ---------------------------------------------------------------- find and replace
 
-void TfmEditPL::findClick()
+void TfmEditPL::findClick(SqlCodeEditor *editor, QToolButton *button)
 {
-    if (askText(ui->wpFind->toolTip(), ui->wpFind->toolTip(), m_searchText, this) && !m_searchText.isEmpty())
-        ui->mePLSQL->findFirst(m_searchText, false, false, false, true);
+    if (askText(button->toolTip(), button->toolTip(), m_searchText, this) && !m_searchText.isEmpty())
+        editor->findFirst(m_searchText, false, false, false, true);
 }
 
 // Every occurrence after the caret, from the first one found.
@@ -395,6 +442,8 @@ bool TfmEditPL::eventFilter(QObject *watched, QEvent *event)
         spCompileClick();
         return true;
     }
+    if (watched == ui->meTemplate->viewport() && event->type() == QEvent::MouseButtonDblClick)
+        meTemplateDblClick();
     // Leaving the history list closes it; its own popup menu does not.
     if (watched == ui->lbHistFile && event->type() == QEvent::FocusOut
         && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
@@ -541,6 +590,7 @@ void TfmEditPL::spNewClick()
 void TfmEditPL::showFileCaption()
 {
     setWindowTitle(currFName);
+    ui->wpStatusFile->setText(m_texts->nizFile + CurrentFile);
 }
 
 // The first click offers the history, the next one (or one without history) the dialog.
@@ -633,4 +683,437 @@ void TfmEditPL::spFindEQClick()
     editor->setFocus();
     // The caret on the twin's first character.
     editor->selectCharacters(start + twin->column + twin->length, start + twin->column);
+}
+
+// ---------------------------------------------------------------- macros
+
+void TfmEditPL::createMacros()
+{
+    const ParsedMacros *macros = m_context.macros ? m_context.macros() : nullptr;
+    // Installed after the window's own filter, so it sees the keys first.
+    m_keyMacros = new KeyMacroFilter(macros, [this](const QString &text) { insertEditorText(false, text); }, this);
+    ui->mePLSQL->installEventFilter(m_keyMacros);
+    pmMacros = new QMenu(this);
+    pmMacros->setObjectName(QStringLiteral("pmMacros"));
+    if (macros)
+        addMacroPopupItems(*macros, pmMacros, this, [this](int index) { macroMenuClick(index); });
+    // Without popup macros the editor keeps its own menu.
+    ui->mePLSQL->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->mePLSQL, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
+        const QPoint global = ui->mePLSQL->mapToGlobal(position);
+        if (!pmMacros->isEmpty()) {
+            pmMacros->popup(global);
+            return;
+        }
+        QMenu *standard = ui->mePLSQL->createStandardContextMenu();
+        standard->setAttribute(Qt::WA_DeleteOnClose);
+        standard->popup(global);
+    });
+}
+
+void TfmEditPL::macroMenuClick(int index)
+{
+    const ParsedMacros *macros = m_context.macros ? m_context.macros() : nullptr;
+    if (!macros || index < 0 || index >= macros->popupBodies.size())
+        return;
+    insertEditorText(true, brezNL(macros->popupBodies.at(index)));
+}
+
+void TfmEditPL::insertEditorText(bool withLineBreaks, const QString &text)
+{
+    ui->mePLSQL->insertTemplate(withLineBreaks, text);
+}
+
+// ---------------------------------------------------------------- the tools panel
+
+void TfmEditPL::createToolsPanel()
+{
+    ui->spTools->setStretchFactor(0, 0);
+    ui->spTools->setStretchFactor(1, 1);
+    ui->paPLUtil->hide();
+    ui->pcUtil->setCurrentWidget(ui->tabUtilTable);
+    ui->sgColumns->setColumnWidth(0, 101);
+    ui->sgColumns->setColumnWidth(1, 79);
+    ui->sgColumns->setColumnWidth(2, 64);
+    ui->sgColumns->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    ui->btConstraints->setEnabled(false);
+    ui->btRef->setEnabled(false);
+    makeUpperCase(ui->edTemplate);
+    quTemplate = new oracle::TOracleDataSet(this);
+    quTemplate->SetSession(&m_context.session);
+    quTemplate->SetReadOnly(true);
+    quTemplate->SQL.SetText(kTemplates);
+    quTemplate->DeclareVariable(QStringLiteral("template"), oracle::otString);
+    ui->dbgTemplate->setModel(new oracle::TOracleDataSetModel(quTemplate, this));
+    ui->meCompare->usePlSqlLexer();
+    ui->meCompare->setCodeFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    ui->sbCompareFontSize->setValue(ui->sbFontSize->value());
+    ui->meTemplate->viewport()->installEventFilter(this);
+}
+
+void TfmEditPL::connectTools()
+{
+    connect(ui->spDataBase, &QToolButton::clicked, this, &TfmEditPL::spDataBaseClick);
+    connect(ui->spUtilBack, &QToolButton::clicked, this, &TfmEditPL::spDataBaseClick);
+    connect(ui->spUtilStructure, &QToolButton::clicked, this, &TfmEditPL::spUtilStructureClick);
+    connect(ui->spUtilTemplate, &QToolButton::clicked, this, &TfmEditPL::spUtilTemplateClick);
+    connect(ui->spUtilFile, &QToolButton::clicked, this, &TfmEditPL::spUtilFileClick);
+    connect(ui->lcbUsers, &QComboBox::currentIndexChanged, this, [this] { guarded([this] { openTables(); }); });
+    connect(ui->lcbTables, &QComboBox::currentIndexChanged, this, [this] { guarded([this] { fillColumns(); }); });
+    connect(ui->spInsert, &QToolButton::clicked, this, &TfmEditPL::spInsertClick);
+    connect(ui->sgColumns, &QTableWidget::cellDoubleClicked, this, &TfmEditPL::sgColumnsDblClick);
+    connect(ui->btConstraints, &QPushButton::clicked, this, &TfmEditPL::btConstraintsClick);
+    connect(ui->btRef, &QPushButton::clicked, this, &TfmEditPL::btRefClick);
+    connect(ui->btFindTpl, &QPushButton::clicked, this, &TfmEditPL::btFindTplClick);
+    connect(quTemplate, &oracle::TOracleDataSet::afterScroll, this, &TfmEditPL::dsTemplateDataChange);
+    connect(ui->meTemplate, &QPlainTextEdit::textChanged, this, &TfmEditPL::limitTemplateText);
+    connect(ui->btNew, &QPushButton::clicked, this, &TfmEditPL::btNewClick);
+    connect(ui->btUpdate, &QPushButton::clicked, this, &TfmEditPL::btUpdateClick);
+    connect(ui->btSaveTemplate, &QPushButton::clicked, this, &TfmEditPL::btSaveTemplateClick);
+    connect(ui->btCancel, &QPushButton::clicked, this, &TfmEditPL::btCancelClick);
+    connect(ui->btCopy, &QPushButton::clicked, this, &TfmEditPL::btCopyClick);
+    connect(ui->SpeedButton1, &QToolButton::clicked, this, &TfmEditPL::OpenFile);
+    SqlCodeEditor *compare = ui->meCompare;
+    connect(ui->wpCompareCopy, &QToolButton::clicked, compare, &SqlCodeEditor::copy);
+    connect(ui->wpComparePaste, &QToolButton::clicked, compare, &SqlCodeEditor::paste);
+    connect(ui->wpCompareSelectAll, &QToolButton::clicked, compare, [compare] { compare->selectAll(); });
+    connect(ui->wpCompareFind, &QToolButton::clicked, this, [this] { findClick(ui->meCompare, ui->wpCompareFind); });
+    connect(ui->sbCompareFontSize, &QSpinBox::valueChanged, compare, &SqlCodeEditor::setFontSize);
+    connect(compare, &SqlCodeEditor::cursorPositionChanged, this, &TfmEditPL::showComparePosition);
+}
+
+void TfmEditPL::setToolTexts()
+{
+    const bool slovene = m_context.texts.slovene;
+    auto say = [slovene](const char *english, const char *sloveneText) {
+        return QString::fromUtf8(slovene ? sloveneText : english);
+    };
+    const std::initializer_list<std::pair<QAbstractButton *, QString>> buttons = {
+        {ui->spDataBase, say("Tools", "Orodja")},
+        {ui->spUtilStructure, say("Tables (structure)", "Tabele(strukture)")},
+        {ui->spUtilTemplate, say("Template", "Predefinirani teksti")},
+        {ui->spUtilFile, say("Open File", "Odpri datototeko")},
+        {ui->spUtilBack, say("Close tools", "Zapri orodja")},
+        {ui->spInsert, say("Import", "Preberi")},
+        {ui->btConstraints, say("Table construct.", "Konstrainti")},
+        {ui->btRef, say("Table Ref.", "Reference")},
+        {ui->btNew, say("&New", "&Nov")},
+        {ui->btUpdate, say("&Update", "&Popravi")},
+        {ui->btCopy, say("&Copy", "&Kopiraj")},
+        {ui->btCancel, say("Cancel", "p&Rekini")},
+        {ui->btSaveTemplate, say("&Save", "&Shrani")}};
+    for (const auto &[button, text] : buttons) {
+        button->setText(text);
+        button->setToolTip(QString(text).remove(QLatin1Char('&')));
+    }
+    ui->SpeedButton1->setToolTip(ui->spUtilFile->text());
+    ui->laUser->setText(say("User:", "Upor.:"));
+    ui->laTable->setText(say("Table:", "Tabela:"));
+    ui->laOpis->setText(say("Description:", "Opis:"));
+    ui->laTEmplate->setText(say("Template:", "&Predloga"));
+    ui->sgColumns->setHorizontalHeaderLabels(slovene ? QStringList{QStringLiteral("Ime stolpca"), QStringLiteral("Tip"),
+                                                                   QString::fromUtf8("Dolžina")}
+                                                     : QStringList{QStringLiteral("Column"), QStringLiteral("Type"),
+                                                                   QStringLiteral("Length")});
+}
+
+bool TfmEditPL::toolsPanelOpen() const
+{
+    return !ui->paPLUtil->isHidden();
+}
+
+// The panel opens to the right of the text, the window moving left to make room; closing
+// gives the window its width and place back, and the panel keeps its width for next time.
+void TfmEditPL::spDataBaseClick()
+{
+    if (toolsPanelOpen()) {
+        SirinaLeft = ui->paPLUtil->width();
+        ui->paPLUtil->hide();
+        // The window's minimum counts the hidden panel until the layout hears of it.
+        ui->spTools->updateGeometry();
+        layout()->activate();
+        move(pozicijaLeft, y());
+        resize(SirinaAll, height());
+        closeUserLists();
+        return;
+    }
+    SirinaAll = width();
+    pozicijaLeft = x();
+    move(kToolsLeft, y());
+    ui->paPLUtil->show();
+    resize(SirinaAll + SirinaLeft, height());
+    ui->spTools->setSizes({ui->paText->width(), SirinaLeft});
+    guarded([this] { openUsers(); });
+}
+
+void TfmEditPL::spUtilStructureClick()
+{
+    ui->pcUtil->setCurrentWidget(ui->tabUtilTable);
+}
+
+void TfmEditPL::spUtilTemplateClick()
+{
+    ui->pcUtil->setCurrentWidget(ui->tabUtilTemplate);
+}
+
+void TfmEditPL::spUtilFileClick()
+{
+    ui->pcUtil->setCurrentWidget(ui->TabUtilFile);
+}
+
+// ---------------------------------------------------------------- the Structure page
+
+// The logon user's tables are listed first, so the usual case needs no choice.
+void TfmEditPL::openUsers()
+{
+    TOracleQuery quUsers;
+    quUsers.SetSession(&m_context.session);
+    quUsers.SQL.SetText(kUsers);
+    QStringList users;
+    for (quUsers.Execute(); !quUsers.Eof(); quUsers.Next())
+        users << quUsers.FieldAsString(QStringLiteral("USERNAME"));
+    {
+        const QSignalBlocker blocker(ui->lcbUsers);
+        ui->lcbUsers->clear();
+        ui->lcbUsers->addItems(users);
+        ui->lcbUsers->setCurrentIndex(int(users.indexOf(m_context.logon.user.toUpper())));
+    }
+    openTables();
+}
+
+void TfmEditPL::closeUserLists()
+{
+    const QSignalBlocker users(ui->lcbUsers);
+    const QSignalBlocker tables(ui->lcbTables);
+    ui->lcbUsers->clear();
+    ui->lcbTables->clear();
+    ui->sgColumns->setRowCount(0);
+    ui->btConstraints->setEnabled(false);
+    ui->btRef->setEnabled(false);
+}
+
+void TfmEditPL::openTables()
+{
+    {
+        const QSignalBlocker blocker(ui->lcbTables);
+        ui->lcbTables->clear();
+    }
+    fillColumns();
+    if (ui->lcbUsers->currentIndex() < 0)
+        return;
+    TOracleQuery quTables;
+    quTables.SetSession(&m_context.session);
+    quTables.SQL.SetText(kTables);
+    quTables.DeclareVariable(QStringLiteral("UPOR"), oracle::otString);
+    quTables.SetVariable(QStringLiteral("UPOR"), ui->lcbUsers->currentText());
+    const QSignalBlocker blocker(ui->lcbTables);
+    for (quTables.Execute(); !quTables.Eof(); quTables.Next())
+        ui->lcbTables->addItem(quTables.FieldAsString(QStringLiteral("TABLE_NAME")),
+                               quTables.FieldAsString(QStringLiteral("OWNER")));
+    ui->lcbTables->setCurrentIndex(-1);
+}
+
+void TfmEditPL::fillColumns()
+{
+    ui->sgColumns->setRowCount(0);
+    const bool chosen = ui->lcbTables->currentIndex() >= 0;
+    ui->btConstraints->setEnabled(chosen);
+    ui->btRef->setEnabled(chosen);
+    if (!chosen)
+        return;
+    TOracleQuery quColumns;
+    quColumns.SetSession(&m_context.session);
+    quColumns.SQL.SetText(kColumns);
+    quColumns.DeclareVariable(QStringLiteral("upor"), oracle::otString);
+    quColumns.DeclareVariable(QStringLiteral("tabela"), oracle::otString);
+    quColumns.SetVariable(QStringLiteral("upor"), ui->lcbTables->currentData().toString());
+    quColumns.SetVariable(QStringLiteral("tabela"), ui->lcbTables->currentText());
+    for (quColumns.Execute(); !quColumns.Eof(); quColumns.Next()) {
+        const int row = ui->sgColumns->rowCount();
+        ui->sgColumns->insertRow(row);
+        for (int column = 0; column < 3; ++column)
+            ui->sgColumns->setItem(row, column, new QTableWidgetItem(quColumns.FieldAsString(column)));
+    }
+}
+
+// A short clipboard text is a table alias put before each name.
+void TfmEditPL::spInsertClick()
+{
+    QList<int> rows;
+    for (const QModelIndex &index : ui->sgColumns->selectionModel()->selectedRows())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    QStringList names;
+    for (const int row : std::as_const(rows))
+        names << ui->sgColumns->item(row, 0)->text();
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    const QString prefix = clipboard ? clipboardWord(clipboard->text()) : QString();
+    ui->mePLSQL->insertAtCaret(columnListText(prefix, names));
+}
+
+void TfmEditPL::sgColumnsDblClick(int row)
+{
+    const QTableWidgetItem *name = ui->sgColumns->item(row, 0);
+    if (!name)
+        return;
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    const QString prefix = clipboard ? clipboardWord(clipboard->text()) : QString();
+    ui->mePLSQL->insertAtCaret(prefix + name->text() + QLatin1Char(','));
+}
+
+void TfmEditPL::btConstraintsClick()
+{
+    showTableWindow(QStringLiteral("TfmTableContent"), "cUpor", "cTabela", ui->btConstraints);
+}
+
+void TfmEditPL::btRefClick()
+{
+    showTableWindow(QStringLiteral("TfmRef"), "currUser", "currTable", ui->btRef);
+}
+
+// The window is shown modally for the chosen table and freed when it closes.
+void TfmEditPL::showTableWindow(const QString &windowClass, const char *ownerField, const char *tableField,
+                                const QAbstractButton *button)
+{
+    if (ui->lcbTables->currentIndex() < 0)
+        return;
+    QPointer<QWidget> window = m_context.createWindow ? m_context.createWindow(windowClass) : nullptr;
+    if (!window) {
+        showInformation(windowNotInThisVersionText(button->text(), m_context.texts.slovene), {}, this);
+        return;
+    }
+    window->setProperty(ownerField, ui->lcbTables->currentData().toString());
+    window->setProperty(tableField, ui->lcbTables->currentText());
+    auto *dialog = qobject_cast<QDialog *>(window.data());
+    if (!dialog) {
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+        return;
+    }
+    dialog->exec();
+    delete window.data();
+}
+
+// ---------------------------------------------------------------- the Template page
+
+void TfmEditPL::btFindTplClick()
+{
+    guarded([this] {
+        quTemplate->Close();
+        quTemplate->SetVariable(QStringLiteral("template"), ui->edTemplate->text() + QLatin1Char('%'));
+        quTemplate->Open();
+        ui->dbgTemplate->show();
+        dsTemplateDataChange();
+    });
+}
+
+// The chosen template fills the fields; without one they stay as they are.
+void TfmEditPL::dsTemplateDataChange()
+{
+    if (!quTemplate->Active() || quTemplate->IsEmpty())
+        return;
+    const QString text = quTemplate->FieldByName(QStringLiteral("TPL_CONT")).AsString();
+    m_fillingTemplate = true;
+    ui->meTemplate->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    m_fillingTemplate = false;
+    ui->edTemplate->setText(quTemplate->FieldByName(QStringLiteral("TPL_SIFRA")).AsString());
+    ui->edDesc->setText(quTemplate->FieldByName(QStringLiteral("TPL_DESC")).AsString());
+}
+
+// What is typed stops at 200 characters; a stored template may be longer.
+void TfmEditPL::limitTemplateText()
+{
+    if (m_fillingTemplate || ui->meTemplate->toPlainText().size() <= kTemplateTextLength)
+        return;
+    m_fillingTemplate = true;
+    ui->meTemplate->setPlainText(ui->meTemplate->toPlainText().left(kTemplateTextLength));
+    ui->meTemplate->moveCursor(QTextCursor::End);
+    m_fillingTemplate = false;
+}
+
+QString TfmEditPL::templateText() const
+{
+    return ui->meTemplate->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
+
+void TfmEditPL::meTemplateDblClick()
+{
+    ui->dbgTemplate->hide();
+}
+
+void TfmEditPL::setTemplateEditing(bool editing)
+{
+    ui->dbgTemplate->hide();
+    ui->btSaveTemplate->setEnabled(editing);
+    ui->meTemplate->setEnabled(true);
+    if (editing)
+        return;
+    for (QPushButton *button : {ui->btNew, ui->btUpdate, ui->btFindTpl})
+        button->setEnabled(true);
+}
+
+void TfmEditPL::btNewClick()
+{
+    ui->edTemplate->clear();
+    ui->edDesc->clear();
+    ui->btFindTpl->setEnabled(false);
+    ui->btUpdate->setEnabled(false);
+    setTemplateEditing(true);
+}
+
+void TfmEditPL::btUpdateClick()
+{
+    ui->btFindTpl->setEnabled(false);
+    ui->btNew->setEnabled(false);
+    setTemplateEditing(true);
+}
+
+// The change waits for the main session's next commit. A refused statement (a code that
+// exists already) is reported and the buttons stay as they are.
+void TfmEditPL::btSaveTemplateClick()
+{
+    const bool isNew = ui->btNew->isEnabled();
+    guarded([&] {
+        TOracleQuery quUpdate;
+        quUpdate.SetSession(&m_context.session);
+        quUpdate.SQL.SetText(isNew ? kInsertTemplate : kUpdateTemplate);
+        for (const char *name : {"sifra", "opis", "cont"})
+            quUpdate.DeclareVariable(QLatin1String(name), oracle::otString);
+        quUpdate.SetVariable(QStringLiteral("sifra"), ui->edTemplate->text());
+        quUpdate.SetVariable(QStringLiteral("opis"), ui->edDesc->text());
+        quUpdate.SetVariable(QStringLiteral("cont"), templateText());
+        quUpdate.Execute();
+        setTemplateEditing(false);
+    });
+}
+
+void TfmEditPL::btCancelClick()
+{
+    setTemplateEditing(false);
+    ui->edTemplate->clear();
+    ui->edDesc->clear();
+}
+
+void TfmEditPL::btCopyClick()
+{
+    insertEditorText(true, templateText());
+}
+
+// ---------------------------------------------------------------- the File page
+
+int TfmEditPL::OpenFile()
+{
+    const QString path = askOpenFile(ui->spUtilFile->text(), m_context.settings.TmpCurrentEditInitDir, QString(), this);
+    ui->meCompare->clear();
+    if (path.isEmpty())
+        return 0;
+    TextFileContent content;
+    try {
+        content = readTextFile(path);
+    } catch (const std::runtime_error &error) {
+        quvo::showError(QString::fromUtf8(error.what()), {}, this);
+        return 0;
+    }
+    ui->meCompare->setText(content.lines.join(QStringLiteral("\r\n")));
+    return 1;
 }

@@ -18,7 +18,18 @@ namespace Ui {
 class TfmEditPL;
 }
 
+class QAbstractButton;
 class QAction;
+class QMenu;
+class QToolButton;
+class SqlCodeEditor;
+
+namespace oracle {
+class TOracleDataSet;
+}
+namespace quvo {
+class KeyMacroFilter;
+}
 
 class TfmEditPL : public QWidget {
     Q_OBJECT
@@ -46,6 +57,14 @@ public:
     QString currFName;
     const quvo::FileHistory &history() const { return m_history; }
 
+    // The File page's compare text: 1 when a file was chosen and loaded into it, else 0 (and
+    // the compare text is emptied).
+    int OpenFile();
+    // Puts a macro or template at the caret, its ":?" filled from the clipboard.
+    void insertEditorText(bool withLineBreaks, const QString &text);
+    bool toolsPanelOpen() const;
+    quvo::KeyMacroFilter *keyMacros() const { return m_keyMacros; }
+
 public slots:
     void spCompileClick();
     void spbNazajClick();
@@ -59,6 +78,23 @@ public slots:
     void lbHistFileDblClick();
     void miHistFileDeleteClick();
     void spFindEQClick();
+    void macroMenuClick(int index);
+    // The tools panel.
+    void spDataBaseClick();
+    void spUtilStructureClick();
+    void spUtilTemplateClick();
+    void spUtilFileClick();
+    void spInsertClick();
+    void sgColumnsDblClick(int row);
+    void btConstraintsClick();
+    void btRefClick();
+    void btFindTplClick();
+    void meTemplateDblClick();
+    void btNewClick();
+    void btUpdateClick();
+    void btSaveTemplateClick();
+    void btCancelClick();
+    void btCopyClick();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -82,8 +118,9 @@ private:
     void markListedErrors();
     void saveSubstitutedText();
     void showEditPositions();
-    void findClick();
+    void findClick(SqlCodeEditor *editor, QToolButton *button);
     void replaceClick();
+    void showComparePosition();
 
     bool guarded(const std::function<void()> &action);
     void restoreAfterFailure();
@@ -100,6 +137,23 @@ private:
     void addToHistory(const QString &name, const QString &folder);
     void saveHistory();
 
+    // Macros and the tools panel.
+    void createMacros();
+    void createToolsPanel();
+    void connectTools();
+    void setToolTexts();
+    void openUsers();
+    void closeUserLists();
+    void openTables();
+    void fillColumns();
+    void dsTemplateDataChange();
+    void limitTemplateText();
+    // Editing: only Save ends it; otherwise New, Update and Find are offered again.
+    void setTemplateEditing(bool editing);
+    QString templateText() const;
+    void showTableWindow(const QString &windowClass, const char *ownerField, const char *tableField,
+                         const QAbstractButton *button);
+
     std::unique_ptr<Ui::TfmEditPL> ui;
     std::unique_ptr<Texts> m_texts;
     const quvo::WindowContext m_context;
@@ -112,4 +166,12 @@ private:
     quvo::TextFileContent m_fileForm;  // how the file was stored
     quvo::FileHistory m_history;
     QAction *miHistFileDelete = nullptr;
+    QMenu *pmMacros = nullptr;
+    quvo::KeyMacroFilter *m_keyMacros = nullptr;
+    // The tools panel's width when open and the window's width without it.
+    int SirinaLeft = 480;
+    int SirinaAll = 620;
+    int pozicijaLeft = 0;
+    oracle::TOracleDataSet *quTemplate = nullptr;
+    bool m_fillingTemplate = false;
 };

@@ -167,4 +167,12 @@ int tokenLengthAt(const QString &line, int column)
     return qMax(1, end - column);
 }
 
+QString columnListText(const QString &prefix, const QStringList &columnNames)
+{
+    QStringList prefixed;
+    for (const QString &name : columnNames)
+        prefixed << prefix + name;
+    return prefixed.join(QStringLiteral(", "));
+}
+
 }  // namespace quvo

@@ -60,4 +60,8 @@ struct TNapake {
 // At most this many errors are kept from one run.
 constexpr int kMaxCompileErrors = 200;
 
+// The tools panel's column insert: each name behind `prefix` (a short table alias taken from
+// the clipboard, or nothing), joined with ", ".
+QString columnListText(const QString &prefix, const QStringList &columnNames);
+
 }  // namespace quvo

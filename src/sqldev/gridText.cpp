@@ -23,20 +23,22 @@ private:
 
 }  // namespace
 
-QString dataSetRowsText(oracle::TOracleDataSet &dataSet, const QVector<int> &fields, const QString &separator)
+QStringList dataSetRowLines(oracle::TOracleDataSet &dataSet, const QVector<int> &fields, const QString &separator)
 {
     const ControlsDisabled quiet(dataSet);
-    QString text;
+    dataSet.FetchAll();
+    QStringList lines;
+    lines.reserve(dataSet.RecordCount());
     QStringList values;
     values.reserve(fields.size());
-    for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
+    for (int row = 0; row < dataSet.RecordCount(); ++row) {
         values.clear();
         for (int field : fields)
-            values << dataSet.Fields(field).DisplayText();
-        text += gridTextRow(values, separator);
-        text += QLatin1Char('\n');
+            values << dataSet.RowText(row, field).toString();
+        lines << gridTextRow(values, separator);
     }
-    return text;
+    dataSet.Last();  // on the last row, at the end, as a walk through the rows leaves it
+    return lines;
 }
 
 }  // namespace quvo

@@ -1,6 +1,7 @@
 #pragma once
 // A data set's rows as text lines, as the work sheet writes its grid into the output memo.
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 namespace oracle {
@@ -9,9 +10,8 @@ class TOracleDataSet;
 
 namespace quvo {
 
-// Every row from the first, the display texts of `fields` joined by `separator`, each line
-// ended by a line feed. The views hear nothing while the rows pass; the data set is left
-// after its last row.
-QString dataSetRowsText(oracle::TOracleDataSet &dataSet, const QVector<int> &fields, const QString &separator);
+// Every row from the first as one line: the display texts of `fields` joined by `separator`.
+// The views hear nothing while the rows are read; the data set is left after its last row.
+QStringList dataSetRowLines(oracle::TOracleDataSet &dataSet, const QVector<int> &fields, const QString &separator);
 
 }  // namespace quvo

@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
@@ -149,6 +150,7 @@ void TfmSQLPart::connectControls()
     connect(ui->mmExecute, &QAction::triggered, this, &TfmSQLPart::mmExecuteClick);
     connect(ui->mmExit, &QAction::triggered, this, &QWidget::close);
     connect(&tiStart, &QTimer::timeout, this, &TfmSQLPart::tiStartTimer);
+    connect(ui->mePart, &SqlCodeEditor::textChanged, this, [this] { m_partTextValid = false; });
     connect(quDyn, &oracle::TOracleDataSet::stateChanged, this, &TfmSQLPart::dsDynDataChange);
     connect(ui->oNavigator, &oracle::TOracleNavigator::clicked, this,
             [this](oracle::TNavigateBtn button) { oNavigatorClick(button); });
@@ -205,7 +207,9 @@ void TfmSQLPart::spExeClick()
 {
     executeCurrentStatement();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    ui->spExe->setChecked(true);
+    // Shown pressed while the results are written; checking it instead made each run of a
+    // statement search the window's whole tree of buttons.
+    ui->spExe->setDown(true);
     setTransactionButtons(hasPendingChanges(m_context.session));
     setEditMode(false);
     if (pAuto) {
@@ -213,7 +217,7 @@ void TfmSQLPart::spExeClick()
             spShraniVTextClick();
         appendResult({QString(), QString(), QString()});
     }
-    ui->spExe->setChecked(false);
+    ui->spExe->setDown(false);
 }
 
 void TfmSQLPart::mmExecuteClick()
@@ -241,17 +245,22 @@ void TfmSQLPart::spNextClick()
 
 void TfmSQLPart::selectCurrentStatement()
 {
-    const TextSpan span = statementAround(ui->mePart->text(), ui->mePart->caretOffset());
+    selectStatementAround(ui->mePart->caretOffset());
+}
+
+// The caret ends at the statement's end, where the selection leaves it.
+void TfmSQLPart::selectStatementAround(int caret)
+{
+    const TextSpan span = statementAround(partText(), caret);
     ui->mePart->selectCharacters(span.start, span.end);
 }
 
 bool TfmSQLPart::moveToStatement(int direction)
 {
-    const QString text = ui->mePart->text();
+    const QString &text = partText();
     const int caret = ui->mePart->caretOffset();
     const int target = direction > 0 ? nextStatementCaret(text, caret) : previousStatementCaret(text, caret);
-    ui->mePart->setCaretOffset(target);
-    selectCurrentStatement();
+    selectStatementAround(target);
     if (!lIzvediVse)
         return true;
     const bool moved = target != lLastPoz;
@@ -266,12 +275,12 @@ void TfmSQLPart::spAllClick()
     lIzvediVse = true;
     lLastPoz = -1;
     for (;;) {
-        const QString text = ui->mePart->text();
+        const QString &text = partText();
         const bool longSelection = ui->mePart->selectedText().size() >= kSelectionRunsAlone;
         const TextSpan span = statementAround(text, ui->mePart->caretOffset());
         if (longSelection || !isBlankStatement(text.mid(span.start, span.length())))
             spExeClick();
-        if (!moveToStatement(+1) || lLastPoz >= ui->mePart->text().size())
+        if (!moveToStatement(+1) || lLastPoz >= partText().size())
             break;
     }
     lIzvediVse = false;
@@ -290,18 +299,35 @@ void TfmSQLPart::spShraniVTextClick()
             fields << column;
             labels << m_gridModel->headerData(column, Qt::Horizontal).toString();
         }
-        const QString rows = dataSetRowsText(*quDyn, fields, pretvoriDescriptor(m_context.settings.currDescriptor));
-        QStringList lines = {gridTextHeader(labels), gridTextRule()};
-        if (!rows.isEmpty())
-            lines << rows.chopped(1).split(QLatin1Char('\n'));
-        appendResult(lines);
+        QStringList rows = dataSetRowLines(*quDyn, fields, pretvoriDescriptor(m_context.settings.currDescriptor));
+        // A value with line breaks goes on lines of its own, as the memo shows it.
+        if (std::any_of(rows.cbegin(), rows.cend(), [](const QString &row) { return row.contains(QLatin1Char('\n')); }))
+            rows = rows.join(QLatin1Char('\n')).split(QLatin1Char('\n'));
+        appendResult({gridTextHeader(labels), gridTextRule()});
+        appendResult(rows);
     });
 }
 
+// An automatic run collects its lines for the result file and shows them once at its end:
+// laid out line by line, a large query's text took many times the run itself.
 void TfmSQLPart::appendResult(const QStringList &lines)
 {
+    if (pAuto) {
+        m_autoResult.append(lines);
+        return;
+    }
     for (const QString &line : lines)
         ui->MeResult->appendPlainText(line);
+}
+
+// The statements' text, read from the editor again only after it changed.
+const QString &TfmSQLPart::partText()
+{
+    if (!m_partTextValid) {
+        m_partText = ui->mePart->text();
+        m_partTextValid = true;
+    }
+    return m_partText;
 }
 
 // ---------------------------------------------------------------- automatic run
@@ -332,6 +358,9 @@ void TfmSQLPart::tiStartTimer()
     if (reportHeader)
         appendResult(reportHeader());
     spAllClick();
+    // Made for a person only: a large result's text takes long to lay out.
+    if (isVisible() && !unattendedWithoutDesktop())
+        ui->MeResult->setPlainText(m_autoResult.join(QLatin1Char('\n')));
     saveResultFile();
     close();
 }
@@ -339,7 +368,7 @@ void TfmSQLPart::tiStartTimer()
 void TfmSQLPart::saveResultFile()
 {
     TextFileContent content;
-    content.lines = ui->MeResult->toPlainText().split(QLatin1Char('\n'));
+    content.lines = m_autoResult;
     try {
         writeTextFile(pShraniFile, content);
     } catch (const std::runtime_error &error) {

@@ -78,6 +78,7 @@ private:
     void executeCurrentStatement();
     void runStatement(const QString &statement);
     void selectCurrentStatement();
+    void selectStatementAround(int caret);
     bool moveToStatement(int direction);
     void mePartDblClick();
     void setEditMode(bool on);
@@ -88,6 +89,7 @@ private:
     void saveResultFile();
     void endTransactionAtClose();
     void appendResult(const QStringList &lines);
+    const QString &partText();
     bool guarded(const std::function<void()> &action);
 
     std::unique_ptr<Ui::TfmSQLPart> ui;
@@ -105,4 +107,7 @@ private:
     QString nizCommit;
     QString nizEnd;
     quvo::TextFileContent m_fileForm;  // how the loaded statement file was stored
+    QStringList m_autoResult;          // the result file's lines of an automatic run
+    QString m_partText;
+    bool m_partTextValid = false;
 };

@@ -1,8 +1,12 @@
 #include "sqldev/sqlCodeEditor.h"
 
+#include "common/sharedOps.h"
+
 #include <Qsci/qscilexersql.h>
 
+#include <QClipboard>
 #include <QFontDatabase>
+#include <QGuiApplication>
 
 namespace {
 
@@ -32,6 +36,8 @@ SqlCodeEditor::SqlCodeEditor(QWidget *parent) : QsciScintilla(parent)
 {
     applyLexer(new QsciLexerSQL(this));
     setUtf8(true);
+    // Character offsets of long texts are found from the line they are on.
+    SendScintilla(SCI_ALLOCATELINECHARACTERINDEX, SC_LINECHARACTERINDEX_UTF16);
     setMarginType(kNumberMargin, NumberMargin);
     setMarginLineNumbers(kNumberMargin, true);
     setMarginWidth(kNumberMargin, QStringLiteral("00000"));
@@ -106,32 +112,52 @@ void SqlCodeEditor::insertAtCaret(const QString &text)
     SendScintilla(SCI_REPLACESEL, 0UL, bytes.constData());
 }
 
+void SqlCodeEditor::insertTemplate(bool withLineBreaks, const QString &templateText)
+{
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    QString filled = quvo::prepareInsertTemplate(withLineBreaks, templateText, clipboard ? clipboard->text() : QString());
+    // The terminating character of the original's text buffers is not text.
+    if (filled.endsWith(QChar(u'\0')))
+        filled.chop(1);
+    insertAtCaret(filled);
+}
+
 long SqlCodeEditor::bytePosition(int line, int column) const
 {
     const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, line);
     return lineStart + long(text(line).left(column).toUtf8().size());
 }
 
-QByteArray SqlCodeEditor::bytesBefore(long bytePos) const
-{
-    const auto *buffer = reinterpret_cast<const char *>(SendScintilla(SCI_GETCHARACTERPOINTER));
-    return QByteArray(buffer, qsizetype(bytePos));
-}
-
+// QString counts UTF-16 code units, as the line index does.
 long SqlCodeEditor::byteOffset(int characterOffset) const
 {
-    const QString all = QString::fromUtf8(bytesBefore(SendScintilla(SCI_GETLENGTH)));
-    return long(all.left(characterOffset).toUtf8().size());
+    const long totalBytes = SendScintilla(SCI_GETLENGTH);
+    const long line = SendScintilla(SCI_LINEFROMINDEXPOSITION, long(qMax(0, characterOffset)),
+                                    long(SC_LINECHARACTERINDEX_UTF16));
+    const long lineStartCharacters = SendScintilla(SCI_INDEXPOSITIONFROMLINE, line, long(SC_LINECHARACTERINDEX_UTF16));
+    const long lineStartBytes = SendScintilla(SCI_POSITIONFROMLINE, line);
+    const long position = SendScintilla(SCI_POSITIONRELATIVECODEUNITS, lineStartBytes,
+                                        long(qMax(0, characterOffset)) - lineStartCharacters);
+    // Past the end Scintilla answers 0.
+    return position == 0 && characterOffset > lineStartCharacters ? totalBytes : position;
+}
+
+int SqlCodeEditor::characterOffset(long bytePosition) const
+{
+    const long line = SendScintilla(SCI_LINEFROMPOSITION, bytePosition);
+    const long lineStartBytes = SendScintilla(SCI_POSITIONFROMLINE, line);
+    return int(SendScintilla(SCI_INDEXPOSITIONFROMLINE, line, long(SC_LINECHARACTERINDEX_UTF16))
+               + SendScintilla(SCI_COUNTCODEUNITS, lineStartBytes, bytePosition));
 }
 
 int SqlCodeEditor::caretOffset() const
 {
-    return int(QString::fromUtf8(bytesBefore(SendScintilla(SCI_GETCURRENTPOS))).size());
+    return characterOffset(SendScintilla(SCI_GETCURRENTPOS));
 }
 
 int SqlCodeEditor::selectionEndOffset() const
 {
-    return int(QString::fromUtf8(bytesBefore(SendScintilla(SCI_GETSELECTIONEND))).size());
+    return characterOffset(SendScintilla(SCI_GETSELECTIONEND));
 }
 
 void SqlCodeEditor::setCaretOffset(int offset)
@@ -139,9 +165,18 @@ void SqlCodeEditor::setCaretOffset(int offset)
     SendScintilla(SCI_GOTOPOS, byteOffset(offset));
 }
 
+// Only a shown editor scrolls the selection into view: laying out the lines to scroll to
+// costs a hidden one, which a run of all statements selects in turn, its time for nothing.
 void SqlCodeEditor::selectCharacters(int start, int end)
 {
-    SendScintilla(SCI_SETSEL, byteOffset(start), byteOffset(end));
+    if (isVisible()) {
+        SendScintilla(SCI_SETSEL, byteOffset(start), byteOffset(end));
+        return;
+    }
+    SendScintilla(SCI_SETSELECTION, byteOffset(end), byteOffset(start));
+    // Without the scroll Scintilla does not announce the selection; the editor's record of
+    // whether text is selected must still follow it.
+    emit QSCN_SELCHANGED(start != end);
 }
 
 void SqlCodeEditor::markError(int line, int column, int length)

@@ -33,6 +33,9 @@ public:
 
     // Puts `text` in place of the selection, the caret after it, as typing would.
     void insertAtCaret(const QString &text);
+    // A macro or template at the caret, each ":?" filled with the clipboard's short text,
+    // on lines of its own when `withLineBreaks`.
+    void insertTemplate(bool withLineBreaks, const QString &templateText);
 
     // The caret and selections as characters of text(), which is what code that reads the
     // text counts in (Scintilla counts UTF-8 bytes).
@@ -48,8 +51,8 @@ private:
     void applyLexer(QsciLexer *lexer);
     // Scintilla counts UTF-8 bytes; the server counts characters.
     long bytePosition(int line, int column) const;
-    QByteArray bytesBefore(long bytePos) const;
     long byteOffset(int characterOffset) const;
+    int characterOffset(long bytePosition) const;
 
     int m_errorIndicator = -1;
     int m_errorMarker = -1;

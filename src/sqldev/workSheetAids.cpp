@@ -19,7 +19,6 @@
 #include "sqldev/workSheetTexts.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QFileInfo>
 #include <QMenu>
 #include <QStringEncoder>
@@ -249,11 +248,7 @@ void TfmWorkSheet::setEditingAidTexts()
 
 void TfmWorkSheet::insertMacroText(bool newLine, const QString &text)
 {
-    const QClipboard *clipboard = QGuiApplication::clipboard();
-    QString filled = prepareInsertTemplate(newLine, text, clipboard ? clipboard->text() : QString());
-    if (filled.endsWith(QChar(u'\0')))
-        filled.chop(1);
-    ui->meWork->insertAtCaret(filled);
+    ui->meWork->insertTemplate(newLine, text);
 }
 
 void TfmWorkSheet::pmWorkMacrosClick(int index)
@@ -399,12 +394,12 @@ void TfmWorkSheet::spConvertToAsciiClick()
             labels << (m_gridModel ? m_gridModel->headerData(column, Qt::Horizontal).toString()
                                    : quDynWork->FieldDef(column).name);
         }
-        const QString rows = dataSetRowsText(*quDynWork, fields, pretvoriDescriptor(m_context.settings.currDescriptor));
+        const QStringList rows = dataSetRowLines(*quDynWork, fields, pretvoriDescriptor(m_context.settings.currDescriptor));
         ui->meRespSQL->appendPlainText(QStringLiteral(">>>"));
         ui->meRespSQL->appendPlainText(gridTextHeader(labels));
         ui->meRespSQL->appendPlainText(gridTextRule());
         if (!rows.isEmpty())
-            ui->meRespSQL->appendPlainText(rows.chopped(1));
+            ui->meRespSQL->appendPlainText(rows.join(QLatin1Char('\n')));
         showPage(ui->TabRespSQL);
     });
 }

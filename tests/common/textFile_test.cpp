@@ -40,6 +40,25 @@ TEST(TextFile, DetectsEncodingAndLineEnds)
     }
 }
 
+// UTF-8 goes out through a buffer: lines longer than it, and many lines that fill it over and
+// over, come out as one joined text would.
+TEST(TextFile, LongAndManyUtf8LinesAreWrittenWhole)
+{
+    TempSettingsFolder folder;
+    TextFileContent content;
+    content.lines << QString(300 * 1024, u'x') << QString::fromUtf8("čšž") << QString();
+    for (int line = 0; line < 50000; ++line)
+        content.lines << QStringLiteral("row %1").arg(line);
+    for (const TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Utf8Bom}) {
+        for (const bool endsWithLineEnd : {true, false}) {
+            content.encoding = encoding;
+            content.endsWithLineEnd = endsWithLineEnd;
+            writeTextFile(folder.file("big.txt"), content);
+            EXPECT_EQ(folder.readFile("big.txt"), encodeText(joinLines(content), encoding));
+        }
+    }
+}
+
 TEST(TextFile, EveryWindows1250ByteSurvivesARoundTrip)
 {
     QByteArray all;

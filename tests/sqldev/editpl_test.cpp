@@ -4,10 +4,20 @@
 #include "common/settingsFolder.h"
 #include "oracle/oracleQuery.h"
 #include "sqldev/editpl.h"
+#include "sqldev/keyMacros.h"
 #include "sqldev/sqlDevWindows.h"
+#include "support/queryRows.h"
+#include "support/screenshot.h"
 #include "support/scriptedDialogs.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTableView>
+#include <QTableWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -60,6 +70,12 @@ protected:
         int column = 0;
         text(editor).getCursorPosition(&line, &column);
         return column;
+    }
+
+    static bool writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
     }
 
     QList<QPointer<TfmEditPL>> editors;
@@ -253,11 +269,7 @@ TEST_F(EditPlTest, FilesHistoryAndUnsavedChanges)
     DialogScript dialogs;
     QTemporaryDir folder;
     const QString source = folder.filePath(QStringLiteral("proc_a.sql"));
-    {
-        QFile file(source);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("create procedure a is\nbegin null; end;\n");
-    }
+    ASSERT_TRUE(writeFile(source, "create procedure a is\nbegin null; end;\n"));
     TfmEditPL &first = openEditor();
     // Without history Load goes straight to the dialog.
     dialogs->expect(DialogKind::OpenFile, QString(), mrOk, source);
@@ -342,4 +354,241 @@ TEST_F(EditPlTest, TwinFinderSelectsTheTwinOfTheSelectedWord)
     text(editor).selectCharacters(begin + 9, begin + 11);
     control<QToolButton>(&editor, "spFindEQ")->click();
     EXPECT_EQ(text(editor).selectedText(), QStringLiteral("END IF"));
+}
+
+namespace {
+
+QStringList comboItems(const QComboBox *combo)
+{
+    QStringList items;
+    for (int index = 0; index < combo->count(); ++index)
+        items << combo->itemText(index);
+    return items;
+}
+
+void selectRows(QTableWidget *grid, std::initializer_list<int> rows)
+{
+    grid->clearSelection();
+    for (const int row : rows)
+        grid->selectionModel()->select(grid->model()->index(row, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+}  // namespace
+
+TEST_F(EditPlTest, ToolsPanelListsTablesAndInsertsTheirColumns)
+{
+    DialogScript dialogs;
+    TfmEditPL &editor = openEditor();
+    editor.show();
+    editor.move(300, 40);
+    const int width = editor.width();
+    control<QToolButton>(&editor, "spDataBase")->click();
+    ASSERT_TRUE(editor.toolsPanelOpen());
+    EXPECT_EQ(editor.x(), 70);
+    EXPECT_EQ(editor.width(), width + 480);
+
+    // The users are listed with the logon user chosen; a table shows its columns.
+    auto *users = control<QComboBox>(&editor, "lcbUsers");
+    auto *tables = control<QComboBox>(&editor, "lcbTables");
+    auto *columns = control<QTableWidget>(&editor, "sgColumns");
+    EXPECT_TRUE(comboItems(users).contains(QStringLiteral("PORVIK")));
+    EXPECT_EQ(users->currentText(), QStringLiteral("ZELK"));
+    EXPECT_EQ(tables->currentIndex(), -1);
+    EXPECT_TRUE(comboItems(tables).contains(QStringLiteral("PR107PAR")));
+    EXPECT_FALSE(control<QPushButton>(&editor, "btConstraints")->isEnabled());
+    tables->setCurrentIndex(tables->findText(QStringLiteral("ARTICLES")));
+    ASSERT_EQ(columns->rowCount(), 5);
+    EXPECT_EQ(columns->item(1, 0)->text() + u' ' + columns->item(1, 1)->text() + u' ' + columns->item(1, 2)->text(),
+              QStringLiteral("CODE VARCHAR2 20"));
+
+    // The selected rows from the top, behind a short clipboard text as the alias.
+    QGuiApplication::clipboard()->setText(QStringLiteral("a."));
+    text(editor).setText(QStringLiteral("select  from zelk.articles a"));
+    text(editor).setCaretOffset(7);
+    selectRows(columns, {2, 1});
+    control<QToolButton>(&editor, "spInsert")->click();
+    EXPECT_EQ(text(editor).text(), QStringLiteral("select a.CODE, a.NAME from zelk.articles a"));
+    // A long clipboard text is no alias; a double click adds one name and a comma.
+    QGuiApplication::clipboard()->setText(QStringLiteral("not an alias"));
+    text(editor).setCaretOffset(7);
+    emit columns->cellDoubleClicked(0, 1);
+    EXPECT_EQ(text(editor).text(), QStringLiteral("select ARTICLE_ID,a.CODE, a.NAME from zelk.articles a"));
+
+    // Another user lists its own tables and no columns until a table is chosen.
+    users->setCurrentIndex(users->findText(QStringLiteral("PORVIK")));
+    EXPECT_EQ(columns->rowCount(), 0);
+    EXPECT_FALSE(comboItems(tables).contains(QStringLiteral("ARTICLES")));
+    ASSERT_GT(tables->count(), 0);
+
+    // Without the table-content window in this build the button says so.
+    tables->setCurrentIndex(0);
+    dialogs->expect(DialogKind::Information, QStringLiteral("Table construct.: this window is not part"), mrOk);
+    control<QPushButton>(&editor, "btConstraints")->click();
+
+    // Closing gives the window its width and place back and drops the lists.
+    control<QToolButton>(&editor, "spUtilBack")->click();
+    EXPECT_FALSE(editor.toolsPanelOpen());
+    EXPECT_EQ(editor.x(), 300);
+    EXPECT_EQ(editor.width(), width);
+    EXPECT_EQ(users->count(), 0);
+    EXPECT_EQ(tables->count(), 0);
+}
+
+TEST_F(EditPlTest, TemplatesAreFoundCopiedAndSavedOnTheMainSession)
+{
+    DialogScript dialogs;
+    TfmEditPL &editor = openEditor();
+    editor.show();
+    control<QToolButton>(&editor, "spDataBase")->click();
+    control<QToolButton>(&editor, "spUtilTemplate")->click();
+    auto *code = control<QLineEdit>(&editor, "edTemplate");
+    auto *description = control<QLineEdit>(&editor, "edDesc");
+    auto *memo = control<QPlainTextEdit>(&editor, "meTemplate");
+    auto *grid = control<QTableView>(&editor, "dbgTemplate");
+    auto *save = control<QPushButton>(&editor, "btSaveTemplate");
+    auto button = [&](const char *name) { return control<QPushButton>(&editor, name); };
+
+    QTest::keyClicks(code, QStringLiteral("cur"));
+    EXPECT_EQ(code->text(), QStringLiteral("CUR"));
+    button("btFindTpl")->click();
+    EXPECT_FALSE(grid->isHidden());
+    EXPECT_EQ(code->text(), QStringLiteral("CURLOOP"));
+    EXPECT_EQ(description->text(), QStringLiteral("Cursor loop"));
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("FOR r IN (SELECT * FROM dual) LOOP\n  NULL;\nEND LOOP;"));
+    QTest::mouseDClick(memo->viewport(), Qt::LeftButton);
+    EXPECT_TRUE(grid->isHidden());
+
+    // Copy puts the template on lines of its own at the caret.
+    text(editor).setText(QStringLiteral("BEGIN\r\nEND;"));
+    text(editor).setCaretOffset(5);
+    button("btCopy")->click();
+    EXPECT_EQ(text(editor).lines(), (QStringList{"BEGIN", "FOR r IN (SELECT * FROM dual) LOOP", "  NULL;",
+                                                 "END LOOP;", "", "END;"}));
+
+    // A new template waits for the main session's commit.
+    oracle::TOracleSession &second = other();
+    auto stored = [&second] {
+        return queryRows(second, QStringLiteral("select tpl_desc, tpl_cont from quvo_util.quvo_pl_tpl "
+                                                "where tpl_sifra='MYTPL'"));
+    };
+    button("btNew")->click();
+    EXPECT_TRUE(code->text().isEmpty());
+    EXPECT_FALSE(button("btFindTpl")->isEnabled());
+    EXPECT_FALSE(button("btUpdate")->isEnabled());
+    EXPECT_TRUE(save->isEnabled());
+    code->setText(QStringLiteral("MYTPL"));
+    description->setText(QStringLiteral("Mine"));
+    memo->setPlainText(QStringLiteral("NULL;\nNULL;"));
+    save->click();
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_TRUE(button("btFindTpl")->isEnabled() && button("btUpdate")->isEnabled() && button("btNew")->isEnabled());
+    EXPECT_TRUE(stored().isEmpty());
+    main->osOracle->Commit();
+    EXPECT_EQ(stored(), QStringLiteral("Mine|NULL;\r\nNULL;"));
+
+    // Update changes description and text of the code shown.
+    button("btUpdate")->click();
+    EXPECT_FALSE(button("btNew")->isEnabled());
+    description->setText(QStringLiteral("Changed"));
+    save->click();
+    main->osOracle->Commit();
+    EXPECT_EQ(stored(), QStringLiteral("Changed|NULL;\r\nNULL;"));
+
+    // A code that exists: the server's error, and the buttons stay for another try.
+    button("btNew")->click();
+    code->setText(QStringLiteral("CURLOOP"));
+    dialogs->expect(DialogKind::Error, QStringLiteral("ORA-00001"), mrOk);
+    save->click();
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_FALSE(button("btFindTpl")->isEnabled());
+    button("btCancel")->click();
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_TRUE(code->text().isEmpty() && description->text().isEmpty());
+    EXPECT_TRUE(button("btFindTpl")->isEnabled() && button("btUpdate")->isEnabled());
+
+    // What is typed stops at 200 characters.
+    memo->setPlainText(QString(199, u'x'));
+    memo->moveCursor(QTextCursor::End);
+    QTest::keyClicks(memo, QStringLiteral("yz"));
+    EXPECT_EQ(memo->toPlainText(), QString(199, u'x') + u'y');
+}
+
+TEST_F(EditPlTest, CompareFileAndMacros)
+{
+    DialogScript dialogs;
+    QTemporaryDir folder;
+    const QString source = folder.filePath(QStringLiteral("other.sql"));
+    ASSERT_TRUE(writeFile(source, "select 1\nfrom dual;\n"));
+    main->currMacros = {"#`", "select * from :?", "/Loop", "FOR r IN :? LOOP", "END LOOP;"};
+    QGuiApplication::clipboard()->setText(QStringLiteral("cur"));
+    TfmEditPL &editor = openEditor();
+    editor.show();
+    control<QToolButton>(&editor, "spDataBase")->click();
+    control<QToolButton>(&editor, "spUtilFile")->click();
+
+    // The compare text: a chosen file, or nothing after a cancelled choice.
+    auto &compare = *control<SqlCodeEditor>(&editor, "meCompare");
+    dialogs->expect(DialogKind::OpenFile, QString(), mrOk, source);
+    EXPECT_EQ(editor.OpenFile(), 1);
+    EXPECT_EQ(compare.lines(), (QStringList{"select 1", "from dual;"}));
+    compare.setCursorPosition(1, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(control<QLabel>(&editor, "wpStatusLine")->text(), QStringLiteral("Line:2"));
+    dialogs->expect(DialogKind::OpenFile, QString(), mrCancel);
+    control<QToolButton>(&editor, "SpeedButton1")->click();
+    EXPECT_TRUE(compare.text().isEmpty());
+
+    // A popup macro on lines of its own, its ":?" from the clipboard.
+    auto *popup = editor.findChild<QMenu *>(QStringLiteral("pmMacros"));
+    ASSERT_NE(popup, nullptr);
+    QAction *loop = editor.findChild<QAction *>(QStringLiteral("Macro1"));
+    ASSERT_NE(loop, nullptr);
+    EXPECT_EQ(loop->text(), QStringLiteral("Loop"));
+    loop->trigger();
+    EXPECT_EQ(text(editor).lines(), (QStringList{"", "FOR r IN cur LOOP", "END LOOP;", ""}));
+
+    // A held macro key types its macro, a tap its character.
+    text(editor).clear();
+    SqlCodeEditor &plsql = text(editor);
+    qint64 now = 1000;
+    editor.keyMacros()->setClock([&now] { return now; });
+    plsql.setFocus();
+    QTest::keyPress(&plsql, Qt::Key_QuoteLeft, Qt::NoModifier);
+    now += 300;
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_QuoteLeft, Qt::NoModifier, QStringLiteral("`"), true);
+    QApplication::sendEvent(&plsql, &repeat);
+    QTest::keyRelease(&plsql, Qt::Key_QuoteLeft, Qt::NoModifier);
+    EXPECT_EQ(plsql.text(), QStringLiteral("select * from cur"));
+    QTest::keyClick(&plsql, Qt::Key_QuoteLeft);
+    EXPECT_EQ(plsql.text(), QStringLiteral("select * from cur`"));
+}
+
+TEST_F(EditPlTest, ToolPagesInBothLanguages)
+{
+    DialogScript dialogs;
+    for (const QString &language : {QStringLiteral("ENG"), QStringLiteral("SLO")}) {
+        main->settings().currLanguage = language;
+        TfmEditPL &editor = openEditor();
+        editor.resize(620, 560);
+        editor.show();
+        text(editor).setText(kSpecAndBody);
+        control<QToolButton>(&editor, "spDataBase")->click();
+        auto *tables = control<QComboBox>(&editor, "lcbTables");
+        tables->setCurrentIndex(tables->findText(QStringLiteral("ARTICLES")));
+        const bool slovene = language == QStringLiteral("SLO");
+        EXPECT_EQ(control<QPushButton>(&editor, "btConstraints")->text(),
+                  slovene ? QStringLiteral("Konstrainti") : QStringLiteral("Table construct."));
+        saveScreenshot(&editor, QStringLiteral("editpl_structure_") + language);
+        control<QToolButton>(&editor, "spUtilTemplate")->click();
+        control<QLineEdit>(&editor, "edTemplate")->setText(QStringLiteral("C"));
+        control<QPushButton>(&editor, "btFindTpl")->click();
+        EXPECT_EQ(control<QPushButton>(&editor, "btUpdate")->text(),
+                  slovene ? QStringLiteral("&Popravi") : QStringLiteral("&Update"));
+        saveScreenshot(&editor, QStringLiteral("editpl_template_") + language);
+        control<QToolButton>(&editor, "spUtilFile")->click();
+        control<SqlCodeEditor>(&editor, "meCompare")->setText(kSpecAndBody);
+        saveScreenshot(&editor, QStringLiteral("editpl_file_") + language);
+        delete &editor;
+    }
 }

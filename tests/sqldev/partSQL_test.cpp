@@ -255,6 +255,27 @@ TEST_F(PartSqlTest, AutomaticRunWritesTheResultFileAndCloses)
     EXPECT_TRUE(written.lines.contains(QStringLiteral("said")));
 }
 
+// Shown to a person, the window's memo holds what the result file does; a value with line
+// breaks goes on lines of its own.
+TEST_F(PartSqlTest, ShownAutomaticRunFillsTheMemoAsTheFile)
+{
+    DialogScript dialogs;
+    QTemporaryDir folder;
+    const QString statements = folder.filePath(QStringLiteral("run.sql"));
+    ASSERT_NO_FATAL_FAILURE(writeFile(statements, "select 'up'||chr(10)||'down' as v from dual\r\n/\r\n"));
+    TfmSQLPart &part = openPart();
+    part.pAuto = true;
+    part.pFile = statements;
+    part.pShraniFile = folder.filePath(QStringLiteral("QUDEMO01.txt"));
+    part.show();
+    part.tiStartTimer();
+    const TextFileContent written = readTextFile(part.pShraniFile);
+    const qsizetype up = written.lines.indexOf(QStringLiteral("up"));
+    ASSERT_GE(up, 0) << written.lines.join('\n').toStdString();
+    EXPECT_TRUE(written.lines.at(up + 1).startsWith(QStringLiteral("down")));
+    EXPECT_EQ(result(part), written.lines.join(QLatin1Char('\n')));
+}
+
 TEST_F(PartSqlTest, AutomaticRunWithAMissingFileStaysOpenAndFails)
 {
     DialogScript dialogs;

@@ -2,6 +2,7 @@
 
 #include "oracle/oracleDataSet.h"
 #include "sqldev/getPict.h"
+#include "support/screenshot.h"
 #include "support/scriptedDialogs.h"
 
 #include <QAction>
@@ -401,18 +402,6 @@ TEST_F(WorkSheetAidsTest, PictureViewerShowsLoadsAndCommitsPicturesAndTexts)
     EXPECT_EQ(sheet.gridDataSet()->State(), oracle::dsBrowse);
 }
 
-namespace {
-
-// Writes the widget as it looks when QUVO_SCREENSHOT_DIR names a folder.
-void screenshot(QWidget *widget, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("QUVO_SCREENSHOT_DIR");
-    if (!folder.isEmpty())
-        widget->grab().save(folder + u'/' + name + QStringLiteral(".png"));
-}
-
-}  // namespace
-
 TEST_F(WorkSheetAidsTest, NewPagesInBothLanguages)
 {
     main->currMacros = {"/Count rows", "select count(*) from :?", "/Sessions", "select sid from v$session"};
@@ -427,7 +416,7 @@ TEST_F(WorkSheetAidsTest, NewPagesInBothLanguages)
         prepareCall(sheet, child(root(tree, "PROCEDURE"), "zelk.READPIPE"), {"MY_PIPE", "0"});
         EXPECT_EQ(control<QPushButton>(&sheet, "btInsert")->text(), slovene ? QStringLiteral("&Pripravi stavek")
                                                                               : QStringLiteral("&Prepare Statement"));
-        screenshot(&sheet, QStringLiteral("worksheet_procedures_") + language);
+        saveScreenshot(&sheet, QStringLiteral("worksheet_procedures_") + language);
 
         menuAction(&sheet, "PrepareSelectStatement1")->trigger();
         sheet.cbTabelaEnter();
@@ -437,16 +426,16 @@ TEST_F(WorkSheetAidsTest, NewPagesInBothLanguages)
         control<QPushButton>(&sheet, "btStavek")->click();
         EXPECT_EQ(control<QTableWidget>(&sheet, "sgColumns")->horizontalHeaderItem(0)->text(),
                   slovene ? QStringLiteral("Prikaz") : QStringLiteral("Show"));
-        screenshot(&sheet, QStringLiteral("worksheet_select_") + language);
+        saveScreenshot(&sheet, QStringLiteral("worksheet_select_") + language);
 
         menuAction(&sheet, "mmHelp")->trigger();
-        screenshot(&sheet, QStringLiteral("worksheet_help_hints_") + language);
+        saveScreenshot(&sheet, QStringLiteral("worksheet_help_hints_") + language);
         control<QToolButton>(&sheet, "spSelExp")->click();
-        screenshot(&sheet, QStringLiteral("worksheet_help_examples_") + language);
+        saveScreenshot(&sheet, QStringLiteral("worksheet_help_examples_") + language);
 
         auto *popup = sheet.findChild<QMenu *>(QStringLiteral("pmWorkMacros"));
         popup->popup(sheet.mapToGlobal(QPoint(100, 400)));
-        screenshot(popup, QStringLiteral("worksheet_macro_popup_") + language);
+        saveScreenshot(popup, QStringLiteral("worksheet_macro_popup_") + language);
         popup->hide();
 
         run(sheet, QStringLiteral("select article_id, picture, description, rowid from zelk.article_pictures"));
@@ -457,7 +446,7 @@ TEST_F(WorkSheetAidsTest, NewPagesInBothLanguages)
             EXPECT_EQ(viewer->findChild<QPushButton *>(QStringLiteral("LoadButton"))->text(),
                       column == 1 ? (slovene ? QString::fromUtf8("Naloži sliko") : QStringLiteral("Load Image"))
                                   : (slovene ? QString::fromUtf8("Naloži besedilo") : QStringLiteral("Load text")));
-            screenshot(viewer, QStringLiteral("picture_viewer_%1_").arg(column == 1 ? "image" : "text") + language);
+            saveScreenshot(viewer, QStringLiteral("picture_viewer_%1_").arg(column == 1 ? "image" : "text") + language);
             viewer->close();
         }
         control<QPushButton>(&sheet, "btRollback")->click();
