@@ -106,6 +106,9 @@ public:
     void clearBinds();
     // After execute: the value of an OUT/IN OUT bind (or the IN value when untouched).
     Value boundValue(const std::string &name) const;
+    // After execute of a DML with RETURNING INTO: the bind's value of every changed row, in
+    // order (boundValue gives the first, NULL when no row changed); empty for other binds.
+    std::vector<Value> returnedValues(const std::string &name) const;
     // After execute: the binds it set (OUT and IN OUT binds of a block, RETURNING INTO), in
     // the order of bindNames(). A DML with IN binds only sets none.
     std::vector<std::string> outBindNames() const;

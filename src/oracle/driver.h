@@ -79,6 +79,14 @@ public:
     virtual void close() = 0;
 };
 
+// A cursor that a row holds (a CURSOR expression, a function returning a REF CURSOR in a
+// select list): read as the cursor of a REF CURSOR bind, with TOracleDataSet::OpenCursor.
+struct NestedCursor {
+    std::shared_ptr<DriverCursor> cursor;
+
+    friend bool operator==(const NestedCursor &a, const NestedCursor &b) { return a.cursor == b.cursor; }
+};
+
 enum class StatementKind { Query, Dml, Ddl, PlsqlBlock, TransactionControl, SessionControl, Other };
 
 class DriverStatement {
@@ -96,6 +104,13 @@ public:
     virtual DriverValue boundValue(const QString &name) const = 0;
     // After execute: the binds whose values it may have set (OUT, IN OUT, RETURNING INTO).
     virtual QStringList outputBindNames() const { return bindNames(); }
+    // After a DML with RETURNING INTO: the bind's value of every changed row, in order
+    // (boundValue gives the first, NULL when none changed); empty for any other bind.
+    virtual QVector<QVariant> returnedValues(const QString &name) const
+    {
+        Q_UNUSED(name);
+        return {};
+    }
     // The result set of a query after execute.
     virtual std::shared_ptr<DriverCursor> cursor() const = 0;
 };
@@ -130,3 +145,4 @@ public:
 }  // namespace oracle
 
 Q_DECLARE_METATYPE(oracle::PartialLob)
+Q_DECLARE_METATYPE(oracle::NestedCursor)

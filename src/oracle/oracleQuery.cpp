@@ -209,6 +209,8 @@ QString valueText(const QVariant &value, TOracleType type, const OracleDateForma
 {
     if (!value.isValid() || value.isNull())
         return QString();
+    if (value.metaType() == QMetaType::fromType<NestedCursor>())
+        return QStringLiteral("(CURSOR)");
     switch (value.metaType().id()) {
     case QMetaType::Double:
         return QString::number(value.toDouble(), 'g', 15);

@@ -34,6 +34,8 @@ public:
     void DeclareVariable(const QString &name, TOracleType type) { m_variables.Declare(name, type); }
     void SetVariable(const QString &name, const QVariant &value) { m_variables.Set(name, value); }
     QVariant GetVariable(const QString &name) const { return m_variables.Get(name); }
+    // After a DML with RETURNING INTO :name: the value of every changed row.
+    QVector<QVariant> GetReturnedValues(const QString &name) const { return m_variables.Returned(name); }
     // A cursor variable whose REF CURSOR opens `dataSet` after Execute.
     void SetComplexVariable(const QString &name, TOracleDataSet *dataSet);
     void DeleteVariables() { m_variables.DeleteAll(); }
@@ -68,6 +70,11 @@ public:
     qlonglong FieldAsInteger(const QString &name) const { return Field(name).toLongLong(); }
     double FieldAsFloat(const QString &name) const { return Field(name).toDouble(); }
     QDateTime FieldAsDate(const QString &name) const { return Field(name).toDateTime(); }
+    // The nested cursor of a cursor column (null for NULL); TOracleDataSet::OpenCursor reads it.
+    std::shared_ptr<DriverCursor> FieldAsCursor(const QString &name) const
+    {
+        return Field(name).value<NestedCursor>().cursor;
+    }
     bool Eof() const { return m_eof; }
     void Next();
 

@@ -119,6 +119,14 @@ QVariant TOracleVariables::Get(const QString &name) const
     return m_variables[index].value;
 }
 
+QVector<QVariant> TOracleVariables::Returned(const QString &name) const
+{
+    const int index = IndexOf(name);
+    if (index < 0)
+        throw EOracleMisuse(QStringLiteral("Variable %1 does not exist").arg(normalizedName(name)));
+    return m_variables[index].returned;
+}
+
 void TOracleVariables::SetCursorDataSet(const QString &name, TOracleDataSet *dataSet)
 {
     require(name).cursorDataSet = dataSet;
@@ -166,6 +174,11 @@ void TOracleVariables::ReadBack(const DriverStatement &statement, TOracleSession
             continue;
         }
         assign(variable, coerceToType(value.value, variable.type));
+        variable.returned.clear();
+        if (statement.kind() == StatementKind::Dml) {
+            for (const QVariant &returned : statement.returnedValues(name))
+                variable.returned.append(coerceToType(returned, variable.type));
+        }
     }
 }
 

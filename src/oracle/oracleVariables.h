@@ -40,6 +40,8 @@ public:
         QVariant value;
         std::shared_ptr<DriverCursor> cursor;
         TOracleDataSet *cursorDataSet = nullptr;
+        // After a DML with RETURNING INTO: the value of every changed row (`value` is the first).
+        QVector<QVariant> returned;
         // Changes whenever the value (or the declaration) does; unique in the process, so a
         // copied set of variables never passes for values a statement was given before.
         quint64 revision = 0;
@@ -59,6 +61,8 @@ public:
     // Raises an error for a variable that is not declared.
     void Set(const QString &name, const QVariant &value);
     QVariant Get(const QString &name) const;
+    // What a RETURNING INTO gave the variable: one value per changed row.
+    QVector<QVariant> Returned(const QString &name) const;
     void SetCursorDataSet(const QString &name, TOracleDataSet *dataSet);
     void DeleteAll() { m_variables.clear(); }
     int Count() const { return int(m_variables.size()); }

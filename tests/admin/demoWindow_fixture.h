@@ -38,6 +38,10 @@ protected:
     {
         delete window.data();
         main.reset();
+        // A job the test started runs on a session of its own, which keeps the instance open:
+        // closing it stops the job before the folder is removed under it.
+        if (!m_instance)
+            m_instance = localdb::Instance::open((m_settings.path() + QStringLiteral("/localdb/LOCAL")).toStdString());
         LocalDbTest::TearDown();
     }
 

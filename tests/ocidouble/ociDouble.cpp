@@ -352,16 +352,32 @@ localdb::OraType localTypeOf(ub2 type)
     }
 }
 
-// The value a bind buffer holds, as localdb takes it.
+localdb::Value readBindValue(const Bind &bind, const void *value, const sb2 *indicator, size_t length);
+
+// The value a bind buffer holds, as localdb takes it; a dynamic bind's IN callback hands the
+// buffer over.
 localdb::Value readBind(const Bind &bind)
+{
+    if (bind.mode != oci::DataAtExec)
+        return readBindValue(bind, bind.value, bind.indicator, bind.length ? *bind.length : size_t(bind.size));
+    void *value = nullptr;
+    ub4 length = 0;
+    ub1 piece = oci::OnePiece;
+    void *indicator = nullptr;
+    if (!bind.in || bind.in(bind.inContext, reinterpret_cast<OCIBind *>(const_cast<Bind *>(&bind)), 0, 0, &value,
+                            &length, &piece, &indicator) != oci::Continue)
+        localdb::raiseOwnText(24369, "required callbacks not registered for one or more of the bind handles");
+    return readBindValue(bind, value, static_cast<const sb2 *>(indicator), length);
+}
+
+localdb::Value readBindValue(const Bind &bind, const void *value, const sb2 *indicator, size_t length)
 {
     const localdb::OraType type = localTypeOf(bind.type);
     if (bind.type == oci::SqltRset)
         return localdb::Value::null(localdb::OraType::RefCursor);
-    if (bind.indicator && *bind.indicator == -1)
+    if ((indicator && *indicator == -1) || !value)
         return localdb::Value::null(type);
-    const auto *bytes = static_cast<const unsigned char *>(bind.value);
-    const size_t length = bind.length ? *bind.length : size_t(bind.size);
+    const auto *bytes = static_cast<const unsigned char *>(value);
     switch (bind.type) {
     case oci::SqltVnu: {
         const auto number = oci::decodeNumber(bytes);
@@ -371,42 +387,73 @@ localdb::Value readBind(const Bind &bind)
                                  : localdb::Value::number(localdb::Number::fromDouble(std::strtod(number->text.c_str(), nullptr)));
     }
     case oci::SqltInt:
-        return localdb::Value::integer(bind.size == 8 ? *static_cast<const int64_t *>(bind.value)
-                                                      : *static_cast<const sb4 *>(bind.value));
-    case oci::SqltBdouble: return localdb::Value::real(*static_cast<const double *>(bind.value));
-    case oci::SqltBoolean: return localdb::Value::boolean(*static_cast<const sb4 *>(bind.value) != 0);
+        return localdb::Value::integer(bind.size == 8 ? *static_cast<const int64_t *>(value)
+                                                      : *static_cast<const sb4 *>(value));
+    case oci::SqltBdouble: return localdb::Value::real(*static_cast<const double *>(value));
+    case oci::SqltBoolean: return localdb::Value::boolean(*static_cast<const sb4 *>(value) != 0);
     case oci::SqltDat: {
         const oci::DateFields d = oci::decodeDate(bytes);
         return localdb::Value::date({d.year, d.month, d.day, d.hour, d.minute, d.second, 0});
     }
-    case oci::SqltTimestamp: return localdb::Value::timestamp((*static_cast<DateTime *const *>(bind.value))->value);
+    case oci::SqltTimestamp: return localdb::Value::timestamp((*static_cast<DateTime *const *>(value))->value);
     case oci::SqltClob:
     case oci::SqltBlob: {
-        const Lob *lob = *static_cast<Lob *const *>(bind.value);
+        const Lob *lob = *static_cast<Lob *const *>(value);
         return lob->value.isNull() ? localdb::Value::null(type)
                                    : (type == localdb::OraType::Clob ? localdb::Value::text(lob->value.asText(), type)
                                                                     : localdb::Value::bytes(lob->value.asText(), type));
     }
     case oci::SqltBin:
-    case oci::SqltLbi: return localdb::Value::bytes(std::string(static_cast<const char *>(bind.value), length), type);
-    case oci::SqltStr: return localdb::Value::text(std::string(static_cast<const char *>(bind.value)), type);
-    default: return localdb::Value::text(std::string(static_cast<const char *>(bind.value), length), type);
+    case oci::SqltLbi: return localdb::Value::bytes(std::string(static_cast<const char *>(value), length), type);
+    case oci::SqltStr: return localdb::Value::text(std::string(static_cast<const char *>(value)), type);
+    default: return localdb::Value::text(std::string(static_cast<const char *>(value), length), type);
     }
+}
+
+// A RETURNING INTO of a dynamic bind: the OUT callback gives a place for each returned row;
+// with none it is still called once, the count saying zero.
+void writeReturnedRows(Bind &bind, const std::vector<localdb::Value> &values)
+{
+    bind.rowsReturned = ub4(values.size());
+    for (ub4 index = 0; index < std::max<ub4>(bind.rowsReturned, 1); ++index) {
+        void *target = nullptr;
+        ub4 *length = nullptr;
+        ub1 piece = oci::OnePiece;
+        void *indicator = nullptr;
+        ub2 *code = nullptr;
+        if (!bind.out || bind.out(bind.outContext, reinterpret_cast<OCIBind *>(&bind), 0, index, &target, &length,
+                                  &piece, &indicator, &code) != oci::Continue)
+            localdb::raiseOwnText(24369, "required callbacks not registered for one or more of the bind handles");
+        if (index >= bind.rowsReturned)
+            return;
+        const sb8 room = length && *length > 0 ? sb8(*length) : bind.size;
+        if (!writeValue(values[index], bind.type, target, room, static_cast<sb2 *>(indicator), length, code))
+            localdb::raiseOwnText(oci::ErrValueTruncated, "fetched column value was truncated");
+    }
+}
+
+// A REF CURSOR into the statement handle the application allocated for it: executed, ready
+// to be described and fetched.
+void writeCursor(const Statement &parent, const localdb::Value &value, Statement *target, sb2 *indicator)
+{
+    const bool open = !value.isNull() && value.asCursor();
+    if (indicator)
+        *indicator = open ? sb2(0) : sb2(-1);
+    if (!open)
+        return;
+    if (!target || static_cast<Handle *>(target)->type != oci::HtypeStmt)
+        localdb::raise(1001);
+    target->service = parent.service;
+    target->cursor = value.asCursor();
+    target->columns = value.asCursor()->columns();
+    target->finished = false;
+    target->rowCount = 0;
 }
 
 void writeBindBack(Statement &statement, Bind &bind, const localdb::Value &value)
 {
     if (bind.type == oci::SqltRset) {
-        auto *cursorStatement = *static_cast<Statement **>(bind.value);
-        if (bind.indicator)
-            *bind.indicator = value.isNull() || !value.asCursor() ? sb2(-1) : sb2(0);
-        if (!value.isNull() && value.asCursor()) {
-            cursorStatement->service = statement.service;
-            cursorStatement->cursor = value.asCursor();
-            cursorStatement->columns = value.asCursor()->columns();
-            cursorStatement->finished = false;
-            cursorStatement->rowCount = 0;
-        }
+        writeCursor(statement, value, *static_cast<Statement **>(bind.value), bind.indicator);
         return;
     }
     writeValue(value, bind.type, bind.value, bind.size, bind.indicator, bind.length, bind.code);
@@ -420,6 +467,12 @@ bool writeRow(Statement &statement, const std::vector<localdb::Value> &row, ub4 
         if (define->mode == oci::DynamicFetch || define->position == 0 || define->position > row.size())
             continue;
         char *target = static_cast<char *>(define->value) + size_t(index) * size_t(define->size);
+        if (define->type == oci::SqltRset) {
+            // A nested cursor: each row's own statement handle in the array.
+            writeCursor(statement, row[define->position - 1], *reinterpret_cast<Statement **>(target),
+                        define->indicator ? define->indicator + index : nullptr);
+            continue;
+        }
         whole &= writeValue(row[define->position - 1], define->type, target, define->size,
                             define->indicator ? define->indicator + index : nullptr,
                             define->length ? define->length + index : nullptr,
@@ -529,7 +582,9 @@ sword executeStatement(Statement &statement, OCIError *error, ub4 iterations)
         statement.rowCount = ub4(prepared.rowsProcessed());
         for (const std::string &name : prepared.outBindNames()) {
             for (const auto &bind : statement.binds) {
-                if (bind->name == name)
+                if (bind->name == name && bind->mode == oci::DataAtExec)
+                    writeReturnedRows(*bind, prepared.returnedValues(name));
+                else if (bind->name == name)
                     writeBindBack(statement, *bind, prepared.boundValue(name));
             }
         }
@@ -712,6 +767,8 @@ OCI_EXPORT sword OCIAttrGet(const void *handle, ub4 type, void *value, ub4 *size
         case oci::AttrParseErrorOffset: return put<ub2>(value, size, statement->parseErrorOffset);
         default: break;
         }
+    } else if (type == oci::HtypeBind && attribute == oci::AttrRowsReturned) {
+        return put<ub4>(value, size, static_cast<Bind *>(object)->rowsReturned);
     } else if (type == oci::HtypeSession && attribute == oci::AttrTransactionInProgress) {
         const auto *session = static_cast<SessionHandle *>(object);
         return put<boolean>(value, size, session->database && session->database->inTransaction() ? 1 : 0);
@@ -850,7 +907,7 @@ OCI_EXPORT sword OCIStmtGetBindInfo(OCIStmt *handle, OCIError *, ub4 size, ub4 s
 
 OCI_EXPORT sword OCIBindByName2(OCIStmt *handle, OCIBind **bindHandle, OCIError *error, const OraText *placeholder,
                                 sb4 placeholderLength, void *value, sb8 size, ub2 type, void *indicator,
-                                ub4 *length, ub2 *code, ub4, ub4 *, ub4)
+                                ub4 *length, ub2 *code, ub4, ub4 *, ub4 mode)
 {
     auto *statement = reinterpret_cast<Statement *>(handle);
     if (!statement)
@@ -867,6 +924,7 @@ OCI_EXPORT sword OCIBindByName2(OCIStmt *handle, OCIBind **bindHandle, OCIError 
     auto bind = std::make_unique<Bind>();
     bind->name = name;
     bind->place(value, size, type, indicator, length, code);
+    bind->mode = mode;
     for (auto &existing : statement->binds) {
         if (existing->name == name)
             existing.reset();
@@ -874,6 +932,19 @@ OCI_EXPORT sword OCIBindByName2(OCIStmt *handle, OCIBind **bindHandle, OCIError 
     std::erase_if(statement->binds, [](const auto &entry) { return !entry; });
     *bindHandle = reinterpret_cast<OCIBind *>(bind.get());
     statement->binds.push_back(std::move(bind));
+    return oci::Success;
+}
+
+OCI_EXPORT sword OCIBindDynamic(OCIBind *handle, OCIError *, void *inContext, oci::CallbackInBind in,
+                                void *outContext, oci::CallbackOutBind out)
+{
+    auto *bind = reinterpret_cast<Bind *>(handle);
+    if (!bind || static_cast<Handle *>(bind)->type != oci::HtypeBind)
+        return oci::InvalidHandle;
+    bind->inContext = inContext;
+    bind->in = in;
+    bind->outContext = outContext;
+    bind->out = out;
     return oci::Success;
 }
 

@@ -70,6 +70,13 @@ struct ClientBuffer : Handle {
 struct Bind : ClientBuffer {
     Bind() : ClientBuffer(oci::HtypeBind) {}
     std::string name;
+    ub4 mode = 0;
+    // OCI_DATA_AT_EXEC: the buffers come from the application's callbacks.
+    void *inContext = nullptr;
+    oci::CallbackInBind in = nullptr;
+    void *outContext = nullptr;
+    oci::CallbackOutBind out = nullptr;
+    ub4 rowsReturned = 0;
 };
 
 struct Define : ClientBuffer {

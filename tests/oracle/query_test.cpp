@@ -2,6 +2,8 @@
 
 #include "oracle/oracleDataSet.h"
 
+#include <algorithm>
+
 namespace oracle::test {
 namespace {
 
@@ -147,6 +149,61 @@ TEST_P(Query, ReturningIntoFillsOutVariables)
                                   .arg(update.GetVariable("rid").toString())).toInt(), 2);
 }
 
+// Each changed row gives its values, in order; the variable keeps the first, and a statement
+// that changes nothing leaves NULL and no values.
+TEST_P(Query, ReturningIntoOfSeveralRowsKeepsEveryValue)
+{
+    TOracleSession &session = logOn();
+    createNumbered(session, 4);
+    exec(session, QStringLiteral("alter table t add (changed date)"));
+    TOracleQuery update;
+    update.SetSession(&session);
+    update.SQL.SetText("update t set name = upper(name), changed = date '2024-02-29' + id where id >= :low "
+                       "returning id, name, changed into :ids, :names, :days");
+    update.DeclareVariable("low", otInteger);
+    update.DeclareVariable("ids", otInteger);
+    update.DeclareVariable("names", otString);
+    update.DeclareVariable("days", otDate);
+    update.SetVariable("low", 2);
+    update.Execute();
+    EXPECT_EQ(update.RowsProcessed(), 3);
+    const QVector<QVariant> ids = update.GetReturnedValues("ids");
+    QList<int> sorted;
+    for (const QVariant &id : ids)
+        sorted.append(id.toInt());
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, QList<int>({2, 3, 4}));
+    const QVector<QVariant> names = update.GetReturnedValues("names");
+    const QVector<QVariant> days = update.GetReturnedValues("days");
+    ASSERT_EQ(names.size(), 3);
+    ASSERT_EQ(days.size(), 3);
+    for (qsizetype row = 0; row < ids.size(); ++row) {
+        EXPECT_EQ(names[row].toString(), QStringLiteral("NAME%1").arg(ids[row].toInt()));
+        EXPECT_EQ(days[row].toDateTime().date(), QDate(2024, 2, 29).addDays(ids[row].toInt()));
+    }
+    EXPECT_EQ(update.GetVariable("ids"), ids.first());
+    EXPECT_EQ(update.GetVariable("names").toString(), names.first().toString());
+
+    update.SetVariable("low", 10);
+    update.Execute();
+    EXPECT_EQ(update.RowsProcessed(), 0);
+    EXPECT_TRUE(update.GetReturnedValues("ids").isEmpty());
+    EXPECT_FALSE(update.GetVariable("names").isValid());
+
+    TOracleQuery remove;
+    remove.SetSession(&session);
+    remove.SQL.SetText("delete from t where id <= :high returning name into :gone");
+    remove.DeclareVariable("high", otInteger);
+    remove.DeclareVariable("gone", otString);
+    remove.SetVariable("high", 2);
+    remove.Execute();
+    QStringList gone;
+    for (const QVariant &name : remove.GetReturnedValues("gone"))
+        gone.append(name.toString());
+    gone.sort();
+    EXPECT_EQ(gone, QStringList({"NAME2", "name1"}));
+}
+
 TEST_P(Query, UndeclaredVariableIsNotBound)
 {
     TOracleSession &session = logOn();
@@ -179,6 +236,64 @@ TEST_P(Query, RefCursorOpensADataSet)
     EXPECT_EQ(cursorRows.FieldByName("NAME").AsString(), "name5");
     cursorRows.Next();
     EXPECT_TRUE(cursorRows.Eof());
+}
+
+// A cursor column gives each row its own cursor, which stays readable after the rows behind
+// it were fetched, whether a CURSOR expression or a function returning a REF CURSOR made it.
+TEST_P(Query, CursorColumnOpensADataSetForEachRow)
+{
+    TOracleSession &session = logOn();
+    createNumbered(session, 4);
+    exec(session, QStringLiteral("create table parts (t_id number(10), part varchar2(10), made date)"));
+    exec(session, QStringLiteral("insert into parts values (1, 'b', date '2024-01-02')"));
+    exec(session, QStringLiteral("insert into parts values (1, 'a', null)"));
+    exec(session, QStringLiteral("insert into parts values (3, 'c', date '2024-03-04')"));
+    exec(session, QStringLiteral("create function parts_of(p_id number) return sys_refcursor is c sys_refcursor; "
+                                 "begin open c for select part from parts where t_id = p_id order by part; "
+                                 "return c; end;"));
+    exec(session, QStringLiteral("create function count_of(c sys_refcursor) return number is n number := 0; "
+                                 "v varchar2(10); begin loop fetch c into v; exit when c%notfound; n := n + 1; "
+                                 "end loop; close c; return n; end;"));
+    auto partsOf = [&](const std::shared_ptr<DriverCursor> &cursor) {
+        TOracleDataSet rows;
+        rows.SetSession(&session);
+        rows.OpenCursor(cursor);
+        QStringList parts;
+        for (; !rows.Eof(); rows.Next()) {
+            QString part = rows.FieldByName("PART").AsString();
+            if (rows.FieldIndex("MADE") >= 0 && !rows.FieldByName("MADE").IsNull())
+                part += rows.FieldByName("MADE").AsDateTime().toString("@MMdd");
+            parts.append(part);
+        }
+        return parts.join(',');
+    };
+
+    TOracleQuery query;
+    query.SetSession(&session);
+    query.SQL.SetText("select t.id, cursor(select p.part, p.made from parts p where p.t_id = t.id order by p.part) "
+                      "parts, parts_of(t.id) listed, count_of(cursor(select part from parts p where p.t_id = t.id)) "
+                      "counted from t where t.id <= 3 order by t.id");
+    query.Execute();
+    ASSERT_EQ(query.FieldCount(), 4);
+    EXPECT_EQ(query.FieldType(1), otCursor);
+    EXPECT_EQ(query.FieldType(2), otCursor);
+    QVector<std::shared_ptr<DriverCursor>> nested;
+    QVector<std::shared_ptr<DriverCursor>> listed;
+    QStringList counted;
+    for (; !query.Eof(); query.Next()) {
+        counted.append(query.FieldAsString(3));
+        ASSERT_TRUE(query.FieldAsCursor("PARTS"));
+        nested.append(query.FieldAsCursor("PARTS"));
+        listed.append(query.FieldAsCursor("LISTED"));
+        EXPECT_EQ(query.FieldAsString(1), "(CURSOR)");
+    }
+    ASSERT_EQ(nested.size(), 3);
+    EXPECT_EQ(partsOf(nested[0]), "a,b@0102");
+    EXPECT_EQ(partsOf(nested[1]), "");
+    EXPECT_EQ(partsOf(nested[2]), "c@0304");
+    EXPECT_EQ(partsOf(listed[0]), "a,b");
+    EXPECT_EQ(partsOf(listed[2]), "c");
+    EXPECT_EQ(counted, QStringList({"2", "0", "1"}));
 }
 
 TEST_P(Query, ErrorKeepsCodeLineAndPosition)

@@ -3,6 +3,7 @@
 #include "localdb/plsql/typed_binds.h"
 
 #include "localdb/catalog/catalog_schema.h"
+#include "localdb/engine/cursor_rows.h"
 #include "localdb/engine/sql_functions.h"
 #include "localdb/engine/sqlite_util.h"
 #include "localdb/functions/functions.h"
@@ -588,6 +589,8 @@ TypedSql Binder::expr_(const Expr &e, Scope &scope)
         return typed(glueCall("TRIM", {mode, chars, source}, e.span.line, e.span.column), OraType::Varchar2);
     }
     case ExprKind::Subquery:
+        if (e.as<SubqueryExpr>().cursor)
+            return cursorExpression(*e.as<SubqueryExpr>().query, scope);
         return subquery(*e.as<SubqueryExpr>().query, scope);
     case ExprKind::Row: {
         std::string sql;
@@ -611,6 +614,18 @@ TypedSql rowidOf(const Source &source)
     out.rowidSql = number;
     out.rowidObject = source.objectId;
     return out;
+}
+
+TypedSql Binder::cursorExpression(const Query &q, Scope &scope)
+{
+    TranslatedQuery sub = query(q, &scope);
+    // The columns' part leads the gathered rows and stands alone for a subquery without rows.
+    const std::string columns = sqlite::blobLiteral(encodeCursorColumns(sub.columns));
+    std::string values;
+    for (const std::string &name : sub.sqliteNames)
+        values += ", " + sqlite::quote(name);
+    return typed("coalesce((SELECT ldb_cursor_rows(" + columns + values + ") FROM (" + sub.sql + ")), " + columns + ")",
+                 OraType::RefCursor);
 }
 
 TypedSql Binder::subquery(const Query &q, Scope &scope)

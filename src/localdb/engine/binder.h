@@ -144,6 +144,8 @@ public:
 
 private:
     TypedSql subquery(const sql::Query &query, Scope &scope);
+    // CURSOR (subquery): the subquery's rows gathered for each row into a nested cursor.
+    TypedSql cursorExpression(const sql::Query &query, Scope &scope);
     std::string windowSql(const sql::WindowSpec &window, Scope &scope);
 
     TranslatedQuery block(const sql::Query &query, const sql::SelectBlock &block, const Scope *outer);

@@ -327,6 +327,8 @@ public:
     std::shared_ptr<Translation> translated;
     std::map<std::string, Value> binds;
     std::map<std::string, Value> outBinds;
+    // RETURNING INTO: every row's value of each bind, in the order the rows were changed.
+    std::map<std::string, std::vector<Value>> returned;
     int64_t rowsProcessed = 0;
     ExecuteStatus status = ExecuteStatus::Success;
     std::shared_ptr<Cursor> cursor;

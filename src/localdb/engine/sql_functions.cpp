@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "localdb/catalog/catalog.h"
+#include "localdb/engine/cursor_rows.h"
 #include "localdb/engine/session_impl.h"
 #include "localdb/instance/live_tables.h"
 #include "localdb/engine/sqlite_util.h"
@@ -329,10 +330,22 @@ void plsqlFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
             start = comma == std::string::npos ? typeList.size() : comma + 1;
         }
         std::vector<Value> arguments;
-        for (int i = 2; i < argc; ++i)
-            arguments.push_back(argumentValue(argv[i], types.at(static_cast<size_t>(i - 1))));
+        for (int i = 2; i < argc; ++i) {
+            const OraType type = types.at(static_cast<size_t>(i - 1));
+            // A CURSOR expression passed to a REF CURSOR parameter.
+            if (type == OraType::RefCursor && sqlite3_value_type(argv[i]) == SQLITE_BLOB)
+                arguments.push_back(Value::cursor(decodeCursorRows(static_cast<const char *>(sqlite3_value_blob(argv[i])),
+                                                                   static_cast<size_t>(sqlite3_value_bytes(argv[i])))));
+            else
+                arguments.push_back(argumentValue(argv[i], type));
+        }
         RecursiveSqlLevel level(*session);
         Value result = plsql::callPlsqlFunction(*session, name, arguments);
+        if (result.type() == OraType::RefCursor && !result.isNull() && result.asCursor()) {
+            const std::string rows = encodeCursorRows(*result.asCursor());
+            sqlite3_result_blob64(context, rows.data(), rows.size(), SQLITE_TRANSIENT);
+            return;
+        }
         if (!result.isNull() && result.type() != types[0] && types[0] != OraType::Varchar2)
             result = convert(result, types[0], session->context);
         resultValue(context, result);
@@ -487,6 +500,7 @@ void registerSessionFunctions(sqlite3 *db, SessionImpl *session)
     define(db, "ldb_currval", 2, session, currvalFunction, false);
     define(db, "ldb_rownum", 0, session, rownumFunction, false);
     define(db, "ldb_plsql", -1, session, plsqlFunction, false);
+    registerCursorRows(db);
     registerServerFunctions(db, session);
     registerServiceTables(db, &session->inst);
 }

@@ -68,6 +68,18 @@ std::string literal(std::string_view text)
     return out + '\'';
 }
 
+std::string blobLiteral(std::string_view bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out = "X'";
+    out.reserve(bytes.size() * 2 + 3);
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 0xF];
+    }
+    return out + '\'';
+}
+
 namespace {
 
 // Prepared statements per connection and SQL text; a statement in use is not handed out twice.

@@ -19,6 +19,8 @@ void check(sqlite3 *db, int rc);
 std::string quote(std::string_view name);
 // Quotes a text literal for SQLite.
 std::string literal(std::string_view text);
+// A BLOB literal for SQLite: X'...'.
+std::string blobLiteral(std::string_view bytes);
 
 // A prepared statement. Statements of the engine's own fixed SQL (catalog reads) are kept
 // prepared per connection and reused; call forget() before closing a connection.

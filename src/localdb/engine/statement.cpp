@@ -1,3 +1,4 @@
+#include "localdb/engine/cursor_rows.h"
 #include "localdb/engine/ddl.h"
 #include "localdb/engine/session_impl.h"
 #include "localdb/engine/sql_functions.h"
@@ -173,6 +174,9 @@ private:
             return Value::integer(sqlite3_column_int64(m_statement, column));
         if (stored == SQLITE_FLOAT && type == OraType::Number)
             return Value::real(sqlite3_column_double(m_statement, column));
+        if (type == OraType::RefCursor && stored == SQLITE_BLOB)
+            return Value::cursor(decodeCursorRows(static_cast<const char *>(sqlite3_column_blob(m_statement, column)),
+                                                  static_cast<size_t>(sqlite3_column_bytes(m_statement, column))));
         return columnValue(m_statement, column, type);
     }
 
@@ -399,6 +403,7 @@ void StatementImpl::run()
     // SYSDATE and SYSTIMESTAMP are one value throughout a statement.
     session->freezeClock();
     outBinds.clear();
+    returned.clear();
     const Translation &t = *translated;
     if (t.kind == StatementKind::Query) {
         executeQuery();
@@ -461,7 +466,8 @@ void StatementImpl::executeDml()
             int rc;
             while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
                 for (size_t i = 0; i < t.returningInto.size(); ++i)
-                    outBinds[t.returningInto[i]] = columnValue(statement, static_cast<int>(i), t.returningColumns[i].type);
+                    returned[t.returningInto[i]].push_back(
+                        columnValue(statement, static_cast<int>(i), t.returningColumns[i].type));
             }
             if (rc != SQLITE_DONE) {
                 int extended = sqlite3_extended_errcode(session->db);
@@ -489,6 +495,21 @@ void StatementImpl::executeDml()
             statement.session->activity->blockChanges += rows;
         }
     } countChanges{*this};
+    // A bind of RETURNING INTO is set even when no row changed: NULL, with no values.
+    for (size_t i = 0; i < t.returningInto.size(); ++i) {
+        returned[t.returningInto[i]];
+        outBinds[t.returningInto[i]] = Value::null(t.returningColumns[i].type);
+    }
+    struct FirstReturnedRow {
+        StatementImpl &statement;
+        ~FirstReturnedRow()
+        {
+            for (const auto &[name, values] : statement.returned) {
+                if (!values.empty())
+                    statement.outBinds[name] = values.front();
+            }
+        }
+    } firstReturnedRow{*this};
     if (t.sqliteSql.find(";\n") == std::string::npos) {
         runOne(t.sqliteSql, true);
         return;
@@ -560,6 +581,13 @@ Value Statement::boundValue(const std::string &name) const
     if (in != m_impl->binds.end())
         return in->second;
     return Value();
+}
+
+std::vector<Value> Statement::returnedValues(const std::string &name) const
+{
+    std::lock_guard lock(m_impl->session->mutex);
+    auto found = m_impl->returned.find(normalizeBindName(name));
+    return found == m_impl->returned.end() ? std::vector<Value>() : found->second;
 }
 
 std::vector<std::string> Statement::outBindNames() const

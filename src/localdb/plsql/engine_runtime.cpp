@@ -8,6 +8,7 @@
 #include "localdb/engine/sqlite_util.h"
 #include "localdb/plsql/catalog_store.h"
 #include "localdb/plsql/compiler.h"
+#include "localdb/plsql/interpreter_impl.h"
 #include "localdb/packages/registry.h"
 #include "localdb/plsql/parser.h"
 #include "localdb/plsql/trigger_dml.h"
@@ -622,6 +623,8 @@ OraType sqlTypeOf(const sql::DataType &type)
                 return OraType::Number;
             if (word == "BOOLEAN")
                 return OraType::Boolean;
+            if (word == "SYS_REFCURSOR")
+                return OraType::RefCursor;
         }
         return OraType::Varchar2;
     default: return OraType::Varchar2;
@@ -781,7 +784,15 @@ Value callPlsqlFunction(SessionImpl &session, const std::vector<std::string> &na
     SessionRuntime &runtime = runtimeOf(session);
     EngineHost host(session, runtime);
     NestedCall nested(session);
-    return callStoredFunction(host, runtime.state, name, arguments);
+    // A cursor from SQL (a CURSOR expression) becomes a PL/SQL cursor, which keeps %FOUND and
+    // its open state from one FETCH to the next.
+    std::vector<Value> passed = arguments;
+    for (Value &argument : passed) {
+        if (argument.type() == OraType::RefCursor && !argument.isNull() && argument.asCursor() &&
+            !std::dynamic_pointer_cast<PlCursor>(argument.asCursor()))
+            argument = Value::cursor(std::make_shared<PlCursor>(argument.asCursor(), false));
+    }
+    return callStoredFunction(host, runtime.state, name, passed);
 }
 
 std::vector<std::string> takeServerOutput(SessionImpl &session)

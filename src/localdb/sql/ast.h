@@ -276,6 +276,7 @@ struct TrimExpr : Expr {
 struct SubqueryExpr : Expr {
     SubqueryExpr() : Expr(ExprKind::Subquery) {}
     std::unique_ptr<Query> query;
+    bool cursor = false;  // CURSOR (subquery): a nested cursor in each row
 };
 
 struct RowExpr : Expr {

@@ -562,6 +562,14 @@ ExprPtr Parser::parsePrimary()
         finish(*exists, first);
         return exists;
     }
+    if (word == "CURSOR" && parenFollows && atQueryStart(2)) {
+        next();
+        auto nested = std::make_unique<SubqueryExpr>();
+        nested->cursor = true;
+        nested->query = parseSubqueryInParentheses();
+        finish(*nested, first);
+        return nested;
+    }
     if (word == "DATE" && stringFollows)
         return parseTypedLiteral(LiteralKind::Date);
     if (word == "TIMESTAMP" && stringFollows)

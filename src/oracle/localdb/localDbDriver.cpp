@@ -76,6 +76,15 @@ private:
     std::vector<localdb::Value> m_row;
 };
 
+}  // namespace
+
+std::shared_ptr<DriverCursor> fromLocalCursor(std::shared_ptr<localdb::Cursor> cursor)
+{
+    return std::make_shared<LocalCursor>(std::move(cursor));
+}
+
+namespace {
+
 StatementKind fromLocalKind(localdb::StatementKind kind)
 {
     switch (kind) {
@@ -125,12 +134,23 @@ public:
         result.type = fromLocalType(value.type());
         if (value.type() == localdb::OraType::RefCursor) {
             if (!value.isNull() && value.asCursor())
-                result.cursor = std::make_shared<LocalCursor>(value.asCursor());
+                result.cursor = fromLocalCursor(value.asCursor());
             return result;
         }
         result.value = fromLocalValue(value);
         if (result.type == otFloat && result.value.metaType().id() == QMetaType::LongLong)
             result.type = otInteger;
+        return result;
+    }
+
+    QVector<QVariant> returnedValues(const QString &name) const override
+    {
+        const std::vector<localdb::Value> values =
+            translated([&] { return m_statement->returnedValues(localName(name)); });
+        QVector<QVariant> result;
+        result.reserve(qsizetype(values.size()));
+        for (const localdb::Value &value : values)
+            result.append(fromLocalValue(value));
         return result;
     }
 
@@ -145,7 +165,7 @@ public:
     std::shared_ptr<DriverCursor> cursor() const override
     {
         auto cursor = translated([&] { return m_statement->cursor(); });
-        return cursor ? std::make_shared<LocalCursor>(std::move(cursor)) : nullptr;
+        return cursor ? fromLocalCursor(std::move(cursor)) : nullptr;
     }
 
 private:

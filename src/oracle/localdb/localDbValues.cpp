@@ -146,7 +146,8 @@ QVariant fromLocalValue(const localdb::Value &value)
     case OraType::Blob:
     case OraType::LongRaw: return QByteArray::fromStdString(value.asText());
     case OraType::Boolean: return value.asBool();
-    case OraType::RefCursor: return QVariant();
+    case OraType::RefCursor:
+        return value.asCursor() ? QVariant::fromValue(NestedCursor{fromLocalCursor(value.asCursor())}) : QVariant();
     default: return QString::fromUtf8(value.asText());
     }
 }

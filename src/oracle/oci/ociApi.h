@@ -45,6 +45,7 @@ constexpr sword NeedData = 99;
 constexpr sword NoData = 100;
 constexpr sword Error = -1;
 constexpr sword InvalidHandle = -2;
+constexpr sb4 Continue = -24200;  // what a bind callback answers to go on
 
 // Modes.
 constexpr ub4 Default = 0;
@@ -52,6 +53,7 @@ constexpr ub4 Threaded = 0x1;
 constexpr ub4 SysDba = 0x2;
 constexpr ub4 SysOper = 0x4;
 constexpr ub4 DynamicFetch = 0x2;  // define mode: the value comes in pieces
+constexpr ub4 DataAtExec = 0x2;    // bind mode: buffers come from callbacks while it runs
 constexpr ub4 CredRdbms = 1;
 constexpr ub4 NativeSyntax = 1;
 constexpr ub2 FetchNext = 0x2;
@@ -84,6 +86,7 @@ constexpr ub4 AttrParamCount = 18;      // ub4, statement
 constexpr ub4 AttrUsername = 22;        // session
 constexpr ub4 AttrPassword = 23;        // session
 constexpr ub4 AttrStmtType = 24;        // ub2, statement
+constexpr ub4 AttrRowsReturned = 42;    // ub4, bind: rows a RETURNING INTO gives
 constexpr ub4 AttrParseErrorOffset = 129;  // ub2, error handle
 constexpr ub4 AttrRowsFetched = 197;    // ub4, statement: rows of the last fetch call
 constexpr ub4 AttrCharSize = 286;       // ub2, parameter: length in characters
@@ -182,6 +185,14 @@ using BindByName2Fn = sword (*)(OCIStmt *statement, OCIBind **bind, OCIError *er
                                 sb4 nameLength, void *value, sb8 valueSize, ub2 type, void *indicator,
                                 ub4 *actualLength, ub2 *returnCode, ub4 maxArrayLength, ub4 *currentElements,
                                 ub4 mode);
+// A dynamic bind's buffers: the IN one before the statement runs, an OUT one for each row
+// a RETURNING INTO gives (`index` counts the rows). Both answer oci::Continue.
+using CallbackInBind = sb4 (*)(void *context, OCIBind *bind, ub4 iteration, ub4 index, void **buffer,
+                               ub4 *length, ub1 *piece, void **indicator);
+using CallbackOutBind = sb4 (*)(void *context, OCIBind *bind, ub4 iteration, ub4 index, void **buffer,
+                                ub4 **length, ub1 *piece, void **indicator, ub2 **returnCode);
+using BindDynamicFn = sword (*)(OCIBind *bind, OCIError *error, void *inContext, CallbackInBind in,
+                                void *outContext, CallbackOutBind out);
 using DefineByPos2Fn = sword (*)(OCIStmt *statement, OCIDefine **define, OCIError *error, ub4 position,
                                  void *value, sb8 valueSize, ub2 type, void *indicator, ub4 *returnLength,
                                  ub2 *returnCode, ub4 mode);

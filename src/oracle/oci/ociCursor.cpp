@@ -143,6 +143,11 @@ void OciCursor::describe()
             break;
         case otRaw: column.defineType = oci::SqltBin; column.width = qMax<sb8>(dataSize, 1); break;
         case otBoolean: column.defineType = oci::SqltInt; column.width = sizeof(sb4); break;
+        case otCursor:
+            column.defineType = oci::SqltRset;
+            column.descriptorType = oci::HtypeStmt;
+            column.statementHandles = true;
+            break;
         default: column.defineType = oci::SqltChr; column.width = textWidth; break;
         }
         if (column.descriptorType)
@@ -167,8 +172,11 @@ void OciCursor::define(int position, Column &column)
     }
     if (column.descriptorType) {
         column.descriptors.assign(rows, nullptr);
-        for (void *&descriptor : column.descriptors)
-            session.check(f.descriptorAlloc(session.environment(), &descriptor, column.descriptorType, 0, nullptr));
+        for (void *&descriptor : column.descriptors) {
+            session.check(column.statementHandles
+                              ? f.handleAlloc(session.environment(), &descriptor, oci::HtypeStmt, 0, nullptr)
+                              : f.descriptorAlloc(session.environment(), &descriptor, column.descriptorType, 0, nullptr));
+        }
     }
     column.values.resize(column.descriptorType ? 0 : rows * size_t(column.width));
     void *target = column.descriptorType ? static_cast<void *>(column.descriptors.data())
@@ -183,7 +191,9 @@ void OciCursor::freeDescriptors()
     const OciFunctions &f = m_statement->session().api();
     for (Column &column : m_buffers) {
         for (void *descriptor : column.descriptors) {
-            if (descriptor)
+            if (descriptor && column.statementHandles)
+                f.handleFree(descriptor, oci::HtypeStmt);
+            else if (descriptor)
                 f.descriptorFree(descriptor, column.descriptorType);
         }
         column.descriptors.clear();
@@ -277,7 +287,7 @@ void OciCursor::checkTruncation() const
     }
 }
 
-QVariant OciCursor::value(const Column &column, int row) const
+QVariant OciCursor::value(Column &column, int row)
 {
     if (column.indicators[size_t(row)] == -1)
         return QVariant();
@@ -303,11 +313,25 @@ QVariant OciCursor::value(const Column &column, int row) const
         return column.pieces.empty() ? QVariant() : QVariant(QByteArray::fromStdString(column.pieces));
     case oci::SqltBin: return QByteArray(data, qsizetype(length));
     case oci::SqltInt: return *reinterpret_cast<const sb4 *>(data) != 0;
+    case oci::SqltRset: return nestedCursor(column, row);
     default: return QString::fromUtf8(data, qsizetype(length));
     }
 }
 
-void OciCursor::appendValue(FetchedRows &rows, const Column &column, int row) const
+// The client keeps a row's nested cursor open until the parent is closed, so the cursor may
+// be read whenever its holder likes; the handle is its own from now on.
+QVariant OciCursor::nestedCursor(Column &column, int row)
+{
+    OciSession &session = m_statement->session();
+    void *&slot = column.descriptors[size_t(row)];
+    void *replacement = nullptr;
+    session.check(session.api().handleAlloc(session.environment(), &replacement, oci::HtypeStmt, 0, nullptr));
+    auto handle = std::make_shared<StatementHandle>(m_statement->sharedSession(), static_cast<OCIStmt *>(slot), true);
+    slot = replacement;
+    return QVariant::fromValue(NestedCursor{std::make_shared<OciCursor>(std::move(handle), m_batchSize)});
+}
+
+void OciCursor::appendValue(FetchedRows &rows, Column &column, int row)
 {
     if (column.indicators[size_t(row)] == -1) {
         rows.appendNull();
@@ -363,7 +387,7 @@ bool OciCursor::fetchInto(FetchedRows &rows)
 {
     if (!advance())
         return false;
-    for (const Column &column : m_buffers)
+    for (Column &column : m_buffers)
         appendValue(rows, column, m_current);
     return true;
 }

@@ -20,6 +20,7 @@ public:
 
     OCIStmt *get() const { return m_handle; }
     OciSession &session() const { return *m_session; }
+    const std::shared_ptr<OciSession> &sharedSession() const { return m_session; }
 
 private:
     std::shared_ptr<OciSession> m_session;
@@ -66,8 +67,9 @@ private:
         std::vector<sb2> indicators;
         std::vector<ub4> lengths;
         std::vector<ub2> codes;
-        std::vector<void *> descriptors;  // LOB locators, timestamps
+        std::vector<void *> descriptors;  // LOB locators, timestamps, statements of nested cursors
         ub4 descriptorType = 0;
+        bool statementHandles = false;    // `descriptors` are statement handles
         OCIDefine *define = nullptr;
         std::string pieces;  // a LONG value gathered piece by piece
         ub4 pieceLength = 0;
@@ -81,9 +83,11 @@ private:
     void fetchBatch();
     sword fetchPieces();
     void checkTruncation() const;
-    QVariant value(const Column &column, int row) const;
+    QVariant value(Column &column, int row);
     QVariant lobValue(OCILobLocator *lob, bool characters) const;
-    void appendValue(FetchedRows &rows, const Column &column, int row) const;
+    // The nested cursor a row's statement handle holds; a new handle takes its place.
+    QVariant nestedCursor(Column &column, int row);
+    void appendValue(FetchedRows &rows, Column &column, int row);
     void freeDescriptors();
 
     std::shared_ptr<StatementHandle> m_statement;

@@ -119,6 +119,7 @@ bool OciLibrary::resolve(QString *failure)
     resolveInto(m_handle, "OCIStmtRelease", f.stmtRelease, missing);
     resolveInto(m_handle, "OCIStmtGetBindInfo", f.stmtGetBindInfo, missing);
     resolveInto(m_handle, "OCIBindByName2", f.bindByName2, missing);
+    resolveInto(m_handle, "OCIBindDynamic", f.bindDynamic, missing);
     resolveInto(m_handle, "OCIDefineByPos2", f.defineByPos2, missing);
     resolveInto(m_handle, "OCIStmtExecute", f.stmtExecute, missing);
     resolveInto(m_handle, "OCIStmtFetch2", f.stmtFetch2, missing);

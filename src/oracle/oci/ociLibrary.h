@@ -29,6 +29,7 @@ struct OciFunctions {
     oci::StmtReleaseFn stmtRelease = nullptr;
     oci::StmtGetBindInfoFn stmtGetBindInfo = nullptr;
     oci::BindByName2Fn bindByName2 = nullptr;
+    oci::BindDynamicFn bindDynamic = nullptr;
     oci::DefineByPos2Fn defineByPos2 = nullptr;
     oci::StmtExecuteFn stmtExecute = nullptr;
     oci::StmtFetch2Fn stmtFetch2 = nullptr;

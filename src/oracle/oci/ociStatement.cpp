@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <exception>
 
 namespace oracle::oci_driver {
 
@@ -41,6 +42,22 @@ QStringList leadingWords(const QString &sql)
         }
     }
     return words;
+}
+
+// The binds a DML's RETURNING ... INTO sets, upper case without the colon.
+QStringList returningBindNames(const QString &sql)
+{
+    static const QRegularExpression clause(QStringLiteral("\\bRETURNING\\b.*?\\bINTO\\b(.*)$"),
+                                           QRegularExpression::CaseInsensitiveOption
+                                               | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression bind(QStringLiteral(":\\s*(\\w+)"));
+    QStringList names;
+    const QRegularExpressionMatch found = clause.match(sql);
+    if (!found.hasMatch())
+        return names;
+    for (const QRegularExpressionMatch &name : bind.globalMatch(found.captured(1)))
+        names.append(name.captured(1).toUpper());
+    return names;
 }
 
 }  // namespace
@@ -97,6 +114,12 @@ struct OciStatement::Buffer {
     ub4 descriptorType = 0;
     bool temporaryLob = false;
     OCIStmt *cursorHandle = nullptr;
+    // A bind of RETURNING INTO: its statement, a buffer per returned row, what went wrong in
+    // a callback (raised once the call is back).
+    OciStatement *owner = nullptr;
+    std::deque<std::unique_ptr<Buffer>> rows;
+    ub4 rowsReturned = 0;
+    std::exception_ptr failure;
 };
 
 OciStatement::OciStatement(std::shared_ptr<OciSession> session, const QString &sql, int fetchBatchSize)
@@ -104,9 +127,9 @@ OciStatement::OciStatement(std::shared_ptr<OciSession> session, const QString &s
       m_fetchBatchSize(fetchBatchSize)
 {
     m_session->requireLoggedOn();
-    static const QRegularExpression returning(QStringLiteral("\\bRETURNING\\b"),
-                                              QRegularExpression::CaseInsensitiveOption);
-    m_returning = m_kind == StatementKind::Dml && returning.match(sql).hasMatch();
+    if (m_kind == StatementKind::Dml)
+        m_returningBinds = returningBindNames(sql);
+    m_returning = !m_returningBinds.isEmpty();
     OCIStmt *handle = nullptr;
     m_session->check(m_session->api().stmtPrepare2(m_session->service(), &handle, m_session->error(),
                                                    reinterpret_cast<const OraText *>(m_sql.constData()),
@@ -248,6 +271,12 @@ OciStatement::Buffer &OciStatement::bindBuffer(const QString &name, const Driver
     Buffer &buffer = *m_buffers.back();
     buffer.name = name;
     buffer.type = value.type;
+    const QByteArray placeholder = ':' + name.toUtf8();
+    if (m_returningBinds.contains(name)) {
+        fillBuffer(buffer, DriverValue{value.type, QVariant(), nullptr});
+        bindReturning(buffer, placeholder);
+        return buffer;
+    }
     fillBuffer(buffer, value);
     void *target = buffer.data.data();
     sb8 size = buffer.data.size();
@@ -258,7 +287,6 @@ OciStatement::Buffer &OciStatement::bindBuffer(const QString &name, const Driver
         target = &buffer.cursorHandle;
         size = 0;
     }
-    const QByteArray placeholder = ':' + name.toUtf8();
     m_session->check(m_session->api().bindByName2(m_handle->get(), &buffer.bind, m_session->error(),
                                                   reinterpret_cast<const OraText *>(placeholder.constData()),
                                                   sb4(placeholder.size()), target, size, buffer.sqlType,
@@ -268,11 +296,94 @@ OciStatement::Buffer &OciStatement::bindBuffer(const QString &name, const Driver
     return buffer;
 }
 
+void OciStatement::bindReturning(Buffer &buffer, const QByteArray &placeholder)
+{
+    const OciFunctions &f = m_session->api();
+    buffer.owner = this;
+    const sb8 size = buffer.descriptor ? sb8(sizeof(void *)) : sb8(buffer.data.size());
+    m_session->check(f.bindByName2(m_handle->get(), &buffer.bind, m_session->error(),
+                                   reinterpret_cast<const OraText *>(placeholder.constData()), sb4(placeholder.size()),
+                                   nullptr, size, buffer.sqlType, nullptr, nullptr, nullptr, 0, nullptr,
+                                   oci::DataAtExec),
+                     m_handle->get(), m_sql);
+    m_session->check(f.bindDynamic(buffer.bind, m_session->error(), &buffer, &OciStatement::returningIn, &buffer,
+                                   &OciStatement::returningOut),
+                     m_handle->get(), m_sql);
+}
+
+// A RETURNING INTO bind is pure OUT: what goes in is NULL.
+sb4 OciStatement::returningIn(void *context, OCIBind *, ub4, ub4, void **target, ub4 *length, ub1 *piece,
+                              void **indicator)
+{
+    auto &buffer = *static_cast<Buffer *>(context);
+    buffer.indicator = -1;
+    *target = nullptr;
+    *length = 0;
+    *piece = oci::OnePiece;
+    *indicator = &buffer.indicator;
+    return oci::Continue;
+}
+
+sb4 OciStatement::returningOut(void *context, OCIBind *bind, ub4, ub4 index, void **target, ub4 **length,
+                               ub1 *piece, void **indicator, ub2 **code)
+{
+    auto &buffer = *static_cast<Buffer *>(context);
+    *piece = oci::OnePiece;
+    try {
+        buffer.owner->placeReturnedRow(buffer, bind, index, target, length, indicator, code);
+        return oci::Continue;
+    } catch (...) {
+        // Nothing may cross the client's frames: the call ends, the error is raised after it.
+        buffer.failure = std::current_exception();
+        return oci::Error;
+    }
+}
+
+void OciStatement::placeReturnedRow(Buffer &buffer, OCIBind *bind, ub4 index, void **target, ub4 **length,
+                                    void **indicator, ub2 **code)
+{
+    if (index == 0) {
+        buffer.rows.clear();
+        buffer.rowsReturned = 0;
+        m_session->check(m_session->api().attrGet(bind, oci::HtypeBind, &buffer.rowsReturned, nullptr,
+                                                  oci::AttrRowsReturned, m_session->error()));
+    }
+    // With no row returned the client still asks once for a place: the bind's own buffer.
+    Buffer *row = &buffer;
+    if (index < buffer.rowsReturned) {
+        buffer.rows.push_back(std::make_unique<Buffer>(m_session));
+        row = buffer.rows.back().get();
+        row->name = buffer.name;
+        row->type = buffer.type;
+        fillBuffer(*row, DriverValue{buffer.type, QVariant(), nullptr});
+    }
+    row->length = row->descriptor ? ub4(sizeof(void *)) : ub4(row->data.size());
+    *target = row->descriptor ? static_cast<void *>(&row->descriptor) : static_cast<void *>(row->data.data());
+    *length = &row->length;
+    *indicator = &row->indicator;
+    *code = &row->code;
+}
+
+void OciStatement::readReturnedRows(Buffer &buffer)
+{
+    QVector<QVariant> values;
+    DriverValue first{buffer.type, QVariant(), nullptr};
+    for (const auto &row : buffer.rows) {
+        DriverValue value = outputValue(*row);
+        if (values.isEmpty())
+            first = value;
+        values.append(value.value);
+    }
+    m_outputs.insert(buffer.name, first);
+    m_returned.insert(buffer.name, values);
+}
+
 void OciStatement::execute()
 {
     m_session->requireLoggedOn();
     m_buffers.clear();
     m_outputs.clear();
+    m_returned.clear();
     m_cursor.reset();
     m_compiledWithErrors = false;
     for (const QString &name : std::as_const(m_bindNames)) {
@@ -285,6 +396,10 @@ void OciStatement::execute()
     const ub4 iterations = m_kind == StatementKind::Query ? 0 : 1;
     const sword status = f.stmtExecute(m_session->service(), m_handle->get(), m_session->error(), iterations, 0,
                                        nullptr, nullptr, oci::Default);
+    for (const auto &buffer : m_buffers) {
+        if (buffer->failure)
+            std::rethrow_exception(buffer->failure);
+    }
     if (status == oci::SuccessWithInfo)
         m_compiledWithErrors = m_session->warningCode() == oci::ErrCompiledWithErrors;
     m_session->check(status, m_handle->get(), m_sql);
@@ -299,7 +414,9 @@ void OciStatement::execute()
     }
     const QStringList outputs = outputBindNames();
     for (const auto &buffer : m_buffers) {
-        if (outputs.contains(buffer->name))
+        if (buffer->owner)
+            readReturnedRows(*buffer);
+        else if (outputs.contains(buffer->name))
             m_outputs.insert(buffer->name, outputValue(*buffer));
     }
 }
@@ -356,9 +473,9 @@ DriverValue OciStatement::boundValue(const QString &name) const
 
 QStringList OciStatement::outputBindNames() const
 {
-    if (m_kind == StatementKind::PlsqlBlock || m_returning)
+    if (m_kind == StatementKind::PlsqlBlock)
         return m_bindNames;
-    return {};
+    return m_returningBinds;
 }
 
 }  // namespace oracle::oci_driver

@@ -22,12 +22,22 @@ public:
     qint64 rowsProcessed() const override { return m_rowsProcessed; }
     DriverValue boundValue(const QString &name) const override;
     QStringList outputBindNames() const override;
+    QVector<QVariant> returnedValues(const QString &name) const override { return m_returned.value(name); }
     std::shared_ptr<DriverCursor> cursor() const override { return m_cursor; }
 
 private:
     struct Buffer;
     void readBindNames();
     Buffer &bindBuffer(const QString &name, const DriverValue &value);
+    // A bind of RETURNING INTO: its buffers come from callbacks, one for each returned row.
+    void bindReturning(Buffer &buffer, const QByteArray &placeholder);
+    static sb4 returningIn(void *context, OCIBind *bind, ub4 iteration, ub4 index, void **target, ub4 *length,
+                           ub1 *piece, void **indicator);
+    static sb4 returningOut(void *context, OCIBind *bind, ub4 iteration, ub4 index, void **target, ub4 **length,
+                            ub1 *piece, void **indicator, ub2 **code);
+    void placeReturnedRow(Buffer &buffer, OCIBind *bind, ub4 index, void **target, ub4 **length, void **indicator,
+                          ub2 **code);
+    void readReturnedRows(Buffer &buffer);
     void fillBuffer(Buffer &buffer, const DriverValue &value);
     DriverValue outputValue(Buffer &buffer);
     // The room an OUT value may need: PL/SQL variables hold up to 32767 bytes, SQL ones 4000.
@@ -38,11 +48,13 @@ private:
     QByteArray m_sql;
     StatementKind m_kind = StatementKind::Other;
     bool m_returning = false;
+    QStringList m_returningBinds;  // the binds after RETURNING ... INTO
     int m_fetchBatchSize;
     QStringList m_bindNames;
     QMap<QString, DriverValue> m_inputs;
     std::deque<std::unique_ptr<Buffer>> m_buffers;  // addresses stay put while bound
     QMap<QString, DriverValue> m_outputs;
+    QMap<QString, QVector<QVariant>> m_returned;
     bool m_compiledWithErrors = false;
     qint64 m_rowsProcessed = 0;
     std::shared_ptr<DriverCursor> m_cursor;
