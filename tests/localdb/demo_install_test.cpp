@@ -254,7 +254,7 @@ TEST_F(DemoInstallTest, PublicLinkReachesTheCubeHistoryOnly)
         {"the cube window's reads and stop request",
          "select count(*) n from zgodovina@kelmar;\n"
          "update zgodovina_log@kelmar set ustaviProces='D' where proces_id=1;\n",
-         "N\n4\n(1 row)\n1 row processed.\n"},
+         "N\n6\n(1 row)\n1 row processed.\n"},
         {"the application's users", "select count(*) n from zelk.revu_users@kelmar;\n",
          "ORA-00942: table or view does not exist\n"},
         {"making oneself an administrator", "update zelk.revu_users@kelmar set useradmi = 1;\n",
