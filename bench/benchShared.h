@@ -15,6 +15,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace bench {
 
@@ -100,13 +102,17 @@ inline long firstScreenKilobytes(oracle::TOracleSession &session, const char *sq
 
 // Reads every row of `sql` straight from localdb as SYSTEM, each round on the stopwatch
 // kept in `best`: the baseline of the benchmarks that read a result through the program.
+// `binds` by name, as the program binds them.
 inline void readStraightFromLocalDb(benchmark::State &state, const std::shared_ptr<localdb::Instance> &instance,
-                                    const char *sql, Best &best)
+                                    const char *sql, Best &best,
+                                    const std::vector<std::pair<std::string, localdb::Value>> &binds = {})
 {
     auto session = localdb::Session::logon(instance, "SYSTEM", "manager");
     for (auto _ : state) {
         const Stopwatch round;
         auto statement = session->prepare(sql);
+        for (const auto &[name, value] : binds)
+            statement->bind(name, value);
         statement->execute();
         std::vector<localdb::Value> row;
         int64_t rows = 0;

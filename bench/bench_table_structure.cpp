@@ -10,6 +10,7 @@
 // QUVO_BENCH_ROUNDS rounds (default 3) and each side's best round counts.
 #include "admin/tabStru.h"
 #include "app/Main.h"
+#include "benchDialogs.h"
 #include "benchRounds.h"
 #include "common/dialogService.h"
 #include "localdb/localdb.h"
@@ -34,16 +35,6 @@
 #include <vector>
 
 namespace {
-
-// Nobody reads a message here: it is printed, and answered with OK.
-class PrintedDialogs : public quvo::DialogService {
-public:
-    quvo::DialogAnswer ask(const quvo::DialogRequest &request) override
-    {
-        std::fprintf(stderr, "message: %s\n", qPrintable(request.text));
-        return {quvo::mrOk, {}, {}};
-    }
-};
 
 constexpr int kTables = 2000;
 const char *const kPassword = "Demo1pass";
@@ -342,7 +333,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     oracle::registerLocalDbDriver();
-    quvo::DialogService::install(std::make_unique<PrintedDialogs>());
+    quvo::DialogService::install(std::make_unique<bench::PrintedDialogs>());
     theFixture = std::make_unique<Fixture>();
     bench::registerInTurns(rounds, {{"BM_WindowPages", BM_WindowPages},
                                     {"BM_StraightPages", BM_StraightPages},

@@ -5,8 +5,10 @@
 -- ZGODOVINA_LOG and ZGODOVINA on the warehouse (link KELMAR) and committed as they happen;
 -- the step in progress goes to the pipe QUVO_KOCKA_MESS (only the latest message is kept).
 -- Before each step the run's USTAVIPROCES is read: 'D' stops the load.
--- Run status: I running, O done, N done with failed steps, U stopped on request
--- (DELNOIZVEDENO 'U'; 'P' marks a run with failed steps). p_full 'TRUE' loads all orders,
+-- Run status: I running, O done, N done with failed steps; a run stopped on request ends
+-- O with DELNOIZVEDENO 'U' ('P' marks a run with failed steps). CAS is a step's minutes.
+-- The PR107PAR parameter CubeStepSeconds (demo only) makes each step last that long, so a
+-- running load can be watched and stopped. p_full 'TRUE' loads all orders,
 -- anything else only those since the start of the company's last finished run.
 CREATE OR REPLACE PROCEDURE ZELK.FILL_ETL_MDW(p_company IN VARCHAR2, p_full IN VARCHAR2 DEFAULT 'TRUE') IS
   c_pipe CONSTANT VARCHAR2(30) := 'QUVO_KOCKA_MESS';
@@ -17,6 +19,7 @@ CREATE OR REPLACE PROCEDURE ZELK.FILL_ETL_MDW(p_company IN VARCHAR2, p_full IN V
   v_status  VARCHAR2(1) := 'O';
   v_partial VARCHAR2(1);
   v_state   VARCHAR2(30) := 'Konec';
+  v_pause   NUMBER;
 
   PROCEDURE progress(p_text IN VARCHAR2) IS
     v_status INTEGER;
@@ -49,6 +52,9 @@ CREATE OR REPLACE PROCEDURE ZELK.FILL_ETL_MDW(p_company IN VARCHAR2, p_full IN V
     v_rows    NUMBER;
   BEGIN
     progress(p_number || '/3 ' || p_activity);
+    IF v_pause > 0 THEN
+      DBMS_LOCK.SLEEP(v_pause);
+    END IF;
     UPDATE ZGODOVINA_LOG@KELMAR SET TRENUTNOSTANJEPROCESA = p_activity WHERE PROCES_ID = v_run;
     COMMIT;
     BEGIN
@@ -60,18 +66,19 @@ CREATE OR REPLACE PROCEDURE ZELK.FILL_ETL_MDW(p_company IN VARCHAR2, p_full IN V
       ELSE
         SELECT COUNT(*) INTO v_rows FROM ZELK.PARTNERS WHERE ACTIVE = 'D';
       END IF;
-      history(p_step, ROUND((SYSDATE - v_started) * 86400), p_activity, 'OK: ' || v_rows || ' rows');
+      history(p_step, ROUND((SYSDATE - v_started) * 1440), p_activity, 'OK: ' || v_rows || ' rows');
     EXCEPTION
       WHEN OTHERS THEN
         ROLLBACK;
         v_failed := v_failed + 1;
-        history(p_step, ROUND((SYSDATE - v_started) * 86400), p_activity, 'NOK: ' || SQLERRM);
+        history(p_step, ROUND((SYSDATE - v_started) * 1440), p_activity, 'NOK: ' || SQLERRM);
     END;
   END;
 BEGIN
   IF TRIM(p_company) IS NULL THEN
     RAISE_APPLICATION_ERROR(-20040, 'FILL_ETL_MDW: company missing');
   END IF;
+  SELECT MAX(VAL1_107) INTO v_pause FROM ZELK.PR107PAR WHERE ATTR_007 = 'CubeStepSeconds' AND STAT_107 = '1';
   IF UPPER(p_full) <> 'TRUE' THEN
     SELECT MAX(DATUMOD) INTO v_since FROM ZGODOVINA_LOG@KELMAR
      WHERE PODJETJE = p_company AND STATUS IN ('O', 'N');
@@ -97,7 +104,6 @@ BEGIN
   END LOOP;
   history('LOGOUT', 0, 'Odjava', 'OK');
   IF v_stopped THEN
-    v_status := 'U';
     v_partial := 'U';
     v_state := 'Ustavljeno';
   ELSIF v_failed > 0 THEN

@@ -6,11 +6,14 @@
 #include "admin/beriFile.h"
 #include "admin/disRef.h"
 #include "admin/disTrigg.h"
+#include "admin/dolTabel.h"
 #include "admin/genReplProc.h"
 #include "admin/instUsers.h"
+#include "admin/kocka.h"
 #include "admin/longLogins.h"
 #include "admin/moreUsers.h"
 #include "admin/pipes.h"
+#include "admin/quvoMonitor.h"
 #include "admin/sistemskiParametri.h"
 #include "admin/sqlUtl.h"
 #include "admin/tabConte.h"
@@ -96,6 +99,15 @@ void registerAdminWindows(TfmMain &main)
     });
     main.windowRegistry().provide(QStringLiteral("TfmGenReplProc"), [](const WindowContext &context) {
         return new TfmGenReplProc(context);
+    });
+    main.windowRegistry().provide(QStringLiteral("TFmDolTabel"), [](const WindowContext &context) {
+        return new TFmDolTabel(context);
+    });
+    main.windowRegistry().provide(QStringLiteral("TfmQuvoMonitor"), [](const WindowContext &context) {
+        return new TfmQuvoMonitor(context);
+    });
+    main.windowRegistry().provide(QStringLiteral("TfmKocka"), [](const WindowContext &context) {
+        return new TfmKocka(context);
     });
 }
 

@@ -1,10 +1,11 @@
 #include "admin/aly.h"
 
+#include "admin/utilityJobPanel.h"
+
 #include "app/mainOps.h"
 #include "common/dbAction.h"
 #include "common/dialogService.h"
 #include "oracle/oracleError.h"
-#include "oracle/oracleQuery.h"
 #include "ui_aly.h"
 
 namespace quvo {
@@ -68,30 +69,15 @@ void TfmAly::applyLanguage()
 
 void TfmAly::showJob(const QStringList &values)
 {
-    QLineEdit *const fields[] = {ui->dbeJob,    ui->dbeUser,  ui->dbeLastDate,
-                                 ui->dbeNextDate, ui->dbeBroken, ui->dbeWhat,
-                                 ui->dbeFailures, ui->dbeTotalTime};
-    for (int i = 0; i < int(std::size(fields)); ++i)
-        fields[i]->setText(values.value(i));
+    showJobPanel({ui->dbeJob, ui->dbeUser, ui->dbeLastDate, ui->dbeNextDate, ui->dbeBroken, ui->dbeWhat,
+                  ui->dbeFailures, ui->dbeTotalTime},
+                 values);
     ui->btStart->setEnabled(values.isEmpty());
 }
 
 void TfmAly::refreshJobState()
 {
-    guarded([this] {
-        oracle::TOracleQuery query;
-        query.SetSession(&m_context.session);
-        query.SQL.SetText(QStringLiteral("select job,log_user,last_date,next_date,broken,what,"
-                                         "failures,total_time from dba_jobs "
-                                         "where upper(what) like :pattern"));
-        query.DeclareVariable(QStringLiteral("pattern"), oracle::otString);
-        query.SetVariable(QStringLiteral("pattern"), analyzeServerJob().finderPattern);
-        query.Execute();
-        QStringList values;
-        for (int i = 0; !query.Eof() && i < query.FieldCount(); ++i)
-            values << query.FieldAsString(i);
-        showJob(values);
-    });
+    guarded([this] { showJob(m_jobs.utilityPanelRow(QStringLiteral("dba_jobs"))); });
 }
 
 void TfmAly::btStartClick()
@@ -118,21 +104,16 @@ void TfmAly::btStartClick()
 
 void TfmAly::btStopJobClick()
 {
-    if (ui->dbeJob->text().isEmpty())
-        return;
-    if (!ServerJobs::mayStop(ui->dbeUser->text(), m_context.logon.user)) {
-        showInformation(m_texts.nizKillUser, {}, this);
-        return;
-    }
-    if (sporocilo(m_texts.nizKillMess, this)) {
-        try {
-            m_jobs.stop(ui->dbeJob->text().toLongLong());
-            showInformation(m_texts.nizKillJobYes, {}, this);
-        } catch (const oracle::EOracleError &) {
-            showInformation(m_texts.nizKillJobNo, {}, this);
-        }
-    }
-    refreshJobState();
+    const JobStopOutcome outcome = stopListedJob(
+        m_jobs, {ui->dbeJob->text(), ui->dbeUser->text(), m_context.logon.user, m_texts.nizKillUser,
+                 m_texts.nizKillMess},
+        this);
+    if (outcome == JobStopOutcome::Stopped)
+        showInformation(m_texts.nizKillJobYes, {}, this);
+    else if (outcome == JobStopOutcome::Failed)
+        showInformation(m_texts.nizKillJobNo, {}, this);
+    if (outcome != JobStopOutcome::NothingListed && outcome != JobStopOutcome::Refused)
+        refreshJobState();
 }
 
 }  // namespace quvo

@@ -18,7 +18,7 @@ class TOracleSession;
 
 namespace quvo {
 
-struct JobPanelFields {
+struct UtilityJobPanelFields {
     QLineEdit *job;
     QLineEdit *user;
     QLineEdit *start;
@@ -28,7 +28,7 @@ struct JobPanelFields {
 
 class ServerJobPanel {
 public:
-    ServerJobPanel(ServerJobs &jobs, JobPanelFields fields, bool slovene, QWidget *window);
+    ServerJobPanel(ServerJobs &jobs, UtilityJobPanelFields fields, bool slovene, QWidget *window);
 
     // Re-reads the job row into the fields, then runs `more` (a window's further reading);
     // a refresh started during another returns at once.
@@ -57,7 +57,7 @@ private:
     void clear();
 
     ServerJobs &m_jobs;
-    JobPanelFields m_fields;
+    UtilityJobPanelFields m_fields;
     bool m_slovene;
     QWidget *m_window;
     qlonglong m_jobNumber = 0;

@@ -99,6 +99,36 @@ const ServerJob &analyzeServerJob()
     return job;
 }
 
+const ServerJob &tableSizeServerJob()
+{
+    static const ServerJob job{QStringLiteral("DT_JOB"),
+                               QStringLiteral("%QUVO_DT%"),
+                               QStringLiteral("begin QUVO_DT_COUNT; end;"),
+                               QStringLiteral("BEGIN QUVO_DT_COUNT; END;"),
+                               QStringLiteral("Dolzine tabel."),
+                               QStringLiteral("sysdate+1")};
+    return job;
+}
+
+const ServerJob &monitorServerJob()
+{
+    static const ServerJob job{QStringLiteral("MONITOR_JOB"),
+                               QStringLiteral("%QUVO_MON%"),
+                               QStringLiteral("begin QUVO_UTIL.QUVO_MONITOR; end;"),
+                               QStringLiteral("BEGIN QUVO_UTIL.QUVO_MONITOR; END;"),
+                               QStringLiteral("Monitor."),
+                               QStringLiteral("sysdate+1/(24*12)")};
+    return job;
+}
+
+const ServerJob &cubeServerJob()
+{
+    // The job text names the company: the window's start block makes it.
+    static const ServerJob job{QStringLiteral("CUBE_JOB"), QStringLiteral("%FILL_ETL_MDW%"), {}, {},
+                               {}, QStringLiteral("TRUNC(SYSDATE+1)")};
+    return job;
+}
+
 QString startGrantText(bool slovene, const QString &logonUser)
 {
     return slovene ? QStringLiteral("Uporabnik ") + logonUser
@@ -154,6 +184,22 @@ JobPanelRow ServerJobs::readPanel()
     return {query.FieldAsString(0), query.FieldAsString(1), query.FieldAsString(2),
             query.FieldAsString(3), query.FieldAsString(4), query.Field(0).toLongLong(),
             isFailing(query.FieldAsString(5))};
+}
+
+QStringList ServerJobs::utilityPanelRow(const QString &jobsView)
+{
+    oracle::TOracleQuery query;
+    query.SetSession(&m_session);
+    query.SQL.SetText(QStringLiteral("select job,log_user,last_date,next_date,broken,what,failures,"
+                                     "total_time from %1 where upper(what) like :pattern")
+                          .arg(jobsView));
+    query.DeclareVariable(QStringLiteral("pattern"), oracle::otString);
+    query.SetVariable(QStringLiteral("pattern"), m_job.finderPattern);
+    query.Execute();
+    QStringList values;
+    for (int i = 0; !query.Eof() && i < query.FieldCount(); ++i)
+        values << query.FieldAsString(i);
+    return values;
 }
 
 QString ServerJobs::startBlock() const

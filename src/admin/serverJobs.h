@@ -2,6 +2,7 @@
 // What the server job windows share: how a job is found, who may start and stop it, the
 // start and stop blocks for DBMS_JOB and DBMS_SCHEDULER, and the job action log.
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -30,6 +31,11 @@ const ServerJob &lockingServerJob();
 const ServerJob &auditServerJob();
 // The daily statistics job of the utility schema, first run at once.
 const ServerJob &analyzeServerJob();
+// The daily table-size count and the five-minute monitor of the utility schema.
+const ServerJob &tableSizeServerJob();
+const ServerJob &monitorServerJob();
+// The nightly cube load; the cube window submits it with its company and first run.
+const ServerJob &cubeServerJob();
 
 // The job windows' refusals: the start right the logon user lacks, and a stop by another user.
 QString startGrantText(bool slovene, const QString &logonUser);
@@ -64,6 +70,10 @@ public:
     // scheduler form only while the job runs).
     QString panelQuery() const;
     JobPanelRow readPanel();
+    // The job's row of the utility job windows' panel from `jobsView` (dba_jobs or
+    // all_jobs): job, log user, last date, next date, broken, text, failures, total time;
+    // empty when no job is listed.
+    QStringList utilityPanelRow(const QString &jobsView);
     // The start block; its output bind REZ is "OK", or "NOK" when the job runs already.
     QString startBlock() const;
     // The stop block; the DBMS_JOB form binds the job number as JOB.

@@ -42,11 +42,11 @@ void TDBFieldEdits::link(QPlainTextEdit *edit, const QString &field, bool readOn
     show(m_links.last());
 }
 
-void TDBFieldEdits::link(QComboBox *items, const QString &field)
+void TDBFieldEdits::link(QComboBox *items, const QString &field, ComboValue value)
 {
-    m_links.append({items, field, false});
-    connect(items, &QComboBox::activated, this, [this, items, field] {
-        store(field, items->currentText().left(1));
+    m_links.append({items, field, false, value == WholeItem});
+    connect(items, &QComboBox::activated, this, [this, items, field, value] {
+        store(field, value == WholeItem ? items->currentText() : items->currentText().left(1));
     });
     show(m_links.last());
 }
@@ -72,7 +72,7 @@ void TDBFieldEdits::show(const Link &link)
     } else if (auto *items = qobject_cast<QComboBox *>(link.widget)) {
         int found = -1;
         for (int i = 0; i < items->count() && !text.isEmpty(); ++i)
-            if (items->itemText(i).startsWith(text))
+            if (link.wholeItem ? items->itemText(i) == text : items->itemText(i).startsWith(text))
                 found = i;
         items->setCurrentIndex(found);
     }

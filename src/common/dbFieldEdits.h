@@ -26,8 +26,10 @@ public:
     enum LineOption { Plain, ReadOnly, UpperCase };
     void link(QLineEdit *edit, const QString &field, LineOption option = Plain);
     void link(QPlainTextEdit *edit, const QString &field, bool readOnly = false);
-    // A list of "X - text" items; the field holds the chosen item's first letter.
-    void link(QComboBox *items, const QString &field);
+    // A list of items; the field holds the chosen item's first letter (items "X - text") or
+    // the whole item.
+    enum ComboValue { FirstLetter, WholeItem };
+    void link(QComboBox *items, const QString &field, ComboValue value = FirstLetter);
 
     // Shows the current record's values again.
     void reload();
@@ -40,6 +42,7 @@ private:
         QPointer<QWidget> widget;
         QString field;
         bool readOnly = false;
+        bool wholeItem = false;
     };
     void show(const Link &link);
     void store(const QString &field, const QString &value);

@@ -200,7 +200,7 @@ void TOracleDataSet::executeQuery(const QString &sql, const QVector<QbeBind> &ex
             m_variables.BindTo(*m_statement, extraNames);
             // The variables cover the original query's names; the example terms add theirs.
             for (const QbeBind &bind : extraBinds)
-                m_statement->bind(bind.name, DriverValue{bind.type, bind.value, nullptr});
+                m_statement->bind(bind.name, bindValueOf(bind.type, bind.value));
             m_statement->execute();
             m_cursor = m_statement->cursor();
             if (m_cursor)
@@ -760,7 +760,7 @@ void TOracleDataSet::writeUpdate(const QVector<QVariant> &values, const QVector<
         if (i == rowId || (i < before.size() && values[i] == before[i]))
             continue;
         assignments.append(QStringLiteral("%1 = :V%2").arg(updatableColumn(i)).arg(binds.size() + 1));
-        binds.append(DriverValue{m_columns[i].type, values[i], nullptr});
+        binds.append(bindValueOf(m_columns[i].type, values[i]));
     }
     if (assignments.isEmpty())
         return;
@@ -781,7 +781,7 @@ QVariant TOracleDataSet::writeInsert(const QVector<QVariant> &record)
             continue;
         columns.append(updatableColumn(i));
         values.append(QStringLiteral(":V%1").arg(binds.size() + 1));
-        binds.append(DriverValue{m_columns[i].type, record[i], nullptr});
+        binds.append(bindValueOf(m_columns[i].type, record[i]));
     }
     if (columns.isEmpty()) {
         const int first = rowId == 0 ? 1 : 0;

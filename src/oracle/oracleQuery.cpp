@@ -191,8 +191,11 @@ QVariant TOracleQuery::Field(const QString &name) const
 
 QString TOracleQuery::FieldAsString(int index) const
 {
-    const QString format = m_session ? m_session->NlsDateFormat() : QString();
-    return valueText(Field(index), m_columns.at(index).type, format);
+    const QVariant value = Field(index);
+    // Only a date needs the session's format, and its model parsed: a row loop reads many fields.
+    const bool date = value.metaType().id() == QMetaType::QDateTime;
+    const QString format = date && m_session ? m_session->NlsDateFormat() : QString();
+    return valueText(value, m_columns.at(index).type, format);
 }
 
 QString TOracleQuery::FieldAsString(const QString &name) const
@@ -228,7 +231,8 @@ QString valueText(const QVariant &value, TOracleType type, const OracleDateForma
 
 QString valueText(const QVariant &value, TOracleType type, const QString &dateFormat)
 {
-    return valueText(value, type, OracleDateFormatter(dateFormat));
+    static const OracleDateFormatter noFormat{QString()};
+    return valueText(value, type, dateFormat.isEmpty() ? noFormat : OracleDateFormatter(dateFormat));
 }
 
 void ForEachRow(TOracleSession &session, const QString &sql, const QList<std::pair<QString, QString>> &binds,

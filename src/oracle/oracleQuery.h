@@ -67,6 +67,7 @@ public:
     bool FieldIsNull(const QString &name) const { return !Field(name).isValid(); }
     QString FieldAsString(int index) const;
     QString FieldAsString(const QString &name) const;
+    qlonglong FieldAsInteger(int index) const { return Field(index).toLongLong(); }
     qlonglong FieldAsInteger(const QString &name) const { return Field(name).toLongLong(); }
     double FieldAsFloat(const QString &name) const { return Field(name).toDouble(); }
     QDateTime FieldAsDate(const QString &name) const { return Field(name).toDateTime(); }

@@ -150,7 +150,7 @@ void TOracleVariables::BindTo(DriverStatement &statement, const QStringList &bou
         const Variable &variable = m_variables[index];
         if (bound && bound->revisions[size_t(i)] == variable.revision)
             continue;
-        statement.bind(name, DriverValue{variable.type, variable.value, nullptr});
+        statement.bind(name, bindValueOf(variable.type, variable.value));
         if (bound)
             bound->revisions[size_t(i)] = variable.revision;
     }
@@ -219,6 +219,14 @@ QVariant coerceToType(const QVariant &value, TOracleType type)
     default:
         return value;
     }
+}
+
+DriverValue bindValueOf(TOracleType type, const QVariant &value)
+{
+    const bool dateType = type == otDate || type == otTimestamp;
+    if (dateType && value.metaType().id() == QMetaType::QString)
+        return DriverValue{otString, value, nullptr};
+    return DriverValue{type, value, nullptr};
 }
 
 }  // namespace oracle

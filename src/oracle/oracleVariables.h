@@ -87,4 +87,9 @@ private:
 // a QDate); leaves it unchanged when no conversion applies.
 QVariant coerceToType(const QVariant &value, TOracleType type);
 
+// The value as the driver binds it. A text given for a date or timestamp goes to the server
+// as text, which converts it by the session's date format as it does for any character value
+// (the drivers' own date binds would read it as an ISO date, or as no date at all).
+DriverValue bindValueOf(TOracleType type, const QVariant &value);
+
 }  // namespace oracle

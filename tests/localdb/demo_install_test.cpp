@@ -208,7 +208,9 @@ TEST_F(DemoInstallTest, ToolStatementsRunAgainstTheUtilityAndVendorTables)
          "select count(*) n from all_tables where owner='QUVO_UTIL' and table_name like 'RUVU_%';\n"
          "select * from quvo_util.rUvu_longQU where upper(qu) like '%SELECT%' order by QU;\n",
          "N\n3\n(1 row)\nN\n4\n(1 row)\n"
-         "WRITEDATE|QU|EXECUTIONS|ROWSPEREXEC|BUFFERGETS|ROWSPROCESSED\n(0 rows)\n"},
+         "WRITEDATE|QU|EXECUTIONS|ROWSPEREXEC|BUFFERGETS|ROWSPROCESSED\n"
+         "01-DEC-26|select * from zelk.order_items i, zelk.orders o where i.order_id = o.order_id|12|4500|880000|54000\n"
+         "01-DEC-26|select count(*) from porvik.stock_moves where note like '%O''Brien%'|3|1|1200000|3\n(2 rows)\n"},
         {"report header and locking parameters are there under the keys the tool reads",
          "select count(*) n from zelk.pr107par where attr_007 in ('aiOrganization','aiAddress','aiCity',"
          "'aiPhone','aiOrganizationBPI','LogDirPath') and val1_107 is not null;\n"
@@ -254,7 +256,7 @@ TEST_F(DemoInstallTest, PublicLinkReachesTheCubeHistoryOnly)
         {"the cube window's reads and stop request",
          "select count(*) n from zgodovina@kelmar;\n"
          "update zgodovina_log@kelmar set ustaviProces='D' where proces_id=1;\n",
-         "N\n4\n(1 row)\n1 row processed.\n"},
+         "N\n6\n(1 row)\n1 row processed.\n"},
         {"the application's users", "select count(*) n from zelk.revu_users@kelmar;\n",
          "ORA-00942: table or view does not exist\n"},
         {"making oneself an administrator", "update zelk.revu_users@kelmar set useradmi = 1;\n",

@@ -529,23 +529,25 @@ TEST_F(DemoRoutinesTest, TableSizeJobCountsTheRowsOfTheOwnersTables)
 {
     for (int run = 0; run < 2; ++run)
         call(*zelk, "begin QUVO_DT_COUNT; end;");
-    EXPECT_EQ(rows(*zelk, "select idxofdt from quvo_util.quvo_dt_main order by 1"), "1\n2");
-    EXPECT_EQ(rows(*zelk, "select tableofdt, recofdt from quvo_util.quvo_dt_col where idxofdt = 2 and tableofdt in"
+    // The demo holds ten weekly runs of its own.
+    EXPECT_EQ(rows(*zelk, "select idxofdt from quvo_util.quvo_dt_main where idxofdt > 10 order by 1"), "11\n12");
+    EXPECT_EQ(rows(*zelk, "select tableofdt, recofdt from quvo_util.quvo_dt_col where idxofdt = 12 and tableofdt in"
                           " ('ZELK.PARTNERS', 'ZELK.ORDER_ITEMS', 'PORVIK.STOCK_MOVES', 'ZELK.TABLE_KEYS') order by 1"),
               "PORVIK.STOCK_MOVES|4\nZELK.ORDER_ITEMS|3\nZELK.PARTNERS|3\nZELK.TABLE_KEYS|3");
-    EXPECT_EQ(rows(*zelk, "select count(*) from quvo_util.quvo_dt_col where tableofdt not like 'ZELK.%'"
-                          " and tableofdt not like 'PORVIK.%'"),
+    EXPECT_EQ(rows(*zelk, "select count(*) from quvo_util.quvo_dt_col where idxofdt > 10"
+                          " and tableofdt not like 'ZELK.%' and tableofdt not like 'PORVIK.%'"),
               "0");
 
     zelk->execute("update quvo_util.quvo_dt_param set param_value = 'SYS,PORVIK' where param_name = 'SKIP_OWNERS'");
     zelk->commit();
     call(*zelk, "begin QUVO_DT_COUNT; end;");
-    EXPECT_EQ(rows(*zelk, "select count(*) from quvo_util.quvo_dt_col where idxofdt = 3 and tableofdt like 'PORVIK.%'"), "0");
+    EXPECT_EQ(rows(*zelk, "select count(*) from quvo_util.quvo_dt_col where idxofdt = 13 and tableofdt like 'PORVIK.%'"), "0");
 }
 
 TEST_F(DemoRoutinesTest, MonitorWarnsOnceAboutATablespaceBelowItsLimit)
 {
-    const std::string warnings = "select priority, messtxt from quvo_util.ruvu_warning order by messtxt";
+    const std::string warnings = "select priority, messtxt from quvo_util.ruvu_warning"
+                                 " where messtype = 'TS_FREESPACE' and messtxt like 'Tablespace %' order by messtxt";
     // SYSTEM has some 32 GB free in a fresh instance, USERS none of its own.
     zelk->execute("update quvo_util.ruvu_param set ts_tablespaces = 'USERS;SYSTEM', ts_malameja = 0, ts_velikameja = 0");
     zelk->commit();

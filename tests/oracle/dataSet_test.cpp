@@ -1,6 +1,7 @@
 #include "localDbFixture.h"
 
 #include "oracle/oracleDataSet.h"
+#include "oracle/oracleQuery.h"
 
 #include <QSignalSpy>
 
@@ -136,6 +137,41 @@ TEST_P(DataSet, EditInsertDeleteWriteAtOnceAndRereadTheRow)
     rows->FieldByName("NAME").SetValue("dropped");
     rows->Cancel();
     EXPECT_NE(rows->FieldByName("NAME").AsString(), "dropped");
+}
+
+TEST_P(DataSet, DateTypedAsTextIsReadInTheSessionsDateFormat)
+{
+    exec(*session, "alter session set nls_date_format = 'DD.MM.YYYY'");
+    exec(*session, "create table d (id number(3), made date)");
+    auto rows = openOn(*session, "select rowid, id, made from d");
+    rows->Open();
+    rows->Insert();
+    rows->FieldByName("ID").SetValue(1);
+    rows->FieldByName("MADE").SetAsString("1.1.2011");
+    rows->Post();
+    auto stored = [&] {
+        return scalar(*session, "select to_char(made, 'YYYY-MM-DD') from d where id = 1").toString();
+    };
+    EXPECT_EQ(stored(), "2011-01-01");
+
+    rows->Edit();
+    rows->FieldByName("MADE").SetAsString("29.2.2012");
+    rows->Post();
+    EXPECT_EQ(stored(), "2012-02-29");
+
+    rows->Edit();
+    rows->FieldByName("MADE").SetAsString("2012-13-01");
+    EXPECT_NE(errorCodeOf([&] { rows->Post(); }), 0) << "a text that is no date is refused, not stored";
+    rows->Cancel();
+    EXPECT_EQ(stored(), "2012-02-29");
+
+    TOracleQuery query;
+    query.SetSession(session);
+    query.SQL.SetText("select count(*) from d where made = :made");
+    query.DeclareVariable("made", otDate);
+    query.SetVariable("made", QStringLiteral("29.02.2012"));
+    query.Execute();
+    EXPECT_EQ(query.FieldAsString(0), "1") << "a date variable given as text";
 }
 
 TEST_P(DataSet, QueryWithoutRowIdIsReadOnly)

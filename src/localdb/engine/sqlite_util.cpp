@@ -88,16 +88,19 @@ struct CachedStatement {
     bool inUse = false;
 };
 
+// The mutex and the cache are never destroyed: the job queue of an instance still open when
+// the program exits keeps preparing statements until the process ends, after static objects
+// are torn down.
 std::mutex &cacheMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static auto *mutex = new std::mutex;
+    return *mutex;
 }
 
 std::unordered_map<sqlite3 *, std::unordered_map<std::string, CachedStatement>> &cache()
 {
-    static std::unordered_map<sqlite3 *, std::unordered_map<std::string, CachedStatement>> statements;
-    return statements;
+    static auto *statements = new std::unordered_map<sqlite3 *, std::unordered_map<std::string, CachedStatement>>;
+    return *statements;
 }
 
 
