@@ -1,7 +1,7 @@
 #pragma once
 // The locking server window: starts, stops and kills the locking (semaphore) server job,
 // lists the current semaphores and alarms and edits the locking parameters.
-#include "admin/utilityJobPanel.h"
+#include "admin/jobPanel.h"
 #include "admin/lockHistory.h"
 #include "admin/serverJobs.h"
 #include "app/windowContext.h"

@@ -3,7 +3,7 @@
 // "Auditing" parameter, lists the audit tables with their triggers and enables or disables
 // every audit trigger at once.
 #include "admin/auditServer.h"
-#include "admin/utilityJobPanel.h"
+#include "admin/jobPanel.h"
 #include "admin/serverJobs.h"
 #include "app/windowContext.h"
 #include "common/dmUser.h"
