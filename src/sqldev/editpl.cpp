@@ -419,6 +419,7 @@ void TfmEditPL::closeEvent(QCloseEvent *event)
     m_context.settings.currEditHeight = height();
     m_context.settings.currEditWidth = width() - kSavedWidthAllowance;
     QWidget::closeEvent(event);
+    emit closed();
 }
 
 bool TfmEditPL::guarded(const std::function<void()> &action)
@@ -455,6 +456,11 @@ bool TfmEditPL::naloziFile(const QString &path)
     m_fileForm.lines.clear();
     rememberContent();
     return true;
+}
+
+void TfmEditPL::setEditorText(const QString &text)
+{
+    ui->mePLSQL->setText(text);
 }
 
 void TfmEditPL::rememberContent()

@@ -45,6 +45,12 @@ public:
     QString CurrentFile;
     QString currFName;
     const quvo::FileHistory &history() const { return m_history; }
+    // A text handed over by an opener instead of a file (the structure browser's source).
+    void setEditorText(const QString &text);
+
+signals:
+    // The window closed (its unsaved changes were settled first).
+    void closed();
 
 public slots:
     void spCompileClick();
