@@ -12,6 +12,7 @@
 #include "sqldev/mastDeta.h"
 #include "sqldev/partSQL.h"
 #include "sqldev/plsqlStru.h"
+#include "sqldev/project.h"
 #include "sqldev/refresh.h"
 #include "sqldev/workSheet.h"
 
@@ -92,6 +93,11 @@ void registerSqlDevWindows(TfmMain &main)
     main.addCloseGuard([] { return TfmRefresh::mayMainWindowClose(); });
     main.windowRegistry().provide(QStringLiteral("TfmplSQLStru"), [&main](const WindowContext &context) {
         return new TfmplSQLStru(context, [&main](const QString &windowClass) {
+            return openToolWindowOfClass(main, windowClass);
+        });
+    });
+    main.windowRegistry().provide(QStringLiteral("TfmProject"), [&main](const WindowContext &context) {
+        return new TfmProject(context, [&main](const QString &windowClass) {
             return openToolWindowOfClass(main, windowClass);
         });
     });

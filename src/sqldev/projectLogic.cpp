@@ -1,0 +1,159 @@
+#include "sqldev/projectLogic.h"
+
+#include "common/paths.h"
+#include "common/sharedOps.h"
+#include "oracle/oracleError.h"
+#include "oracle/oracleQuery.h"
+#include "sqldev/editplLogic.h"
+
+#include <QDir>
+
+namespace quvo {
+
+namespace {
+
+const QString kDrive = QStringLiteral("#DRIVE");
+constexpr int kRunPositionLimit = 100;
+constexpr int kMaxFileNameLength = 100;
+constexpr int kExtensionLength = 4;
+
+const QString kUnitErrorCount = QStringLiteral(
+    "select count(*) from all_errors\r\n"
+    " where owner=:upor and name=:ime and type=:tip");
+
+// A folder as the alias lookup compares it: "/" separators, no trailing one, upper case.
+QString comparableFolder(const QString &folder)
+{
+    QString normal = folder.toUpper();
+    normal.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (normal.size() > 1 && normal.endsWith(QLatin1Char('/')))
+        normal.chop(1);
+    return normal;
+}
+
+int unitErrorCount(oracle::TOracleSession &session, const CompiledObject &object)
+{
+    oracle::TOracleQuery query;
+    query.SetSession(&session);
+    query.SQL.SetText(kUnitErrorCount);
+    for (const char *name : {"upor", "ime", "tip"})
+        query.DeclareVariable(QLatin1String(name), oracle::otString);
+    query.SetVariable(QStringLiteral("upor"), object.owner);
+    query.SetVariable(QStringLiteral("ime"), object.name);
+    query.SetVariable(QStringLiteral("tip"), object.type);
+    query.Execute();
+    return query.Field(0).toInt();
+}
+
+}  // namespace
+
+int desnaPozicija(const QString &niz)
+{
+    const int last = int(qMax(niz.lastIndexOf(QLatin1Char('\\')), niz.lastIndexOf(QLatin1Char('/'))));
+    return last < 0 ? -1 : last + 1;
+}
+
+bool takesPartInRuns(qlonglong position)
+{
+    return qAbs(position) < kRunPositionLimit;
+}
+
+void DirectoryAliases::load(const QList<DirectoryRow> &rows)
+{
+    m_pairs.clear();
+    QString drive;
+    for (const DirectoryRow &row : rows) {
+        const QString alias = row.name.toUpper();
+        if (alias == kDrive)
+            drive = row.fileDir.toUpper();
+        else if (m_pairs.size() < kMaxPairs)
+            m_pairs.append({alias, row.fileDir.toUpper()});
+    }
+    for (QPair<QString, QString> &pair : m_pairs) {
+        if (pair.second.startsWith(kDrive))
+            pair.second = drive + pair.second.mid(kDrive.size());
+    }
+}
+
+QString DirectoryAliases::pretvoriDirektorij(const QString &dirName) const
+{
+    const QString folder = dirName.toUpper();
+    if (!folder.startsWith(QLatin1Char('#')))
+        return folder;
+    for (const QPair<QString, QString> &pair : m_pairs) {
+        if (pair.first == folder)
+            return pair.second;
+    }
+    return folder;
+}
+
+QString DirectoryAliases::aliasForDirectory(const QString &folder) const
+{
+    const QString wanted = comparableFolder(folder);
+    for (const QPair<QString, QString> &pair : m_pairs) {
+        if (comparableFolder(pair.second) == wanted)
+            return pair.first;
+    }
+    QString stored = folder.toUpper();
+    stored.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return stored;
+}
+
+QString projectFilePath(const DirectoryAliases &aliases, const QString &fileDir, const QString &name,
+                        const QString &baseFolder)
+{
+    QString folder = aliases.pretvoriDirektorij(fileDir);
+    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (QDir::isRelativePath(folder))
+        folder = folder.isEmpty() ? baseFolder : joinPath(baseFolder, folder);
+    return findPathCaseInsensitive(joinPath(folder, name + QStringLiteral(".SQL")));
+}
+
+ChosenFile splitChosenPath(const QString &path)
+{
+    const int separator = desnaPozicija(path);
+    if (separator < 0)
+        return {QString(), path};
+    QString name = path.mid(separator, kMaxFileNameLength);
+    name.chop(kExtensionLength);
+    return {path.left(separator - 1), name};
+}
+
+DirectoryRow directoryRowForPost(const DirectoryRow &typed)
+{
+    DirectoryRow row{typed.name.toUpper(), typed.fileDir.toUpper()};
+    if (!row.name.startsWith(QLatin1Char('#')))
+        row.name.prepend(QLatin1Char('#'));
+    return row;
+}
+
+QStringList assemblyTypes(const QString &typeBoxText)
+{
+    if (!typeBoxText.isEmpty())
+        return {typeBoxText};
+    return {QStringLiteral("PACKAGE"), QStringLiteral("FUNCTION"), QStringLiteral("PROCEDURE"),
+            QStringLiteral("TRIGGER"), QStringLiteral("ALL")};
+}
+
+FileCompileResult compileProjectFile(oracle::TOracleSession &session, const QStringList &lines,
+                                     const QString &logonUser)
+{
+    for (const PlSqlBlock &block : splitPlSqlBlocks(lines)) {
+        if (block.lines.isEmpty())
+            continue;
+        oracle::TOracleQuery quDyn;
+        quDyn.SetSession(&session);
+        quDyn.SQL.SetText(f_venPodpicje(block.text()));
+        try {
+            quDyn.Execute();
+        } catch (const oracle::EOracleError &error) {
+            return {true, error.Message()};
+        }
+        const std::optional<CompiledObject> object = compiledObjectOf(block, logonUser);
+        if (object && unitErrorCount(session, *object) > 0)
+            return {true, object->type + QLatin1Char(' ') + object->owner + QLatin1Char('.') + object->name};
+    }
+    return {};
+}
+
+}  // namespace quvo
