@@ -317,7 +317,7 @@ void TfmProject::postGridRow()
 void TfmProject::setActiveFile()
 {
     m_activeFile = projectFilePath(dirBuf, currentField(QStringLiteral("FILE_DIR")),
-                                   currentField(QStringLiteral("NAME")), settingsFolder());
+                                   currentField(QStringLiteral("NAME")), settingsFolder(), m_runFinder.get());
 }
 
 void TfmProject::dbgProjectCellClick()
@@ -466,8 +466,7 @@ bool TfmProject::compileFileOfRow(QStringList &failures)
         failures << QString::fromUtf8(error.what());
         return true;  // nothing for an editor to open
     }
-    const FileCompileResult result = compileProjectFile(m_context.session, file.lines, m_context.logon.user);
-    if (!result.failed)
+    if (compileProjectFile(m_context.session, file.lines))
         return true;
     failures << m_activeFile;
     return false;
@@ -572,8 +571,12 @@ void TfmProject::tbCreateScriptClick()
         return;
     TfmCreateScript::ProjectFiles files{ui->cbType->currentText(),
                                         [this](const QString &type) { return filesForAssembly(type); }};
-    TfmCreateScript script(m_context, files, this);
-    script.exec();
+    setRunning(true);
+    {
+        TfmCreateScript script(m_context, files, this);
+        script.exec();
+    }
+    setRunning(false);
 }
 
 QStringList TfmProject::filesForAssembly(const QString &type)
@@ -637,6 +640,7 @@ void TfmProject::closeEvent(QCloseEvent *event)
 void TfmProject::setRunning(bool running)
 {
     m_running = running;
+    m_runFinder = running ? std::make_unique<CaseInsensitivePathFinder>() : nullptr;
     for (QWidget *control : {static_cast<QWidget *>(ui->tbInsert), static_cast<QWidget *>(ui->tbDelete),
                              static_cast<QWidget *>(ui->btCompile), static_cast<QWidget *>(ui->btCompileAll),
                              static_cast<QWidget *>(ui->tbEditPL), static_cast<QWidget *>(ui->tbCreateScript),

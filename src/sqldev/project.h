@@ -4,6 +4,7 @@
 // editor, compiled one by one or all in the list's order, searched for a text, and gathered
 // into one script.
 #include "app/windowContext.h"
+#include "common/paths.h"
 #include "sqldev/projectLogic.h"
 #include "sqldev/toolWindowOpener.h"
 
@@ -105,4 +106,6 @@ private:
     bool m_searching = false;
     bool m_closeRequested = false;
     QPointer<QEventLoop> m_editorWait;
+    // Folders read once during compile-all, the search and script assembly.
+    std::unique_ptr<quvo::CaseInsensitivePathFinder> m_runFinder;
 };

@@ -17,10 +17,6 @@ constexpr int kRunPositionLimit = 100;
 constexpr int kMaxFileNameLength = 100;
 constexpr int kExtensionLength = 4;
 
-const QString kUnitErrorCount = QStringLiteral(
-    "select count(*) from all_errors\r\n"
-    " where owner=:upor and name=:ime and type=:tip");
-
 // A folder as the alias lookup compares it: "/" separators, no trailing one, upper case.
 QString comparableFolder(const QString &folder)
 {
@@ -29,20 +25,6 @@ QString comparableFolder(const QString &folder)
     while (normal.size() > 1 && normal.endsWith(QLatin1Char('/')))
         normal.chop(1);
     return normal;
-}
-
-int unitErrorCount(oracle::TOracleSession &session, const CompiledObject &object)
-{
-    oracle::TOracleQuery query;
-    query.SetSession(&session);
-    query.SQL.SetText(kUnitErrorCount);
-    for (const char *name : {"upor", "ime", "tip"})
-        query.DeclareVariable(QLatin1String(name), oracle::otString);
-    query.SetVariable(QStringLiteral("upor"), object.owner);
-    query.SetVariable(QStringLiteral("ime"), object.name);
-    query.SetVariable(QStringLiteral("tip"), object.type);
-    query.Execute();
-    return query.Field(0).toInt();
 }
 
 }  // namespace
@@ -100,13 +82,14 @@ QString DirectoryAliases::aliasForDirectory(const QString &folder) const
 }
 
 QString projectFilePath(const DirectoryAliases &aliases, const QString &fileDir, const QString &name,
-                        const QString &baseFolder)
+                        const QString &baseFolder, CaseInsensitivePathFinder *finder)
 {
     QString folder = aliases.pretvoriDirektorij(fileDir);
     folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (QDir::isRelativePath(folder))
         folder = folder.isEmpty() ? baseFolder : joinPath(baseFolder, folder);
-    return findPathCaseInsensitive(joinPath(folder, name + QStringLiteral(".SQL")));
+    const QString path = joinPath(folder, name + QStringLiteral(".SQL"));
+    return finder ? finder->find(path) : findPathCaseInsensitive(path);
 }
 
 ChosenFile splitChosenPath(const QString &path)
@@ -135,8 +118,7 @@ QStringList assemblyTypes(const QString &typeBoxText)
             QStringLiteral("TRIGGER"), QStringLiteral("ALL")};
 }
 
-FileCompileResult compileProjectFile(oracle::TOracleSession &session, const QStringList &lines,
-                                     const QString &logonUser)
+bool compileProjectFile(oracle::TOracleSession &session, const QStringList &lines)
 {
     for (const PlSqlBlock &block : splitPlSqlBlocks(lines)) {
         if (block.lines.isEmpty())
@@ -146,14 +128,14 @@ FileCompileResult compileProjectFile(oracle::TOracleSession &session, const QStr
         quDyn.SQL.SetText(f_venPodpicje(block.text()));
         try {
             quDyn.Execute();
-        } catch (const oracle::EOracleError &error) {
-            return {true, error.Message()};
+        } catch (const oracle::EOracleError &) {
+            return false;
         }
-        const std::optional<CompiledObject> object = compiledObjectOf(block, logonUser);
-        if (object && unitErrorCount(session, *object) > 0)
-            return {true, object->type + QLatin1Char(' ') + object->owner + QLatin1Char('.') + object->name};
+        // The server says so when it stored the unit with compile errors (ORA-24344).
+        if (quDyn.Warning())
+            return false;
     }
-    return {};
+    return true;
 }
 
 }  // namespace quvo

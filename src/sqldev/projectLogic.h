@@ -13,6 +13,8 @@ class TOracleSession;
 
 namespace quvo {
 
+class CaseInsensitivePathFinder;
+
 // The project that holds the folder aliases, and the position its rows get.
 inline const QString kDirectoryProject = QStringLiteral("DIRECTORY");
 constexpr int kDirectoryPosition = -1000;
@@ -51,9 +53,10 @@ private:
 };
 
 // The file of a project row: the resolved folder (relative ones under `baseFolder`) + NAME +
-// ".SQL", looked up part by part without regard to case; as found on disk when it exists.
+// ".SQL", looked up part by part without regard to case (through `finder` when a run gives one);
+// as found on disk when it exists.
 QString projectFilePath(const DirectoryAliases &aliases, const QString &fileDir, const QString &name,
-                        const QString &baseFolder);
+                        const QString &baseFolder, CaseInsensitivePathFinder *finder = nullptr);
 
 // A file chosen on disk as a project row's folder and name (at most 100 characters, less the
 // four of the extension).
@@ -71,17 +74,9 @@ DirectoryRow directoryRowForPost(const DirectoryRow &typed);
 // every file ("ALL").
 QStringList assemblyTypes(const QString &typeBoxText);
 
-// What compiling one file on the server gave: empty when it went well, else why it failed
-// (the server's message, or the invalid unit).
-struct FileCompileResult {
-    bool failed = false;
-    QString message;
-};
-
 // Runs the file's blocks (cut at its "/" lines as the PL/SQL editor cuts them) in order on
-// `session`; a block that raises, or a CREATE whose unit is left with compile errors, fails
-// the file. Nothing is committed here.
-FileCompileResult compileProjectFile(oracle::TOracleSession &session, const QStringList &lines,
-                                     const QString &logonUser);
+// `session`; false when a block raises or stores its unit with compile errors, which ends the
+// file's run. Nothing is committed here.
+bool compileProjectFile(oracle::TOracleSession &session, const QStringList &lines);
 
 }  // namespace quvo
