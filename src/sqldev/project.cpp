@@ -434,7 +434,10 @@ void TfmProject::btCompileAllClick()
         return;
     QStringList failures;
     setRunning(true);
+    // The grid and the memos follow the rows again when the run ends, not at each file.
+    quQUVO_PL->DisableControls();
     guarded([&] { compileAllFrom(quQUVO_PL->RecNo(), failures); });
+    quQUVO_PL->EnableControls();
     setRunning(false);
     if (!failures.isEmpty())
         showInformation(failures.join(QLatin1Char('\r')), {}, this);
