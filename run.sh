@@ -47,4 +47,10 @@ fi
 # A new user starts with the sample macro file (key and popup macros of the editors).
 [ -e "$home/QUVO_SQL.MCR" ] || cp "$root/deploy/QUVO_SQL.MCR" "$home/QUVO_SQL.MCR"
 
+# The demo project's source files, where its folder alias #SRC (the folder SRC) finds them.
+mkdir -p "$home/src"
+for source in "$root"/deploy/src/*.SQL; do
+  [ -e "$home/src/$(basename "$source")" ] || cp "$source" "$home/src/"
+done
+
 exec "$root/build/quvo_sql" "$@"

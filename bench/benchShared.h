@@ -53,6 +53,15 @@ inline void createDigitsTable(localdb::Session &session)
         session.execute("insert into digits values (" + std::to_string(i) + ")");
 }
 
+// The number a "select to_char(count(*)) ..." query gives; -1 when it gives no row.
+inline int countOf(localdb::Session &session, const std::string &countQuery)
+{
+    auto statement = session.prepare(countQuery);
+    statement->execute();
+    std::vector<localdb::Value> row;
+    return statement->fetch(row) ? std::stoi(row.at(0).asText()) : -1;
+}
+
 // Creates and fills BIG in SYSTEM's schema of `instance` (password "manager").
 inline void createBigTable(const std::shared_ptr<localdb::Instance> &instance)
 {

@@ -60,10 +60,7 @@ struct Fixture {
 
     int invalidCount()
     {
-        auto statement = session->prepare("select to_char(count(*)) from user_objects where status = 'INVALID'");
-        statement->execute();
-        std::vector<localdb::Value> row;
-        return statement->fetch(row) ? std::stoi(row.at(0).asText()) : -1;
+        return bench::countOf(*session, "select to_char(count(*)) from user_objects where status = 'INVALID'");
     }
 };
 

@@ -44,22 +44,26 @@ QString joinPath(const QString &folder, const QString &name)
     return left + QLatin1Char('/') + right;
 }
 
-namespace {
 // The entry of `folder` named `component` without regard to case, or an empty string.
-QString matchEntry(const QString &folder, const QString &component)
+QString CaseInsensitivePathFinder::matchEntry(const QString &folder, const QString &component)
 {
-    const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
-    const QStringList entries =
-        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        if (entry.compare(component, Qt::CaseInsensitive) == 0)
-            return entry;
+    auto found = m_entries.find(folder);
+    if (found == m_entries.end()) {
+        QHash<QString, QString> byName;
+        const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+        const QStringList entries =
+            dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        // Of entries that differ only in case, the first by name is taken.
+        for (const QString &entry : entries) {
+            if (!byName.contains(entry.toLower()))
+                byName.insert(entry.toLower(), entry);
+        }
+        found = m_entries.insert(folder, byName);
     }
-    return {};
+    return found->value(component.toLower());
 }
-}  // namespace
 
-QString findPathCaseInsensitive(const QString &path)
+QString CaseInsensitivePathFinder::find(const QString &path)
 {
     QString normalized = path;
     normalized.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -82,6 +86,11 @@ QString findPathCaseInsensitive(const QString &path)
         current = current.isEmpty() ? entry : joinPath(current, entry);
     }
     return current;
+}
+
+QString findPathCaseInsensitive(const QString &path)
+{
+    return CaseInsensitivePathFinder().find(path);
 }
 
 }  // namespace quvo

@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QString>
 
 namespace quvo {
@@ -11,6 +12,18 @@ QString joinPath(const QString &folder, const QString &name);
 // returns `path` when it exists, else the existing path whose components match it
 // without regard to case, else `path` unchanged.
 QString findPathCaseInsensitive(const QString &path);
+
+// Looks paths up as findPathCaseInsensitive does, reading each folder's entries once: for a run
+// that looks up many files of the same folders (a project's compile-all). Entries added to a
+// folder after it was read are not seen by the same finder.
+class CaseInsensitivePathFinder {
+public:
+    QString find(const QString &path);
+
+private:
+    QString matchEntry(const QString &folder, const QString &component);
+    QHash<QString, QHash<QString, QString>> m_entries;  // folder: lower-case name to entry
+};
 
 // Whether `folder` names a Windows folder: a drive ("C:\SQL\TRIG", "d:/work") or a
 // network share ("\\server\share").

@@ -468,6 +468,7 @@ void TfmEditPL::closeEvent(QCloseEvent *event)
     m_context.settings.currEditHeight = height();
     m_context.settings.currEditWidth = width() - kSavedWidthAllowance;
     QWidget::closeEvent(event);
+    emit closed();
 }
 
 bool TfmEditPL::guarded(const std::function<void()> &action)
@@ -504,6 +505,11 @@ bool TfmEditPL::naloziFile(const QString &path)
     m_fileForm.lines.clear();
     rememberContent();
     return true;
+}
+
+void TfmEditPL::setEditorText(const QString &text)
+{
+    ui->mePLSQL->setText(text);
 }
 
 void TfmEditPL::rememberContent()

@@ -56,6 +56,12 @@ public:
     QString CurrentFile;
     QString currFName;
     const quvo::FileHistory &history() const { return m_history; }
+    // A text handed over by an opener instead of a file (the structure browser's source).
+    void setEditorText(const QString &text);
+
+signals:
+    // The window closed (its unsaved changes were settled first).
+    void closed();
 
     // The File page's compare text: 1 when a file was chosen and loaded into it, else 0 (and
     // the compare text is emptied).

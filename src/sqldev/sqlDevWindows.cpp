@@ -11,6 +11,8 @@
 #include "sqldev/execScr.h"
 #include "sqldev/mastDeta.h"
 #include "sqldev/partSQL.h"
+#include "sqldev/plsqlStru.h"
+#include "sqldev/project.h"
 #include "sqldev/refresh.h"
 #include "sqldev/workSheet.h"
 
@@ -60,6 +62,12 @@ void showStatementBeforeRun(const QString &statement, const QStringList &variabl
 
 }  // namespace
 
+QWidget *openToolWindowOfClass(TfmMain &main, const QString &windowClass)
+{
+    const ToolWindowEntry *entry = findToolWindow(windowClass);
+    return entry ? main.openToolWindow(QLatin1String(entry->action)) : nullptr;
+}
+
 void registerSqlDevWindows(TfmMain &main)
 {
     main.windowRegistry().provide(QStringLiteral("TfmScript"), [](const WindowContext &context) {
@@ -83,6 +91,16 @@ void registerSqlDevWindows(TfmMain &main)
         return new TfmRefresh(context);
     });
     main.addCloseGuard([] { return TfmRefresh::mayMainWindowClose(); });
+    main.windowRegistry().provide(QStringLiteral("TfmplSQLStru"), [&main](const WindowContext &context) {
+        return new TfmplSQLStru(context, [&main](const QString &windowClass) {
+            return openToolWindowOfClass(main, windowClass);
+        });
+    });
+    main.windowRegistry().provide(QStringLiteral("TfmProject"), [&main](const WindowContext &context) {
+        return new TfmProject(context, [&main](const QString &windowClass) {
+            return openToolWindowOfClass(main, windowClass);
+        });
+    });
     main.windowRegistry().provide(QStringLiteral("TfmMasterDetail"), [](const WindowContext &context) {
         return new TfmMasterDetail(context);
     });

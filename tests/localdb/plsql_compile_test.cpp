@@ -119,7 +119,7 @@ TEST_F(PlsqlUnitInfo, ReferencesNameTablesTypesAndCalledUnits)
         EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
 }
 
-TEST_F(PlsqlUnitInfo, TriggerDescriptionAndBodyRecreateTheTrigger)
+TEST_F(PlsqlUnitInfo, TriggerDescriptionWhenClauseAndBodyRecreateTheTrigger)
 {
     const std::string text = "CREATE OR REPLACE TRIGGER trg_emp\n  BEFORE INSERT OR UPDATE OF sal, name ON emp\n"
                              "  FOR EACH ROW\n  WHEN (new.sal > 0)\nBEGIN\n  :new.name := upper(:new.name);\nEND;";
@@ -130,7 +130,12 @@ TEST_F(PlsqlUnitInfo, TriggerDescriptionAndBodyRecreateTheTrigger)
     EXPECT_EQ(info.columnName, "SAL, NAME");
     EXPECT_EQ(info.whenClause, "new.sal > 0");
     EXPECT_EQ(info.referencingNames, "REFERENCING NEW AS NEW OLD AS OLD");
-    EXPECT_EQ("CREATE OR REPLACE TRIGGER " + info.description + info.body, text);
+    // As Oracle has it, the condition is in WHEN_CLAUSE only, not in the description.
+    EXPECT_EQ(info.description, "trg_emp\n  BEFORE INSERT OR UPDATE OF sal, name ON emp\n  FOR EACH ROW\n");
+    EXPECT_EQ("CREATE OR REPLACE TRIGGER " + info.description + "  WHEN (" + info.whenClause + ")\n" + info.body, text);
+    auto whenInName = plsql::parseUnit("create trigger when_t before insert on emp for each row when (new.sal > 0) "
+                                       "begin null; end;");
+    EXPECT_EQ(plsql::describeTrigger(*whenInName).description, "when_t before insert on emp for each row\n");
 }
 
 TEST_F(PlsqlUnitInfo, StoredFunctionCalledWithValuesAsSqlCallsIt)

@@ -597,7 +597,7 @@ private:
 };
 
 // Bumped whenever a dictionary view is added or changes its shape.
-constexpr int kDictionaryVersion = 10;
+constexpr int kDictionaryVersion = 11;
 
 void createViews(sqlite3 *db, int64_t now)
 {
@@ -605,6 +605,9 @@ void createViews(sqlite3 *db, int64_t now)
     // before them gain them here).
     sqlite::exec(db, "CREATE INDEX IF NOT EXISTS cat_index_table ON cat_index(table_id);"
                      "CREATE INDEX IF NOT EXISTS cat_constraint_object_owner ON cat_constraint(obj_id, owner_id)");
+    // The source and error views filtered by owner, name and type know no namespace: without
+    // this key each lookup walks every object of the owner.
+    sqlite::exec(db, "CREATE INDEX IF NOT EXISTS cat_object_owner_name ON cat_object(owner_id, name, type)");
     // Without statistics SQLite takes "the constraints of one owner" for a handful of rows and,
     // to spare a sort by name, walks all of them to find one table's. This row (ANALYZE of the
     // smallest catalog table makes the statistics table) tells it an owner has many.

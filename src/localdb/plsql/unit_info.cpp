@@ -2,6 +2,8 @@
 
 #include "localdb/plsql/interpreter_impl.h"
 
+#include <algorithm>
+#include <cctype>
 #include <set>
 
 namespace localdb::plsql {
@@ -329,6 +331,23 @@ std::string rightTrimmed(std::string text)
     return text;
 }
 
+// Where the WHEN keyword before a trigger's condition starts: the last "WHEN" (any case) that
+// stands as a word before `conditionBegin`.
+size_t whenKeywordBegin(std::string_view text, size_t conditionBegin)
+{
+    auto isWordCharacter = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#'; };
+    for (size_t pos = std::min(conditionBegin, text.size()); pos >= 4; --pos) {
+        const size_t start = pos - 4;
+        bool matches = true;
+        for (size_t i = 0; i < 4 && matches; ++i)
+            matches = std::toupper(static_cast<unsigned char>(text[start + i])) == "WHEN"[i];
+        if (matches && (start == 0 || !isWordCharacter(text[start - 1]))
+            && (pos == text.size() || !isWordCharacter(text[pos])))
+            return start;
+    }
+    return conditionBegin;
+}
+
 }  // namespace
 
 std::vector<ArgumentRow> argumentsOf(const Unit &unit, SqlHost &host)
@@ -396,9 +415,11 @@ TriggerInfo describeTrigger(const Unit &unit)
     info.referencingNames = "REFERENCING NEW AS " + trigger.newName.name + " OLD AS " + trigger.oldName.name;
     if (trigger.when)
         info.whenClause = std::string(unit.textOf(trigger.when->span));
-    info.description = rightTrimmed(std::string(unit.text.substr(unit.name.span.begin,
-                                                                 unit.block->span.begin - unit.name.span.begin))) +
-                       "\n";
+    // As Oracle keeps it: the WHEN condition is in WHEN_CLAUSE only.
+    const size_t descriptionEnd =
+        trigger.when ? whenKeywordBegin(unit.text, trigger.when->span.begin) : unit.block->span.begin;
+    info.description =
+        rightTrimmed(std::string(unit.text.substr(unit.name.span.begin, descriptionEnd - unit.name.span.begin))) + "\n";
     info.body = std::string(unit.textOf(unit.block->span));
     if (!info.body.empty() && unit.text.size() > unit.block->span.end && unit.text[unit.block->span.end] == ';')
         info.body += ";";
