@@ -1,6 +1,7 @@
 #include "admin/adminWindows.h"
 
 #include "admin/LOCK.h"
+#include "admin/allGrant.h"
 #include "admin/aly.h"
 #include "admin/audit.h"
 #include "admin/beriFile.h"
@@ -97,6 +98,10 @@ void registerAdminWindows(TfmMain &main)
     main.windowRegistry().provide(QStringLiteral("TfmGenReplProc"), [](const WindowContext &context) {
         return new TfmGenReplProc(context);
     });
+    main.windowRegistry().provide(QStringLiteral("TfmGrantAll"),
+                                  [](const WindowContext &context) {
+                                      return new TfmGrantAll(context);
+                                  });
 }
 
 }  // namespace quvo

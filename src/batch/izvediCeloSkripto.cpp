@@ -9,10 +9,12 @@
 #include "common/desktop.h"
 #include "common/dialogService.h"
 #include "common/hostedInstallations.h"
+#include "common/oracleNames.h"
 #include "common/passwordRules.h"
 #include "oracle/oracleError.h"
 #include "oracle/oracleQuery.h"
 #include "oracle/oracleSession.h"
+#include "admin/allGrant.h"
 #include "admin/sysCheck.h"
 #include "common/paths.h"
 #include "sqldev/checkVersion.h"
@@ -30,6 +32,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -90,13 +93,6 @@ void setLineText(QWidget *window, const char *name, const QString &text)
         edit->setText(text);
 }
 
-// An Oracle name written without quotes: a letter, then letters, digits, "_", "$", "#".
-bool isPlainOracleIdentifier(const QString &name)
-{
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z][A-Za-z0-9_$#]{0,127}$"));
-    return pattern.match(name).hasMatch();
-}
-
 void showPlainMessage(const QString &text, QWidget *parent)
 {
     DialogRequest request;
@@ -151,6 +147,23 @@ CompareOutcome runCompareWindow(TfmMain &main, const CompareRequest &request)
     return result;
 }
 
+// The owner's objects granted to the grantee in a grant window of its own, which closes itself.
+bool runGrantWindow(TfmMain &main, const GrantRequest &request)
+{
+    auto *window = new TfmGrantAll(main.windowContext());
+    window->setParent(&main, window->windowFlags() | Qt::Window);
+    setLineText(window, "edFilter", QStringLiteral("%"));
+    window->findChild<QRadioButton *>(QStringLiteral("rbGrant"))->setChecked(true);
+    setLineText(window, "edOwner", request.owner);
+    setLineText(window, "edUporabnik", request.grantee);
+    window->pAuto = true;
+    bool ok = false;
+    QObject::connect(window, &TfmGrantAll::closed, window,
+                     [&ok](const admin::GrantOutcome &outcome) { ok = outcome.ok; });
+    showModalAndWait(window);
+    return ok;
+}
+
 // Actions a hosted installation's run does not know: the line is passed over.
 bool hostedRunSkips(const QString &action)
 {
@@ -188,6 +201,7 @@ BatchServices defaultBatchServices()
     };
     services.runScript = runScriptWindow;
     services.compareStructure = runCompareWindow;
+    services.grantRights = runGrantWindow;
     services.runRefresh = runRefreshWindow;
     return services;
 }
@@ -258,8 +272,7 @@ IzvediCeloSkripto::IzvediCeloSkripto(TfmMain &main, BatchServices services, RunK
 const QStringList &IzvediCeloSkripto::actionsNotAvailable()
 {
     static const QStringList words = {
-        QStringLiteral("GRANT"),     QStringLiteral("CHECK_TABLES"),
-        QStringLiteral("SHOWLOG")};
+        QStringLiteral("CHECK_TABLES"), QStringLiteral("SHOWLOG")};
     return words;
 }
 

@@ -44,8 +44,7 @@ struct BatchServices {
     // Takes the snapshot and compares it in a structure-compare window of its own, shown
     // modally in automatic mode; returns when the window has closed, with its outcome.
     std::function<CompareOutcome(TfmMain &, const CompareRequest &)> compareStructure;
-    // Grants the owner's objects in a grant window of its own; false when it failed. Not set
-    // while the grant window is not part of the program.
+    // Grants the owner's objects in a grant window of its own; false when it failed.
     std::function<bool(TfmMain &, const GrantRequest &)> grantRights;
     // Runs the refresh file in a new refresher window, which stays open; returns when the
     // file run has ended.

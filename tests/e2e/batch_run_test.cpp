@@ -278,6 +278,36 @@ TEST_F(BatchRun, RefusedLinesAreReportedAndFailTheRun)
     EXPECT_TRUE(shown[1].contains("The batch action SHOWLOG cannot run"));
 }
 
+// GRANT: rights of all ZELK's objects to a grantee; a failed object or a refused owner fails
+// the run.
+TEST_F(BatchRun, GrantGivesRightsAndFailsOnFailedObjectsOrABadOwner)
+{
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
+    struct Case {
+        QByteArray line;
+        int exitCode;
+        int dialogs;
+    };
+    const Case cases[] = {
+        {"GRANT zelk zdr", 0, 0},
+        {"GRANT zelk nosuchuser", 1, 0},
+        {"GRANT zelk;drop zdr", 1, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        writeWorkFile("run.txt", "CONNECT\r\n" + c.line + "\r\n");
+        const ProcessResult result =
+            runProgram({"@run.txt", "zelk", kDemoPassword, "LOCAL"}, QStringLiteral("accept"));
+        ASSERT_FALSE(result.timedOut) << result.output.toStdString();
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.output.toStdString();
+        EXPECT_EQ(dialogs(result).size(), c.dialogs) << result.output.toStdString();
+    }
+    EXPECT_TRUE(sql("LOCAL", "ZELK",
+                    "select count(*) from dba_tab_privs where owner = 'ZELK' and grantee = 'ZDR' "
+                    "and table_name = 'AUDIT_PARAMS';\n")
+                    .contains("\n7\n"));
+}
+
 // COMPARE: the snapshot of ZELK's tables against a reference; a report named by the
 // organization code only when something differs, and the program closes with 0.
 TEST_F(BatchRun, CompareWritesTheDifferencesOfAChangedInstance)

@@ -1,0 +1,10 @@
+#pragma once
+// Checks for names that are put into statement texts.
+#include <QString>
+
+namespace quvo {
+
+// An Oracle name written without quotes: a letter, then letters, digits, "_", "$", "#".
+bool isPlainOracleIdentifier(const QString &name);
+
+}  // namespace quvo
