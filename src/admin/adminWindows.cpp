@@ -12,6 +12,7 @@
 #include "admin/longLogins.h"
 #include "admin/moreUsers.h"
 #include "admin/pipes.h"
+#include "admin/quvoLog.h"
 #include "admin/sistemskiParametri.h"
 #include "admin/sqlUtl.h"
 #include "admin/tabConte.h"
@@ -102,6 +103,9 @@ void registerAdminWindows(TfmMain &main)
                                   [](const WindowContext &context) {
                                       return new TfmGrantAll(context);
                                   });
+    main.windowRegistry().provide(QStringLiteral("TfmQuvoLog"), [](const WindowContext &context) {
+        return new TfmQuvoLog(context);
+    });
 }
 
 }  // namespace quvo

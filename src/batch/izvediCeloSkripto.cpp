@@ -15,6 +15,7 @@
 #include "oracle/oracleQuery.h"
 #include "oracle/oracleSession.h"
 #include "admin/allGrant.h"
+#include "admin/quvoLog.h"
 #include "admin/sysCheck.h"
 #include "common/paths.h"
 #include "sqldev/checkVersion.h"
@@ -36,6 +37,7 @@
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <exception>
 
@@ -272,7 +274,7 @@ IzvediCeloSkripto::IzvediCeloSkripto(TfmMain &main, BatchServices services, RunK
 const QStringList &IzvediCeloSkripto::actionsNotAvailable()
 {
     static const QStringList words = {
-        QStringLiteral("CHECK_TABLES"), QStringLiteral("SHOWLOG")};
+        QStringLiteral("CHECK_TABLES")};
     return words;
 }
 
@@ -396,6 +398,8 @@ bool IzvediCeloSkripto::runLine(const BatchLine &line)
         doImport(line);
     else if (action == QLatin1String("GRANT"))
         doGrant(line);
+    else if (action == QLatin1String("SHOWLOG"))
+        doShowLog(line);
     else if (action == QLatin1String("COMPARE"))
         doCompare(line);
     else if (action == QLatin1String("ERRORS"))
@@ -670,6 +674,23 @@ void IzvediCeloSkripto::doGrant(const BatchLine &line)
         return;
     }
     if (!m_services.grantRights(m_main, {line.p1, grantGrantee(line.p1, line.p2, m_kind)}))
+        stepFailed();
+}
+
+// The log is for a person to read: the window waits until it is closed, unless nobody can.
+void IzvediCeloSkripto::doShowLog(const BatchLine &line)
+{
+    auto *window = new TfmQuvoLog(m_main.windowContext());
+    window->setParent(&m_main, window->windowFlags() | Qt::Window);
+    if (auto *kind = window->findChild<QComboBox *>(QStringLiteral("cbKind")))
+        kind->setEditText(line.p1);
+    window->autoStart = true;
+    bool failed = false;
+    QObject::connect(window, &TfmQuvoLog::closed, window, [&failed](bool notRead) { failed = notRead; });
+    if (unattendedWithoutDesktop())
+        QTimer::singleShot(0, window, &QWidget::close);
+    showModalAndWait(window);
+    if (failed)
         stepFailed();
 }
 

@@ -102,6 +102,7 @@ private:
     bool doLastVersionCheck(const BatchLine &line);
     void doImport(const BatchLine &line);
     void doGrant(const BatchLine &line);
+    void doShowLog(const BatchLine &line);
     void doCompare(const BatchLine &line);
     void doErrors(const BatchLine &line);
     void doSistem(const BatchLine &line);

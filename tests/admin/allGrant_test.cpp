@@ -4,16 +4,13 @@
 #include "admin/allGrant.h"
 
 #include "app/Main.h"
-#include "oracle/localDbFixture.h"
-#include "support/demoInstance.h"
-#include "support/demoMainWindow.h"
+#include "support/demoWindowTest.h"
 #include "support/scriptedDialogs.h"
 #include "support/screenshot.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -27,20 +24,12 @@ using quvo::test::DialogScript;
 
 namespace {
 
-class GrantTest : public oracle::test::LocalDbTest {
+class GrantTest : public test::DemoWindowTest<TfmGrantAll> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(test::copyDemoInstance(m_settings.path())) << "the demo installation could not be built";
-        main = test::demoMainWindow();
+        DemoWindowTest::SetUp();
         main->settings().currOwner = QStringLiteral("zelk");
-    }
-
-    void TearDown() override
-    {
-        delete window.data();
-        main.reset();
-        LocalDbTest::TearDown();
     }
 
     admin::GrantOutcome grant(const admin::GrantRequest &request)
@@ -73,18 +62,6 @@ protected:
         window->show();
         return *window;
     }
-
-    template <typename T>
-    T *control(const char *name)
-    {
-        T *found = window->findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            ADD_FAILURE() << "no control " << name;
-        return found;
-    }
-
-    std::unique_ptr<TfmMain> main;
-    QPointer<TfmGrantAll> window;
 };
 
 TEST(GrantInput, OnlyPlainNamesAndPrivilegeWordsPass)

@@ -275,7 +275,7 @@ TEST_F(BatchRun, RefusedLinesAreReportedAndFailTheRun)
     const QStringList shown = dialogs(result);
     ASSERT_EQ(shown.size(), 2) << result.output.toStdString();
     EXPECT_TRUE(shown[0].contains("ERROR ON RESTRICTED SESSION\\n\\nRESTRICTEDLOGIN MAYBE"));
-    EXPECT_TRUE(shown[1].contains("The batch action SHOWLOG cannot run"));
+    EXPECT_TRUE(shown[1].contains("Check existence of file !"));
 }
 
 // GRANT: rights of all ZELK's objects to a grantee; a failed object or a refused owner fails
@@ -306,6 +306,23 @@ TEST_F(BatchRun, GrantGivesRightsAndFailsOnFailedObjectsOrABadOwner)
                     "select count(*) from dba_tab_privs where owner = 'ZELK' and grantee = 'ZDR' "
                     "and table_name = 'AUDIT_PARAMS';\n")
                     .contains("\n7\n"));
+}
+
+// SHOWLOG: the month's log for a person to read; without a desktop the window closes after
+// loading, and a log that cannot be read fails the run.
+TEST_F(BatchRun, ShowLogLoadsTheLogAndFailsWhenItCannotBeRead)
+{
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
+    writeWorkFile("run.txt", "CONNECT\r\nSHOWLOG LONG\r\n");
+    const ProcessResult shown = runProgram({"@run.txt", "zelk", kDemoPassword, "LOCAL"}, QStringLiteral("fail"));
+    ASSERT_FALSE(shown.timedOut) << shown.output.toStdString();
+    EXPECT_EQ(shown.exitCode, 0) << shown.output.toStdString();
+
+    writeWorkFile("run.txt", "CONNECT\r\nSHOWLOG NONE\r\n");
+    const ProcessResult missing = runProgram({"@run.txt", "zelk", kDemoPassword, "LOCAL"}, QStringLiteral("accept"));
+    ASSERT_FALSE(missing.timedOut) << missing.output.toStdString();
+    EXPECT_EQ(missing.exitCode, 1) << missing.output.toStdString();
+    EXPECT_EQ(dialogs(missing).size(), 1) << missing.output.toStdString();
 }
 
 // COMPARE: the snapshot of ZELK's tables against a reference; a report named by the
