@@ -4,9 +4,8 @@
 #include "admin/allGrant.h"
 
 #include "app/Main.h"
-#include "support/demoWindowTest.h"
+#include "admin/demoWindow_fixture.h"
 #include "support/scriptedDialogs.h"
-#include "support/screenshot.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -24,7 +23,7 @@ using quvo::test::DialogScript;
 
 namespace {
 
-class GrantTest : public test::DemoWindowTest<TfmGrantAll> {
+class GrantTest : public test::DemoWindowTest {
 protected:
     void SetUp() override
     {
@@ -54,13 +53,15 @@ protected:
             .toInt();
     }
 
+    // At its own size, which the error memo changes.
     TfmGrantAll &open(bool slovene = false)
     {
         if (slovene)
             main->settings().currLanguage = QStringLiteral("SLO");
-        window = new TfmGrantAll(main->windowContext());
-        window->show();
-        return *window;
+        auto *grants = new TfmGrantAll(main->windowContext());
+        window = grants;
+        grants->show();
+        return *grants;
     }
 };
 
@@ -216,7 +217,7 @@ TEST_F(GrantTest, SloveneTextsAndTheRunsFailureList)
         EXPECT_EQ(grants.windowTitle(), slovene ? QStringLiteral("Pravice") : QStringLiteral("Grant/Revoke Rights "));
         EXPECT_EQ(control<QRadioButton>("rbRevoke")->text(), slovene ? QStringLiteral("Odvzemi") : QStringLiteral("Revoke"));
         EXPECT_EQ(control<QPushButton>("btGrantee")->text(), main->windowContext().texts.nizStart);
-        test::saveScreenshot(&grants, slovene ? QStringLiteral("allGrant_slo") : QStringLiteral("allGrant_eng"));
+        screenshot(slovene ? QStringLiteral("allGrant_slo") : QStringLiteral("allGrant_eng"));
         delete window.data();
     }
 }
@@ -224,11 +225,12 @@ TEST_F(GrantTest, SloveneTextsAndTheRunsFailureList)
 TEST_F(GrantTest, AutomaticModeRunsOnceAndCloses)
 {
     ASSERT_EQ(privileges(QStringLiteral("ZELK"), QStringLiteral("AUDIT_PARAMS")), 1);
-    window = new TfmGrantAll(main->windowContext());
-    window->pAuto = true;
+    auto *grants = new TfmGrantAll(main->windowContext());
+    window = grants;
+    grants->pAuto = true;
     std::optional<admin::GrantOutcome> closed;
-    QObject::connect(window, &TfmGrantAll::closed, [&closed](const admin::GrantOutcome &outcome) { closed = outcome; });
-    window->show();
+    QObject::connect(grants, &TfmGrantAll::closed, [&closed](const admin::GrantOutcome &outcome) { closed = outcome; });
+    grants->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return closed.has_value(); }, 5000));
     EXPECT_TRUE(closed->ok) << closed->text.toStdString();
     EXPECT_GT(privileges(QStringLiteral("ZELK"), QStringLiteral("AUDIT_PARAMS")), 1);

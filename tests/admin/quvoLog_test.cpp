@@ -3,9 +3,8 @@
 #include "admin/quvoLog.h"
 
 #include "app/Main.h"
-#include "support/demoWindowTest.h"
+#include "admin/demoWindow_fixture.h"
 #include "support/scriptedDialogs.h"
-#include "support/screenshot.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -44,27 +43,24 @@ TEST(ApplicationLog, EntriesNewestFirstWithTheirDescriptions)
                              "| 01.12.2026  07:58:12\t  ANA\t  LOGIN|\tfirst a|\tfirst b"));
 }
 
-class QuvoLogTest : public test::DemoWindowTest<TfmQuvoLog> {
+class QuvoLogTest : public test::DemoWindowTest {
 protected:
     void SetUp() override
     {
         DemoWindowTest::SetUp();
-        main->currShowLogType = QStringLiteral("LONG, SHORT,,");
+        main->settings().currShowLogType = QStringLiteral("LONG, SHORT,,");
     }
 
-    TfmQuvoLog &open(bool slovene = false)
+    TfmQuvoLog &openLog(bool slovene = false)
     {
-        main->currLanguage = slovene ? QStringLiteral("SLO") : QStringLiteral("ENG");
-        window = new TfmQuvoLog(main->windowContext());
-        window->resize(760, 520);
-        window->show();
-        return *window;
+        main->settings().currLanguage = QStringLiteral("ENG");
+        return open<TfmQuvoLog>(slovene);
     }
 };
 
 TEST_F(QuvoLogTest, SampleLogIsShownFilteredAndSaved)
 {
-    TfmQuvoLog &log = open();
+    TfmQuvoLog &log = openLog();
     EXPECT_TRUE(log.windowTitle().endsWith(QStringLiteral("     pot: QUVO_LOG")));
     EXPECT_EQ(control<QComboBox>("cbKind")->count(), 2);
     EXPECT_EQ(control<QComboBox>("cbKind")->currentText(), QStringLiteral("LONG"));
@@ -77,7 +73,7 @@ TEST_F(QuvoLogTest, SampleLogIsShownFilteredAndSaved)
     EXPECT_EQ(grid->item(0, 2)->text(), QStringLiteral("  REPORT"));
     EXPECT_EQ(control<QPlainTextEdit>("meOpis")->toPlainText(),
               QStringLiteral("Balance sheet for the month\nPrinted to PDF\n"));
-    test::saveScreenshot(&log, QStringLiteral("quvoLog_eng"));
+    screenshot(QStringLiteral("quvoLog_eng"));
 
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("log"));
@@ -102,11 +98,11 @@ TEST_F(QuvoLogTest, SampleLogIsShownFilteredAndSaved)
 
 TEST_F(QuvoLogTest, MissingLogSaysSoAndKeepsTheGrid)
 {
-    TfmQuvoLog &log = open(true);
+    TfmQuvoLog &log = openLog(true);
     log.btRefreshClick();
     control<QComboBox>("cbKind")->setEditText(QStringLiteral("NONE"));
     bool failed = false;
-    QObject::connect(window, &TfmQuvoLog::closed, [&failed](bool notRead) { failed = notRead; });
+    QObject::connect(&log, &TfmQuvoLog::closed, [&failed](bool notRead) { failed = notRead; });
     {
         DialogScript dialogs;
         dialogs->expect(DialogKind::Information, QStringLiteral("Preveri obstoj datoteke !"), mrOk);
@@ -114,7 +110,7 @@ TEST_F(QuvoLogTest, MissingLogSaysSoAndKeepsTheGrid)
     }
     EXPECT_EQ(control<QTableWidget>("sgPrikaz")->rowCount(), 3);
     EXPECT_EQ(log.windowTitle().left(24), QString::fromUtf8("Prikaži QUVOLOG datoteko"));
-    test::saveScreenshot(&log, QStringLiteral("quvoLog_slo"));
+    screenshot(QStringLiteral("quvoLog_slo"));
     log.close();
     EXPECT_TRUE(failed);
 }
