@@ -13,11 +13,13 @@
 #include "admin/moreUsers.h"
 #include "admin/pipes.h"
 #include "admin/quvoLog.h"
+#include "admin/repair.h"
 #include "admin/sistemskiParametri.h"
 #include "admin/sqlUtl.h"
 #include "admin/tabConte.h"
 #include "admin/tabStru.h"
 #include "admin/tableRef.h"
+#include "admin/valiStru.h"
 #include "app/Main.h"
 
 #include <QComboBox>
@@ -103,6 +105,12 @@ void registerAdminWindows(TfmMain &main)
                                   [](const WindowContext &context) {
                                       return new TfmGrantAll(context);
                                   });
+    main.windowRegistry().provide(QStringLiteral("TfmValiStru"), [](const WindowContext &context) {
+        return new TfmValiStru(context);
+    });
+    main.windowRegistry().provide(QStringLiteral("TfmRepairTable"), [](const WindowContext &context) {
+        return new TfmRepairTable(context);
+    });
     main.windowRegistry().provide(QStringLiteral("TfmQuvoLog"), [](const WindowContext &context) {
         return new TfmQuvoLog(context);
     });

@@ -17,6 +17,7 @@
 #include "admin/allGrant.h"
 #include "admin/quvoLog.h"
 #include "admin/sysCheck.h"
+#include "admin/valiStru.h"
 #include "common/paths.h"
 #include "sqldev/checkVersion.h"
 #include "sqldev/errors.h"
@@ -24,6 +25,7 @@
 #include "sqldev/partSQL.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -271,13 +273,6 @@ IzvediCeloSkripto::IzvediCeloSkripto(TfmMain &main, BatchServices services, RunK
 {
 }
 
-const QStringList &IzvediCeloSkripto::actionsNotAvailable()
-{
-    static const QStringList words = {
-        QStringLiteral("CHECK_TABLES")};
-    return words;
-}
-
 void IzvediCeloSkripto::run()
 {
     m_mainWasVisible = m_main.isVisible();
@@ -400,6 +395,8 @@ bool IzvediCeloSkripto::runLine(const BatchLine &line)
         doGrant(line);
     else if (action == QLatin1String("SHOWLOG"))
         doShowLog(line);
+    else if (action == QLatin1String("CHECK_TABLES"))
+        doCheckTables(line);
     else if (action == QLatin1String("COMPARE"))
         doCompare(line);
     else if (action == QLatin1String("ERRORS"))
@@ -412,8 +409,6 @@ bool IzvediCeloSkripto::runLine(const BatchLine &line)
         doRefresh(line);
     else if (action == QLatin1String("IZVEDISQL"))
         doIzvediSql(line);
-    else if (actionsNotAvailable().contains(action))
-        doNotAvailable(line);
     else if (!action.isEmpty())
         doUnknown(line);
     return true;
@@ -692,6 +687,39 @@ void IzvediCeloSkripto::doShowLog(const BatchLine &line)
     showModalAndWait(window);
     if (failed)
         stepFailed();
+}
+
+// The walk ends before the next line runs (also when this is the last line). A window that
+// found damaged rows or errors stays open for a person, unless nobody can look at it.
+void IzvediCeloSkripto::doCheckTables(const BatchLine &line)
+{
+    QPointer<TfmValiStru> window = new TfmValiStru(m_main.windowContext());
+    window->setParent(&m_main, window->windowFlags() | Qt::Window);
+    window->pAuto = true;
+    const auto given = [](const QString &parameter) {
+        return !parameter.isEmpty() && parameter != QLatin1String("NULL");
+    };
+    if (given(line.p1))
+        setLineText(window, "edUser", line.p1);
+    if (given(line.p2))
+        setLineText(window, "edTabFilter", line.p2);
+    if (line.p3 == QLatin1String("CASCADE"))
+        window->findChild<QCheckBox *>(QStringLiteral("cbCascade"))->setChecked(true);
+    QEventLoop walk;
+    bool clean = false;
+    QObject::connect(window, &TfmValiStru::walkFinished, &walk, [&](bool walkClean) {
+        clean = walkClean;
+        walk.quit();
+    });
+    QObject::connect(window, &QObject::destroyed, &walk, &QEventLoop::quit);
+    window->show();
+    window->tiStart.start();
+    walk.exec();
+    if (clean)
+        return;
+    stepFailed();
+    if (window && unattendedWithoutDesktop())
+        window->close();
 }
 
 // File names keep the case they were typed in. The snapshot overwrites the current file, so a

@@ -78,9 +78,6 @@ public:
     bool anyStepFailed() const { return m_anyStepFailed; }
     const CheckedVersionFiles &checkedVersionFiles() const { return m_versionFiles; }
 
-    // Actions whose windows are not part of this program yet: they fail and say so.
-    static const QStringList &actionsNotAvailable();
-
 private:
     // One pass of the lines; false when the whole run must end at once.
     bool runServer(int position, int serverCount);
@@ -103,6 +100,7 @@ private:
     void doImport(const BatchLine &line);
     void doGrant(const BatchLine &line);
     void doShowLog(const BatchLine &line);
+    void doCheckTables(const BatchLine &line);
     void doCompare(const BatchLine &line);
     void doErrors(const BatchLine &line);
     void doSistem(const BatchLine &line);

@@ -10,4 +10,10 @@ bool isPlainOracleIdentifier(const QString &name)
     return pattern.match(name).hasMatch();
 }
 
+QString quotedOracleName(const QString &name)
+{
+    QString inner = name;
+    return QLatin1Char('"') + inner.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
 }  // namespace quvo

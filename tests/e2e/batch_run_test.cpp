@@ -325,6 +325,40 @@ TEST_F(BatchRun, ShowLogLoadsTheLogAndFailsWhenItCannotBeRead)
     EXPECT_EQ(dialogs(missing).size(), 1) << missing.output.toStdString();
 }
 
+// CHECK_TABLES: the walk ends before the program does, even as the last line; damaged rows
+// or a refused owner fail the run, and the damaged rows stay listed on the server.
+TEST_F(BatchRun, CheckTablesPassesSoundTablesAndFailsOnDamagedRows)
+{
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
+    ASSERT_NO_FATAL_FAILURE(setUpServer("LOCAL", "ZELK",
+                                        "create table w_a (n number);\n"
+                                        "create table w_b (n number);\n"
+                                        "insert into w_b select level from dual connect by level <= 100;\n"
+                                        "commit;\n"));
+    struct Case {
+        QByteArray line;
+        bool damaged;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"CHECK_TABLES zelk W_ CASCADE", false, 0},
+        {"CHECK_TABLES zelk;x W_", false, 1},
+        {"CHECK_TABLES zelk NULL", true, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        if (c.damaged)
+            ASSERT_NO_FATAL_FAILURE(setUpServer("LOCAL", "SYSTEM",
+                                                "begin sys.localdb_test.damage_table('ZELK', 'W_B', 91); end;\n/\n"));
+        writeWorkFile("run.txt", "CONNECT\r\n" + c.line + "\r\n");
+        const ProcessResult result =
+            runProgram({"@run.txt", "zelk", kDemoPassword, "LOCAL"}, QStringLiteral("accept"));
+        ASSERT_FALSE(result.timedOut) << result.output.toStdString();
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.output.toStdString();
+    }
+    EXPECT_TRUE(sql("LOCAL", "ZELK", "select count(*) from invalid_rows where table_name = 'W_B';\n").contains("\n10\n"));
+}
+
 // COMPARE: the snapshot of ZELK's tables against a reference; a report named by the
 // organization code only when something differs, and the program closes with 0.
 TEST_F(BatchRun, CompareWritesTheDifferencesOfAChangedInstance)
