@@ -12,6 +12,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QHeaderView>
 
 namespace quvo {
 
@@ -33,6 +34,7 @@ TfmValiStru::TfmValiStru(const WindowContext &context, QWidget *parent)
     m_tablesModel = new oracle::TOracleDataSetModel(quTables, this);
     m_rowsModel = new oracle::TOracleDataSetModel(quNapake, this);
     ui->dbgTables->setModel(m_tablesModel);
+    ui->dbgTables->horizontalHeader()->setStretchLastSection(true);
     ui->paValid->hide();
     makeUpperCase(ui->edUser);
     makeUpperCase(ui->edTabFilter);
@@ -116,7 +118,7 @@ void TfmValiStru::btRefreshClick()
 void TfmValiStru::validateTable(const QString &table)
 {
     ui->laAnalTable->setText(table);
-    QCoreApplication::processEvents();
+    keepLive();
     const admin::TableCheck check =
         admin::validateTable(m_context.session, ui->edUser->text().trimmed(), table, ui->cbCascade->isChecked());
     if (!check.validated) {
@@ -124,7 +126,18 @@ void TfmValiStru::validateTable(const QString &table)
         ui->meNapake->appendPlainText(table + QStringLiteral(": ") + check.error);
     }
     ui->laAnalTable->clear();
+}
+
+// Pending events (a repaint, Cancel, closing) are seen at the first table and then every few
+// hundredths of a second: a round through the event loop at every table would cost more than
+// the validation of a small table.
+void TfmValiStru::keepLive()
+{
+    constexpr int kEventIntervalMs = 30;
+    if (m_sinceEvents.isValid() && m_sinceEvents.elapsed() < kEventIntervalMs)
+        return;
     QCoreApplication::processEvents();
+    m_sinceEvents.start();
 }
 
 void TfmValiStru::btAnalClick()
@@ -133,6 +146,7 @@ void TfmValiStru::btAnalClick()
         return;
     m_failed = 0;
     ui->meNapake->clear();
+    m_sinceEvents.invalidate();
     validateTable(quTables->FieldByName(QStringLiteral("TABLE_NAME")).AsString());
     showInvalidRows();
 }
@@ -144,6 +158,7 @@ void TfmValiStru::btAnalAllClick()
         return;
     m_walking = true;
     pKonec = false;
+    m_sinceEvents.invalidate();
     m_failed = 0;
     ui->meNapake->clear();
     runDbAction(m_context.session, [this] {
@@ -177,7 +192,8 @@ void TfmValiStru::showInvalidRows()
     emit walkFinished(clean);
     if (rows) {
         ui->dbgTables->setModel(m_rowsModel);
-        ui->paGumbi->hide();
+        // The buttons go; the tables that could not be validated stay in sight.
+        ui->paGumbi->setVisible(m_failed > 0);
         return;
     }
     quNapake->Close();

@@ -3,6 +3,7 @@
 // that match a filter and shows the rows the server listed as damaged (tableValidation.h).
 #include "app/windowContext.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 
@@ -51,6 +52,7 @@ private:
     void FormCreate();
     void applyLanguage();
     void validateTable(const QString &table);
+    void keepLive();
     void showInvalidRows();
     void tiStartTimer();
     void btRepairClick();
@@ -67,6 +69,7 @@ private:
     bool m_walking = false;
     bool m_closeAfterWalk = false;
     int m_failed = 0;
+    QElapsedTimer m_sinceEvents;
 };
 
 }  // namespace quvo

@@ -151,7 +151,7 @@ TEST_F(RepairTest, ValidationListsDamagedRowsAndFailingTablesAndStaysOpenWhenAut
     EXPECT_TRUE(control<QPlainTextEdit>("meNapake")->toPlainText().startsWith(QStringLiteral("W_SOUND: ORA-01555")))
         << control<QPlainTextEdit>("meNapake")->toPlainText().toStdString();
     EXPECT_EQ(control<QTableView>("dbgTables")->model()->rowCount(), 3);  // rows 998 to 1000
-    EXPECT_FALSE(control<QWidget>("paGumbi")->isVisible());
+    EXPECT_TRUE(control<QWidget>("paGumbi")->isVisible());  // for the table that failed
     EXPECT_EQ(count(QStringLiteral("select count(*) from zelk.invalid_rows where table_name = 'W_ORDERS'")), 3);
     screenshot(QStringLiteral("valiStru_rows_eng"));
 }
