@@ -347,9 +347,10 @@ TEST_F(BatchRun, CheckTablesPassesSoundTablesAndFailsOnDamagedRows)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line.toStdString());
-        if (c.damaged)
+        if (c.damaged) {
             ASSERT_NO_FATAL_FAILURE(setUpServer("LOCAL", "SYSTEM",
                                                 "begin sys.localdb_test.damage_table('ZELK', 'W_B', 91); end;\n/\n"));
+        }
         writeWorkFile("run.txt", "CONNECT\r\n" + c.line + "\r\n");
         const ProcessResult result =
             runProgram({"@run.txt", "zelk", kDemoPassword, "LOCAL"}, QStringLiteral("accept"));
