@@ -106,6 +106,8 @@ int init(const std::string &folder, const std::string &version, bool demo)
     auto instance = Instance::create(folder, password, options);
     instance->close();
     std::cout << "Instance created in " << folder << "\n";
+    // The application's log folder, which the demo's log directory object names.
+    std::filesystem::create_directories(std::filesystem::path(folder) / "log");
     if (!demo)
         return 0;
     std::filesystem::path scripts = demoFolder();
@@ -138,6 +140,8 @@ class ScriptRunner {
 public:
     ScriptRunner(std::shared_ptr<Instance> instance) : m_instance(std::move(instance))
     {
+        // Scripts name folders inside the instance (the demo's log folder) by &INSTANCE_DIR.
+        m_defines["INSTANCE_DIR"] = std::filesystem::absolute(m_instance->folder()).lexically_normal().string();
         if (const char *password = passwordFromEnvironment())
             m_defines["PASSWORD"] = password;
     }

@@ -1,6 +1,7 @@
 #include "admin/adminWindows.h"
 
 #include "admin/LOCK.h"
+#include "admin/allGrant.h"
 #include "admin/aly.h"
 #include "admin/audit.h"
 #include "admin/beriFile.h"
@@ -14,11 +15,14 @@
 #include "admin/moreUsers.h"
 #include "admin/pipes.h"
 #include "admin/quvoMonitor.h"
+#include "admin/quvoLog.h"
+#include "admin/repair.h"
 #include "admin/sistemskiParametri.h"
 #include "admin/sqlUtl.h"
 #include "admin/tabConte.h"
 #include "admin/tabStru.h"
 #include "admin/tableRef.h"
+#include "admin/valiStru.h"
 #include "app/Main.h"
 
 #include <QComboBox>
@@ -108,6 +112,19 @@ void registerAdminWindows(TfmMain &main)
     });
     main.windowRegistry().provide(QStringLiteral("TfmKocka"), [](const WindowContext &context) {
         return new TfmKocka(context);
+    });
+    main.windowRegistry().provide(QStringLiteral("TfmGrantAll"),
+                                  [](const WindowContext &context) {
+                                      return new TfmGrantAll(context);
+                                  });
+    main.windowRegistry().provide(QStringLiteral("TfmValiStru"), [](const WindowContext &context) {
+        return new TfmValiStru(context);
+    });
+    main.windowRegistry().provide(QStringLiteral("TfmRepairTable"), [](const WindowContext &context) {
+        return new TfmRepairTable(context);
+    });
+    main.windowRegistry().provide(QStringLiteral("TfmQuvoLog"), [](const WindowContext &context) {
+        return new TfmQuvoLog(context);
     });
 }
 

@@ -9,11 +9,15 @@
 #include "common/desktop.h"
 #include "common/dialogService.h"
 #include "common/hostedInstallations.h"
+#include "common/oracleNames.h"
 #include "common/passwordRules.h"
 #include "oracle/oracleError.h"
 #include "oracle/oracleQuery.h"
 #include "oracle/oracleSession.h"
+#include "admin/allGrant.h"
+#include "admin/quvoLog.h"
 #include "admin/sysCheck.h"
+#include "admin/valiStru.h"
 #include "common/paths.h"
 #include "sqldev/checkVersion.h"
 #include "sqldev/errors.h"
@@ -21,6 +25,7 @@
 #include "sqldev/partSQL.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -30,9 +35,11 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <exception>
 
@@ -90,13 +97,6 @@ void setLineText(QWidget *window, const char *name, const QString &text)
         edit->setText(text);
 }
 
-// An Oracle name written without quotes: a letter, then letters, digits, "_", "$", "#".
-bool isPlainOracleIdentifier(const QString &name)
-{
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z][A-Za-z0-9_$#]{0,127}$"));
-    return pattern.match(name).hasMatch();
-}
-
 void showPlainMessage(const QString &text, QWidget *parent)
 {
     DialogRequest request;
@@ -151,6 +151,23 @@ CompareOutcome runCompareWindow(TfmMain &main, const CompareRequest &request)
     return result;
 }
 
+// The owner's objects granted to the grantee in a grant window of its own, which closes itself.
+bool runGrantWindow(TfmMain &main, const GrantRequest &request)
+{
+    auto *window = new TfmGrantAll(main.windowContext());
+    window->setParent(&main, window->windowFlags() | Qt::Window);
+    setLineText(window, "edFilter", QStringLiteral("%"));
+    window->findChild<QRadioButton *>(QStringLiteral("rbGrant"))->setChecked(true);
+    setLineText(window, "edOwner", request.owner);
+    setLineText(window, "edUporabnik", request.grantee);
+    window->pAuto = true;
+    bool ok = false;
+    QObject::connect(window, &TfmGrantAll::closed, window,
+                     [&ok](const admin::GrantOutcome &outcome) { ok = outcome.ok; });
+    showModalAndWait(window);
+    return ok;
+}
+
 // Actions a hosted installation's run does not know: the line is passed over.
 bool hostedRunSkips(const QString &action)
 {
@@ -188,6 +205,7 @@ BatchServices defaultBatchServices()
     };
     services.runScript = runScriptWindow;
     services.compareStructure = runCompareWindow;
+    services.grantRights = runGrantWindow;
     services.runRefresh = runRefreshWindow;
     return services;
 }
@@ -253,14 +271,6 @@ void installBatchDispatcher(TfmMain &main)
 IzvediCeloSkripto::IzvediCeloSkripto(TfmMain &main, BatchServices services, RunKind kind)
     : m_main(main), m_services(std::move(services)), m_kind(kind)
 {
-}
-
-const QStringList &IzvediCeloSkripto::actionsNotAvailable()
-{
-    static const QStringList words = {
-        QStringLiteral("GRANT"),     QStringLiteral("CHECK_TABLES"),
-        QStringLiteral("SHOWLOG")};
-    return words;
 }
 
 void IzvediCeloSkripto::run()
@@ -383,6 +393,10 @@ bool IzvediCeloSkripto::runLine(const BatchLine &line)
         doImport(line);
     else if (action == QLatin1String("GRANT"))
         doGrant(line);
+    else if (action == QLatin1String("SHOWLOG"))
+        doShowLog(line);
+    else if (action == QLatin1String("CHECK_TABLES"))
+        doCheckTables(line);
     else if (action == QLatin1String("COMPARE"))
         doCompare(line);
     else if (action == QLatin1String("ERRORS"))
@@ -395,8 +409,6 @@ bool IzvediCeloSkripto::runLine(const BatchLine &line)
         doRefresh(line);
     else if (action == QLatin1String("IZVEDISQL"))
         doIzvediSql(line);
-    else if (actionsNotAvailable().contains(action))
-        doNotAvailable(line);
     else if (!action.isEmpty())
         doUnknown(line);
     return true;
@@ -658,6 +670,56 @@ void IzvediCeloSkripto::doGrant(const BatchLine &line)
     }
     if (!m_services.grantRights(m_main, {line.p1, grantGrantee(line.p1, line.p2, m_kind)}))
         stepFailed();
+}
+
+// The log is for a person to read: the window waits until it is closed, unless nobody can.
+void IzvediCeloSkripto::doShowLog(const BatchLine &line)
+{
+    auto *window = new TfmQuvoLog(m_main.windowContext());
+    window->setParent(&m_main, window->windowFlags() | Qt::Window);
+    if (auto *kind = window->findChild<QComboBox *>(QStringLiteral("cbKind")))
+        kind->setEditText(line.p1);
+    window->autoStart = true;
+    bool failed = false;
+    QObject::connect(window, &TfmQuvoLog::closed, window, [&failed](bool notRead) { failed = notRead; });
+    if (unattendedWithoutDesktop())
+        QTimer::singleShot(0, window, &QWidget::close);
+    showModalAndWait(window);
+    if (failed)
+        stepFailed();
+}
+
+// The walk ends before the next line runs (also when this is the last line). A window that
+// found damaged rows or errors stays open for a person, unless nobody can look at it.
+void IzvediCeloSkripto::doCheckTables(const BatchLine &line)
+{
+    QPointer<TfmValiStru> window = new TfmValiStru(m_main.windowContext());
+    window->setParent(&m_main, window->windowFlags() | Qt::Window);
+    window->pAuto = true;
+    const auto given = [](const QString &parameter) {
+        return !parameter.isEmpty() && parameter != QLatin1String("NULL");
+    };
+    if (given(line.p1))
+        setLineText(window, "edUser", line.p1);
+    if (given(line.p2))
+        setLineText(window, "edTabFilter", line.p2);
+    if (line.p3 == QLatin1String("CASCADE"))
+        window->findChild<QCheckBox *>(QStringLiteral("cbCascade"))->setChecked(true);
+    QEventLoop walk;
+    bool clean = false;
+    QObject::connect(window, &TfmValiStru::walkFinished, &walk, [&](bool walkClean) {
+        clean = walkClean;
+        walk.quit();
+    });
+    QObject::connect(window, &QObject::destroyed, &walk, &QEventLoop::quit);
+    window->show();
+    window->tiStart.start();
+    walk.exec();
+    if (clean)
+        return;
+    stepFailed();
+    if (window && unattendedWithoutDesktop())
+        window->close();
 }
 
 // File names keep the case they were typed in. The snapshot overwrites the current file, so a

@@ -44,8 +44,7 @@ struct BatchServices {
     // Takes the snapshot and compares it in a structure-compare window of its own, shown
     // modally in automatic mode; returns when the window has closed, with its outcome.
     std::function<CompareOutcome(TfmMain &, const CompareRequest &)> compareStructure;
-    // Grants the owner's objects in a grant window of its own; false when it failed. Not set
-    // while the grant window is not part of the program.
+    // Grants the owner's objects in a grant window of its own; false when it failed.
     std::function<bool(TfmMain &, const GrantRequest &)> grantRights;
     // Runs the refresh file in a new refresher window, which stays open; returns when the
     // file run has ended.
@@ -79,9 +78,6 @@ public:
     bool anyStepFailed() const { return m_anyStepFailed; }
     const CheckedVersionFiles &checkedVersionFiles() const { return m_versionFiles; }
 
-    // Actions whose windows are not part of this program yet: they fail and say so.
-    static const QStringList &actionsNotAvailable();
-
 private:
     // One pass of the lines; false when the whole run must end at once.
     bool runServer(int position, int serverCount);
@@ -103,6 +99,8 @@ private:
     bool doLastVersionCheck(const BatchLine &line);
     void doImport(const BatchLine &line);
     void doGrant(const BatchLine &line);
+    void doShowLog(const BatchLine &line);
+    void doCheckTables(const BatchLine &line);
     void doCompare(const BatchLine &line);
     void doErrors(const BatchLine &line);
     void doSistem(const BatchLine &line);

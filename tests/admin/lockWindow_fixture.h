@@ -172,7 +172,16 @@ protected:
     {
         const QString serverSessions =
             QStringLiteral("select count(*) from v$session where client_identifier = 'SEMAPHOR'");
+        // A server job that is due but has not started its session yet would start after
+        // the test and serve on while the program ends (tearing down what its thread uses):
+        // it is waited for and stopped like a running one.
+        const QString dueServerJobs = QStringLiteral(
+            "select count(*) from dba_jobs where lower(what) like '%pcksemaphorserver.server%' "
+            "and broken = 'N' and next_date <= sysdate");
         try {
+            eventually([&] {
+                return rows(serverSessions) != QLatin1String("0") || rows(dueServerJobs) == QLatin1String("0");
+            });
             if (rows(serverSessions) == QLatin1String("0"))
                 return;
             oracle::TOracleQuery stop;

@@ -211,7 +211,6 @@ TEST_F(Dispatcher, CloseFlagAndFailureOfEachKindOfLine)
         {"REFRESH Prices.RFS\r\nOWNER zelk\r\n", true, false, {}},
         {"REFRESH bad.rfs\r\nOWNER zelk\r\n", true, true, {}},
         {"GRANT \"zelk;drop\" zdr\r\n", true, true, "is not a valid owner name"},
-        {"GRANT zelk zdr\r\n", true, true, "The batch action GRANT cannot run"},
         {"RESTRICTEDLOGIN maybe\r\n", true, true,
          "ERROR ON RESTRICTED SESSION\r\n\r\nRESTRICTEDLOGIN MAYBE: ENABLE or DISABLE"},
     };

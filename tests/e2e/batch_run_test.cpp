@@ -275,7 +275,89 @@ TEST_F(BatchRun, RefusedLinesAreReportedAndFailTheRun)
     const QStringList shown = dialogs(result);
     ASSERT_EQ(shown.size(), 2) << result.output.toStdString();
     EXPECT_TRUE(shown[0].contains("ERROR ON RESTRICTED SESSION\\n\\nRESTRICTEDLOGIN MAYBE"));
-    EXPECT_TRUE(shown[1].contains("The batch action SHOWLOG cannot run"));
+    EXPECT_TRUE(shown[1].contains("Check existence of file !"));
+}
+
+// GRANT: rights of all ZELK's objects to a grantee; a failed object or a refused owner fails
+// the run.
+TEST_F(BatchRun, GrantGivesRightsAndFailsOnFailedObjectsOrABadOwner)
+{
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
+    struct Case {
+        QByteArray line;
+        int exitCode;
+        int dialogs;
+    };
+    const Case cases[] = {
+        {"GRANT zelk zdr", 0, 0},
+        {"GRANT zelk nosuchuser", 1, 0},
+        {"GRANT zelk;drop zdr", 1, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        writeWorkFile("run.txt", "CONNECT\r\n" + c.line + "\r\n");
+        const ProcessResult result =
+            runProgram({"@run.txt", "zelk", kDemoPassword, "LOCAL"}, QStringLiteral("accept"));
+        ASSERT_FALSE(result.timedOut) << result.output.toStdString();
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.output.toStdString();
+        EXPECT_EQ(dialogs(result).size(), c.dialogs) << result.output.toStdString();
+    }
+    EXPECT_TRUE(sql("LOCAL", "ZELK",
+                    "select count(*) from dba_tab_privs where owner = 'ZELK' and grantee = 'ZDR' "
+                    "and table_name = 'AUDIT_PARAMS';\n")
+                    .contains("\n7\n"));
+}
+
+// SHOWLOG: the month's log for a person to read; without a desktop the window closes after
+// loading, and a log that cannot be read fails the run.
+TEST_F(BatchRun, ShowLogLoadsTheLogAndFailsWhenItCannotBeRead)
+{
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
+    writeWorkFile("run.txt", "CONNECT\r\nSHOWLOG LONG\r\n");
+    const ProcessResult shown = runProgram({"@run.txt", "zelk", kDemoPassword, "LOCAL"}, QStringLiteral("fail"));
+    ASSERT_FALSE(shown.timedOut) << shown.output.toStdString();
+    EXPECT_EQ(shown.exitCode, 0) << shown.output.toStdString();
+
+    writeWorkFile("run.txt", "CONNECT\r\nSHOWLOG NONE\r\n");
+    const ProcessResult missing = runProgram({"@run.txt", "zelk", kDemoPassword, "LOCAL"}, QStringLiteral("accept"));
+    ASSERT_FALSE(missing.timedOut) << missing.output.toStdString();
+    EXPECT_EQ(missing.exitCode, 1) << missing.output.toStdString();
+    EXPECT_EQ(dialogs(missing).size(), 1) << missing.output.toStdString();
+}
+
+// CHECK_TABLES: the walk ends before the program does, even as the last line; damaged rows
+// or a refused owner fail the run, and the damaged rows stay listed on the server.
+TEST_F(BatchRun, CheckTablesPassesSoundTablesAndFailsOnDamagedRows)
+{
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
+    ASSERT_NO_FATAL_FAILURE(setUpServer("LOCAL", "ZELK",
+                                        "create table w_a (n number);\n"
+                                        "create table w_b (n number);\n"
+                                        "insert into w_b select level from dual connect by level <= 100;\n"
+                                        "commit;\n"));
+    struct Case {
+        QByteArray line;
+        bool damaged;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"CHECK_TABLES zelk W_ CASCADE", false, 0},
+        {"CHECK_TABLES zelk;x W_", false, 1},
+        {"CHECK_TABLES zelk NULL", true, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        if (c.damaged) {
+            ASSERT_NO_FATAL_FAILURE(setUpServer("LOCAL", "SYSTEM",
+                                                "begin sys.localdb_test.damage_table('ZELK', 'W_B', 91); end;\n/\n"));
+        }
+        writeWorkFile("run.txt", "CONNECT\r\n" + c.line + "\r\n");
+        const ProcessResult result =
+            runProgram({"@run.txt", "zelk", kDemoPassword, "LOCAL"}, QStringLiteral("accept"));
+        ASSERT_FALSE(result.timedOut) << result.output.toStdString();
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.output.toStdString();
+    }
+    EXPECT_TRUE(sql("LOCAL", "ZELK", "select count(*) from invalid_rows where table_name = 'W_B';\n").contains("\n10\n"));
 }
 
 // COMPARE: the snapshot of ZELK's tables against a reference; a report named by the

@@ -69,8 +69,9 @@ TEST_F(RepairTest, OrphanKeysAndAdminErrors)
     EXPECT_EQ(outNumber("BEGIN DBMS_REPAIR.DUMP_ORPHAN_KEYS(schema_name => 'SCOTT', object_name => 'EMP_NAME', "
                         "key_count => :n); END;", "n"),
               2);
-    EXPECT_EQ(rows(*sys, "SELECT e.id FROM sys.orphan_key_table o JOIN scott.emp e ON e.rowid = o.keyrowid ORDER BY 1"),
-              "199\n200");
+    EXPECT_EQ(rows(*sys, "SELECT /*+ INDEX(e emp_name) */ e.name FROM sys.orphan_key_table o "
+                         "JOIN scott.emp e ON e.rowid = o.keyrowid ORDER BY 1"),
+              "E199\nE200");
     EXPECT_EQ(errorOf(*sys, "BEGIN DBMS_REPAIR.ADMIN_TABLES('MY_TABLE', DBMS_REPAIR.REPAIR_TABLE, "
                             "DBMS_REPAIR.CREATE_ACTION); END;"),
               24129);

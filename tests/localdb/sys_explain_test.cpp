@@ -76,11 +76,13 @@ TEST_F(ExplainAnalyzeTest, AnalyzeComputeFillsTableStatistics)
     EXPECT_EQ(errorOf(*other, "ANALYZE TABLE scott.emp COMPUTE STATISTICS"), 942);
 }
 
-TEST_F(ExplainAnalyzeTest, DamagedTableFailsReadsPastThePointButCountsThroughTheKey)
+TEST_F(ExplainAnalyzeTest, DamagedTableFailsScansThatReachThePointButReadsThroughAHintedIndex)
 {
     test_hooks::damageTable(*instance, "SCOTT", "EMP", 150);
-    EXPECT_EQ(rows(*scott, "SELECT count(*) FROM emp"), "200");
-    EXPECT_EQ(rows(*scott, "SELECT max(id) FROM emp"), "200");
+    // A scan fails at the first damaged row it reaches, even when it needs no column.
+    EXPECT_EQ(errorOf(*scott, "SELECT count(*) FROM emp"), 1578);
+    EXPECT_EQ(rows(*scott, "SELECT count(*) FROM emp WHERE rownum <= 149"), "149");
+    EXPECT_EQ(errorOf(*scott, "SELECT count(*) FROM emp WHERE rownum <= 150"), 1578);
     EXPECT_EQ(rows(*scott, "SELECT name FROM emp WHERE id = 149"), "E149");
     try {
         rows(*scott, "SELECT * FROM emp");
@@ -92,8 +94,25 @@ TEST_F(ExplainAnalyzeTest, DamagedTableFailsReadsPastThePointButCountsThroughThe
     EXPECT_EQ(errorOf(*scott, "SELECT name FROM emp WHERE id = 150"), 1578);
     EXPECT_EQ(errorOf(*scott, "ANALYZE TABLE emp COMPUTE STATISTICS"), 1578);
 
+    // Through the index the hint names (by the table's name or alias), the index's columns of
+    // every row read; other columns of a damaged row do not. A hint for another table or an
+    // index the table lacks is ignored.
+    EXPECT_EQ(rows(*scott, "SELECT /*+ INDEX(emp emp_dept) */ count(*), sum(dept) FROM emp"), "200|400");
+    EXPECT_EQ(rows(*scott, "SELECT /*+INDEX(e,EMP_DEPT)*/ count(*) FROM emp e"), "200");
+    EXPECT_EQ(rows(*scott, "SELECT /*+INDEX(\"EMP\",\"EMP_DEPT\")*/ count(*) FROM emp"), "200");
+    EXPECT_EQ(errorOf(*scott, "SELECT /*+ INDEX(emp emp_dept) */ count(name) FROM emp"), 1578);
+    EXPECT_EQ(errorOf(*scott, "SELECT /*+ INDEX(scott.emp emp_dept) */ count(*) FROM emp"), 1578);
+    EXPECT_EQ(errorOf(*scott, "SELECT /*+ INDEX(emp no_such) */ count(*) FROM emp"), 1578);
+
+    // A damaged index fails every read through it.
+    sys->execute("BEGIN SYS.LOCALDB_TEST.DAMAGE_TABLE('SCOTT', 'EMP', 150, 'EMP_DEPT'); END;");
+    EXPECT_EQ(errorOf(*scott, "SELECT /*+ INDEX(emp emp_dept) */ count(*) FROM emp"), 1578);
+    EXPECT_EQ(errorOf(*sys, "BEGIN SYS.LOCALDB_TEST.DAMAGE_TABLE('SCOTT', 'EMP', 150, 'NO_SUCH'); END;"), 1418);
+
     test_hooks::damageTable(*instance, "SCOTT", "EMP", 0);
     EXPECT_EQ(rows(*scott, "SELECT count(name) FROM emp"), "200");
+    sys->execute("BEGIN SYS.LOCALDB_TEST.DAMAGE_TABLE('SCOTT', 'EMP', 0, 'EMP_DEPT'); END;");
+    EXPECT_EQ(rows(*scott, "SELECT /*+ INDEX(emp emp_dept) */ count(*) FROM emp"), "200");
 }
 
 TEST_F(ExplainAnalyzeTest, ValidateStructureReportsTheDamagedRows)
@@ -104,9 +123,10 @@ TEST_F(ExplainAnalyzeTest, ValidateStructureReportsTheDamagedRows)
                    "analyze_timestamp DATE)");
     test_hooks::damageTable(*instance, "SCOTT", "EMP", 199);
     EXPECT_EQ(errorOf(*scott, "ANALYZE TABLE emp VALIDATE STRUCTURE"), 1498);
-    EXPECT_EQ(rows(*scott, "SELECT i.table_name, e.id FROM invalid_rows i JOIN emp e ON e.rowid = i.head_rowid "
-                           "ORDER BY e.id"),
-              "EMP|199\nEMP|200");
+    // The rows' index columns read through the index (dept is MOD(id, 5)).
+    EXPECT_EQ(rows(*scott, "SELECT /*+ INDEX(e emp_dept) */ i.table_name, e.dept FROM invalid_rows i "
+                           "JOIN emp e ON e.rowid = i.head_rowid ORDER BY e.dept"),
+              "EMP|0\nEMP|4");
 }
 
 }  // namespace

@@ -48,6 +48,9 @@ struct Source {
     bool hasRowid = false;
     std::string rowidColumn = "rowid";  // the SQLite column holding the row number
     bool remote = false;                // LOB columns cannot be read over a database link
+    // A damaged table read without an index: the column that fails on a damaged row, a
+    // condition of its block after the others, so every row the scan reaches is checked.
+    std::string readCheck;
     std::vector<SourceColumn> columns;
 };
 
@@ -155,6 +158,7 @@ private:
     TranslatedQuery setOperation(const sql::Query &query, const Scope *outer);
     std::string nextAlias() { return "t$" + std::to_string(++m_aliasCounter); }
     int m_aliasCounter = 0;
+    std::string m_blockHint;  // the optimizer hint of the query block whose FROM is being bound
     // Common table expressions in scope: name -> columns of the translated query.
     std::vector<std::pair<std::string, TranslatedQuery>> m_ctes;
 };

@@ -1,5 +1,6 @@
 #include <cstring>
 #include <functional>
+#include <utility>
 #include "localdb/engine/binder.h"
 #include "localdb/engine/sqlite_util.h"
 #include "localdb/instance/damage.h"
@@ -276,7 +277,7 @@ void Binder::addSource(const TableRef &ref, Scope &scope, std::string &sql)
     source.hasRowid = object.object.type == "TABLE";
     for (const catalog::ColumnDef &def : object.columns)
         source.columns.push_back(SourceColumn{def.name, def.name, def});
-    sql += readableTableSql(session, object, source) + " AS " + source.sqlAlias;
+    sql += readableTableSql(session, object, source, m_blockHint) + " AS " + source.sqlAlias;
     scope.sources.push_back(source);
 }
 
@@ -349,10 +350,12 @@ TranslatedQuery Binder::block(const Query &q, const SelectBlock &b, const Scope 
     conjuncts(b.where.get(), where);
     std::vector<std::string> fromSql(b.from.size());
     std::vector<size_t> firstSource(b.from.size());
+    const std::string outerHint = std::exchange(m_blockHint, b.hint);
     for (size_t i = 0; i < b.from.size(); ++i) {
         firstSource[i] = scope.sources.size();
         addSource(*b.from[i], scope, fromSql[i]);
     }
+    m_blockHint = outerHint;
     std::vector<std::vector<const Expr *>> joinConditions(b.from.size());
     std::vector<const Expr *> plainWhere;
     std::vector<const Expr *> rownumConditions;
@@ -410,6 +413,9 @@ TranslatedQuery Binder::block(const Query &q, const SelectBlock &b, const Scope 
     std::vector<std::string> whereConditions;
     for (const Expr *condition : plainWhere)
         whereConditions.push_back(expr(*condition, scope).sql);
+    for (const Source &source : scope.sources)
+        if (!source.readCheck.empty())  // unmatched rows of an outer join read nothing
+            whereConditions.push_back(source.sqlAlias + "." + source.readCheck + " IS NOT 0");
     if (limit.empty())
         filterBeforeStoredFunctions(from, whereConditions, scope);
     std::string whereSql = localdb::joinConditions(std::move(whereConditions), " AND ");
@@ -596,7 +602,9 @@ TranslatedQuery Binder::connectBy(const Query &q, const SelectBlock &b, const Sc
     Scope sourceScope;
     sourceScope.parent = outer;
     std::string sourceSql;
+    const std::string outerHint = std::exchange(m_blockHint, b.hint);
     addSource(*b.from[0], sourceScope, sourceSql);
+    m_blockHint = outerHint;
     Source base = sourceScope.sources[0];
     std::string siblingOrder;
     if (q.orderSiblings) {

@@ -74,7 +74,8 @@ private:
     {
         session.inTransaction(kAsDdl, [&](sqlite3 *db) {
             markTableDamaged(db, call.text(0, "OWNER"), call.text(1, "TABLE_NAME"),
-                             static_cast<int64_t>(call.number(2, "FROM_ROW").value_or(1)));
+                             static_cast<int64_t>(call.number(2, "FROM_ROW").value_or(1)),
+                             call.text(3, "INDEX_NAME"));
         });
     }
 };

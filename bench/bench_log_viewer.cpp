@@ -1,0 +1,126 @@
+// A month's application log of 20,000 entries into the log viewer's grid (the server's log
+// function called piece by piece, the entries cut out and shown) against the same piece calls
+// alone, on a demo instance whose log folder holds the file.
+#include "admin/applicationLog.h"
+#include "admin/quvoLog.h"
+#include "benchDialogs.h"
+#include "benchRounds.h"
+#include "benchShared.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QFile>
+#include <QProcess>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kEntries = 20000;
+constexpr const char *kPassword = "Bench1pass";
+const int rounds = bench::roundsFromEnvironment(3);
+
+bench::Best windowBest;
+bench::Best piecesBest;
+
+QTemporaryDir home;
+std::unique_ptr<TfmMain> mainWindow;
+
+// The demo instance, and the kind BENCH's log of this month in its log folder: each entry a
+// "##" line and two description lines.
+bool createDemoWithLog()
+{
+    qputenv("QUVO_SQL_HOME", home.path().toLocal8Bit());
+    qputenv("QUVO_LOCALDB_PASSWORD", kPassword);
+    const QString folder = home.filePath(QStringLiteral("localdb/LOCAL"));
+    QDir().mkpath(folder);
+    QProcess init;
+    init.start(QStringLiteral(QUVO_LOCALDB_BINARY), {QStringLiteral("init"), folder, QStringLiteral("--demo")});
+    if (!init.waitForFinished(600000) || init.exitCode() != 0) {
+        std::fprintf(stderr, "the demo instance was not made: %s\n", init.readAllStandardOutput().constData());
+        return false;
+    }
+    QFile log(folder + QStringLiteral("/log/BENCH") + QDate::currentDate().toString(QStringLiteral("yyyyMM"))
+              + QStringLiteral(".log"));
+    if (!log.open(QIODevice::WriteOnly))
+        return false;
+    for (int entry = 0; entry < kEntries; ++entry) {
+        log.write(QStringLiteral("##%1 %2:%3:%4/USER%5/ACTION%6/%7\nDescription of entry %8\nSecond line\n")
+                      .arg(entry % 28 + 1, 2, 10, QLatin1Char('0'))
+                      .arg(entry / 3600 % 24, 2, 10, QLatin1Char('0'))
+                      .arg(entry / 60 % 60, 2, 10, QLatin1Char('0'))
+                      .arg(entry % 60, 2, 10, QLatin1Char('0'))
+                      .arg(entry % 50)
+                      .arg(entry % 7)
+                      .arg(entry % 100)
+                      .arg(entry)
+                      .toUtf8());
+    }
+    return true;
+}
+
+quvo::admin::LogRequest benchRequest()
+{
+    const QDate today = QDate::currentDate();
+    return {today.toString(QStringLiteral("yyyy")), today.toString(QStringLiteral("MM")), QStringLiteral("BENCH"), {}, 0};
+}
+
+void BM_LogViewerWindow(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto *window = new quvo::TfmQuvoLog(mainWindow->windowContext());
+        window->findChild<QComboBox *>(QStringLiteral("cbKind"))->setEditText(QStringLiteral("BENCH"));
+        state.ResumeTiming();
+        bench::Stopwatch round;
+        window->btRefreshClick();
+        const bool shown = window->entryCount() == kEntries;
+        shown ? windowBest.keep(round) : windowBest.fail();
+        if (!shown)
+            std::fprintf(stderr, "the window showed %d entries\n", window->entryCount());
+        delete window;
+    }
+}
+
+void BM_PieceCallsAlone(benchmark::State &state)
+{
+    for (auto _ : state) {
+        bench::Stopwatch round;
+        const std::optional<QString> text = quvo::admin::readApplicationLog(*mainWindow->osOracle, benchRequest());
+        text && text->size() > kEntries * 40 ? piecesBest.keep(round) : piecesBest.fail();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    quvo::DialogService::install(std::make_unique<bench::SilentDialogs>());
+    if (!createDemoWithLog())
+        return 1;
+    oracle::registerLocalDbDriver();
+    mainWindow = std::make_unique<TfmMain>(QStringList());
+    mainWindow->osOracle->SetLogonUsername(QStringLiteral("ZELK"));
+    mainWindow->osOracle->SetLogonPassword(QString::fromLatin1(kPassword));
+    mainWindow->osOracle->SetLogonDatabase(QStringLiteral("LOCAL"));
+    mainWindow->osOracle->LogOn();
+    bench::registerInTurns(rounds, {{"BM_LogViewerWindow", BM_LogViewerWindow}, {"BM_PieceCallsAlone", BM_PieceCallsAlone}});
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (!windowBest.valid() || !piecesBest.valid()) {
+        std::printf("log of %d entries: no ratio (a side did not finish)\n", kEntries);
+    } else {
+        std::printf("log of %d entries into the viewer's grid: %.3f s against the piece calls alone %.3f s by "
+                    "wall-clock time, ratio %.2f (goal: 1.50 or less); by processor time %.3f s against %.3f s, "
+                    "ratio %.2f\n",
+                    kEntries, windowBest.wall(), piecesBest.wall(), windowBest.wall() / piecesBest.wall(),
+                    windowBest.processor(), piecesBest.processor(), windowBest.processor() / piecesBest.processor());
+    }
+    mainWindow.reset();
+    return 0;
+}

@@ -1,0 +1,99 @@
+#include "admin/applicationLog.h"
+
+#include "oracle/oracleQuery.h"
+
+namespace quvo::admin {
+
+namespace {
+
+constexpr int kFieldLimit = 200;
+
+LogEntry entryOf(const QString &line, const QString &month, const QString &year)
+{
+    LogEntry entry;
+    const QString day = line.mid(2, 2);
+    const int first = line.indexOf(QLatin1Char('/'));
+    const QString time = line.mid(5, first < 0 ? -1 : first - 5).left(kFieldLimit);
+    QString user;
+    QString action;
+    if (first >= 0) {
+        const int second = line.indexOf(QLatin1Char('/'), first + 1);
+        user = line.mid(first + 1, second < 0 ? -1 : second - first - 1).left(kFieldLimit);
+        if (second >= 0) {
+            const int third = line.indexOf(QLatin1Char('/'), second + 1);
+            if (third >= 0)
+                action = line.mid(second + 1, third - second - 1).left(kFieldLimit);
+        }
+    }
+    entry.when = QLatin1Char(' ') + day + QLatin1Char('.') + month + QLatin1Char('.') + year
+                 + QStringLiteral("  ") + time;
+    entry.user = QStringLiteral("  ") + user;
+    entry.action = QStringLiteral("  ") + action;
+    return entry;
+}
+
+}  // namespace
+
+std::optional<QString> readApplicationLog(oracle::TOracleSession &session, const LogRequest &request)
+{
+    oracle::TOracleQuery quBeri;
+    quBeri.SetSession(&session);
+    quBeri.SQL.SetText(QStringLiteral("begin\n   :retNiz:=zelk.pckOsnUtil.QUVO_showLog(:leto,:mesec,:tip,:flt,:cas);\nend;"));
+    for (const char *name : {"retNiz", "leto", "mesec", "tip", "flt"})
+        quBeri.DeclareVariable(QString::fromLatin1(name), oracle::otString);
+    quBeri.DeclareVariable(QStringLiteral("cas"), oracle::otInteger);
+    quBeri.SetVariable(QStringLiteral("leto"), request.year);
+    quBeri.SetVariable(QStringLiteral("mesec"), request.month);
+    quBeri.SetVariable(QStringLiteral("tip"), request.kind);
+    quBeri.SetVariable(QStringLiteral("flt"), request.filter);
+    quBeri.SetVariable(QStringLiteral("cas"), request.minimumSeconds);
+    QString text;
+    for (;;) {
+        quBeri.Execute();
+        const QString piece = quBeri.GetVariable(QStringLiteral("retNiz")).toString();
+        if (piece == QLatin1String("NOK"))
+            return std::nullopt;
+        if (piece == QLatin1String("END"))
+            return text;
+        text += piece;
+    }
+}
+
+QVector<LogEntry> parseApplicationLog(const QString &text, const QString &month, const QString &year)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    }
+    QVector<LogEntry> entries;
+    QStringList collected;  // newest first, as the walk goes backwards
+    for (qsizetype index = lines.size() - 2; index >= 0; --index) {
+        const QString &line = lines.at(index);
+        if (!line.startsWith(QStringLiteral("##"))) {
+            collected.prepend(line);
+            continue;
+        }
+        LogEntry entry = entryOf(line, month, year);
+        for (const QString &description : collected)
+            entry.description += description + QStringLiteral("\r\n");
+        collected.clear();
+        entries.append(entry);
+    }
+    return entries;
+}
+
+QStringList applicationLogLines(const QStringList &titles, const QVector<LogEntry> &entries)
+{
+    QStringList lines{titles.join(QLatin1Char('\t'))};
+    for (const LogEntry &entry : entries) {
+        lines.append(entry.when + QLatin1Char('\t') + entry.user + QLatin1Char('\t') + entry.action);
+        for (const QString &line : entry.description.split(QStringLiteral("\r\n"))) {
+            if (!line.isEmpty())
+                lines.append(QLatin1Char('\t') + line);
+        }
+    }
+    return lines;
+}
+
+}  // namespace quvo::admin
