@@ -59,10 +59,6 @@ public:
     // A text handed over by an opener instead of a file (the structure browser's source).
     void setEditorText(const QString &text);
 
-signals:
-    // The window closed (its unsaved changes were settled first).
-    void closed();
-
     // The File page's compare text: 1 when a file was chosen and loaded into it, else 0 (and
     // the compare text is emptied).
     int OpenFile();
@@ -70,6 +66,10 @@ signals:
     void insertEditorText(bool withLineBreaks, const QString &text);
     bool toolsPanelOpen() const;
     quvo::KeyMacroFilter *keyMacros() const { return m_keyMacros; }
+
+signals:
+    // The window closed (its unsaved changes were settled first).
+    void closed();
 
 public slots:
     void spCompileClick();
