@@ -143,7 +143,7 @@ Value checkNumber(Value value, const PlType &type)
 
 }  // namespace
 
-Value coerceScalar(const Value &value, const PlType &type, const FunctionContext &context)
+Value coerceScalar(Value value, const PlType &type, const FunctionContext &context)
 {
     Value result;
     if (type.scalar == OraType::Boolean || value.type() == OraType::Boolean) {
@@ -152,11 +152,11 @@ Value coerceScalar(const Value &value, const PlType &type, const FunctionContext
         else if (value.type() != type.scalar)
             raisePls(382);
         else
-            result = value;
+            result = std::move(value);
     } else if (type.scalar == OraType::RefCursor || value.type() == OraType::RefCursor) {
-        result = value.isNull() ? Value::null(OraType::RefCursor) : value;
+        result = value.isNull() ? Value::null(OraType::RefCursor) : std::move(value);
     } else if (value.type() == type.scalar) {
-        result = value;
+        result = std::move(value);
     } else {
         try {
             result = convert(value, type.scalar, context);
