@@ -111,12 +111,13 @@ Value checkText(Value value, const PlType &type)
 {
     if (value.isNull() || type.length <= 0)
         return value;
-    std::string text = value.asText();
+    const std::string &text = value.asText();
     if (static_cast<int>(text.size()) > type.length)
         valueError("character string buffer too small");
     if (type.scalar == OraType::Char && static_cast<int>(text.size()) < type.length) {
-        text.append(static_cast<size_t>(type.length) - text.size(), ' ');
-        return Value::text(std::move(text), OraType::Char);
+        std::string padded = text;
+        padded.append(static_cast<size_t>(type.length) - text.size(), ' ');
+        return Value::text(std::move(padded), OraType::Char);
     }
     return value;
 }
