@@ -12,7 +12,6 @@
 #include <chrono>
 #include <ctime>
 #include <cstring>
-#include <iterator>
 
 namespace localdb {
 
@@ -80,11 +79,12 @@ public:
         m_open = true;
         try {
             if (materialize) {
-                const size_t width = columns().size();
-                while (stepped()) {
-                    const size_t at = m_cells.size();
-                    m_cells.resize(at + width);
-                    readRow(&m_cells[at]);
+                // A row apiece: one block for a large result would be moved and faulted in
+                // again each time it grows.
+                std::vector<Value> row;
+                while (step(row)) {
+                    m_rows.push_back(std::move(row));
+                    row.clear();
                 }
                 m_materialized = true;
                 finalizeStatement();
@@ -108,12 +108,9 @@ public:
         if (!m_open)
             raise(1001);
         if (m_materialized) {
-            const size_t width = columns().size();
-            if (width == 0 || m_next + width > m_cells.size())
+            if (m_next >= m_rows.size())
                 return false;
-            const auto first = m_cells.begin() + static_cast<std::ptrdiff_t>(m_next);
-            row.assign(std::make_move_iterator(first), std::make_move_iterator(first + static_cast<std::ptrdiff_t>(width)));
-            m_next += width;
+            row = std::move(m_rows[m_next++]);
             return true;
         }
         if (m_hasPending) {
@@ -141,22 +138,12 @@ public:
     {
         std::lock_guard lock(m_session->mutex);
         finalizeStatement();
-        m_cells.clear();
+        m_rows.clear();
         m_open = false;
     }
 
 private:
     bool step(std::vector<Value> &row)
-    {
-        if (!stepped())
-            return false;
-        row.resize(columns().size());
-        readRow(row.data());
-        return true;
-    }
-
-    // Advances the statement: true on a row.
-    bool stepped()
     {
         m_session->assertLocked();
         int rc = sqlite3_step(m_statement);
@@ -166,15 +153,12 @@ private:
             raiseIfAViewLostItsTable(sqlite3_errmsg(m_connection));
             sqlite::fail(m_connection, rc);
         }
-        ++m_fetched;
-        return true;
-    }
-
-    void readRow(Value *row)
-    {
         const std::vector<ColumnInfo> &columns = this->columns();
+        row.resize(columns.size());
         for (size_t i = 0; i < columns.size(); ++i)
             row[i] = readColumn(static_cast<int>(i), columns[i].type);
+        ++m_fetched;
+        return true;
     }
 
     // The common stored forms read straight into a Value; the rest through the storage rules.
@@ -221,8 +205,8 @@ private:
     uint64_t m_generation = 0;  // of the catalog it was prepared against
     std::atomic<bool> m_open{false};  // isOpen() asks without the lock
     bool m_materialized = false;
-    std::vector<Value> m_cells;  // the rows read at open, one after the other
-    size_t m_next = 0;           // the first cell of the next row
+    std::vector<std::vector<Value>> m_rows;  // read at open
+    size_t m_next = 0;
     bool m_hasPending = false;
     int64_t m_fetched = 0;  // rows read since the last report to V$SESS_IO
     std::vector<Value> m_pending;
