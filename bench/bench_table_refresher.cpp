@@ -18,7 +18,8 @@
 
 namespace {
 
-constexpr int kRows = 100000;
+// QUVO_BENCH_ROWS reads fewer rows (at most 100,000; a multiple of 20), for a profiler's run.
+const int kRows = qEnvironmentVariableIsSet("QUVO_BENCH_ROWS") ? qEnvironmentVariableIntValue("QUVO_BENCH_ROWS") : 100000;
 const int rounds = bench::roundsFromEnvironment(3);
 
 bench::Best windowBest;
@@ -50,7 +51,8 @@ void createTables()
         setup->execute(std::string("create table ") + table + " " + columns);
     setup->execute("insert into rf_read select a.n*10000 + b.n*1000 + c.n*100 + d.n*10 + e.n + 1, "
                    "'C' || a.n || b.n || c.n || d.n || e.n, e.n * 10 + d.n, sysdate, 'HQ' "
-                   "from digits a, digits b, digits c, digits d, digits e");
+                   "from digits a, digits b, digits c, digits d, digits e "
+                   "where a.n*10000 + b.n*1000 + c.n*100 + d.n*10 + e.n < " + std::to_string(kRows));
     setup->execute("insert into rf_start select id, code, case when mod(id, 10) = 3 then price + 1 else price end, "
                    "datumipl, 'SHOP' from rf_read where mod(id, 20) <> 0");
     setup->execute("insert into rf_start select id + 200000, code || 'X', price, datumipl, 'SHOP' "
@@ -81,10 +83,11 @@ T *control(QWidget *window, const char *name)
 
 bool windowRefreshed(quvo::TfmRefresh &window)
 {
-    return control<QLabel>(&window, "laCounter")->text() == QStringLiteral("205000")  // R, then D in the delete loop
-           && control<QLabel>(&window, "laUpdated")->text() == QStringLiteral("10000")
-           && control<QLabel>(&window, "laInserted")->text() == QStringLiteral("5000")
-           && control<QLabel>(&window, "laDeleted")->text() == QStringLiteral("5000");
+    const auto shows = [&](const char *label, int count) {
+        return control<QLabel>(&window, label)->text() == QString::number(count);
+    };
+    return shows("laCounter", kRows + kRows + kRows / 20)  // R, then D in the delete loop
+           && shows("laUpdated", kRows / 10) && shows("laInserted", kRows / 20) && shows("laDeleted", kRows / 20);
 }
 
 void BM_RefresherWindow(benchmark::State &state)

@@ -557,9 +557,9 @@ void SessionImpl::keepIdleDml(const std::string &sqliteSql, sqlite3_stmt *statem
         sqlite3_finalize(statement);
 }
 
-sqlite3_stmt *SessionImpl::takeIdleQuery(sqlite3 *connection, const std::string &sqliteSql)
+sqlite3_stmt *SessionImpl::takeIdleQuery(sqlite3 *connection, const Translation *translation)
 {
-    auto found = idleQueries.find({connection, sqliteSql});
+    auto found = idleQueries.find({connection, translation});
     if (found == idleQueries.end())
         return nullptr;
     sqlite3_stmt *statement = found->second.statement;
@@ -572,14 +572,15 @@ sqlite3_stmt *SessionImpl::takeIdleQuery(sqlite3 *connection, const std::string 
     return nullptr;
 }
 
-void SessionImpl::keepIdleQuery(sqlite3 *connection, const std::string &sqliteSql, sqlite3_stmt *statement,
-                                uint64_t generation)
+void SessionImpl::keepIdleQuery(sqlite3 *connection, std::shared_ptr<const Translation> translation,
+                                sqlite3_stmt *statement, uint64_t generation)
 {
     constexpr size_t kMostKept = 64;
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
+    const Translation *key = translation.get();
     if (idleQueries.size() >= kMostKept ||
-        !idleQueries.try_emplace({connection, sqliteSql}, IdleQuery{statement, generation}).second)
+        !idleQueries.try_emplace({connection, key}, IdleQuery{statement, generation, std::move(translation)}).second)
         sqlite3_finalize(statement);
 }
 

@@ -168,20 +168,25 @@ public:
     sqlite3_stmt *takeIdleDml(const std::string &sqliteSql);
     void keepIdleDml(const std::string &sqliteSql, sqlite3_stmt *statement);
     std::unordered_map<std::string, sqlite3_stmt *> idleDml;
-    // Prepared SQLite queries whose cursors closed, by connection and SQLite text, until the
+    // Built-in packages found executable, by (user, package), with the DDL generation of the check.
+    std::map<std::pair<int64_t, std::string>, uint64_t> executableBuiltins;
+    // Prepared SQLite queries whose cursors closed, by connection and translation, until the
     // next DDL: a loop that opens the same cursor again (a PL/SQL cursor FOR loop, a
     // dictionary lookup per object) skips SQLite's prepare.
-    sqlite3_stmt *takeIdleQuery(sqlite3 *connection, const std::string &sqliteSql);
+    sqlite3_stmt *takeIdleQuery(sqlite3 *connection, const Translation *translation);
     // `generation`: the DDL generation its cursor opened in.
-    void keepIdleQuery(sqlite3 *connection, const std::string &sqliteSql, sqlite3_stmt *statement,
+    void keepIdleQuery(sqlite3 *connection, std::shared_ptr<const Translation> translation, sqlite3_stmt *statement,
                        uint64_t generation);
     // Before `connection` closes (nullptr: every connection's).
     void dropIdleQueries(sqlite3 *connection);
     struct IdleQuery {
         sqlite3_stmt *statement = nullptr;
         uint64_t generation = 0;
+        std::shared_ptr<const Translation> translation;
     };
-    std::map<std::pair<sqlite3 *, std::string>, IdleQuery> idleQueries;
+    // By the translation, which the session's cache hands to every statement of the same text
+    // (held here, so that its address names no other while the query waits).
+    std::map<std::pair<sqlite3 *, const Translation *>, IdleQuery> idleQueries;
     std::vector<std::unique_ptr<FunctionGlue>> glue;
     std::map<std::string, FunctionGlue *> glueBySignature;
     // The SQLite name of a function taking `argumentTypes`, registered on every connection.
@@ -354,7 +359,7 @@ private:
 
 // Opens a query result as a cursor. Without uncommitted changes of the session the rows
 // come lazily from a reader connection's snapshot; otherwise they are read at once.
-std::shared_ptr<Cursor> openCursor(SessionImpl &session, const Translation &translation,
+std::shared_ptr<Cursor> openCursor(SessionImpl &session, const std::shared_ptr<const Translation> &translation,
                                    const std::function<void(sqlite3_stmt *)> &bind);
 
 // Normalizes a bind name: upper-cased unless quoted, without the colon.

@@ -65,15 +65,14 @@ sqlite3_stmt *prepareOn(SessionImpl &session, sqlite3 *connection, const std::st
 
 class SqliteCursor : public Cursor {
 public:
-    SqliteCursor(std::shared_ptr<SessionImpl> session, std::vector<ColumnInfo> columns)
-        : m_session(std::move(session)), m_columns(std::move(columns))
+    SqliteCursor(std::shared_ptr<SessionImpl> session, std::shared_ptr<const Translation> translation)
+        : m_session(std::move(session)), m_translation(std::move(translation))
     {
     }
     ~SqliteCursor() override { close(); }
 
-    void open(sqlite3 *connection, bool reader, sqlite3_stmt *statement, const std::string &sqliteSql, bool materialize)
+    void open(sqlite3 *connection, bool reader, sqlite3_stmt *statement, bool materialize)
     {
-        m_sqliteSql = sqliteSql;
         m_generation = m_session->inst.ddlGeneration();
         m_connection = connection;
         m_reader = reader;
@@ -81,6 +80,8 @@ public:
         m_open = true;
         try {
             if (materialize) {
+                // A row apiece: one block for a large result would be moved and faulted in
+                // again each time it grows.
                 std::vector<Value> row;
                 while (step(row)) {
                     m_rows.push_back(std::move(row));
@@ -99,7 +100,7 @@ public:
         }
     }
 
-    const std::vector<ColumnInfo> &columns() const override { return m_columns; }
+    const std::vector<ColumnInfo> &columns() const override { return m_translation->columns; }
     bool isOpen() const override { return m_open; }
 
     bool fetch(std::vector<Value> &row) override
@@ -153,9 +154,10 @@ private:
             raiseIfAViewLostItsTable(sqlite3_errmsg(m_connection));
             sqlite::fail(m_connection, rc);
         }
-        row.resize(m_columns.size());
-        for (size_t i = 0; i < m_columns.size(); ++i)
-            row[i] = readColumn(static_cast<int>(i), m_columns[i].type);
+        const std::vector<ColumnInfo> &columns = this->columns();
+        row.resize(columns.size());
+        for (size_t i = 0; i < columns.size(); ++i)
+            row[i] = readColumn(static_cast<int>(i), columns[i].type);
         ++m_fetched;
         return true;
     }
@@ -189,7 +191,7 @@ private:
             m_fetched = 0;
         }
         if (m_statement) {
-            m_session->keepIdleQuery(m_connection, m_sqliteSql, m_statement, m_generation);
+            m_session->keepIdleQuery(m_connection, m_translation, m_statement, m_generation);
             m_statement = nullptr;
         }
         if (m_reader && m_connection) {
@@ -199,15 +201,15 @@ private:
     }
 
     std::shared_ptr<SessionImpl> m_session;
-    std::vector<ColumnInfo> m_columns;
+    // Its columns, and the key its statement is kept under for the next cursor of the same query.
+    std::shared_ptr<const Translation> m_translation;
     sqlite3 *m_connection = nullptr;
     bool m_reader = false;
     sqlite3_stmt *m_statement = nullptr;
-    std::string m_sqliteSql;  // the key it is kept under for the next cursor of the same query
     uint64_t m_generation = 0;  // of the catalog it was prepared against
     std::atomic<bool> m_open{false};  // isOpen() asks without the lock
     bool m_materialized = false;
-    std::vector<std::vector<Value>> m_rows;
+    std::vector<std::vector<Value>> m_rows;  // read at open
     size_t m_next = 0;
     bool m_hasPending = false;
     int64_t m_fetched = 0;  // rows read since the last report to V$SESS_IO
@@ -250,7 +252,7 @@ private:
 
 }  // namespace
 
-std::shared_ptr<Cursor> openCursor(SessionImpl &session, const Translation &translation,
+std::shared_ptr<Cursor> openCursor(SessionImpl &session, const std::shared_ptr<const Translation> &translation,
                                    const std::function<void(sqlite3_stmt *)> &bind)
 {
     session.assertLocked();
@@ -258,9 +260,9 @@ std::shared_ptr<Cursor> openCursor(SessionImpl &session, const Translation &tran
     sqlite3 *connection = materialize ? session.db : session.acquireReader();
     sqlite3_stmt *statement = nullptr;
     try {
-        statement = session.takeIdleQuery(connection, translation.sqliteSql);
+        statement = session.takeIdleQuery(connection, translation.get());
         if (!statement)
-            statement = prepareOn(session, connection, translation.sqliteSql);
+            statement = prepareOn(session, connection, translation->sqliteSql);
         bind(statement);
     } catch (...) {
         sqlite3_finalize(statement);
@@ -268,8 +270,8 @@ std::shared_ptr<Cursor> openCursor(SessionImpl &session, const Translation &tran
             session.releaseReader(connection);
         throw;
     }
-    auto cursor = std::make_shared<SqliteCursor>(session.shared_from_this(), translation.columns);
-    cursor->open(connection, !materialize, statement, translation.sqliteSql, materialize);
+    auto cursor = std::make_shared<SqliteCursor>(session.shared_from_this(), translation);
+    cursor->open(connection, !materialize, statement, materialize);
     return cursor;
 }
 
@@ -424,7 +426,7 @@ void StatementImpl::executeQuery()
     bool wasOpen = session->transactionOpen;
     if (translated->needsWriteLock)
         session->beginWrite(translated->forUpdateNowait);
-    cursor = openCursor(*session, *translated, [&](sqlite3_stmt *statement) { bindSlots(statement, translated->slots); });
+    cursor = openCursor(*session, translated, [&](sqlite3_stmt *statement) { bindSlots(statement, translated->slots); });
     // A query that only advanced sequences keeps them advanced, as Oracle's sequences are
     // outside transactions; FOR UPDATE keeps its lock.
     if (!wasOpen && translated->needsWriteLock && !translated->forUpdate)

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 
 namespace localdb::plsql {
 
@@ -69,8 +70,9 @@ struct CatalogAnswers {
 struct SessionRuntime {
     CatalogAnswers answers;
     SessionState state;
-    std::map<std::string, std::unique_ptr<Statement>> statements;
-    std::map<std::string, std::unique_ptr<Statement>> internalStatements;
+    std::unordered_map<std::string, std::unique_ptr<Statement>> statements;
+    std::unordered_map<std::string, std::unique_ptr<Statement>> internalStatements;
+    std::string statementKey;  // the look-up key, built in place for every statement a unit runs
     std::set<const StatementImpl *> internal;
     std::map<int64_t, CachedUnit> units;
     std::map<std::string, std::pair<uint64_t, std::shared_ptr<const Unit>>> blocks;
@@ -296,18 +298,23 @@ private:
         return body;
     }
 
-    Statement &cached(std::map<std::string, std::unique_ptr<Statement>> &cache, const std::string &sql, bool internal)
+    Statement &cached(std::unordered_map<std::string, std::unique_ptr<Statement>> &cache, const std::string &sql,
+                      bool internal)
     {
         // Names resolve against the current schema (definer rights switch it), so it is part of the key.
-        const std::string key = std::to_string(m_session.schemaId) + ":" + sql;
+        std::string &key = m_runtime.statementKey;
+        key = std::to_string(m_session.schemaId);
+        key += ':';
+        key += sql;
         auto found = cache.find(key);
         if (found == cache.end()) {
+            std::string newKey = key;  // translating may run another unit's statements
             auto impl = std::make_unique<StatementImpl>(m_session.shared_from_this(), sql);
             impl->translated = m_session.translation(sql);
             auto statement = std::make_unique<Statement>(std::move(impl));
             if (internal)
                 m_runtime.internal.insert(&statement->impl());
-            found = cache.emplace(key, std::move(statement)).first;
+            found = cache.emplace(std::move(newKey), std::move(statement)).first;
         }
         return *found->second;
     }

@@ -20,8 +20,10 @@ namespace {
 
 bool isCollectionMethod(const std::string &name)
 {
-    static const char *methods[] = {"COUNT", "FIRST", "LAST", "NEXT", "PRIOR", "EXISTS", "DELETE", "EXTEND", "TRIM", "LIMIT"};
-    for (const char *method : methods)
+    // Asked for every rec.field read: views compare their lengths first.
+    static constexpr std::string_view methods[] = {"COUNT", "FIRST",  "LAST",   "NEXT", "PRIOR",
+                                                   "EXISTS", "DELETE", "EXTEND", "TRIM", "LIMIT"};
+    for (const std::string_view method : methods)
         if (name == method)
             return true;
     return false;
@@ -1280,25 +1282,50 @@ std::string renameBind(std::string text, const std::string &from, const std::str
     return text;
 }
 
+// The template's text with each bind named after its value's type.
+const SqlTemplate::TypedText &typedText(const SqlTemplate &sqlTemplate, const std::vector<Value> &values)
+{
+    SqlTemplate::TypedText &typed = sqlTemplate.lastTyped;
+    const auto typeOf = [](const Value &value) {
+        return value.isNull() ? std::nullopt : std::optional<OraType>(value.type());
+    };
+    bool same = typed.made && typed.types.size() == values.size();
+    for (size_t i = 0; same && i < values.size(); ++i)
+        same = typed.types[i] == typeOf(values[i]);
+    if (same)
+        return typed;
+    typed.made = false;
+    typed.types.clear();
+    typed.names.clear();
+    typed.text = sqlTemplate.text;
+    for (size_t i = 0; i < values.size(); ++i) {
+        const std::string &bind = sqlTemplate.inputs[i].first;
+        std::string name = values[i].isNull() ? bind : typedBindName(bind, values[i].type());
+        if (name != bind)
+            typed.text = renameBind(std::move(typed.text), bind, name);
+        typed.types.push_back(typeOf(values[i]));
+        typed.names.push_back(std::move(name));
+    }
+    typed.made = true;
+    return typed;
+}
+
 }  // namespace
 
 Statement &Interpreter::bindTemplate(const SqlTemplate &sqlTemplate, Scope &scope)
 {
-    std::string text = sqlTemplate.text;
-    std::vector<std::pair<std::string, Value>> values;
+    std::vector<Value> values;
     values.reserve(sqlTemplate.inputs.size());
-    for (const auto &[bind, expr] : sqlTemplate.inputs) {
-        Value value = scalar(*expr, scope);
+    for (const auto &input : sqlTemplate.inputs) {
+        Value value = scalar(*input.second, scope);
         if (value.type() == OraType::Boolean)
             raisePls(382);
-        std::string name = value.isNull() ? bind : typedBindName(bind, value.type());
-        if (name != bind)
-            text = renameBind(std::move(text), bind, name);
-        values.emplace_back(std::move(name), std::move(value));
+        values.push_back(std::move(value));
     }
-    Statement &statement = host.prepare(text);
-    for (const auto &[name, value] : values)
-        statement.bind(name, value);
+    const SqlTemplate::TypedText &typed = typedText(sqlTemplate, values);
+    Statement &statement = host.prepare(typed.text);
+    for (size_t i = 0; i < values.size(); ++i)
+        statement.bind(typed.names[i], values[i]);
     return statement;
 }
 

@@ -20,24 +20,34 @@ std::vector<std::string> SessionState::takeOutput()
 
 PlCursor::PlCursor(std::shared_ptr<Cursor> rows, bool hiddenRowid) : m_rows(std::move(rows)), m_hiddenRowid(hiddenRowid)
 {
-    m_columns = m_rows->columns();
-    if (m_hiddenRowid && !m_columns.empty())
-        m_columns.pop_back();
+}
+
+// A cursor opened per row rarely asks for its columns: the list without the hidden ROWID is
+// made only when asked.
+const std::vector<ColumnInfo> &PlCursor::columns() const
+{
+    if (!m_hiddenRowid)
+        return m_rows->columns();
+    if (!m_columns) {
+        m_columns = m_rows->columns();
+        if (!m_columns->empty())
+            m_columns->pop_back();
+    }
+    return *m_columns;
 }
 
 bool PlCursor::fetch(std::vector<Value> &row)
 {
     if (!m_open)
         raise(1001);
-    if (!m_rows->fetch(m_buffer)) {
+    if (!m_rows->fetch(row)) {
         m_found = false;
         return false;
     }
-    if (m_hiddenRowid && !m_buffer.empty()) {
-        m_rowid = m_buffer.back();
-        m_buffer.pop_back();
+    if (m_hiddenRowid && !row.empty()) {
+        m_rowid = std::move(row.back());
+        row.pop_back();
     }
-    row = m_buffer;
     ++m_rowCount;
     m_found = true;
     return true;
@@ -975,10 +985,10 @@ void Interpreter::fetchInto(PlCursor &cursor, const std::vector<sql::ExprPtr> &t
     std::vector<const sql::Expr *> plain;
     for (const auto &target : targets)
         plain.push_back(target.get());
-    assignRow(row, cursor.columns(), plain, scope);
+    assignRow(row, cursor, plain, scope);
 }
 
-void Interpreter::assignRow(const std::vector<Value> &row, const std::vector<ColumnInfo> &columns,
+void Interpreter::assignRow(std::vector<Value> &row, const Cursor &source,
                             const std::vector<const sql::Expr *> &targets, Scope &scope)
 {
     if (targets.size() == 1) {
@@ -989,7 +999,7 @@ void Interpreter::assignRow(const std::vector<Value> &row, const std::vector<Col
                 // A cursor%ROWTYPE record takes its shape from the first row.
                 std::vector<std::string> names;
                 std::vector<TypeRef> types;
-                for (const ColumnInfo &column : columns) {
+                for (const ColumnInfo &column : source.columns()) {
                     names.push_back(column.name);
                     types.push_back(typeOfColumn(column.type, 0, 0, 0));
                 }
@@ -1004,8 +1014,15 @@ void Interpreter::assignRow(const std::vector<Value> &row, const std::vector<Col
             }
             if (type->fieldTypes.size() != row.size())
                 raise(6504);
-            for (size_t i = 0; i < row.size(); ++i)
-                target->record->fields[i] = coerce(row[i], type->fieldTypes[i], context());
+            // The row is ours: its values move into the fields.
+            for (size_t i = 0; i < row.size(); ++i) {
+                const TypeRef &fieldType = type->fieldTypes[i];
+                PlValue &field = target->record->fields[i];
+                if (fieldType->kind == TypeKind::Scalar && !field.record && !field.collection)
+                    field.scalar = coerceScalar(std::move(row[i]), *fieldType, context());
+                else
+                    field = coerce(row[i], fieldType, context());
+            }
             return;
         }
     }
@@ -1099,7 +1116,7 @@ void Interpreter::executeSql(const SqlStmt &statement, Scope &scope)
         }
         rows->close();
         m_sqlRowCount = 1;
-        assignRow(row, rows->columns(), sqlTemplate->into, scope);
+        assignRow(row, *rows, sqlTemplate->into, scope);
         return;
     }
     m_sqlRowCount = prepared.rowsProcessed();
@@ -1148,7 +1165,7 @@ void Interpreter::executeImmediate(const ExecuteImmediateStmt &statement, Scope 
         std::vector<const sql::Expr *> targets;
         for (const auto &target : statement.into)
             targets.push_back(target.get());
-        assignRow(row, rows->columns(), targets, scope);
+        assignRow(row, *rows, targets, scope);
         return;
     }
     m_sqlRowCount = prepared.rowsProcessed();

@@ -30,7 +30,7 @@ private:
 class PlCursor : public Cursor {
 public:
     PlCursor(std::shared_ptr<Cursor> rows, bool hiddenRowid);
-    const std::vector<ColumnInfo> &columns() const override { return m_columns; }
+    const std::vector<ColumnInfo> &columns() const override;
     bool fetch(std::vector<Value> &row) override;
     void close() override;
     bool isOpen() const override { return m_open; }
@@ -42,8 +42,7 @@ public:
 private:
     std::shared_ptr<Cursor> m_rows;
     bool m_hiddenRowid;
-    std::vector<ColumnInfo> m_columns;
-    std::vector<Value> m_buffer;
+    mutable std::optional<std::vector<ColumnInfo>> m_columns;
     bool m_open = true;
     int64_t m_rowCount = 0;
     std::optional<bool> m_found;
@@ -90,9 +89,12 @@ struct Scope {
 
     Symbol *findLocal(const std::string &name) const
     {
-        for (auto it = symbols.rbegin(); it != symbols.rend(); ++it)
-            if ((*it)->name == name)
+        // Every name a block reads is looked for here: most symbols differ in length or first letter.
+        for (auto it = symbols.rbegin(); it != symbols.rend(); ++it) {
+            const std::string &candidate = (*it)->name;
+            if (candidate.size() == name.size() && (name.empty() || candidate[0] == name[0]) && candidate == name)
                 return it->get();
+        }
         return nullptr;
     }
     Symbol &add(SymbolKind kind, const std::string &name)
@@ -123,6 +125,15 @@ struct SqlTemplate {
     std::string currentOfBind;
     bool isQuery = false;
     bool hiddenRowid = false;  // a FOR UPDATE query with a trailing ROWID column
+    // Each bind is named after its value's type (none for NULL); the text and names of the last
+    // run are kept, since a loop binds values of the same types each time.
+    struct TypedText {
+        bool made = false;
+        std::vector<std::optional<OraType>> types;
+        std::vector<std::string> names;
+        std::string text;
+    };
+    mutable TypedText lastTyped;
 };
 
 enum class Flow { Normal, Exit, Continue, Return };
@@ -216,7 +227,7 @@ private:
     Value viaSql(const sql::Expr &expr, Scope &scope);
     Value hostBind(const sql::BindExpr &expr);
     void fetchInto(PlCursor &cursor, const std::vector<sql::ExprPtr> &targets, Scope &scope, bool &gotRow);
-    void assignRow(const std::vector<Value> &row, const std::vector<ColumnInfo> &columns,
+    void assignRow(std::vector<Value> &row, const Cursor &source,
                    const std::vector<const sql::Expr *> &targets, Scope &scope);
     std::shared_ptr<PlCursor> openQuery(const SqlTemplate &sqlTemplate, Scope &scope);
     std::shared_ptr<PlCursor> openDeclared(CursorSlot &slot, const sql::Expr &cursorExpr, Scope &scope);

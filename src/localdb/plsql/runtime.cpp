@@ -111,12 +111,13 @@ Value checkText(Value value, const PlType &type)
 {
     if (value.isNull() || type.length <= 0)
         return value;
-    std::string text = value.asText();
+    const std::string &text = value.asText();
     if (static_cast<int>(text.size()) > type.length)
         valueError("character string buffer too small");
     if (type.scalar == OraType::Char && static_cast<int>(text.size()) < type.length) {
-        text.append(static_cast<size_t>(type.length) - text.size(), ' ');
-        return Value::text(std::move(text), OraType::Char);
+        std::string padded = text;
+        padded.append(static_cast<size_t>(type.length) - text.size(), ' ');
+        return Value::text(std::move(padded), OraType::Char);
     }
     return value;
 }
@@ -143,7 +144,7 @@ Value checkNumber(Value value, const PlType &type)
 
 }  // namespace
 
-Value coerceScalar(const Value &value, const PlType &type, const FunctionContext &context)
+Value coerceScalar(Value value, const PlType &type, const FunctionContext &context)
 {
     Value result;
     if (type.scalar == OraType::Boolean || value.type() == OraType::Boolean) {
@@ -152,11 +153,11 @@ Value coerceScalar(const Value &value, const PlType &type, const FunctionContext
         else if (value.type() != type.scalar)
             raisePls(382);
         else
-            result = value;
+            result = std::move(value);
     } else if (type.scalar == OraType::RefCursor || value.type() == OraType::RefCursor) {
-        result = value.isNull() ? Value::null(OraType::RefCursor) : value;
+        result = value.isNull() ? Value::null(OraType::RefCursor) : std::move(value);
     } else if (value.type() == type.scalar) {
-        result = value;
+        result = std::move(value);
     } else {
         try {
             result = convert(value, type.scalar, context);

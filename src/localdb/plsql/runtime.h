@@ -93,7 +93,7 @@ PlValue deepCopy(const PlValue &value);
 // Converts `value` for storage in a variable of `type`: implicit conversion, length and
 // precision checks, rounding for integer subtypes, NOT NULL.
 PlValue coerce(const PlValue &value, const TypeRef &type, const FunctionContext &context);
-Value coerceScalar(const Value &value, const PlType &type, const FunctionContext &context);
+Value coerceScalar(Value value, const PlType &type, const FunctionContext &context);
 
 // A record type from query or table columns (%ROWTYPE).
 TypeRef recordTypeOf(const std::vector<std::string> &names, const std::vector<TypeRef> &types);

@@ -367,8 +367,27 @@ Number truncNumber(const Number &value, int places)
     return Decimal::fromNumber(value).truncatedTo(places).toNumber();
 }
 
+namespace {
+
+int decimalDigits(int64_t value)
+{
+    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    int digits = 0;
+    for (; magnitude != 0; magnitude /= 10)
+        ++digits;
+    return digits;
+}
+
+}  // namespace
+
 Number fitPrecision(const Number &value, int precision, int scale)
 {
+    // A whole number needs no rounding for a scale of zero or more: only its digits are counted.
+    if (value.isInteger && scale >= 0) {
+        if (precision > 0 && value.integer != 0 && decimalDigits(value.integer) > precision - scale)
+            raise(1438);
+        return value;
+    }
     Decimal rounded = Decimal::fromNumber(value).roundedTo(scale);
     if (precision > 0 && !rounded.isZero() && rounded.pointPosition > precision - scale)
         raise(1438);
