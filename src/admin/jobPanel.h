@@ -18,7 +18,7 @@ class TOracleSession;
 
 namespace quvo {
 
-struct UtilityJobPanelFields {
+struct JobPanelFields {
     QLineEdit *job;
     QLineEdit *user;
     QLineEdit *start;
@@ -28,7 +28,7 @@ struct UtilityJobPanelFields {
 
 class ServerJobPanel {
 public:
-    ServerJobPanel(ServerJobs &jobs, UtilityJobPanelFields fields, bool slovene, QWidget *window);
+    ServerJobPanel(ServerJobs &jobs, JobPanelFields fields, bool slovene, QWidget *window);
 
     // Re-reads the job row into the fields, then runs `more` (a window's further reading);
     // a refresh started during another returns at once.
@@ -57,7 +57,7 @@ private:
     void clear();
 
     ServerJobs &m_jobs;
-    UtilityJobPanelFields m_fields;
+    JobPanelFields m_fields;
     bool m_slovene;
     QWidget *m_window;
     qlonglong m_jobNumber = 0;

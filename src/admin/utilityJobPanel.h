@@ -14,8 +14,8 @@ namespace quvo {
 class ServerJobs;
 
 // The panel's edits in the order of ServerJobs::utilityPanelRow.
-using UtilityUtilityJobPanelFields = std::array<QLineEdit *, 8>;
-void showJobPanel(const UtilityUtilityJobPanelFields &fields, const QStringList &values);
+using UtilityJobPanelFields = std::array<QLineEdit *, 8>;
+void showJobPanel(const UtilityJobPanelFields &fields, const QStringList &values);
 
 struct JobStopRequest {
     QString job;        // the listed job's number; empty: nothing to stop
