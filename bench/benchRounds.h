@@ -37,6 +37,16 @@ inline void registerInTurns(int rounds, const std::vector<std::pair<const char *
     }
 }
 
+// Registers the sides in turns for `rounds` rounds and runs them under Google Benchmark.
+inline void runInTurns(int &argc, char **argv, int rounds,
+                       const std::vector<std::pair<const char *, Function>> &functions)
+{
+    registerInTurns(rounds, functions);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+}
+
 inline double programProcessorSeconds()
 {
     timespec now{};

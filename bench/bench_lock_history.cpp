@@ -118,19 +118,10 @@ int main(int argc, char **argv)
     instance = bench::createLocalInstance(home);
     createLog();
     mainWindow = bench::mainLoggedOnAsSystem();
-    bench::registerInTurns(rounds, {{"BM_HistoryWindow", BM_HistoryWindow}, {"BM_ReadStraight", BM_ReadStraight}});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (!windowBest.valid() || !straightBest.valid()) {
-        std::printf("lock history of %d rows: no ratio (a side did not finish)\n", kRows);
-    } else {
-        std::printf("lock history of %d rows, refresh, listing and open locks through the window: %.3f s against "
-                    "reading the rows straight %.3f s by wall-clock time, ratio %.2f (goal: 1.50 or less); by "
-                    "processor time %.3f s against %.3f s, ratio %.2f\n",
-                    kRows, windowBest.wall(), straightBest.wall(), windowBest.wall() / straightBest.wall(),
-                    windowBest.processor(), straightBest.processor(), windowBest.processor() / straightBest.processor());
-    }
+    bench::runInTurns(argc, argv, rounds, {{"BM_HistoryWindow", BM_HistoryWindow}, {"BM_ReadStraight", BM_ReadStraight}});
+    bench::printBestRatio((std::to_string(kRows) + " rows of lock history, refresh, listing and open locks through the window "
+                          "against reading the rows straight").c_str(),
+                          windowBest, straightBest, "1.50 or less");
     mainWindow.reset();
     instance->close();
     return 0;

@@ -108,19 +108,10 @@ int main(int argc, char **argv)
     mainWindow->osOracle->SetLogonPassword(QString::fromLatin1(kPassword));
     mainWindow->osOracle->SetLogonDatabase(QStringLiteral("LOCAL"));
     mainWindow->osOracle->LogOn();
-    bench::registerInTurns(rounds, {{"BM_LogViewerWindow", BM_LogViewerWindow}, {"BM_PieceCallsAlone", BM_PieceCallsAlone}});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (!windowBest.valid() || !piecesBest.valid()) {
-        std::printf("log of %d entries: no ratio (a side did not finish)\n", kEntries);
-    } else {
-        std::printf("log of %d entries into the viewer's grid: %.3f s against the piece calls alone %.3f s by "
-                    "wall-clock time, ratio %.2f (goal: 1.50 or less); by processor time %.3f s against %.3f s, "
-                    "ratio %.2f\n",
-                    kEntries, windowBest.wall(), piecesBest.wall(), windowBest.wall() / piecesBest.wall(),
-                    windowBest.processor(), piecesBest.processor(), windowBest.processor() / piecesBest.processor());
-    }
+    bench::runInTurns(argc, argv, rounds, {{"BM_LogViewerWindow", BM_LogViewerWindow}, {"BM_PieceCallsAlone", BM_PieceCallsAlone}});
+    bench::printBestRatio(("log of " + std::to_string(kEntries) + " entries into the viewer's grid against the piece calls "
+                          "alone").c_str(),
+                          windowBest, piecesBest, "1.50 or less");
     mainWindow.reset();
     return 0;
 }

@@ -149,18 +149,9 @@ int main(int argc, char **argv)
     instance = bench::createLocalInstance(home);
     createTables();
     mainWindow = bench::mainLoggedOnAsSystem();
-    bench::registerInTurns(rounds, {{"BM_RefresherWindow", BM_RefresherWindow}, {"BM_MergeAndDelete", BM_MergeAndDelete}});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (!windowBest.valid() || !mergeBest.valid()) {
-        std::printf("refresh of %d rows: no ratio (a side did not finish)\n", kRows);
-    } else {
-        std::printf("refresh of %d rows through the window: %.3f s against MERGE and DELETE %.3f s by wall-clock "
-                    "time, ratio %.2f (goal: 6.00 or less); by processor time %.3f s against %.3f s, ratio %.2f\n",
-                    kRows, windowBest.wall(), mergeBest.wall(), windowBest.wall() / mergeBest.wall(),
-                    windowBest.processor(), mergeBest.processor(), windowBest.processor() / mergeBest.processor());
-    }
+    bench::runInTurns(argc, argv, rounds, {{"BM_RefresherWindow", BM_RefresherWindow}, {"BM_MergeAndDelete", BM_MergeAndDelete}});
+    bench::printBestRatio(("refresh of " + std::to_string(kRows) + " rows through the window against MERGE and DELETE").c_str(),
+                          windowBest, mergeBest, "6.00 or less");
     mainWindow.reset();
     instance->close();
     return 0;

@@ -86,19 +86,10 @@ int main(int argc, char **argv)
     createTables();
     mainWindow = bench::mainLoggedOnAsSystem();
     mainWindow->settings().currOwner = QStringLiteral("SYSTEM");
-    bench::registerInTurns(rounds, {{"BM_ValidationWindow", BM_ValidationWindow}, {"BM_AnalyzeStraight", BM_AnalyzeStraight}});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (!windowBest.valid() || !straightBest.valid()) {
-        std::printf("analyze all over %d tables: no ratio (a side did not finish)\n", kTables);
-    } else {
-        std::printf("analyze all over %d tables through the window: %.3f s against the statements straight %.3f s "
-                    "by wall-clock time, ratio %.2f (goal: 1.30 or less); by processor time %.3f s against %.3f s, "
-                    "ratio %.2f\n",
-                    kTables, windowBest.wall(), straightBest.wall(), windowBest.wall() / straightBest.wall(),
-                    windowBest.processor(), straightBest.processor(), windowBest.processor() / straightBest.processor());
-    }
+    bench::runInTurns(argc, argv, rounds, {{"BM_ValidationWindow", BM_ValidationWindow}, {"BM_AnalyzeStraight", BM_AnalyzeStraight}});
+    bench::printBestRatio(("analyze all over " + std::to_string(kTables) + " tables through the window against the statements "
+                          "straight").c_str(),
+                          windowBest, straightBest, "1.30 or less");
     mainWindow.reset();
     instance->close();
     return 0;
