@@ -207,6 +207,24 @@ QString objectSourceDDL(oracle::TOracleSession &session, const QString &name, co
     return sourceOf(session, name, kind, owner);
 }
 
+void recreateObjects(oracle::TOracleSession &dictionary, oracle::TOracleSession &target,
+                     const QString &owner, const QList<NamedObject> &objects,
+                     const std::function<QString(const QString &)> &substitute,
+                     const std::function<void()> &beforeEach)
+{
+    for (const NamedObject &object : objects) {
+        const QString ddl = objectSourceDDL(dictionary, object.name, object.type, owner);
+        if (ddl.isEmpty())
+            continue;  // gone from the dictionary since the list was read
+        if (beforeEach)
+            beforeEach();
+        oracle::TOracleQuery recreate;
+        recreate.SetSession(&target);
+        recreate.SQL.SetText(substitute ? substitute(ddl) : ddl);
+        recreate.Execute();
+    }
+}
+
 QString invalidObjectsSql()
 {
     return joined({"select object_name,object_type,status,",
@@ -315,6 +333,83 @@ QString rightsBlock()
         "    end loop;\r\n"
         "  end if;\r\n"
         "end;");
+}
+
+QString unquoteLogLine(const QString &line)
+{
+    if (line.isEmpty())
+        return {};
+    QString unquoted;
+    const auto keep = [&unquoted](QChar c) {
+        if (c != QLatin1Char('"'))
+            unquoted.append(c);
+    };
+    keep(line.front());
+    for (qsizetype i = 0; i + 1 < line.size(); ++i)
+        keep(line.at(i));
+    return unquoted;
+}
+
+QString trimLeadingBlanks(const QString &text)
+{
+    if (!text.isEmpty() && text.front() != QLatin1Char(' '))
+        return text;
+    qsizetype first = 0;
+    while (first < text.size() && text.at(first) == QLatin1Char(' '))
+        ++first;
+    return text.mid(first, 100);
+}
+
+namespace {
+
+// A line of 77 characters or more (unquoted) was wrapped by the log: the next one goes on it.
+constexpr qsizetype kWrappedLineLength = 77;
+
+bool holdsEnd(const QString &line)
+{
+    return line.toUpper().contains(QLatin1String("END;"));
+}
+
+}  // namespace
+
+QList<LogTrigger> triggersFromImportLog(const QStringList &lines)
+{
+    QList<LogTrigger> triggers;
+    bool inTrigger = false;
+    int depth = 0;
+    bool previousLong = false;
+    LogTrigger current;
+    for (const QString &raw : lines) {
+        if (!inTrigger) {
+            if (raw.contains(QLatin1String("CREATE TRIGGER"))) {
+                current.statement = unquoteLogLine(raw);
+                current.header = current.statement;
+                inTrigger = true;
+                depth = 0;
+                previousLong = false;
+            }
+            continue;
+        }
+        if (raw.toUpper().contains(QLatin1String("BEGIN")))
+            ++depth;
+        const QString line = unquoteLogLine(raw);
+        bool complete = false;
+        if (holdsEnd(line)) {
+            --depth;
+            complete = depth == 0;
+        }
+        if (previousLong && !holdsEnd(line))
+            current.statement += trimLeadingBlanks(line.mid(1, 100));
+        else
+            current.statement += QStringLiteral("\r\n") + line;
+        previousLong = line.size() >= kWrappedLineLength;
+        if (complete) {
+            triggers.append(current);
+            current = {};
+            inTrigger = false;
+        }
+    }
+    return triggers;
 }
 
 }  // namespace quvo
