@@ -2,6 +2,7 @@
 
 #include "oracle/oracleQuery.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 namespace quvo {
@@ -36,6 +37,14 @@ void bindText(oracle::TOracleQuery &query, const QString &name, const QString &v
     query.SetVariable(name, value);
 }
 
+// A dictionary line keeps its own line end; the statement gets CR LF instead.
+void appendSourceLine(QString &text, QString line)
+{
+    if (line.endsWith(QLatin1Char('\n')))
+        line.chop(1);
+    text += line + kLineBreak;
+}
+
 QString sourceOf(oracle::TOracleSession &session, const QString &name, const QString &type,
                  const QString &owner)
 {
@@ -49,14 +58,34 @@ QString sourceOf(oracle::TOracleSession &session, const QString &name, const QSt
     bindText(query, QStringLiteral("tip"), type);
     query.Execute();
     QString text = QStringLiteral("CREATE OR REPLACE ");
-    // A dictionary line keeps its own line end; the statement gets CR LF instead.
-    for (; !query.Eof(); query.Next()) {
-        QString line = query.FieldAsString(0);
-        if (line.endsWith(QLatin1Char('\n')))
-            line.chop(1);
-        text += line + kLineBreak;
-    }
+    for (; !query.Eof(); query.Next())
+        appendSourceLine(text, query.FieldAsString(0));
     return text;
+}
+
+QString sourceKey(const QString &type, const QString &name)
+{
+    return type + QLatin1Char('\n') + name;
+}
+
+// The statements of all of `owner`'s stored sources by `sourceKey`, read at once: one query
+// instead of one an object when a whole list is re-created.
+QHash<QString, QString> ownerSources(oracle::TOracleSession &session, const QString &owner)
+{
+    oracle::TOracleQuery query;
+    query.SetSession(&session);
+    query.SQL.SetText(joined({"select type, name, text from all_source", "  where owner=:upor",
+                              "order by type, name, line"}));
+    bindText(query, QStringLiteral("upor"), owner);
+    query.Execute();
+    QHash<QString, QString> sources;
+    for (; !query.Eof(); query.Next()) {
+        QString &text = sources[sourceKey(query.FieldAsString(0), query.FieldAsString(1))];
+        if (text.isEmpty())
+            text = QStringLiteral("CREATE OR REPLACE ");
+        appendSourceLine(text, query.FieldAsString(2));
+    }
+    return sources;
 }
 
 QString triggerSource(oracle::TOracleSession &session, const QString &name, const QString &owner)
@@ -212,8 +241,12 @@ void recreateObjects(oracle::TOracleSession &dictionary, oracle::TOracleSession 
                      const std::function<QString(const QString &)> &substitute,
                      const std::function<void()> &beforeEach)
 {
+    const QHash<QString, QString> sources = ownerSources(dictionary, owner);
     for (const NamedObject &object : objects) {
-        const QString ddl = objectSourceDDL(dictionary, object.name, object.type, owner);
+        const QString kind = object.type.trimmed();
+        const bool stored = kind != QLatin1String("TRIGGER") && kind != QLatin1String("VIEW");
+        const QString ddl = stored ? sources.value(sourceKey(kind, object.name))
+                                   : objectSourceDDL(dictionary, object.name, object.type, owner);
         if (ddl.isEmpty())
             continue;  // gone from the dictionary since the list was read
         if (beforeEach)
