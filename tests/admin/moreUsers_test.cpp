@@ -474,6 +474,9 @@ TEST_F(MoreUsersTest, TriggersOfTheImportLogAreCreatedAgain)
               QStringLiteral("1"));
     EXPECT_EQ(control<QPlainTextEdit>("meTrigg")->toPlainText(),
               QStringLiteral("NOK:  ") + unquoteLogLine(lines[6]));
+    const QString folder = qEnvironmentVariable("QUVO_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        window->grab().save(folder + QStringLiteral("/moreUsers_tsLog.png"));
 }
 
 TEST_F(MoreUsersTest, DeletingScriptRowsBindsTheFieldsAndAsksFirst)
