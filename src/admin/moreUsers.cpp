@@ -282,6 +282,7 @@ void TfmMoreUsers::connectControls()
 
     connect(ui->dbgLog, &QAbstractItemView::clicked, this, &TfmMoreUsers::dbgLogCellClick);
     connect(ui->btPreberi, &QPushButton::clicked, this, &TfmMoreUsers::btPreberiClick);
+    connect(ui->btPopraviLog, &QPushButton::clicked, this, &TfmMoreUsers::btPopraviLogClick);
     connect(ui->btPrepisiEXS, &QPushButton::clicked, this, &TfmMoreUsers::btPrepisiEXSClick);
 
     const auto chooseOwner = [this] {
@@ -721,19 +722,10 @@ void TfmMoreUsers::recompileInvalidOnInstance(const QString &instance, const QSt
     quInvalidTmp->FetchAll();
     const int name = quInvalidTmp->FieldIndex(QStringLiteral("OBJECT_NAME"));
     const int type = quInvalidTmp->FieldIndex(QStringLiteral("OBJECT_TYPE"));
-    QList<std::pair<QString, QString>> objects;
+    QList<NamedObject> objects;
     for (int row = 0; row < quInvalidTmp->RecordCount(); ++row)
         objects.append({quInvalidTmp->RowValue(row, name).toString().trimmed(), quInvalidTmp->RowValue(row, type).toString()});
-    for (const auto &[objectName, objectType] : std::as_const(objects)) {
-        const QString ddl = objectSourceDDL(m_session, objectName, objectType, user);
-        if (ddl.isEmpty())
-            continue;  // gone from the dictionary since the list was read
-        QApplication::processEvents();
-        TOracleQuery recreate;
-        recreate.SetSession(osOracleTMP);
-        recreate.SQL.SetText(m_hooks.substituteScript ? m_hooks.substituteScript(ddl) : ddl);
-        recreate.Execute();
-    }
+    recreateObjects(m_session, *osOracleTMP, user, objects, m_hooks.substituteScript, [] { QApplication::processEvents(); });
     quInvalidTmp->Close();
     quInvalidTmp->Open();
     osOracleTMP->LogOff();
@@ -876,15 +868,58 @@ void TfmMoreUsers::dbgLogCellClick()
     ui->laUpor->setText(m_replacementZelk);
 }
 
-// A log that cannot be read shows nothing.
-void TfmMoreUsers::btPreberiClick()
+QString TfmMoreUsers::importLogPath(const QString &kind) const
 {
-    const QString path =
-        findPathCaseInsensitive(ui->edLogFile->text() + m_replacementZelk + QStringLiteral(".log"));
+    const QString name = kind == QLatin1String("ZELK") ? m_replacementZelk
+                                                       : QStringLiteral("f") + m_replacementZelk.mid(1, 100);
+    return findPathCaseInsensitive(ui->edLogFile->text() + name + QStringLiteral(".log"));
+}
+
+// A log that cannot be read shows nothing and gives false.
+bool TfmMoreUsers::loadImportLog(const QString &kind)
+{
     try {
-        ui->meLogFile->setPlainText(readTextFile(path).lines.join(QLatin1Char('\n')));
+        ui->meLogFile->setPlainText(readTextFile(importLogPath(kind)).lines.join(QLatin1Char('\n')));
     } catch (const std::runtime_error &) {
         ui->meLogFile->clear();
+        return false;
+    }
+    return true;
+}
+
+void TfmMoreUsers::btPreberiClick()
+{
+    loadImportLog(QStringLiteral("ZELK"));
+}
+
+// The triggers the import of each schema failed to create are created again on the main
+// session; the logon as the kind's user only checks that the installation can be reached.
+void TfmMoreUsers::btPopraviLogClick()
+{
+    guarded([this] {
+        for (const QString &kind : {QStringLiteral("ZELK"), QStringLiteral("PORVIK")}) {
+            if (!loadImportLog(kind) || !connectInstance(kind))
+                continue;
+            ui->meTrigg->clear();
+            osOracleTMP->LogOff();
+            const QStringList lines = ui->meLogFile->toPlainText().split(QLatin1Char('\n'));
+            for (const LogTrigger &trigger : triggersFromImportLog(lines))
+                createLogTrigger(trigger);
+        }
+        showInformation(QStringLiteral("KONEC PREVAJANJA NAPAK IZ LOG DATOTEKE!"), {}, this);
+    });
+}
+
+void TfmMoreUsers::createLogTrigger(const LogTrigger &trigger)
+{
+    TOracleQuery quPrevedi;
+    quPrevedi.SetSession(&m_session);
+    quPrevedi.SQL.SetText(m_hooks.substituteScript ? m_hooks.substituteScript(trigger.statement)
+                                                   : trigger.statement);
+    try {
+        quPrevedi.Execute();
+    } catch (const oracle::EOracleError &) {
+        ui->meTrigg->appendPlainText(QStringLiteral("NOK:  ") + trigger.header);
     }
 }
 

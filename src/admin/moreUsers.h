@@ -51,6 +51,7 @@ public slots:
     void dbgNapakeDblClick();
     void btNapakeOsveziClick();
     void btPreberiClick();
+    void btPopraviLogClick();
     void btPrepisiEXSClick();
     void btInvalidOsveziClick();
     void btUporabnikiOsveziClick();
@@ -85,6 +86,10 @@ private:
     // Logs the second session on anew; a failed logon is told and gives false.
     bool logOnSecondSession(const QString &instance, const QString &user);
     bool connectInstance(const QString &kind);
+    // The import log of the kind's schema (ZELK or PORVIK) in the log folder.
+    QString importLogPath(const QString &kind) const;
+    bool loadImportLog(const QString &kind);
+    void createLogTrigger(const quvo::LogTrigger &trigger);
     void initLogParams();
     void afterInstallationPost();
     void installationStateChanged();

@@ -2,6 +2,7 @@
 
 #include "oracle/oracleQuery.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 namespace quvo {
@@ -36,6 +37,14 @@ void bindText(oracle::TOracleQuery &query, const QString &name, const QString &v
     query.SetVariable(name, value);
 }
 
+// A dictionary line keeps its own line end; the statement gets CR LF instead.
+void appendSourceLine(QString &text, QString line)
+{
+    if (line.endsWith(QLatin1Char('\n')))
+        line.chop(1);
+    text += line + kLineBreak;
+}
+
 QString sourceOf(oracle::TOracleSession &session, const QString &name, const QString &type,
                  const QString &owner)
 {
@@ -49,14 +58,34 @@ QString sourceOf(oracle::TOracleSession &session, const QString &name, const QSt
     bindText(query, QStringLiteral("tip"), type);
     query.Execute();
     QString text = QStringLiteral("CREATE OR REPLACE ");
-    // A dictionary line keeps its own line end; the statement gets CR LF instead.
-    for (; !query.Eof(); query.Next()) {
-        QString line = query.FieldAsString(0);
-        if (line.endsWith(QLatin1Char('\n')))
-            line.chop(1);
-        text += line + kLineBreak;
-    }
+    for (; !query.Eof(); query.Next())
+        appendSourceLine(text, query.FieldAsString(0));
     return text;
+}
+
+QString sourceKey(const QString &type, const QString &name)
+{
+    return type + QLatin1Char('\n') + name;
+}
+
+// The statements of all of `owner`'s stored sources by `sourceKey`, read at once: one query
+// instead of one an object when a whole list is re-created.
+QHash<QString, QString> ownerSources(oracle::TOracleSession &session, const QString &owner)
+{
+    oracle::TOracleQuery query;
+    query.SetSession(&session);
+    query.SQL.SetText(joined({"select type, name, text from all_source", "  where owner=:upor",
+                              "order by type, name, line"}));
+    bindText(query, QStringLiteral("upor"), owner);
+    query.Execute();
+    QHash<QString, QString> sources;
+    for (; !query.Eof(); query.Next()) {
+        QString &text = sources[sourceKey(query.FieldAsString(0), query.FieldAsString(1))];
+        if (text.isEmpty())
+            text = QStringLiteral("CREATE OR REPLACE ");
+        appendSourceLine(text, query.FieldAsString(2));
+    }
+    return sources;
 }
 
 QString triggerSource(oracle::TOracleSession &session, const QString &name, const QString &owner)
@@ -207,6 +236,28 @@ QString objectSourceDDL(oracle::TOracleSession &session, const QString &name, co
     return sourceOf(session, name, kind, owner);
 }
 
+void recreateObjects(oracle::TOracleSession &dictionary, oracle::TOracleSession &target,
+                     const QString &owner, const QList<NamedObject> &objects,
+                     const std::function<QString(const QString &)> &substitute,
+                     const std::function<void()> &beforeEach)
+{
+    const QHash<QString, QString> sources = ownerSources(dictionary, owner);
+    for (const NamedObject &object : objects) {
+        const QString kind = object.type.trimmed();
+        const bool stored = kind != QLatin1String("TRIGGER") && kind != QLatin1String("VIEW");
+        const QString ddl = stored ? sources.value(sourceKey(kind, object.name))
+                                   : objectSourceDDL(dictionary, object.name, object.type, owner);
+        if (ddl.isEmpty())
+            continue;  // gone from the dictionary since the list was read
+        if (beforeEach)
+            beforeEach();
+        oracle::TOracleQuery recreate;
+        recreate.SetSession(&target);
+        recreate.SQL.SetText(substitute ? substitute(ddl) : ddl);
+        recreate.Execute();
+    }
+}
+
 QString invalidObjectsSql()
 {
     return joined({"select object_name,object_type,status,",
@@ -315,6 +366,83 @@ QString rightsBlock()
         "    end loop;\r\n"
         "  end if;\r\n"
         "end;");
+}
+
+QString unquoteLogLine(const QString &line)
+{
+    if (line.isEmpty())
+        return {};
+    QString unquoted;
+    const auto keep = [&unquoted](QChar c) {
+        if (c != QLatin1Char('"'))
+            unquoted.append(c);
+    };
+    keep(line.front());
+    for (qsizetype i = 0; i + 1 < line.size(); ++i)
+        keep(line.at(i));
+    return unquoted;
+}
+
+QString trimLeadingBlanks(const QString &text)
+{
+    if (!text.isEmpty() && text.front() != QLatin1Char(' '))
+        return text;
+    qsizetype first = 0;
+    while (first < text.size() && text.at(first) == QLatin1Char(' '))
+        ++first;
+    return text.mid(first, 100);
+}
+
+namespace {
+
+// A line of 77 characters or more (unquoted) was wrapped by the log: the next one goes on it.
+constexpr qsizetype kWrappedLineLength = 77;
+
+bool holdsEnd(const QString &line)
+{
+    return line.toUpper().contains(QLatin1String("END;"));
+}
+
+}  // namespace
+
+QList<LogTrigger> triggersFromImportLog(const QStringList &lines)
+{
+    QList<LogTrigger> triggers;
+    bool inTrigger = false;
+    int depth = 0;
+    bool previousLong = false;
+    LogTrigger current;
+    for (const QString &raw : lines) {
+        if (!inTrigger) {
+            if (raw.contains(QLatin1String("CREATE TRIGGER"))) {
+                current.statement = unquoteLogLine(raw);
+                current.header = current.statement;
+                inTrigger = true;
+                depth = 0;
+                previousLong = false;
+            }
+            continue;
+        }
+        if (raw.toUpper().contains(QLatin1String("BEGIN")))
+            ++depth;
+        const QString line = unquoteLogLine(raw);
+        bool complete = false;
+        if (holdsEnd(line)) {
+            --depth;
+            complete = depth == 0;
+        }
+        if (previousLong && !holdsEnd(line))
+            current.statement += trimLeadingBlanks(line.mid(1, 100));
+        else
+            current.statement += QStringLiteral("\r\n") + line;
+        previousLong = line.size() >= kWrappedLineLength;
+        if (complete) {
+            triggers.append(current);
+            current = {};
+            inTrigger = false;
+        }
+    }
+    return triggers;
 }
 
 }  // namespace quvo

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace oracle {
 class TOracleSession;
 }
@@ -48,6 +50,20 @@ QString plainOracleUserName(const QString &name);
 QString objectSourceDDL(oracle::TOracleSession &session, const QString &name,
                         const QString &type, const QString &owner);
 
+// An object of the invalid-object list: its name and its type.
+struct NamedObject {
+    QString name;
+    QString type;
+};
+// Re-creates each of `owner`'s objects on `target` from its source read on `dictionary`,
+// each statement passed through `substitute` (when set) and `beforeEach` (when set) called
+// first; an object gone from the dictionary is skipped. A failing statement raises its error
+// and stops the run.
+void recreateObjects(oracle::TOracleSession &dictionary, oracle::TOracleSession &target,
+                     const QString &owner, const QList<NamedObject> &objects,
+                     const std::function<QString(const QString &)> &substitute,
+                     const std::function<void()> &beforeEach);
+
 // The invalid objects of :lastnik in the order they recompile: GETSEQUENCE, package
 // headers, package bodies, the rest.
 QString invalidObjectsSql();
@@ -82,5 +98,23 @@ QString compileStatement(const QString &type, const QString &owner, const QStrin
 // The server-side rights block: :vUporabnik the installation user U, :narediGrupe the steps
 // ("G" group role and its grants, "X" grants on U's objects, "U" the further users).
 QString rightsBlock();
+
+// An import log writes each failed statement as lines that begin with a blank and a double
+// quote and end with a double quote. The line read from the first character twice to the
+// one before the last, its double quotes left out: a log line without its quotes, with two
+// leading blanks.
+QString unquoteLogLine(const QString &line);
+// The text from its first non-blank character on, at most 100 characters; the whole text
+// when it begins with a non-blank one.
+QString trimLeadingBlanks(const QString &text);
+
+// A trigger the import failed to create: its first line and its whole statement.
+struct LogTrigger {
+    QString header;
+    QString statement;
+};
+// The complete CREATE TRIGGER statements of an import log, long lines the log wrapped joined
+// again; a trigger the log cuts short is left out.
+QList<LogTrigger> triggersFromImportLog(const QStringList &lines);
 
 }  // namespace quvo

@@ -363,6 +363,122 @@ TEST_F(MoreUsersTest, LogTabReadsTheImportLogOfTheChosenUser)
     EXPECT_TRUE(control<QPlainTextEdit>("meLogFile")->toPlainText().isEmpty());
 }
 
+// A log line: a blank, the text between double quotes.
+static QString logLine(const QString &text)
+{
+    return QStringLiteral(" \"") + text + QLatin1Char('"');
+}
+
+TEST(MoreUsersLogic, ImportLogLinesLoseTheirQuotesAndWrappedLinesTheirBlanks)
+{
+    const struct {
+        QString line, unquoted;
+    } unquoteCases[] = {
+        {logLine(QStringLiteral("END;")), QStringLiteral("  END;")},
+        {QStringLiteral("ab\"c\"d"), QStringLiteral("aabc")},  // the last character is never read
+        {QStringLiteral("x"), QStringLiteral("x")},
+        {QString(), QString()},
+    };
+    for (const auto &c : unquoteCases)
+        EXPECT_EQ(unquoteLogLine(c.line), c.unquoted) << c.line.toStdString();
+
+    const struct {
+        QString text, trimmed;
+    } trimCases[] = {
+        {QStringLiteral("a  b"), QStringLiteral("a  b")},
+        {QStringLiteral("   a b"), QStringLiteral("a b")},
+        {QStringLiteral("    "), QString()},
+        {QString(150, QLatin1Char('x')), QString(150, QLatin1Char('x'))},  // not cut when it starts
+        {QLatin1Char(' ') + QString(150, QLatin1Char('x')), QString(100, QLatin1Char('x'))},
+    };
+    for (const auto &c : trimCases)
+        EXPECT_EQ(trimLeadingBlanks(c.text), c.trimmed) << c.text.toStdString();
+}
+
+// A log line of 79 characters (blank, quote, 76, quote) and one of 78 are wrapped, one of
+// 77 is not; an END; at depth 1 ends the trigger, a trigger the log cuts short is dropped.
+TEST(MoreUsersLogic, TriggersOfAnImportLogAreJoinedAgain)
+{
+    const struct {
+        int length;
+        bool wrapped;
+    } lengthCases[] = {{79, true}, {78, true}, {77, false}};
+    for (const auto &c : lengthCases) {
+        const QString body = QStringLiteral("  v := '") + QString(c.length - 3 - 8, QLatin1Char('a'));
+        ASSERT_EQ(logLine(body).size(), c.length);
+        const QList<LogTrigger> triggers = triggersFromImportLog({
+            QStringLiteral("other lines of the log"),
+            logLine(QStringLiteral("CREATE TRIGGER T1 BEFORE INSERT ON X FOR EACH ROW")),
+            logLine(QStringLiteral("BEGIN")),
+            logLine(body),
+            logLine(QStringLiteral("  b';")),
+            logLine(QStringLiteral("END;")),
+        });
+        ASSERT_EQ(triggers.size(), 1) << c.length;
+        EXPECT_EQ(triggers[0].header, QStringLiteral("  CREATE TRIGGER T1 BEFORE INSERT ON X FOR EACH ROW"));
+        const QString joined = QStringLiteral("  ") + body + (c.wrapped ? QStringLiteral("b';") : QStringLiteral("\r\n    b';"));
+        EXPECT_EQ(triggers[0].statement, QStringLiteral("  CREATE TRIGGER T1 BEFORE INSERT ON X FOR EACH ROW\r\n  BEGIN\r\n")
+                                             + joined + QStringLiteral("\r\n  END;"))
+            << c.length;
+    }
+
+    const QList<LogTrigger> nested = triggersFromImportLog({
+        logLine(QStringLiteral("CREATE TRIGGER T2 AFTER DELETE ON X")),
+        logLine(QStringLiteral("begin")),
+        logLine(QStringLiteral("  begin null; end;")),
+        logLine(QStringLiteral("end;")),
+        logLine(QStringLiteral("CREATE TRIGGER T3 AFTER DELETE ON X")),
+        logLine(QStringLiteral("BEGIN")),
+        logLine(QStringLiteral("  NULL;")),
+    });
+    ASSERT_EQ(nested.size(), 1);
+    EXPECT_EQ(nested[0].statement, QStringLiteral("  CREATE TRIGGER T2 AFTER DELETE ON X\r\n  begin\r\n    begin null; end;\r\n  end;"));
+}
+
+// The ZELK log's triggers are created again on the main session, the failed ones listed;
+// a PORVIK log that cannot be read leaves the ZELK results.
+TEST_F(MoreUsersTest, TriggersOfTheImportLogAreCreatedAgain)
+{
+    QTemporaryDir logs;
+    QFile log(logs.filePath(QStringLiteral("duda2.LOG")));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    const QString wrapped = QStringLiteral("  v := 'ab") + QString(66, QLatin1Char('c'));
+    const QStringList lines = {
+        logLine(QStringLiteral("CREATE TRIGGER DUDA2.TRG_LOG BEFORE INSERT ON DUDA2.PARTNERS FOR EACH ROW")),
+        logLine(QStringLiteral("DECLARE v VARCHAR2(200);")),
+        logLine(QStringLiteral("BEGIN")),
+        logLine(wrapped),
+        logLine(QStringLiteral("  de';")),
+        logLine(QStringLiteral("END;")),
+        logLine(QStringLiteral("CREATE TRIGGER DUDA2.TRG_BAD BEFORE INSERT ON DUDA2.NO_SUCH FOR EACH ROW")),
+        logLine(QStringLiteral("BEGIN")),
+        logLine(QStringLiteral("  NULL;")),
+        logLine(QStringLiteral("END;")),
+    };
+    log.write(lines.join(QStringLiteral("\r\n")).toUtf8());
+    log.close();
+    open();
+    showTab("tsLog");
+    control<QLineEdit>("edLogFile")->setText(logs.path() + QLatin1Char('/'));
+    clickRow("dbgLog", 1);
+    ASSERT_TRUE(control<QAbstractButton>("btPopraviLog")->isEnabled());
+    {
+        DialogScript dialogs;
+        dialogs->expect(DialogKind::Information, QStringLiteral("KONEC PREVAJANJA NAPAK IZ LOG DATOTEKE!"), mrOk);
+        click("btPopraviLog");
+    }
+    EXPECT_EQ(sql(QStringLiteral("select status from all_objects where owner='DUDA2' and object_name='TRG_LOG'")),
+              QStringLiteral("VALID"));
+    EXPECT_EQ(sql(QStringLiteral("select count(*) from all_source where owner='DUDA2' and name='TRG_LOG' "
+                                 "and text like '%ab") + QString(66, QLatin1Char('c')) + QStringLiteral("de''%'")),
+              QStringLiteral("1"));
+    EXPECT_EQ(control<QPlainTextEdit>("meTrigg")->toPlainText(),
+              QStringLiteral("NOK:  ") + unquoteLogLine(lines[6]));
+    const QString folder = qEnvironmentVariable("QUVO_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        window->grab().save(folder + QStringLiteral("/moreUsers_tsLog.png"));
+}
+
 TEST_F(MoreUsersTest, DeletingScriptRowsBindsTheFieldsAndAsksFirst)
 {
     open();
