@@ -14,7 +14,6 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -76,13 +75,7 @@ struct Fixture {
         }
     }
 
-    std::string indexCount()
-    {
-        auto statement = owner->prepare("select to_char(count(*)) from user_indexes");
-        statement->execute();
-        std::vector<localdb::Value> row;
-        return statement->fetch(row) ? row.at(0).asText() : std::string("?");
-    }
+    int indexCount() { return bench::countOf(*owner, "select to_char(count(*)) from user_indexes"); }
 };
 
 // Made in main and ended there, before the application object: windows and sessions must not
@@ -103,8 +96,8 @@ void BM_WindowDropIndexes(benchmark::State &state)
         window->findChild<QPushButton *>(QStringLiteral("btDrop"))->click();
         windowBest.keep(round);
         delete window;
-        if (listed != kIndexes || theFixture->indexCount() != "0") {
-            std::fprintf(stderr, "window: %d listed, %s left\n", listed, theFixture->indexCount().c_str());
+        if (const int left = theFixture->indexCount(); listed != kIndexes || left != 0) {
+            std::fprintf(stderr, "window: %d listed, %d left\n", listed, left);
             windowBest.fail();
         }
     }
@@ -118,7 +111,7 @@ void BM_StraightDropIndexes(benchmark::State &state)
         for (int index = 0; index < kIndexes; ++index)
             theFixture->owner->execute("drop index \"BENCH\".\"" + tableName(index) + "_I\"");
         straightBest.keep(round);
-        if (theFixture->indexCount() != "0")
+        if (theFixture->indexCount() != 0)
             straightBest.fail();
     }
 }
