@@ -53,4 +53,10 @@ for source in "$root"/deploy/src/*.SQL; do
   [ -e "$home/src/$(basename "$source")" ] || cp "$source" "$home/src/"
 done
 
+# Sample scripts of a hosted installation's parameter trigger and audit objects.
+mkdir -p "$home/MU_proc"
+for script in "$root"/deploy/MU_proc/*.sql; do
+  [ -e "$home/MU_proc/$(basename "$script")" ] || cp "$script" "$home/MU_proc/"
+done
+
 exec "$root/build/quvo_sql" "$@"

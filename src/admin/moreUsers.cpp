@@ -9,6 +9,7 @@
 #include "common/hostedInstallations.h"
 #include "common/paths.h"
 #include "common/secretStore.h"
+#include "common/settingsFolder.h"
 #include "common/textFile.h"
 
 #include "oracle/oracleDataSet.h"
@@ -17,6 +18,8 @@
 #include "oracle/oracleNavigator.h"
 #include "oracle/oracleQuery.h"
 #include "oracle/oracleSession.h"
+
+#include "sqldev/projectLogic.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -284,6 +287,7 @@ void TfmMoreUsers::connectControls()
     connect(ui->btPreberi, &QPushButton::clicked, this, &TfmMoreUsers::btPreberiClick);
     connect(ui->btPopraviLog, &QPushButton::clicked, this, &TfmMoreUsers::btPopraviLogClick);
     connect(ui->btPrepisiEXS, &QPushButton::clicked, this, &TfmMoreUsers::btPrepisiEXSClick);
+    connect(ui->btPosebnosti, &QPushButton::clicked, this, &TfmMoreUsers::btPosebnostiClick);
 
     const auto chooseOwner = [this] {
         ui->meProcedura->clear();
@@ -651,6 +655,8 @@ void TfmMoreUsers::setRights(TOracleDataSet &row, const QString &step)
 
 void TfmMoreUsers::btPraviceClick()
 {
+    if (m_stepRunning)
+        return;
     guarded([this] {
         setRights(*quInst, QStringLiteral("GRUPE"));
         setRights(*quInst, QStringLiteral("USERJI"));
@@ -729,6 +735,55 @@ void TfmMoreUsers::recompileInvalidOnInstance(const QString &instance, const QSt
     quInvalidTmp->Close();
     quInvalidTmp->Open();
     osOracleTMP->LogOff();
+}
+
+// The installation's parameter trigger and audit objects made again from the scripts of the
+// script folder, on the installation's own session; a script that cannot be read ends the
+// run, and the second session is logged off also then.
+void TfmMoreUsers::btPosebnostiClick()
+{
+    if (m_stepRunning)
+        return;
+    m_stepRunning = true;
+    runDbAction(m_session, [this] { compileAuditObjects(); }, [this] { osOracleTMP->LogOff(); });
+    m_stepRunning = false;
+}
+
+// The old trigger and audit package are dropped first (errors ignored: they may not exist);
+// only a plain user name is put into those statements.
+void TfmMoreUsers::compileAuditObjects()
+{
+    const QString instance = currentText(*quInst, QStringLiteral("INSTANCE"));
+    if (!logOnSecondSession(instance, m_replacementZelk))
+        return;
+    const QString owner = plainOracleUserName(m_replacementZelk);
+    const auto dropOld = [this, &owner](const QString &statement) {
+        if (!owner.isEmpty())
+            execDdl({statement.arg(owner), {}}, false);
+    };
+    const QStringList scripts = auditScriptFiles();
+    int failed = 0;
+    dropOld(QStringLiteral("DROP TRIGGER %1.BTPR107PAR"));
+    failed += runScriptFile(scripts.first()) ? 0 : 1;
+    dropOld(QStringLiteral("drop package %1.PCKAUDITSERVER"));
+    for (const QString &script : scripts.mid(1))
+        failed += runScriptFile(script) ? 0 : 1;
+    refreshInstallations();
+    osOracleTMP->LogOff();
+    showInformation(auditScriptsMessage(failed), {}, this);
+}
+
+// A script with the installation's users in place of the maker's schema names, run on the
+// second session block by block as the PL/SQL editor cuts it at its "/" lines; false when a
+// block fails or stores its unit with compile errors. A file that cannot be read raises.
+bool TfmMoreUsers::runScriptFile(const QString &file)
+{
+    const QString path = findPathCaseInsensitive(settingsFile(kAuditScriptFolder + QLatin1Char('/') + file));
+    QString text = readTextFile(path).lines.join(kLineBreak);
+    if (m_hooks.substituteScript)
+        text = m_hooks.substituteScript(text);
+    QApplication::processEvents();
+    return compileProjectFile(*osOracleTMP, text.split(kLineBreak));
 }
 
 bool TfmMoreUsers::createCopiedUser(const QString &name)
@@ -896,6 +951,8 @@ void TfmMoreUsers::btPreberiClick()
 // session; the logon as the kind's user only checks that the installation can be reached.
 void TfmMoreUsers::btPopraviLogClick()
 {
+    if (m_stepRunning)
+        return;
     guarded([this] {
         for (const QString &kind : {QStringLiteral("ZELK"), QStringLiteral("PORVIK")}) {
             if (!loadImportLog(kind) || !connectInstance(kind))
@@ -970,6 +1027,8 @@ void TfmMoreUsers::initLogParams()
 // the shared log under the installation's name and is then dropped.
 void TfmMoreUsers::btPrepisiEXSClick()
 {
+    if (m_stepRunning)
+        return;
     const QString name = currentText(*quInst, QStringLiteral("USERNAME"));
     if (name.isEmpty())
         return;

@@ -53,6 +53,7 @@ public slots:
     void btPreberiClick();
     void btPopraviLogClick();
     void btPrepisiEXSClick();
+    void btPosebnostiClick();
     void btInvalidOsveziClick();
     void btUporabnikiOsveziClick();
     void btPrikaziClick();
@@ -108,6 +109,8 @@ private:
     // be made (a user whose grant failed is dropped again).
     bool createCopiedUser(const QString &name);
     void recompileInvalidOnInstance(const QString &instance, const QString &user);
+    void compileAuditObjects();
+    bool runScriptFile(const QString &file);
     void beforeUserPost();
     void beforeUserDelete();
     void setReplacementUsersFromRow(oracle::TOracleDataSet &row);
@@ -140,6 +143,8 @@ private:
     QString m_replacementPorvik;
     QString m_replacementInstance;
     bool m_missingMode = false;
+    // A step on the second session is running: the steps share it, and some let window
+    // messages through midway, so no other step may start meanwhile.
     bool m_stepRunning = false;
     QString trenStateUser = QStringLiteral("NONE");
 };

@@ -445,4 +445,30 @@ QList<LogTrigger> triggersFromImportLog(const QStringList &lines)
     return triggers;
 }
 
+QStringList auditScriptFiles()
+{
+    return {QStringLiteral("01_BTPR107PAR.sql"),
+            QStringLiteral("02_PCKAUDITSERVER.sql"),
+            QStringLiteral("03_PCKAUDITSERVER_BODY.sql"),
+            QStringLiteral("04_PCKAUDITKLIENT.sql"),
+            QStringLiteral("05_PCKAUDITKLIENT_BODY.sql"),
+            QStringLiteral("06_AUDIT_ENABLE.sql"),
+            QStringLiteral("07_AUDIT_PURGE.sql"),
+            QStringLiteral("08_AUDIT_SHUTDOWN.sql"),
+            QStringLiteral("09_AUDIT_STATE.sql"),
+            QStringLiteral("10_BAUDIT_PARAMS.sql"),
+            QStringLiteral("11_AUDIT_ORDERS.sql"),
+            QStringLiteral("12_AUDIT_PARTNERS.sql"),
+            QStringLiteral("13_V_AUDIT_TABLES.sql"),
+            QStringLiteral("14_AUDIT_START.sql")};
+}
+
+QString auditScriptsMessage(int failedScripts)
+{
+    QString message = QStringLiteral("Prevedene procedure in triggerji za Audit  ");
+    if (failedScripts > 0)
+        message += QStringLiteral(" z ") + QString::number(failedScripts) + QStringLiteral(" napak");
+    return message;
+}
+
 }  // namespace quvo

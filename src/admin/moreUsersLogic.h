@@ -99,6 +99,15 @@ QString compileStatement(const QString &type, const QString &owner, const QStrin
 // ("G" group role and its grants, "X" grants on U's objects, "U" the further users).
 QString rightsBlock();
 
+// The script folder of the audit objects, in the settings folder.
+inline const QString kAuditScriptFolder = QStringLiteral("MU_proc");
+// Its scripts in the order they run: the parameter trigger BTPR107PAR, the audit package
+// PCKAUDITSERVER (its declarations, then its body), then the further audit routines and
+// triggers.
+QStringList auditScriptFiles();
+// The end of the audit scripts' run: how many scripts failed, when any did.
+QString auditScriptsMessage(int failedScripts);
+
 // An import log writes each failed statement as lines that begin with a blank and a double
 // quote and end with a double quote. The line read from the first character twice to the
 // one before the last, its double quotes left out: a log line without its quotes, with two

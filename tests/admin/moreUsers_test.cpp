@@ -10,6 +10,7 @@
 #include "common/CThemedDBGrid.h"
 #include "common/hostedInstallations.h"
 #include "common/iKript.h"
+#include "common/sharedOps.h"
 #include "oracle/localDbFixture.h"
 #include "sqldev/sqlDevWindows.h"
 #include "oracle/oracleDataSet.h"
@@ -75,6 +76,9 @@ protected:
             replacement = {zelk, porvik};
         };
         hooks.openScriptRunner = [this](const QString &script) { runnerScripts.append(script); };
+        hooks.substituteScript = [this](const QString &text) {
+            return zamenjave(text, QStringLiteral("SKRIPTA"), {replacement.first, replacement.second});
+        };
         window = new TfmMoreUsers(main->windowContext(), hooks);
         window->resize(1000, 640);
         window->show();
@@ -477,6 +481,103 @@ TEST_F(MoreUsersTest, TriggersOfTheImportLogAreCreatedAgain)
     const QString folder = qEnvironmentVariable("QUVO_SCREENSHOT_DIR");
     if (!folder.isEmpty())
         window->grab().save(folder + QStringLiteral("/moreUsers_tsLog.png"));
+}
+
+namespace {
+
+// The sample audit scripts in the settings folder's MU_proc, one of them named in another case.
+void copyAuditScripts(const QString &settingsFolder)
+{
+    const QDir samples(QStringLiteral(QUVO_SOURCE_DIR "/deploy/MU_proc"));
+    const QDir folder(settingsFolder + QStringLiteral("/MU_proc"));
+    ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+    for (const QString &name : auditScriptFiles()) {
+        const QString target = name == QLatin1String("04_PCKAUDITKLIENT.sql") ? QStringLiteral("04_pckauditklient.SQL") : name;
+        ASSERT_TRUE(QFile::copy(samples.filePath(name), folder.filePath(target))) << name.toStdString();
+    }
+}
+
+void writeAuditScript(const QString &settingsFolder, const QString &name, const QString &text)
+{
+    QFile file(settingsFolder + QStringLiteral("/MU_proc/") + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.toUtf8());
+}
+
+}  // namespace
+
+TEST(MoreUsersLogic, AuditScriptsRunInTheirOrderAndTellTheirFailures)
+{
+    const QStringList files = auditScriptFiles();
+    ASSERT_EQ(files.size(), 14);
+    EXPECT_EQ(files.first(), QStringLiteral("01_BTPR107PAR.sql"));
+    EXPECT_EQ(files.mid(1, 2), QStringList({"02_PCKAUDITSERVER.sql", "03_PCKAUDITSERVER_BODY.sql"}));
+    for (const QString &name : files)
+        EXPECT_TRUE(QFile::exists(QStringLiteral(QUVO_SOURCE_DIR "/deploy/MU_proc/") + name)) << name.toStdString();
+    EXPECT_EQ(auditScriptsMessage(0), QStringLiteral("Prevedene procedure in triggerji za Audit  "));
+    EXPECT_EQ(auditScriptsMessage(3), QStringLiteral("Prevedene procedure in triggerji za Audit   z 3 napak"));
+}
+
+// The scripts run on the installation's own session with its users in the maker's names; a
+// script that fails, or stores its unit with compile errors, is counted; the old parameter
+// trigger is gone also when its script fails; a missing script ends the run naming it.
+TEST_F(MoreUsersTest, AuditScriptsAreMadeOnTheInstallationAndTheirFailuresCounted)
+{
+    copyAuditScripts(m_settings.path());
+    asSystem({"CREATE TRIGGER DUDA1.BTPR107PAR BEFORE INSERT ON DUDA1.PR107PAR FOR EACH ROW BEGIN NULL; END;"});
+    open();
+    showTab("tsLog");
+    clickRow("dbgLog", 0);
+    auto *second = window->findChild<oracle::TOracleSession *>(QStringLiteral("osOracleTMP"));
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(control<QAbstractButton>("btPosebnosti")->isEnabled());
+    const auto run = [this](DialogKind kind, const QString &expected) {
+        DialogScript dialogs;
+        dialogs->expect(kind, expected, mrOk);
+        click("btPosebnosti");
+        EXPECT_EQ(dialogs->requests().size(), 1);
+        return dialogs->requests().isEmpty() ? QString() : dialogs->requests().first().text;
+    };
+    const QString audit = QStringLiteral("select object_type || ' ' || status from all_objects where owner='DUDA1' "
+                                         "and object_name in ('BTPR107PAR','PCKAUDITSERVER','PCKAUDITKLIENT',"
+                                         "'AUDIT_ENABLE','AUDIT_PURGE','AUDIT_SHUTDOWN','AUDIT_STATE','BAUDIT_PARAMS',"
+                                         "'AUDIT_ORDERS','AUDIT_PARTNERS','V_AUDIT_TABLES','AUDIT_START') "
+                                         "order by object_name, object_type");
+    const auto clean = QStringLiteral("Prevedene procedure in triggerji za Audit  ");
+    EXPECT_EQ(run(DialogKind::Information, clean), clean);
+    const QStringList made = sql(audit).split(QLatin1Char(','));
+    EXPECT_EQ(made.size(), 14) << made.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(made.filter(QStringLiteral(" VALID")).size(), made.size()) << made.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(sql(QStringLiteral("select table_owner || '.' || table_name from all_triggers where owner='DUDA1' "
+                                 "and trigger_name='BTPR107PAR'")),
+              QStringLiteral("DUDA1.PR107PAR"));
+    EXPECT_EQ(sql(QStringLiteral("select count(*) from all_source where owner='DUDA1' and name='PCKAUDITSERVER' "
+                                 "and type='PACKAGE' and text like '%''DUDA1''%'")),
+              QStringLiteral("1"));
+    EXPECT_EQ(sql(QStringLiteral("select count(*) from all_source where owner='ZELK' and name='PCKAUDITSERVER' "
+                                 "and text like '%c_idle_wait%'")),
+              QStringLiteral("2")) << "the maker's own audit server stays as it was";
+    EXPECT_FALSE(second->Connected());
+
+    writeAuditScript(m_settings.path(), QStringLiteral("01_BTPR107PAR.sql"),
+                     QStringLiteral("CREATE OR REPLACE TRIGGER ZELK.BTPR107PAR BEFORE INSERT ON ZELK.NO_SUCH\n"
+                                    "FOR EACH ROW\nBEGIN\n  NULL;\nEND;\n/\n"));
+    writeAuditScript(m_settings.path(), QStringLiteral("09_AUDIT_STATE.sql"),
+                     QStringLiteral("CREATE OR REPLACE FUNCTION ZELK.AUDIT_STATE RETURN VARCHAR2 IS\nBEGIN\n"
+                                    "  RETURN ZELK.NO_SUCH_FUNCTION;\nEND;\n/\n"));
+    EXPECT_EQ(run(DialogKind::Information, clean), clean + QStringLiteral(" z 2 napak"));
+    EXPECT_EQ(sql(QStringLiteral("select count(*) from all_triggers where owner='DUDA1' and trigger_name='BTPR107PAR'")),
+              QStringLiteral("0"));
+    EXPECT_EQ(sql(QStringLiteral("select status from all_objects where owner='DUDA1' and object_name='AUDIT_STATE'")),
+              QStringLiteral("INVALID"));
+
+    ASSERT_TRUE(QFile::remove(m_settings.path() + QStringLiteral("/MU_proc/07_AUDIT_PURGE.sql")));
+    const QString missing = run(DialogKind::Error, QStringLiteral("07_AUDIT_PURGE.sql"));
+    EXPECT_TRUE(missing.contains(QStringLiteral("MU_proc/07_AUDIT_PURGE.sql"))) << missing.toStdString();
+    EXPECT_FALSE(second->Connected());
+    const QString folder = qEnvironmentVariable("QUVO_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        window->grab().save(folder + QStringLiteral("/moreUsers_posebnosti.png"));
 }
 
 TEST_F(MoreUsersTest, DeletingScriptRowsBindsTheFieldsAndAsksFirst)

@@ -2,9 +2,10 @@
 -- the run over installations. Run as SYS AS SYSDBA on a demo instance.
 --
 -- Each installation has its replacement users for ZELK and PORVIK (DUDA1/ZIDE1, DUDA2/ZIDE2)
--- with the rights a new installation gets, copies of a few application tables, and rows in
--- QUVO_UTIL.QUVO_INSTALATIONS whose password columns hold the placeholder: the passwords
--- are in the tool's password store, under the instance and the user.
+-- with the rights a new installation gets, copies of a few application tables (among them
+-- those its audit objects need), and rows in QUVO_UTIL.QUVO_INSTALATIONS whose password
+-- columns hold the placeholder: the passwords are in the tool's password store, under the
+-- instance and the user.
 CREATE USER DUDA1 IDENTIFIED BY &password DEFAULT TABLESPACE USERS TEMPORARY TABLESPACE TEMP;
 CREATE USER ZIDE1 IDENTIFIED BY &password DEFAULT TABLESPACE USERS TEMPORARY TABLESPACE TEMP;
 CREATE USER DUDA2 IDENTIFIED BY &password DEFAULT TABLESPACE USERS TEMPORARY TABLESPACE TEMP;
@@ -20,6 +21,18 @@ CREATE TABLE DUDA1.PARTNERS AS SELECT * FROM ZELK.PARTNERS;
 CREATE TABLE DUDA2.PARTNERS AS SELECT * FROM ZELK.PARTNERS;
 CREATE TABLE ZIDE1.WAREHOUSES AS SELECT * FROM PORVIK.WAREHOUSES;
 CREATE TABLE ZIDE2.WAREHOUSES AS SELECT * FROM PORVIK.WAREHOUSES;
+--
+-- What the installations' audit objects (the scripts of the settings folder's MU_proc) work on.
+CREATE TABLE DUDA1.PR107PAR AS SELECT * FROM ZELK.PR107PAR;
+CREATE TABLE DUDA2.PR107PAR AS SELECT * FROM ZELK.PR107PAR;
+CREATE TABLE DUDA1.AUDIT_PARAMS AS SELECT * FROM ZELK.AUDIT_PARAMS;
+CREATE TABLE DUDA2.AUDIT_PARAMS AS SELECT * FROM ZELK.AUDIT_PARAMS;
+CREATE TABLE DUDA1.ORDERS AS SELECT * FROM ZELK.ORDERS;
+CREATE TABLE DUDA2.ORDERS AS SELECT * FROM ZELK.ORDERS;
+GRANT EXECUTE ON SYS.DBMS_PIPE TO DUDA1, DUDA2;
+GRANT SELECT ON QUVO_AUDIT.AUD_SEQ TO DUDA1, DUDA2;
+GRANT INSERT, DELETE ON QUVO_AUDIT.AUD_ORDERS TO DUDA1, DUDA2;
+GRANT INSERT, DELETE ON QUVO_AUDIT.AUD_PARTNERS TO DUDA1, DUDA2;
 --
 -- Installation 1 has invalid objects: its key function, a package (header and body)
 -- and a view over a table that its import did not bring.

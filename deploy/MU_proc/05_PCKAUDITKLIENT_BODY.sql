@@ -1,0 +1,32 @@
+CREATE OR REPLACE PACKAGE BODY ZELK.PCKAUDITKLIENT IS
+  PROCEDURE send(p_command IN VARCHAR2, p_days IN NUMBER) IS
+  BEGIN
+    DBMS_PIPE.RESET_BUFFER;
+    DBMS_PIPE.PACK_MESSAGE(p_command);
+    DBMS_PIPE.PACK_MESSAGE(p_days);
+    IF DBMS_PIPE.SEND_MESSAGE(ZELK.PCKAUDITSERVER.c_pipe, 10) <> 0 THEN
+      RAISE_APPLICATION_ERROR(-20031, 'Audit server request pipe is not available');
+    END IF;
+  END;
+
+  PROCEDURE SHUTDOWNAUDIT IS
+  BEGIN
+    send('SHUTDOWN', NULL);
+  END;
+
+  PROCEDURE purgeAudit(p_days IN NUMBER) IS
+  BEGIN
+    send('PURGE', p_days);
+  END;
+
+  FUNCTION isAudited(p_table IN VARCHAR2) RETURN BOOLEAN IS
+    v_count NUMBER;
+  BEGIN
+    SELECT COUNT(*) INTO v_count
+      FROM ZELK.PR107PAR p, ZELK.AUDIT_PARAMS a
+     WHERE p.ATTR_007 = 'Auditing' AND p.STAT_107 = '1' AND UPPER(p.VAL1_107) = 'TRUE'
+       AND a.TABLE_NAME = UPPER(p_table) AND a.ENABLED = 'D';
+    RETURN v_count > 0;
+  END;
+END PCKAUDITKLIENT;
+/

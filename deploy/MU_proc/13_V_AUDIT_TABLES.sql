@@ -1,0 +1,7 @@
+-- The audited tables of the installation and whether their audit table exists.
+CREATE OR REPLACE VIEW ZELK.V_AUDIT_TABLES AS
+  SELECT a.TABLE_NAME, a.AUDIT_TABLE, a.ENABLED,
+         CASE WHEN d.TABLE_NAME IS NULL THEN 'N' ELSE 'D' END AUDIT_TABLE_EXISTS
+    FROM ZELK.AUDIT_PARAMS a, ALL_TABLES d
+   WHERE d.OWNER(+) = 'QUVO_AUDIT' AND d.TABLE_NAME(+) = a.AUDIT_TABLE
+/
