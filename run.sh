@@ -59,4 +59,10 @@ for script in "$root"/deploy/MU_proc/*.sql; do
   [ -e "$home/MU_proc/$(basename "$script")" ] || cp "$script" "$home/MU_proc/"
 done
 
+# Sample import logs of the first hosted installation, in the folder the hosted-installations
+# window reads them from, when that folder does not exist yet.
+if [ ! -e "$HOME/importlog" ]; then
+  mkdir -p "$HOME/importlog" && cp "$root"/deploy/importlog/*.log "$HOME/importlog/"
+fi
+
 exec "$root/build/quvo_sql" "$@"

@@ -954,10 +954,11 @@ void TfmMoreUsers::btPopraviLogClick()
     if (m_stepRunning)
         return;
     guarded([this] {
+        // Both kinds' failures stay listed together.
+        ui->meTrigg->clear();
         for (const QString &kind : {QStringLiteral("ZELK"), QStringLiteral("PORVIK")}) {
             if (!loadImportLog(kind) || !connectInstance(kind))
                 continue;
-            ui->meTrigg->clear();
             osOracleTMP->LogOff();
             const QStringList lines = ui->meLogFile->toPlainText().split(QLatin1Char('\n'));
             for (const LogTrigger &trigger : triggersFromImportLog(lines))

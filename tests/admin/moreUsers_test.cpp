@@ -483,6 +483,32 @@ TEST_F(MoreUsersTest, TriggersOfTheImportLogAreCreatedAgain)
         window->grab().save(folder + QStringLiteral("/moreUsers_tsLog.png"));
 }
 
+// The sample logs of the first installation: each kind's failed triggers are created again
+// under the installation's users, and the failures of both kinds stay listed.
+TEST_F(MoreUsersTest, SampleImportLogsOfAnInstallationAreFixed)
+{
+    open();
+    showTab("tsLog");
+    control<QLineEdit>("edLogFile")->setText(QStringLiteral(QUVO_SOURCE_DIR "/deploy/importlog/"));
+    clickRow("dbgLog", 0);
+    ASSERT_EQ(control<QLabel>("laUpor")->text(), QStringLiteral("DUDA1"));
+    {
+        DialogScript dialogs;
+        dialogs->expect(DialogKind::Information, QStringLiteral("KONEC PREVAJANJA NAPAK IZ LOG DATOTEKE!"), mrOk);
+        click("btPopraviLog");
+    }
+    EXPECT_EQ(sql(QStringLiteral("select table_owner || '.' || table_name || ' ' || status from all_triggers "
+                                 "where owner='DUDA1' and trigger_name='BTORDERS_NOTE'")),
+              QStringLiteral("DUDA1.ORDERS ENABLED"));
+    EXPECT_EQ(sql(QStringLiteral("select status from all_objects where owner='DUDA1' and object_name='BTORDERS_NOTE'")),
+              QStringLiteral("VALID"));
+    EXPECT_EQ(sql(QStringLiteral("select table_owner || '.' || table_name from all_triggers "
+                                 "where owner='ZIDE1' and trigger_name='BTWAREHOUSES_CITY'")),
+              QStringLiteral("ZIDE1.WAREHOUSES"));
+    EXPECT_EQ(control<QPlainTextEdit>("meTrigg")->toPlainText(),
+              QStringLiteral("NOK:    CREATE TRIGGER ZELK.BTPARTNERS_DEL"));
+}
+
 namespace {
 
 // The sample audit scripts in the settings folder's MU_proc, one of them named in another case.
