@@ -1,4 +1,4 @@
-// A month's application log of 20,000 entries into the log viewer's grid (the server's log
+// A month's application log of 100,000 entries into the log viewer's grid (the server's log
 // function called piece by piece, the entries cut out and shown) against the same piece calls
 // alone, on a demo instance whose log folder holds the file.
 #include "admin/applicationLog.h"
@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kEntries = 20000;
+constexpr int kEntries = 100000;
 constexpr const char *kPassword = "Bench1pass";
 const int rounds = bench::roundsFromEnvironment(3);
 

@@ -58,6 +58,11 @@ TEST_F(EngineTest, SessionsAreListedInVSession)
     std::string sid = std::to_string(zelk->sid());
     EXPECT_EQ(rows(*sys, "SELECT username, status, schemaname FROM v$session WHERE sid = " + sid), "ZELK|INACTIVE|ZELK");
     EXPECT_EQ(rows(*sys, "SELECT status, last_call_et FROM gv$session WHERE user# = uid"), "ACTIVE|0");
+    // LOGON_TIME is a DATE: the session is found again by the time read back as text.
+    EXPECT_EQ(rows(*sys, "SELECT count(*) FROM v$session s WHERE sid = " + sid +
+                             " AND logon_time = (SELECT to_date(to_char(logon_time, 'DD.MM.YYYY HH24:MI:SS'), "
+                             "'DD.MM.YYYY HH24:MI:SS') FROM v$session WHERE sid = s.sid)"),
+              "1");
     zelk->execute("CREATE TABLE t (id NUMBER)");
     zelk->execute("INSERT INTO t VALUES (1)");
     rows(*zelk, "SELECT * FROM t");

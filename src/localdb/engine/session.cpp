@@ -129,7 +129,10 @@ void SessionImpl::logon(const std::string &user, const std::string &password, Co
     info.machine = context.host.empty() ? "localhost" : context.host;
     info.terminal = context.terminal;
     info.program = "quvo_sql";
-    info.logonTime = toMicroseconds(context.now());
+    // LOGON_TIME is a DATE: whole seconds, so the time a client read back finds its session.
+    DateTime logonTime = context.now();
+    logonTime.nanosecond = 0;
+    info.logonTime = toMicroseconds(logonTime);
     info.terminal = context.terminal;
     activity->lastCallTime = std::chrono::duration_cast<std::chrono::microseconds>(
                                  std::chrono::system_clock::now().time_since_epoch()).count();
