@@ -16,6 +16,7 @@
 #include "admin/pipes.h"
 #include "admin/quvoMonitor.h"
 #include "admin/quvoLog.h"
+#include "admin/showLog.h"
 #include "admin/repair.h"
 #include "admin/sistemskiParametri.h"
 #include "admin/sqlUtl.h"
@@ -125,6 +126,9 @@ void registerAdminWindows(TfmMain &main)
     });
     main.windowRegistry().provide(QStringLiteral("TfmQuvoLog"), [](const WindowContext &context) {
         return new TfmQuvoLog(context);
+    });
+    main.windowRegistry().provide(QStringLiteral("TfmShowLog"), [](const WindowContext &context) {
+        return new TfmShowLog(context);
     });
 }
 
