@@ -23,6 +23,9 @@ const int rounds = bench::roundsFromEnvironment(3);
 
 bench::Best windowBest;
 bench::Best piecesBest;
+// The window's first round, the instance's first read of the file: best-of rounds would hide
+// a first read much slower than the next ones.
+bench::Best firstLoad;
 
 QTemporaryDir home;
 std::unique_ptr<TfmMain> mainWindow;
@@ -76,6 +79,8 @@ void BM_LogViewerWindow(benchmark::State &state)
         bench::Stopwatch round;
         window->btRefreshClick();
         const bool shown = window->entryCount() == kEntries;
+        if (shown && !firstLoad.valid())
+            firstLoad.keep(round);
         shown ? windowBest.keep(round) : windowBest.fail();
         if (!shown)
             std::fprintf(stderr, "the window showed %d entries\n", window->entryCount());
@@ -112,6 +117,8 @@ int main(int argc, char **argv)
     bench::printBestRatio(("log of " + std::to_string(kEntries) + " entries into the viewer's grid against the piece calls "
                           "alone").c_str(),
                           windowBest, piecesBest, "1.50 or less");
+    bench::printBestRatio("the first load on the fresh instance against the piece calls' best", firstLoad, piecesBest,
+                          "none of its own, shown to catch a slow first read");
     mainWindow.reset();
     return 0;
 }

@@ -8,27 +8,26 @@ namespace {
 
 constexpr int kFieldLimit = 200;
 
-LogEntry entryOf(const QString &line, const QString &month, const QString &year)
+LogEntry entryOf(QStringView line, const QString &month, const QString &year)
 {
     LogEntry entry;
-    const QString day = line.mid(2, 2);
-    const int first = line.indexOf(QLatin1Char('/'));
-    const QString time = line.mid(5, first < 0 ? -1 : first - 5).left(kFieldLimit);
-    QString user;
-    QString action;
+    const QStringView day = line.mid(2, 2);
+    const qsizetype first = line.indexOf(QLatin1Char('/'));
+    const QStringView time = line.mid(5, first < 0 ? -1 : first - 5).left(kFieldLimit);
+    QStringView user;
+    QStringView action;
     if (first >= 0) {
-        const int second = line.indexOf(QLatin1Char('/'), first + 1);
+        const qsizetype second = line.indexOf(QLatin1Char('/'), first + 1);
         user = line.mid(first + 1, second < 0 ? -1 : second - first - 1).left(kFieldLimit);
         if (second >= 0) {
-            const int third = line.indexOf(QLatin1Char('/'), second + 1);
+            const qsizetype third = line.indexOf(QLatin1Char('/'), second + 1);
             if (third >= 0)
                 action = line.mid(second + 1, third - second - 1).left(kFieldLimit);
         }
     }
-    entry.when = QLatin1Char(' ') + day + QLatin1Char('.') + month + QLatin1Char('.') + year
-                 + QStringLiteral("  ") + time;
-    entry.user = QStringLiteral("  ") + user;
-    entry.action = QStringLiteral("  ") + action;
+    entry.when = QString(u' ').append(day).append(u'.').append(month).append(u'.').append(year).append(u"  ").append(time);
+    entry.user = QStringLiteral("  ").append(user);
+    entry.action = QStringLiteral("  ").append(action);
     return entry;
 }
 
@@ -59,26 +58,24 @@ std::optional<QString> readApplicationLog(oracle::TOracleSession &session, const
     }
 }
 
+// Lines are views into the text: a month's log holds hundreds of thousands of them.
 QVector<LogEntry> parseApplicationLog(const QString &text, const QString &month, const QString &year)
 {
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString &line : lines) {
+    QList<QStringView> lines = QStringView(text).split(QLatin1Char('\n'));
+    for (QStringView &line : lines) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
     }
     QVector<LogEntry> entries;
-    QStringList collected;  // newest first, as the walk goes backwards
-    for (qsizetype index = lines.size() - 2; index >= 0; --index) {
-        const QString &line = lines.at(index);
-        if (!line.startsWith(QStringLiteral("##"))) {
-            collected.prepend(line);
+    qsizetype descriptionEnd = lines.size() - 1;  // the text's last line is not used
+    for (qsizetype index = descriptionEnd - 1; index >= 0; --index) {
+        if (!lines.at(index).startsWith(QStringLiteral("##")))
             continue;
-        }
-        LogEntry entry = entryOf(line, month, year);
-        for (const QString &description : collected)
-            entry.description += description + QStringLiteral("\r\n");
-        collected.clear();
-        entries.append(entry);
+        LogEntry entry = entryOf(lines.at(index), month, year);
+        for (qsizetype at = index + 1; at < descriptionEnd; ++at)
+            entry.description.append(lines.at(at)).append(u"\r\n");
+        descriptionEnd = index;
+        entries.append(std::move(entry));
     }
     return entries;
 }
