@@ -158,10 +158,11 @@ CREATE OR REPLACE PACKAGE BODY ZELK.PCKSEMAPHORSERVER IS
   PROCEDURE server IS
     v_status INTEGER;
   BEGIN
-    -- The tool finds (and kills) the server's session by this identifier.
-    DBMS_SESSION.SET_IDENTIFIER('SEMAPHOR');
     -- A shutdown sent while no server ran must not end this one at once.
     DBMS_PIPE.PURGE(c_request_pipe);
+    -- The tool finds (and kills) the server's session by this identifier; set once the old
+    -- requests are gone, so that whoever sees it knows that new requests are heard.
+    DBMS_SESSION.SET_IDENTIFIER('SEMAPHOR');
     LOOP
       v_status := DBMS_PIPE.RECEIVE_MESSAGE(c_request_pipe, c_idle_wait);
       IF v_status = 0 THEN

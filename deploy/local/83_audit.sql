@@ -103,9 +103,10 @@ CREATE OR REPLACE PACKAGE BODY ZELK.PCKAUDITSERVER IS
     v_command VARCHAR2(30);
     v_days    NUMBER;
   BEGIN
-    DBMS_SESSION.SET_IDENTIFIER('AUDIT');
     -- A shutdown sent while no server ran must not end this one at once.
     DBMS_PIPE.PURGE(ZELK.PCKAUDITKLIENT.c_pipe);
+    -- Set once the old requests are gone: whoever sees it knows that new requests are heard.
+    DBMS_SESSION.SET_IDENTIFIER('AUDIT');
     LOOP
       v_status := DBMS_PIPE.RECEIVE_MESSAGE(ZELK.PCKAUDITKLIENT.c_pipe, c_idle_wait);
       IF v_status = 0 THEN

@@ -665,7 +665,8 @@ TEST_F(DemoRoutinesTest, LockingServerServesRequestsAsAJobUntilShutdown)
     EXPECT_EQ(rows(*zelk, "select zelk.PCKSEMAPHORSERVER.Get_Version verzija from dual"), "3.2.1");
     const int64_t job = submitJob(*zelk, "begin zelk.pckSemaphorServer.server; end;");
     const std::string running = "select count(*) from dba_jobs_running where job = " + std::to_string(job);
-    ASSERT_TRUE(eventually([&] { return rows(*zelk, running) == "1"; }));
+    // The server listens once it has its identifier (requests sent before are dropped at its start).
+    ASSERT_TRUE(eventually([&] { return rows(*zelk, "select count(*) from v$session where client_identifier = 'SEMAPHOR'") == "1"; }));
 
     auto first = logon("DEMO_CLERK");
     auto second = logon("DEMO_ADMIN");
@@ -722,7 +723,8 @@ TEST_F(DemoRoutinesTest, AuditServerTrimsTheAuditTablesAsAJobUntilShutdown)
     zelk->commit();
     const int64_t job = submitJob(*zelk, "begin zelk.pckAuditServer.server; end;");
     const std::string running = "select count(*) from dba_jobs_running where job = " + std::to_string(job);
-    ASSERT_TRUE(eventually([&] { return rows(*zelk, running) == "1"; }));
+    // The server listens once it has its identifier (requests sent before are dropped at its start).
+    ASSERT_TRUE(eventually([&] { return rows(*zelk, "select count(*) from v$session where client_identifier = 'AUDIT'") == "1"; }));
 
     call(*zelk, "begin zelk.pckAuditKlient.purgeAudit(30); end;");
     EXPECT_TRUE(eventually([&] { return rows(*zelk, "select count(*) from quvo_audit.aud_orders") == "1"; }));
