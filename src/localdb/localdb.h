@@ -109,6 +109,10 @@ public:
     // After execute of a DML with RETURNING INTO: the bind's value of every changed row, in
     // order (boundValue gives the first, NULL when no row changed); empty for other binds.
     std::vector<Value> returnedValues(const std::string &name) const;
+    // RETURNING INTO single values (PL/SQL's variables): a DML that changes more than one row
+    // then fails with ORA-01422 and changes nothing. Off by default, where the binds take
+    // every row's values.
+    void setSingleRowReturning(bool single);
     // After execute: the binds it set (OUT and IN OUT binds of a block, RETURNING INTO), in
     // the order of bindNames(). A DML with IN binds only sets none.
     std::vector<std::string> outBindNames() const;

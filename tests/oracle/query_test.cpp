@@ -204,6 +204,31 @@ TEST_P(Query, ReturningIntoOfSeveralRowsKeepsEveryValue)
     EXPECT_EQ(gone, QStringList({"NAME2", "name1"}));
 }
 
+// A key a BEFORE INSERT trigger takes from a sequence is what RETURNING INTO gives back.
+TEST_P(Query, ReturningIntoGivesTheKeyATriggerSet)
+{
+    TOracleSession &session = logOn();
+    exec(session, QStringLiteral("create table keyed (id number primary key, name varchar2(10))"));
+    exec(session, QStringLiteral("create sequence keyed_seq start with 100"));
+    exec(session, QStringLiteral("create trigger keyed_bi before insert on keyed for each row "
+                                 "begin :new.id := keyed_seq.nextval; end;"));
+    TOracleQuery insert;
+    insert.SetSession(&session);
+    insert.SQL.SetText("insert into keyed (name) values (:name) returning id, rowid into :id, :rid");
+    insert.DeclareVariable("name", otString);
+    insert.DeclareVariable("id", otInteger);
+    insert.DeclareVariable("rid", otRowId);
+    for (const char *name : {"first", "second"}) {
+        insert.SetVariable("name", QString::fromLatin1(name));
+        insert.Execute();
+        EXPECT_EQ(scalar(session, QStringLiteral("select name from keyed where id = %1 and rowid = '%2'")
+                                      .arg(insert.GetVariable("id").toInt())
+                                      .arg(insert.GetVariable("rid").toString())).toString(),
+                  QString::fromLatin1(name));
+    }
+    EXPECT_EQ(insert.GetVariable("id").toInt(), 101);
+}
+
 TEST_P(Query, UndeclaredVariableIsNotBound)
 {
     TOracleSession &session = logOn();

@@ -334,6 +334,7 @@ public:
     std::map<std::string, Value> outBinds;
     // RETURNING INTO: every row's value of each bind, in the order the rows were changed.
     std::map<std::string, std::vector<Value>> returned;
+    bool singleRowReturning = false;  // see Statement::setSingleRowReturning
     int64_t rowsProcessed = 0;
     ExecuteStatus status = ExecuteStatus::Success;
     std::shared_ptr<Cursor> cursor;
@@ -353,6 +354,9 @@ private:
     void run();
     void executeQuery();
     void executeDml();
+    void changeRows();
+    // One SQLite statement of the DML (MERGE has two); `reuse` keeps it prepared for the next run.
+    void runDmlPart(const std::string &sql, bool reuse);
     void bindSlots(sqlite3_stmt *statement, const std::vector<BindSlot> &slots);
     const Value &bindValueFor(const std::string &name) const;
 };

@@ -438,6 +438,30 @@ void StatementImpl::executeDml()
     const Translation &t = *translated;
     session->beginWrite();
     session->rownumCounter = 0;
+    // A bind of RETURNING INTO is set even when no row changed: NULL, with no values.
+    for (size_t i = 0; i < t.returningInto.size(); ++i) {
+        returned[t.returningInto[i]];
+        outBinds[t.returningInto[i]] = Value::null(t.returningColumns[i].type);
+    }
+    if (singleRowReturning && !t.returningInto.empty()) {
+        // Oracle fails the statement, and so undoes it, when single values cannot hold every row.
+        session->atomically([&] {
+            changeRows();
+            if (returned.at(t.returningInto.front()).size() > 1)
+                raise(1422);
+        });
+    } else {
+        changeRows();
+    }
+    for (const auto &[name, values] : returned) {
+        if (!values.empty())
+            outBinds[name] = values.front();
+    }
+}
+
+void StatementImpl::changeRows()
+{
+    const Translation &t = *translated;
     // A table with enabled triggers takes the statement row by row.
     if (!t.withoutTriggers) {
         bool tableHasTriggers = true;
@@ -448,47 +472,6 @@ void StatementImpl::executeDml()
             return;
         }
     }
-    auto runOne = [&](const std::string &sql, bool reuse) {
-        sqlite3_stmt *statement = nullptr;
-        if (reuse && prepared && preparedFor == &t) {
-            statement = prepared;
-            sqlite3_reset(statement);
-        } else {
-            statement = reuse ? session->takeIdleDml(sql) : nullptr;
-            if (!statement)
-                statement = prepareOn(*session, session->db, sql);
-            if (reuse) {
-                sqlite3_finalize(prepared);
-                prepared = statement;
-                preparedFor = &t;
-            }
-        }
-        try {
-            bindSlots(statement, t.slots);
-            int rc;
-            while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-                for (size_t i = 0; i < t.returningInto.size(); ++i)
-                    returned[t.returningInto[i]].push_back(
-                        columnValue(statement, static_cast<int>(i), t.returningColumns[i].type));
-            }
-            if (rc != SQLITE_DONE) {
-                int extended = sqlite3_extended_errcode(session->db);
-                std::string message = sqlite3_errmsg(session->db);
-                sqlite3_reset(statement);
-                if (extended == SQLITE_CONSTRAINT_UNIQUE || extended == SQLITE_CONSTRAINT_PRIMARYKEY)
-                    raiseUniqueViolation(*session, t.returningTable, message);
-                sqlite::fail(session->db, rc);
-            }
-            rowsProcessed += sqlite3_changes64(session->db);
-            sqlite3_reset(statement);
-        } catch (...) {
-            if (!reuse)
-                sqlite3_finalize(statement);
-            throw;
-        }
-        if (!reuse)
-            sqlite3_finalize(statement);
-    };
     struct CountChanges {
         StatementImpl &statement;
         ~CountChanges()
@@ -497,35 +480,64 @@ void StatementImpl::executeDml()
             statement.session->activity->blockChanges += rows;
         }
     } countChanges{*this};
-    // A bind of RETURNING INTO is set even when no row changed: NULL, with no values.
-    for (size_t i = 0; i < t.returningInto.size(); ++i) {
-        returned[t.returningInto[i]];
-        outBinds[t.returningInto[i]] = Value::null(t.returningColumns[i].type);
-    }
-    struct FirstReturnedRow {
-        StatementImpl &statement;
-        ~FirstReturnedRow()
-        {
-            for (const auto &[name, values] : statement.returned) {
-                if (!values.empty())
-                    statement.outBinds[name] = values.front();
-            }
-        }
-    } firstReturnedRow{*this};
     if (t.sqliteSql.find(";\n") == std::string::npos) {
-        runOne(t.sqliteSql, true);
+        runDmlPart(t.sqliteSql, true);
         return;
     }
     session->atomically([&] {
         size_t start = 0;
         while (start < t.sqliteSql.size()) {
             size_t end = t.sqliteSql.find(";\n", start);
-            runOne(t.sqliteSql.substr(start, end == std::string::npos ? std::string::npos : end - start), false);
+            runDmlPart(t.sqliteSql.substr(start, end == std::string::npos ? std::string::npos : end - start), false);
             if (end == std::string::npos)
                 break;
             start = end + 2;
         }
     });
+}
+
+void StatementImpl::runDmlPart(const std::string &sql, bool reuse)
+{
+    const Translation &t = *translated;
+    sqlite3_stmt *statement = nullptr;
+    if (reuse && prepared && preparedFor == &t) {
+        statement = prepared;
+        sqlite3_reset(statement);
+    } else {
+        statement = reuse ? session->takeIdleDml(sql) : nullptr;
+        if (!statement)
+            statement = prepareOn(*session, session->db, sql);
+        if (reuse) {
+            sqlite3_finalize(prepared);
+            prepared = statement;
+            preparedFor = &t;
+        }
+    }
+    try {
+        bindSlots(statement, t.slots);
+        int rc;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            for (size_t i = 0; i < t.returningInto.size(); ++i)
+                returned[t.returningInto[i]].push_back(
+                    columnValue(statement, static_cast<int>(i), t.returningColumns[i].type));
+        }
+        if (rc != SQLITE_DONE) {
+            int extended = sqlite3_extended_errcode(session->db);
+            std::string message = sqlite3_errmsg(session->db);
+            sqlite3_reset(statement);
+            if (extended == SQLITE_CONSTRAINT_UNIQUE || extended == SQLITE_CONSTRAINT_PRIMARYKEY)
+                raiseUniqueViolation(*session, t.returningTable, message);
+            sqlite::fail(session->db, rc);
+        }
+        rowsProcessed += sqlite3_changes64(session->db);
+        sqlite3_reset(statement);
+    } catch (...) {
+        if (!reuse)
+            sqlite3_finalize(statement);
+        throw;
+    }
+    if (!reuse)
+        sqlite3_finalize(statement);
 }
 
 // ---------------------------------------------------------------------------
@@ -590,6 +602,12 @@ std::vector<Value> Statement::returnedValues(const std::string &name) const
     std::lock_guard lock(m_impl->session->mutex);
     auto found = m_impl->returned.find(normalizeBindName(name));
     return found == m_impl->returned.end() ? std::vector<Value>() : found->second;
+}
+
+void Statement::setSingleRowReturning(bool single)
+{
+    std::lock_guard lock(m_impl->session->mutex);
+    m_impl->singleRowReturning = single;
 }
 
 std::vector<std::string> Statement::outBindNames() const

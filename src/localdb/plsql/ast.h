@@ -292,7 +292,8 @@ struct ExecuteImmediateStmt : Stmt {
     bool bulkCollect = false;
     std::vector<ExprPtr> into;
     std::vector<UsingArgument> usingArguments;
-    std::vector<ExprPtr> returningInto;  // RETURNING INTO targets
+    std::vector<ExprPtr> returningInto;  // RETURNING [BULK COLLECT] INTO targets
+    bool returningBulk = false;
 };
 
 struct SqlStmt : Stmt {

@@ -256,6 +256,7 @@ void replaceReturning(Rewriter &rewriter, SqlTemplate &out, const std::optional<
     if (!returning)
         return;
     rewriter.walkExprList(returning->exprs);
+    out.bulkCollect = returning->bulkCollect;
     for (const auto &target : returning->into) {
         std::string bind = rewriter.newBind("PLR$");
         out.returning.emplace_back(bind, target.get());

@@ -715,7 +715,7 @@ ExecuteStatus executePlsqlStatement(SessionImpl &session, const sql::Statement &
     }
 }
 
-std::optional<int64_t> runDmlWithTriggers(SessionImpl &session, const StatementImpl &statement,
+std::optional<int64_t> runDmlWithTriggers(SessionImpl &session, StatementImpl &statement,
                                           const sql::Statement &dml, const std::map<std::string, Value> &binds,
                                           bool &tableHasTriggers)
 {
@@ -772,7 +772,7 @@ std::optional<int64_t> runDmlWithTriggers(SessionImpl &session, const StatementI
     session.beginWrite();
     int64_t rows = 0;
     // All rows and all triggers are one statement: a failure undoes the lot.
-    session.atomically([&] { rows = runTriggeredDml(host, runtime.state, dml, triggers, binds); });
+    session.atomically([&] { rows = runTriggeredDml(host, runtime.state, dml, triggers, binds, statement.returned); });
     return rows;
 }
 

@@ -25,10 +25,10 @@ ExecuteStatus executePlsqlStatement(SessionImpl &session, const sql::Statement &
                                     const std::map<std::string, Value> &binds,
                                     std::map<std::string, Value> &outBinds);
 
-// DML on a table with enabled triggers, run row by row with the triggers firing; nullopt
-// when the statement's table has none (`tableHasTriggers` is then false) or the statement
-// is one the triggers' own processing issues.
-std::optional<int64_t> runDmlWithTriggers(SessionImpl &session, const StatementImpl &statement,
+// DML on a table with enabled triggers, run row by row with the triggers firing (RETURNING
+// INTO values go to the statement's `returned`); nullopt when the statement's table has none
+// (`tableHasTriggers` is then false) or the statement is one the triggers' own processing issues.
+std::optional<int64_t> runDmlWithTriggers(SessionImpl &session, StatementImpl &statement,
                                           const sql::Statement &dml, const std::map<std::string, Value> &binds,
                                           bool &tableHasTriggers);
 

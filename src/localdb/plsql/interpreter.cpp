@@ -374,11 +374,17 @@ Flow Interpreter::execute(const Stmt &statement, Scope &scope)
             index.type = integerType();
             index.constant = true;
             int64_t total = 0;
+            // RETURNING BULK COLLECT INTO gathers the rows of every round.
+            struct Rounds {
+                bool &appends;
+                ~Rounds() { appends = false; }
+            } rounds{m_forallAppends};
             for (int64_t i = low.asNumber().isInteger ? low.asNumber().integer : static_cast<int64_t>(low.asNumber().real);
                  i <= (high.asNumber().isInteger ? high.asNumber().integer : static_cast<int64_t>(high.asNumber().real));
                  ++i) {
                 index.value = Value::integer(i);
                 executeSql(*forall.statement, loopScope);
+                m_forallAppends = true;
                 total += m_sqlRowCount;
             }
             m_sqlRowCount = total;
@@ -1068,6 +1074,8 @@ void Interpreter::executeSql(const SqlStmt &statement, Scope &scope)
     }
     for (const auto &[bind, target] : sqlTemplate->returning)
         prepared.bind(bind, Value::null(OraType::Varchar2));
+    if (!sqlTemplate->returning.empty())
+        prepared.setSingleRowReturning(!sqlTemplate->bulkCollect);
     prepared.execute();
     m_sqlExecuted = true;
     if (sqlTemplate->isQuery) {
@@ -1075,16 +1083,7 @@ void Interpreter::executeSql(const SqlStmt &statement, Scope &scope)
         std::vector<Value> row;
         if (sqlTemplate->bulkCollect) {
             PlCursor cursor(rows, false);
-            std::vector<PlValue *> targets;
-            for (const sql::Expr *target : sqlTemplate->into) {
-                TypeRef type;
-                PlValue *p = place(*target, scope, type, true);
-                if (!p->collection)
-                    raisePls(497);
-                p->collection->elements.clear();
-                p->collection->isNull = false;
-                targets.push_back(p);
-            }
+            std::vector<PlValue *> targets = bulkTargets(sqlTemplate->into, scope, false);
             int64_t n = 0;
             while (cursor.fetch(row)) {
                 ++n;
@@ -1120,8 +1119,47 @@ void Interpreter::executeSql(const SqlStmt &statement, Scope &scope)
         return;
     }
     m_sqlRowCount = prepared.rowsProcessed();
+    if (sqlTemplate->bulkCollect) {
+        collectReturned(prepared, sqlTemplate->returning, scope, m_forallAppends);
+        return;
+    }
     for (const auto &[bind, target] : sqlTemplate->returning)
         assign(*target, prepared.boundValue(bind), scope);
+}
+
+// BULK COLLECT INTO targets: the collections, emptied unless `keep`.
+std::vector<PlValue *> Interpreter::bulkTargets(const std::vector<const sql::Expr *> &into, Scope &scope, bool keep)
+{
+    std::vector<PlValue *> targets;
+    for (const sql::Expr *target : into) {
+        TypeRef type;
+        PlValue *p = place(*target, scope, type, true);
+        if (!p->collection)
+            raisePls(497);
+        if (!keep)
+            p->collection->elements.clear();
+        p->collection->isNull = false;
+        targets.push_back(p);
+    }
+    return targets;
+}
+
+// RETURNING ... BULK COLLECT INTO: every changed row's values, after what the collections hold
+// when `append` (FORALL's later rounds).
+void Interpreter::collectReturned(const Statement &prepared,
+                                  const std::vector<std::pair<std::string, const sql::Expr *>> &returning,
+                                  Scope &scope, bool append)
+{
+    std::vector<const sql::Expr *> into;
+    for (const auto &[bind, target] : returning)
+        into.push_back(target);
+    const std::vector<PlValue *> targets = bulkTargets(into, scope, append);
+    for (size_t i = 0; i < targets.size(); ++i) {
+        Collection &collection = *targets[i]->collection;
+        auto n = static_cast<int64_t>(collection.elements.size());
+        for (const Value &value : prepared.returnedValues(returning[i].first))
+            collection.elements[CollectionKey(++n)] = coerce(value, collection.type->element, context());
+    }
 }
 
 void Interpreter::executeImmediate(const ExecuteImmediateStmt &statement, Scope &scope)
@@ -1134,9 +1172,9 @@ void Interpreter::executeImmediate(const ExecuteImmediateStmt &statement, Scope 
     // Binds take the USING values by position; a name used twice in a PL/SQL block is
     // bound once, in SQL each occurrence would take its own value (rare in practice).
     std::vector<std::pair<std::string, const UsingArgument *>> outs;
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (i >= statement.usingArguments.size())
-            raise(1008);
+    if (names.size() > statement.usingArguments.size() + statement.returningInto.size())
+        raise(1008);
+    for (size_t i = 0; i < names.size() && i < statement.usingArguments.size(); ++i) {
         const UsingArgument &argument = statement.usingArguments[i];
         if (argument.mode == ParameterMode::Out) {
             prepared.bind(names[i], Value::null(OraType::Varchar2));
@@ -1149,6 +1187,7 @@ void Interpreter::executeImmediate(const ExecuteImmediateStmt &statement, Scope 
     // RETURNING INTO: the binds after the USING ones.
     for (size_t i = statement.usingArguments.size(); i < names.size(); ++i)
         prepared.bind(names[i], Value::null(OraType::Varchar2));
+    prepared.setSingleRowReturning(!statement.returningBulk);
     prepared.execute();
     m_sqlExecuted = true;
     if (prepared.kind() == StatementKind::Query) {
@@ -1171,6 +1210,16 @@ void Interpreter::executeImmediate(const ExecuteImmediateStmt &statement, Scope 
     m_sqlRowCount = prepared.rowsProcessed();
     for (const auto &[name, argument] : outs)
         assign(*argument->value, prepared.boundValue(name), scope);
+    if (statement.returningBulk) {
+        std::vector<std::pair<std::string, const sql::Expr *>> returning;
+        for (size_t i = 0; i < statement.returningInto.size(); ++i) {
+            const size_t index = statement.usingArguments.size() + i;
+            if (index < names.size())
+                returning.emplace_back(names[index], statement.returningInto[i].get());
+        }
+        collectReturned(prepared, returning, scope, false);
+        return;
+    }
     for (size_t i = 0; i < statement.returningInto.size(); ++i) {
         const size_t index = statement.usingArguments.size() + i;
         if (index < names.size())

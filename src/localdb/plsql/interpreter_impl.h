@@ -119,7 +119,7 @@ struct SqlTemplate {
     std::string text;
     std::vector<std::pair<std::string, const sql::Expr *>> inputs;  // bind name, what to evaluate
     std::vector<const sql::Expr *> into;                             // SELECT ... INTO targets
-    bool bulkCollect = false;
+    bool bulkCollect = false;  // SELECT or RETURNING ... BULK COLLECT INTO
     std::vector<std::pair<std::string, const sql::Expr *>> returning;  // out bind, target
     std::string currentOfCursor;  // WHERE CURRENT OF: the cursor and its ROWID bind
     std::string currentOfBind;
@@ -227,6 +227,10 @@ private:
     Value viaSql(const sql::Expr &expr, Scope &scope);
     Value hostBind(const sql::BindExpr &expr);
     void fetchInto(PlCursor &cursor, const std::vector<sql::ExprPtr> &targets, Scope &scope, bool &gotRow);
+    std::vector<PlValue *> bulkTargets(const std::vector<const sql::Expr *> &into, Scope &scope, bool keep);
+    void collectReturned(const Statement &prepared,
+                         const std::vector<std::pair<std::string, const sql::Expr *>> &returning, Scope &scope,
+                         bool append);
     void assignRow(std::vector<Value> &row, const Cursor &source,
                    const std::vector<const sql::Expr *> &targets, Scope &scope);
     std::shared_ptr<PlCursor> openQuery(const SqlTemplate &sqlTemplate, Scope &scope);
@@ -247,6 +251,7 @@ private:
     // implicit cursor SQL%
     int64_t m_sqlRowCount = 0;
     bool m_sqlExecuted = false;
+    bool m_forallAppends = false;  // a FORALL past its first round
     int m_depth = 0;
     std::unordered_map<const void *, std::shared_ptr<SqlTemplate>> m_templates;
     std::unordered_map<const sql::LiteralExpr *, Value> m_literals;

@@ -886,6 +886,10 @@ private:
         }
         execute->usingArguments = parseUsing();
         if (acceptWord("RETURNING") || acceptWord("RETURN")) {
+            if (acceptWord("BULK")) {
+                expectWord("COLLECT");
+                execute->returningBulk = true;
+            }
             expectWord("INTO");
             execute->returningInto = parseTargets();
         }

@@ -61,10 +61,24 @@ int columnIndex(const std::vector<ColumnInfo> &columns, const std::string &name)
     raise(904, {quoted(name)});
 }
 
+const std::optional<sql::ReturningClause> &returningOf(const sql::Statement &statement)
+{
+    switch (statement.kind) {
+    case sql::StatementKind::Insert: return statement.as<sql::InsertStatement>().returning;
+    case sql::StatementKind::Update: return statement.as<sql::UpdateStatement>().returning;
+    default: return statement.as<sql::DeleteStatement>().returning;
+    }
+}
+
 class TriggeredDml {
 public:
-    TriggeredDml(TriggerHost &host, SessionState &state, const sql::Statement &statement, const BindMap &binds)
-        : m_host(host), m_state(state), m_statement(statement), m_binds(binds) {}
+    TriggeredDml(TriggerHost &host, SessionState &state, const sql::Statement &statement, const BindMap &binds,
+                 ReturnedRows &returned)
+        : m_host(host), m_state(state), m_statement(statement), m_binds(binds), m_returned(returned)
+    {
+        if (const auto &clause = returningOf(statement))
+            m_returning = " " + std::string(statement.textOf(clause->span));
+    }
 
     int64_t run(const std::vector<TriggerRef> &triggers)
     {
@@ -142,6 +156,26 @@ private:
         return alias ? " " + std::string(m_statement.textOf(alias->span)) : std::string();
     }
 
+    // Each row's own change carries the statement's RETURNING INTO, so the values are the row
+    // as stored: after its BEFORE ROW triggers changed it. The binds the clause reads are the
+    // client's; the rows' values add up in the order the rows were changed.
+    void execute(Statement &write)
+    {
+        if (!m_returning.empty())
+            for (const std::string &name : write.bindNames())
+                if (auto found = m_binds.find(name); found != m_binds.end() && !name.starts_with("LDB$"))
+                    write.bind(name, found->second);
+        write.execute();
+        if (m_returning.empty())
+            return;
+        for (const auto &target : returningOf(m_statement)->into) {
+            const std::string &name = target->as<sql::BindExpr>().name;
+            std::vector<Value> values = write.returnedValues(name);
+            std::vector<Value> &all = m_returned[name];
+            all.insert(all.end(), std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
+        }
+    }
+
     int64_t insertRows()
     {
         const auto &insert = m_statement.as<sql::InsertStatement>();
@@ -182,12 +216,13 @@ private:
                 placeholders += (placeholders.empty() ? ":" : ", :") + bind;
                 binds.emplace_back(bind, newRow[i]);
             }
-            const std::string text = columns.empty() ? "INSERT INTO " + m_table + " VALUES (NULL)"
-                                                     : "INSERT INTO " + m_table + " (" + columns + ") VALUES (" + placeholders + ")";
+            const std::string text = (columns.empty() ? "INSERT INTO " + m_table + " VALUES (NULL)"
+                                                      : "INSERT INTO " + m_table + " (" + columns + ") VALUES (" + placeholders + ")") +
+                                     m_returning;
             Statement &write = m_host.prepareWithoutTriggers(text);
             for (const auto &[name, value] : binds)
                 write.bind(name, value);
-            write.execute();
+            execute(write);
             ++count;
             fireAll(m_plan.afterRow, {}, &newRow);
         }
@@ -230,12 +265,12 @@ private:
                 binds.emplace_back(bind, newRow[i]);
             }
             if (!assignments.empty()) {
-                Statement &write =
-                    m_host.prepareWithoutTriggers("UPDATE " + m_table + " SET " + assignments + " WHERE ROWID = :LDB$ROWID");
+                Statement &write = m_host.prepareWithoutTriggers("UPDATE " + m_table + aliasText(update.alias) + " SET " +
+                                                                 assignments + " WHERE ROWID = :LDB$ROWID" + m_returning);
                 for (const auto &[name, value] : binds)
                     write.bind(name, value);
                 write.bind("LDB$ROWID", rowid);
-                write.execute();
+                execute(write);
             }
             ++count;
             fireAll(m_plan.afterRow, oldRow, &newRow);
@@ -256,9 +291,10 @@ private:
         for (const auto &row : allRows(select)) {
             std::vector<Value> oldRow(row.begin() + 1, row.end());
             fireAll(m_plan.beforeRow, oldRow, nullptr);
-            Statement &write = m_host.prepareWithoutTriggers("DELETE FROM " + m_table + " WHERE ROWID = :LDB$ROWID");
+            Statement &write = m_host.prepareWithoutTriggers("DELETE FROM " + m_table + aliasText(del.alias) +
+                                                             " WHERE ROWID = :LDB$ROWID" + m_returning);
             write.bind("LDB$ROWID", row[0]);
-            write.execute();
+            execute(write);
             ++count;
             fireAll(m_plan.afterRow, oldRow, nullptr);
         }
@@ -269,6 +305,8 @@ private:
     SessionState &m_state;
     const sql::Statement &m_statement;
     const BindMap &m_binds;
+    ReturnedRows &m_returned;
+    std::string m_returning;  // " RETURNING ... INTO ..." of the statement, or empty
     Plan m_plan;
     std::string m_table;
     std::vector<ColumnInfo> m_columns;
@@ -277,9 +315,9 @@ private:
 }  // namespace
 
 int64_t runTriggeredDml(TriggerHost &host, SessionState &state, const sql::Statement &statement,
-                        const std::vector<TriggerRef> &triggers, const BindMap &binds)
+                        const std::vector<TriggerRef> &triggers, const BindMap &binds, ReturnedRows &returned)
 {
-    return TriggeredDml(host, state, statement, binds).run(triggers);
+    return TriggeredDml(host, state, statement, binds, returned).run(triggers);
 }
 
 }  // namespace localdb::plsql

@@ -5,6 +5,7 @@
 
 #include "localdb/plsql/interpreter.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,9 +24,13 @@ public:
     virtual Statement &prepareWithoutTriggers(const std::string &sql) = 0;
 };
 
+// RETURNING INTO: each bind's values, one per changed row.
+using ReturnedRows = std::map<std::string, std::vector<Value>>;
+
 // Runs an INSERT, UPDATE or DELETE whose table has the enabled `triggers`; `binds` are the
-// client's binds of the statement. Returns the rows processed.
+// client's binds of the statement. Returns the rows processed; the rows' RETURNING INTO
+// values are added to `returned`.
 int64_t runTriggeredDml(TriggerHost &host, SessionState &state, const sql::Statement &statement,
-                        const std::vector<TriggerRef> &triggers, const BindMap &binds);
+                        const std::vector<TriggerRef> &triggers, const BindMap &binds, ReturnedRows &returned);
 
 }  // namespace localdb::plsql
