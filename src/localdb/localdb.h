@@ -43,6 +43,10 @@ public:
     std::string version() const;
     // Ends every session's use of the files; later logons fail. Also done by the destructor.
     void close();
+    // Stops the job threads of every instance still open (breaking what they run) and starts
+    // none afterwards: the program is ending. Done on its own at exit; a program that ends by
+    // leaving its event loop calls it there, before its own objects go.
+    static void stopJobsForExit();
 
     InstanceImpl &impl() const { return *m_impl; }
     explicit Instance(std::unique_ptr<InstanceImpl> impl);

@@ -202,6 +202,11 @@ void Instance::close()
     registry().erase(canonicalFolder(m_impl->folder()));
 }
 
+void Instance::stopJobsForExit()
+{
+    stopEveryInstanceServices();
+}
+
 bool Instance::exists(const std::string &folder)
 {
     return std::filesystem::exists(std::filesystem::path(folder) / kDatabaseFile);

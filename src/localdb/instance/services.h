@@ -24,5 +24,8 @@ std::shared_ptr<InstanceServices> servicesOf(InstanceImpl &instance);
 // Stops the job queue (breaking running jobs and waiting for them), wakes pipe waiters and
 // forgets the instance's services. Called when the instance closes.
 void stopServices(InstanceImpl &instance);
+// stopServices for every instance, and no job queue starts afterwards: the process is ending.
+// Runs on its own at exit (std::atexit, registered with the first services).
+void stopEveryInstanceServices();
 
 }  // namespace localdb

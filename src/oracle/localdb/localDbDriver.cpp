@@ -6,6 +6,7 @@
 
 #include "localdb/localdb.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 namespace oracle {
@@ -219,6 +220,11 @@ localdb::ConnectMode toLocalMode(TConnectAs mode)
 void registerLocalDbDriver()
 {
     DriverRegistry::instance().registerDriver(std::make_shared<LocalDbDriver>());
+    // Jobs of the instances still open stop while the program's objects all still exist.
+    static QMetaObject::Connection stopJobsOnQuit;
+    if (QCoreApplication *application = QCoreApplication::instance(); application && !stopJobsOnQuit)
+        stopJobsOnQuit = QObject::connect(application, &QCoreApplication::aboutToQuit,
+                                          [] { localdb::Instance::stopJobsForExit(); });
 }
 
 QString localInstancesFolder()
