@@ -230,6 +230,33 @@ TEST_F(PlsqlCatalog, RefCursorOutBindIsAResultSetForTheClient)
     EXPECT_FALSE(rc.asCursor()->fetch(row));
 }
 
+// A function whose result is a package's own REF CURSOR type gives each row a cursor in a
+// select list, as a SYS_REFCURSOR function does: named inside its package, by package, by schema.
+TEST_F(PlsqlCatalog, PackageRefCursorTypeInASelectListIsACursor)
+{
+    app->execute("create table t (id number)");
+    app->execute("insert into t values (7)");
+    plsql(*app, "create package rcp is type rc is ref cursor; function own(p number) return rc; end;");
+    plsql(*app, "create package body rcp is function own(p number) return rc is c rc;"
+                " begin open c for select p + 1 n from dual; return c; end; end;");
+    plsql(*app, "create function by_package(p number) return rcp.rc is c rcp.rc;"
+                " begin open c for select p + 2 n from dual; return c; end;");
+    plsql(*app, "create function by_schema(p number) return app.rcp.rc is c rcp.rc;"
+                " begin open c for select p + 3 n from dual; return c; end;");
+    int added = 0;
+    for (const char *call : {"rcp.own(id)", "by_package(id)", "by_schema(id)"}) {
+        SCOPED_TRACE(call);
+        auto query = app->prepare(std::string("select ") + call + " from t");
+        query->execute();
+        EXPECT_EQ(query->columns().at(0).type, OraType::RefCursor);
+        std::vector<Value> row, nested;
+        ASSERT_TRUE(query->fetch(row));
+        ASSERT_EQ(row.at(0).type(), OraType::RefCursor);
+        ASSERT_TRUE(row[0].asCursor()->fetch(nested));
+        EXPECT_EQ(nested.at(0).asNumber().integer, 7 + ++added);
+    }
+}
+
 // The refresh block the table refresher generates: a source read through a link, the
 // destination locked and walked FOR UPDATE, local subprograms, WHEN OTHERS per row.
 TEST_F(PlsqlCatalog, GeneratedRefreshBlockBringsATableInLineWithItsSource)

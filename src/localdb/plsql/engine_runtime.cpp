@@ -638,8 +638,10 @@ OraType sqlTypeOf(const sql::DataType &type)
     }
 }
 
-// The declaration of the function `name` (1 to 3 parts) with room for `count` arguments.
-const Subprogram *functionDeclaration(EngineHost &host, const std::vector<std::string> &name, size_t count)
+// The declaration of the function `name` (1 to 3 parts) with room for `count` arguments;
+// `unit` is set to the package or function that declares it.
+const Subprogram *functionDeclaration(EngineHost &host, const std::vector<std::string> &name, size_t count,
+                                      std::shared_ptr<const StoredUnit> &unit)
 {
     auto matches = [count](const Subprogram &subprogram) {
         if (!subprogram.isFunction || subprogram.parameters.size() < count)
@@ -650,18 +652,21 @@ const Subprogram *functionDeclaration(EngineHost &host, const std::vector<std::s
                 ++required;
         return count >= required;
     };
-    auto inPackage = [&](const std::shared_ptr<const StoredUnit> &unit, const std::string &member) -> const Subprogram * {
-        if (!unit || unit->type != "PACKAGE")
+    auto inPackage = [&](std::shared_ptr<const StoredUnit> package, const std::string &member) -> const Subprogram * {
+        if (!package || package->type != "PACKAGE")
             return nullptr;
-        for (const DeclarationPtr &item : unit->spec->packageItems)
+        for (const DeclarationPtr &item : package->spec->packageItems)
             if (item->kind == DeclarationKind::Subprogram && item->name.name == member &&
-                matches(*item->as<SubprogramDeclaration>().subprogram))
+                matches(*item->as<SubprogramDeclaration>().subprogram)) {
+                unit = std::move(package);
                 return item->as<SubprogramDeclaration>().subprogram.get();
+            }
         return nullptr;
     };
-    auto standalone = [&](const std::shared_ptr<const StoredUnit> &unit) -> const Subprogram * {
-        if (!unit || unit->type != "FUNCTION" || !matches(*unit->spec->subprogram))
+    auto standalone = [&](std::shared_ptr<const StoredUnit> function) -> const Subprogram * {
+        if (!function || function->type != "FUNCTION" || !matches(*function->spec->subprogram))
             return nullptr;
+        unit = std::move(function);
         return unit->spec->subprogram.get();
     };
     if (name.size() == 1)
@@ -677,6 +682,25 @@ const Subprogram *functionDeclaration(EngineHost &host, const std::vector<std::s
         if (auto unit = host.locate(name[0], name[1]))
             return inPackage(host.load(*unit), name[2]);
     return nullptr;
+}
+
+// Whether `type` is a package's REF CURSOR type: `rc` of the package `unit` itself, or
+// `package.rc` / `schema.package.rc`.
+bool namesRefCursorType(EngineHost &host, std::shared_ptr<const StoredUnit> unit, const sql::DataType &type)
+{
+    const std::vector<Identifier> &parts = type.otherName;
+    if (type.name != sql::TypeName::Other || parts.empty() || parts.size() > 3)
+        return false;
+    if (parts.size() > 1) {
+        auto object = parts.size() == 2 ? host.locate("", parts[0].name) : host.locate(parts[0].name, parts[1].name);
+        unit = object ? host.load(*object) : nullptr;
+    }
+    if (!unit || unit->type != "PACKAGE")
+        return false;
+    for (const DeclarationPtr &item : unit->spec->packageItems)
+        if (item->kind == DeclarationKind::Type && item->name.name == parts.back().name)
+            return item->as<TypeDeclaration>().typeKind == TypeDeclarationKind::RefCursor;
+    return false;
 }
 
 }  // namespace
@@ -780,9 +804,12 @@ std::optional<OraType> plsqlFunctionType(SessionImpl &session, const std::vector
 {
     SessionRuntime &runtime = runtimeOf(session);
     EngineHost host(session, runtime);
-    const Subprogram *function = functionDeclaration(host, name, argumentCount);
+    std::shared_ptr<const StoredUnit> unit;
+    const Subprogram *function = functionDeclaration(host, name, argumentCount, unit);
     if (!function)
         return std::nullopt;
+    if (namesRefCursorType(host, unit, *function->returnType))
+        return OraType::RefCursor;
     return sqlTypeOf(*function->returnType);
 }
 
