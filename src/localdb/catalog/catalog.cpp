@@ -400,48 +400,44 @@ void deleteObjectRows(sqlite3 *db, int64_t objectId)
     }
 }
 
-std::vector<int64_t> grantees(sqlite3 *db, int64_t userId)
+namespace {
+
+// The grantees `?1` acts as, in the catalog of `prefix` ("main.", "lnk_X."); roles only where
+// the statement's parameter `rolesParameter` is 1.
+std::string granteesOf(const std::string &prefix, int rolesParameter)
 {
-    sqlite::Statement query(db, "WITH RECURSIVE g(id) AS (SELECT ?1 UNION SELECT 1 UNION "
-                                "SELECT r.role_id FROM cat_role_grant r JOIN g ON r.grantee_id = g.id) "
-                                "SELECT id FROM g");
-    query.bind(1, userId);
-    std::vector<int64_t> out;
-    while (query.step())
-        out.push_back(query.integer(0));
-    return out;
+    return "WITH RECURSIVE g(id) AS (SELECT ?1 UNION SELECT 1 UNION SELECT r.role_id FROM " + prefix +
+           "cat_role_grant r JOIN g ON r.grantee_id = g.id WHERE ?" + std::to_string(rolesParameter) + ") ";
 }
 
-bool hasSystemPrivilege(sqlite3 *db, int64_t userId, const std::string &privilege, const std::string &database)
+}  // namespace
+
+bool hasSystemPrivilege(sqlite3 *db, int64_t userId, const std::string &privilege, const std::string &database,
+                        Roles roles)
 {
     std::string prefix = sqlite::quote(database) + ".";
-    sqlite::Statement query(db, "WITH RECURSIVE g(id) AS (SELECT ?1 UNION SELECT 1 UNION "
-                                "SELECT r.role_id FROM " + prefix + "cat_role_grant r JOIN g ON r.grantee_id = g.id) "
-                                "SELECT 1 FROM " + prefix + "cat_sys_priv WHERE grantee_id IN (SELECT id FROM g) "
-                                "AND privilege = ?2");
-    query.bind(1, userId).bind(2, privilege);
+    sqlite::Statement query(db, granteesOf(prefix, 3) + "SELECT 1 FROM " + prefix +
+                                    "cat_sys_priv WHERE grantee_id IN (SELECT id FROM g) AND privilege = ?2");
+    query.bind(1, userId).bind(2, privilege).bind(3, roles == Roles::Enabled ? 1 : 0);
     return query.step();
 }
 
 bool hasObjectPrivilege(sqlite3 *db, int64_t userId, int64_t objectId, const std::string &privilege,
-                        const std::string &database)
+                        const std::string &database, Roles roles)
 {
     std::string prefix = sqlite::quote(database) + ".";
-    sqlite::Statement query(db, "WITH RECURSIVE g(id) AS (SELECT ?1 UNION SELECT 1 UNION "
-                                "SELECT r.role_id FROM " + prefix + "cat_role_grant r JOIN g ON r.grantee_id = g.id) "
-                                "SELECT 1 FROM " + prefix + "cat_obj_priv WHERE grantee_id IN (SELECT id FROM g) "
-                                "AND obj_id = ?2 AND privilege = ?3");
-    query.bind(1, userId).bind(2, objectId).bind(3, privilege);
+    sqlite::Statement query(db, granteesOf(prefix, 4) + "SELECT 1 FROM " + prefix +
+                                    "cat_obj_priv WHERE grantee_id IN (SELECT id FROM g) AND obj_id = ?2 "
+                                    "AND privilege = ?3");
+    query.bind(1, userId).bind(2, objectId).bind(3, privilege).bind(4, roles == Roles::Enabled ? 1 : 0);
     return query.step();
 }
 
-bool hasAnyObjectPrivilege(sqlite3 *db, int64_t userId, int64_t objectId)
+bool hasAnyObjectPrivilege(sqlite3 *db, int64_t userId, int64_t objectId, Roles roles)
 {
-    sqlite::Statement query(db, "WITH RECURSIVE g(id) AS (SELECT ?1 UNION SELECT 1 UNION "
-                                "SELECT r.role_id FROM cat_role_grant r JOIN g ON r.grantee_id = g.id) "
-                                "SELECT 1 FROM cat_obj_priv WHERE grantee_id IN (SELECT id FROM g) "
-                                "AND obj_id = ?2");
-    query.bind(1, userId).bind(2, objectId);
+    sqlite::Statement query(db, granteesOf("", 3) +
+                                    "SELECT 1 FROM cat_obj_priv WHERE grantee_id IN (SELECT id FROM g) AND obj_id = ?2");
+    query.bind(1, userId).bind(2, objectId).bind(3, roles == Roles::Enabled ? 1 : 0);
     return query.step();
 }
 

@@ -81,11 +81,14 @@ void touchObject(sqlite3 *db, int64_t objectId, int64_t now);
 // Deletes an object's rows from every catalog table (not the SQLite object itself).
 void deleteObjectRows(sqlite3 *db, int64_t objectId);
 
-// Grants: `userId` acts through itself, PUBLIC and its roles (recursively).
-bool hasSystemPrivilege(sqlite3 *db, int64_t userId, const std::string &privilege, const std::string &database = "main");
+// Grants: `userId` acts through itself, PUBLIC and, while roles are enabled, the roles granted
+// to either (recursively). Stored PL/SQL compiles and runs with definer rights with roles
+// disabled: there only what is granted to the user directly or to PUBLIC counts.
+enum class Roles { Enabled, Disabled };
+bool hasSystemPrivilege(sqlite3 *db, int64_t userId, const std::string &privilege, const std::string &database = "main",
+                        Roles roles = Roles::Enabled);
 bool hasObjectPrivilege(sqlite3 *db, int64_t userId, int64_t objectId, const std::string &privilege,
-                        const std::string &database = "main");
-bool hasAnyObjectPrivilege(sqlite3 *db, int64_t userId, int64_t objectId);
-std::vector<int64_t> grantees(sqlite3 *db, int64_t userId);
+                        const std::string &database = "main", Roles roles = Roles::Enabled);
+bool hasAnyObjectPrivilege(sqlite3 *db, int64_t userId, int64_t objectId, Roles roles = Roles::Enabled);
 
 }  // namespace localdb::catalog

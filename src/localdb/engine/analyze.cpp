@@ -68,8 +68,7 @@ ResolvedObject resolveTable(SessionImpl &session, const sql::Statement &statemen
     ResolvedObject table = binder.resolveObject(name, "SELECT");
     if (table.object.type != "TABLE")
         raiseAt(942, name.name.span);
-    if (table.object.ownerId != session.userId && session.userId != kSysId &&
-        !catalog::hasSystemPrivilege(session.db, session.userId, "ANALYZE ANY"))
+    if (table.object.ownerId != session.userId && !session.hasSystemPrivilege("ANALYZE ANY"))
         raise(1031);
     return table;
 }

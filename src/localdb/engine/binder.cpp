@@ -72,7 +72,7 @@ Binder::Binder(SessionImpl &sessionIn, const sql::Statement &statementIn, Transl
 
 bool Binder::hasSystemPrivilege(const std::string &privilege)
 {
-    return session.userId == kSysId || catalog::hasSystemPrivilege(session.db, session.userId, privilege);
+    return session.hasSystemPrivilege(privilege);
 }
 
 void Binder::requireSystemPrivilege(const std::string &privilege)
@@ -85,13 +85,13 @@ bool Binder::hasPrivilege(const catalog::ObjectRef &object, const std::string &p
 {
     if (object.ownerId == session.userId || session.userId == kSysId)
         return true;
-    if (catalog::hasObjectPrivilege(session.db, session.userId, object.id, privilege))
+    if (session.hasObjectPrivilege(object.id, privilege))
         return true;
     if (object.type == "SEQUENCE")
         return hasSystemPrivilege(privilege + " ANY SEQUENCE");
     if (object.type == "PROCEDURE" || object.type == "FUNCTION" || object.type == "PACKAGE")
         return hasSystemPrivilege(privilege + " ANY PROCEDURE");
-    if (object.ownerId == kSysId && session.dictionaryAccess && privilege == "SELECT")
+    if (object.ownerId == kSysId && session.hasDictionaryAccess() && privilege == "SELECT")
         return true;
     if (object.ownerId == kSysId)
         return false;  // ANY privileges do not reach the dictionary
@@ -152,7 +152,8 @@ ResolvedObject Binder::resolveObject(const ObjectName &objectName, const std::st
     if (objectName.dbLink)
         return resolveLinked(objectName, privilege);
     // The schema goes in with its length, so that "A.B".C and A."B.C" never share a key.
-    std::string key = privilege + ":" + std::to_string(session.schemaId) + ":" + std::to_string(session.userId) + ":";
+    std::string key = privilege + ":" + std::to_string(session.schemaId) + ":" + std::to_string(session.userId) +
+                      (session.roles == catalog::Roles::Enabled ? ":" : "-");
     key += objectName.schema ? std::to_string(objectName.schema->name.size()) + ":" + objectName.schema->name : "-";
     key += ":" + objectName.name.name;
     const uint64_t generation = session.inst.ddlGeneration();
@@ -204,7 +205,7 @@ ResolvedObject Binder::resolveUncached(const ObjectName &objectName, const std::
 void Binder::raiseRefused(const catalog::ObjectRef &object, const ObjectName &objectName)
 {
     // An object the session cannot see at all is reported as missing.
-    bool visible = object.ownerId == session.userId || catalog::hasAnyObjectPrivilege(session.db, session.userId, object.id) ||
+    bool visible = object.ownerId == session.userId || catalog::hasAnyObjectPrivilege(session.db, session.userId, object.id, session.roles) ||
                    (object.ownerId != kSysId && hasSystemPrivilege("SELECT ANY TABLE"));
     if (visible)
         raiseAt(1031, objectName.name.span);

@@ -302,7 +302,7 @@ catalog::ObjectRef DdlExecutor::grantTarget(const GrantStatement &statement)
     if (!object)
         object = builtinPackageObject(name);
     const bool visible = object && (binder.hasPrivilege(*object, "SELECT") ||
-                                    catalog::hasAnyObjectPrivilege(db, session.userId, object->id) ||
+                                    catalog::hasAnyObjectPrivilege(db, session.userId, object->id, session.roles) ||
                                     binder.hasSystemPrivilege("GRANT ANY OBJECT PRIVILEGE"));
     if (!visible)
         raiseAt(942, name.name.span);

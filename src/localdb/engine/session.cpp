@@ -103,7 +103,7 @@ void SessionImpl::logon(const std::string &user, const std::string &password, Co
     schemaName = userName;
     sid = inst.allocateSid();
     serial = g_serial++;
-    dictionaryAccess = userId == kSysId || catalog::hasSystemPrivilege(db, userId, "SELECT ANY DICTIONARY");
+    dictionaryAccess = hasSystemPrivilege("SELECT ANY DICTIONARY");
     context.userName = userName;
     context.userId = userId;
     context.currentSchema = schemaName;
@@ -344,7 +344,24 @@ void SessionImpl::setCurrentSchema(const std::string &schema)
     inst.updateSession(sid, [&](SessionInfo &info) { info.schema = schemaName; });
 }
 
-std::shared_ptr<void> SessionImpl::actAs(const catalog::UserRef &user)
+bool SessionImpl::hasDictionaryAccess() const
+{
+    if (!dictionaryAccess)
+        dictionaryAccess = hasSystemPrivilege("SELECT ANY DICTIONARY");
+    return *dictionaryAccess;
+}
+
+bool SessionImpl::hasSystemPrivilege(const std::string &privilege) const
+{
+    return userId == kSysId || catalog::hasSystemPrivilege(db, userId, privilege, "main", roles);
+}
+
+bool SessionImpl::hasObjectPrivilege(int64_t objectId, const std::string &privilege) const
+{
+    return userId == kSysId || catalog::hasObjectPrivilege(db, userId, objectId, privilege, "main", roles);
+}
+
+std::shared_ptr<void> SessionImpl::actAs(const catalog::UserRef &user, catalog::Roles rolesOfUser)
 {
     struct Saved {
         SessionImpl *session;
@@ -352,19 +369,27 @@ std::shared_ptr<void> SessionImpl::actAs(const catalog::UserRef &user)
         int64_t schemaId;
         std::string schemaName;
         std::string currentSchema;
+        catalog::Roles roles;
+        std::optional<bool> dictionaryAccess;
         ~Saved()
         {
             session->userId = userId;
             session->schemaId = schemaId;
             session->schemaName = schemaName;
             session->context.currentSchema = currentSchema;
+            session->roles = roles;
+            session->dictionaryAccess = dictionaryAccess;
         }
     };
-    auto saved = std::make_shared<Saved>(Saved{this, userId, schemaId, schemaName, context.currentSchema});
+    auto saved = std::make_shared<Saved>(
+        Saved{this, userId, schemaId, schemaName, context.currentSchema, roles, dictionaryAccess});
+    if (userId != user.id || roles != rolesOfUser)
+        dictionaryAccess.reset();
     userId = user.id;
     schemaId = user.id;
     schemaName = user.name;
     context.currentSchema = user.name;
+    roles = rolesOfUser;
     return saved;
 }
 
@@ -526,9 +551,11 @@ void SessionImpl::rollbackTo(const std::string &name)
 std::shared_ptr<Translation> SessionImpl::translation(const std::string &text)
 {
     assertLocked();
-    // Names resolve against the current schema, so it is part of the key.
+    // Names resolve against the current schema, with the current user's rights and roles, so
+    // they are part of the key.
     uint64_t generation = inst.ddlGeneration();
-    std::string key = std::to_string(schemaId) + ":" + text;
+    std::string key = std::to_string(schemaId) + ":" + std::to_string(userId) +
+                      (roles == catalog::Roles::Enabled ? ":" : "-") + text;
     auto found = cache.find(key);
     if (found != cache.end() && found->second->generation == generation)
         return found->second;

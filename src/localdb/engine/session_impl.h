@@ -35,6 +35,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <tuple>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -120,7 +121,15 @@ public:
     ConnectMode mode = ConnectMode::Normal;
     int sid = 0;
     int serial = 0;
-    bool dictionaryAccess = false;  // SELECT ANY DICTIONARY / SYSDBA
+    // SELECT ANY DICTIONARY / SYSDBA: known at logon, looked up again on first use after actAs.
+    mutable std::optional<bool> dictionaryAccess;
+    bool hasDictionaryAccess() const;
+    // Off while stored PL/SQL compiles or runs with definer rights: there only what is granted
+    // to the user directly or to PUBLIC counts.
+    catalog::Roles roles = catalog::Roles::Enabled;
+    // The privileges of the user the session acts as (SYS holds them all).
+    bool hasSystemPrivilege(const std::string &privilege) const;
+    bool hasObjectPrivilege(int64_t objectId, const std::string &privilege) const;
     FunctionContext context;
     // The clock SYSDATE reads; each call freezes it for its statement (empty: system time).
     std::function<DateTime()> baseClock;
@@ -156,7 +165,8 @@ public:
     std::unordered_map<std::string, std::shared_ptr<Translation>> cache;
     std::shared_ptr<Translation> translation(const std::string &text);
     // Tables the binder resolved, with the columns it read and the right it checked, by
-    // "privilege:schema id:user id:name as written"; kept until the next DDL, GRANT or REVOKE.
+    // "privilege:schema id:user id:name as written" (a "-" after the user id: roles disabled);
+    // kept until the next DDL, GRANT or REVOKE.
     struct KnownTable {
         uint64_t generation = 0;
         catalog::ObjectRef object;
@@ -168,8 +178,9 @@ public:
     sqlite3_stmt *takeIdleDml(const std::string &sqliteSql);
     void keepIdleDml(const std::string &sqliteSql, sqlite3_stmt *statement);
     std::unordered_map<std::string, sqlite3_stmt *> idleDml;
-    // Built-in packages found executable, by (user, package), with the DDL generation of the check.
-    std::map<std::pair<int64_t, std::string>, uint64_t> executableBuiltins;
+    // Whether built-in packages may be executed, by (user, roles, package), with the DDL generation
+    // of the check.
+    std::map<std::tuple<int64_t, catalog::Roles, std::string>, std::pair<uint64_t, bool>> executableBuiltins;
     // Prepared SQLite queries whose cursors closed, by connection and translation, until the
     // next DDL: a loop that opens the same cursor again (a PL/SQL cursor FOR loop, a
     // dictionary lookup per object) skips SQLite's prepare.
@@ -246,8 +257,8 @@ public:
     std::shared_ptr<void> plsqlRuntime;
     void setCurrentSchema(const std::string &schema);
     // Runs what follows with `user`'s privileges and schema (definer rights) until the
-    // returned handle is released.
-    std::shared_ptr<void> actAs(const catalog::UserRef &user);
+    // returned handle is released; stored PL/SQL does so with `roles` disabled.
+    std::shared_ptr<void> actAs(const catalog::UserRef &user, catalog::Roles roles = catalog::Roles::Enabled);
 
     // --- database links to other local instances: attached under an alias on every connection
     std::map<std::string, std::string> attached;  // instance file -> alias

@@ -228,7 +228,7 @@ void userFunction(sqlite3_context *context, int, sqlite3_value **)
 
 void dictionaryAccessFunction(sqlite3_context *context, int, sqlite3_value **)
 {
-    sqlite3_result_int(context, sessionOf(context)->dictionaryAccess ? 1 : 0);
+    sqlite3_result_int(context, sessionOf(context)->hasDictionaryAccess() ? 1 : 0);
 }
 
 // ldb_nextval(sequence id): advances the sequence in the session's transaction.

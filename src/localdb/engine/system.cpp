@@ -1,7 +1,6 @@
 #include "localdb/engine/system.h"
 
 #include "localdb/catalog/catalog.h"
-#include "localdb/catalog/catalog_schema.h"
 #include "localdb/engine/sqlite_util.h"
 #include "localdb/engine/statement_words.h"
 
@@ -17,7 +16,7 @@ constexpr SessionImpl::TransactionRules kChangesSystemState{.commitsPending = tr
 
 void requirePrivilege(SessionImpl &session, const char *privilege)
 {
-    if (session.userId != kSysId && !catalog::hasSystemPrivilege(session.db, session.userId, privilege))
+    if (!session.hasSystemPrivilege(privilege))
         raise(1031);
 }
 

@@ -2,7 +2,6 @@
 // caller's transaction, so the queue sees a job once the caller commits.
 
 #include "localdb/catalog/catalog.h"
-#include "localdb/catalog/catalog_schema.h"
 #include "localdb/engine/session_impl.h"
 #include "localdb/engine/sqlite_util.h"
 #include "localdb/instance/jobs.h"
@@ -118,8 +117,7 @@ private:
     {
         SessionImpl &session = call.requireSession();
         // A job runs in the submitter's own schema, so CREATE ANY JOB is not needed.
-        if (session.userId != kSysId && !catalog::hasSystemPrivilege(session.db, session.userId, "CREATE JOB") &&
-            !catalog::hasSystemPrivilege(session.db, session.userId, "CREATE ANY JOB"))
+        if (!session.hasSystemPrivilege("CREATE JOB") && !session.hasSystemPrivilege("CREATE ANY JOB"))
             raise(27486);
         const std::string what = call.text(1, "WHAT");
         if (what.empty())

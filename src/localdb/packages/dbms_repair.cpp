@@ -62,8 +62,8 @@ std::unique_ptr<StatementImpl> runAsSys(SessionImpl &session, const std::string 
 bool canSee(SessionImpl &session, const catalog::ObjectRef &table)
 {
     return session.userId == kSysId || table.ownerId == session.userId ||
-           catalog::hasAnyObjectPrivilege(session.db, session.userId, table.id) ||
-           catalog::hasSystemPrivilege(session.db, session.userId, "SELECT ANY TABLE");
+           catalog::hasAnyObjectPrivilege(session.db, session.userId, table.id, session.roles) ||
+           session.hasSystemPrivilege("SELECT ANY TABLE");
 }
 
 // Marking blocks corrupt or skipping them changes how everyone reads the table: it takes
@@ -71,8 +71,7 @@ bool canSee(SessionImpl &session, const catalog::ObjectRef &table)
 void requireAlter(SessionImpl &session, const catalog::ObjectRef &table)
 {
     if (session.userId == kSysId || table.ownerId == session.userId ||
-        catalog::hasObjectPrivilege(session.db, session.userId, table.id, "ALTER") ||
-        catalog::hasSystemPrivilege(session.db, session.userId, "ALTER ANY TABLE"))
+        session.hasObjectPrivilege(table.id, "ALTER") || session.hasSystemPrivilege("ALTER ANY TABLE"))
         return;
     raise(1031);
 }

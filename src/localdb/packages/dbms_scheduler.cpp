@@ -2,7 +2,6 @@
 // call commits the caller's transaction first and its own change at once, as DDL does.
 
 #include "localdb/catalog/catalog.h"
-#include "localdb/catalog/catalog_schema.h"
 #include "localdb/engine/session_impl.h"
 #include "localdb/engine/sqlite_util.h"
 #include "localdb/instance/clock.h"
@@ -100,7 +99,7 @@ std::vector<JobName> parseJobList(SessionImpl &session, const std::string &text)
 
 bool holds(SessionImpl &session, const char *privilege)
 {
-    return session.userId == kSysId || catalog::hasSystemPrivilege(session.db, session.userId, privilege);
+    return session.hasSystemPrivilege(privilege);
 }
 
 void requireCreate(SessionImpl &session, const JobName &job)

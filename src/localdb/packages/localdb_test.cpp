@@ -2,7 +2,6 @@
 // clock, injects failures, changes the reported version and damages tables.
 
 #include "localdb/catalog/catalog.h"
-#include "localdb/catalog/catalog_schema.h"
 #include "localdb/engine/session_impl.h"
 #include "localdb/engine/sqlite_util.h"
 #include "localdb/instance/damage.h"
@@ -20,7 +19,7 @@ public:
     bool call(const std::string &member, BuiltinCall &call) override
     {
         SessionImpl &session = call.requireSession();
-        if (session.userId != kSysId && !catalog::hasSystemPrivilege(session.db, session.userId, "ALTER SYSTEM"))
+        if (!session.hasSystemPrivilege("ALTER SYSTEM"))
             raise(1031);
         Instance &instance = *session.instance;
         if (member == "SET_CLOCK") {

@@ -57,37 +57,40 @@ bool isPackageName(const std::string &name)
 
 namespace {
 
-void checkExecute(SessionImpl &session, const std::string &name)
+bool grantsExecute(SessionImpl &session, const std::string &name)
 {
     sqlite::Statement entered(session.db, "SELECT obj_id FROM cat_object WHERE owner_id = ? AND name = ? AND "
                                           "type = 'PACKAGE'");
     entered.bind(1, kSysId).bind(2, name);
     const Package *package = findPackage(name);
     const bool isPublic = package && package->isPublic();
-    if (!entered.step()) {
-        if (isPublic)
-            return;
-    } else if (catalog::hasObjectPrivilege(session.db, session.userId, entered.integer(0), "EXECUTE") ||
-               (isPublic && catalog::hasSystemPrivilege(session.db, session.userId, "EXECUTE ANY PROCEDURE"))) {
-        return;
-    }
-    raisePls(201, {name});
+    if (!entered.step())
+        return isPublic;
+    return session.hasObjectPrivilege(entered.integer(0), "EXECUTE") ||
+           (isPublic && session.hasSystemPrivilege("EXECUTE ANY PROCEDURE"));
 }
 
 }  // namespace
 
+bool mayExecute(SessionImpl &session, const std::string &name)
+{
+    if (session.userId == kSysId)
+        return true;
+    // A package called in a loop is checked once until the next DDL (GRANT and REVOKE are DDL).
+    const uint64_t generation = session.inst.ddlGeneration();
+    auto key = std::make_tuple(session.userId, session.roles, name);
+    if (auto known = session.executableBuiltins.find(key);
+        known != session.executableBuiltins.end() && known->second.first == generation)
+        return known->second.second;
+    const bool allowed = grantsExecute(session, name);
+    session.executableBuiltins[std::move(key)] = {generation, allowed};
+    return allowed;
+}
+
 void requireExecute(SessionImpl *session, const std::string &name)
 {
-    if (!session || session->userId == kSysId)
-        return;
-    // A package called in a loop is checked once until the next DDL (GRANT and REVOKE are DDL).
-    const uint64_t generation = session->inst.ddlGeneration();
-    auto key = std::make_pair(session->userId, name);
-    if (auto known = session->executableBuiltins.find(key);
-        known != session->executableBuiltins.end() && known->second == generation)
-        return;
-    checkExecute(*session, name);
-    session->executableBuiltins[std::move(key)] = generation;
+    if (session && !mayExecute(*session, name))
+        raisePls(201, {name});
 }
 
 std::string BuiltinCall::text(size_t position, const std::string &name, const std::string &fallback)

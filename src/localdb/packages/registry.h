@@ -90,10 +90,12 @@ public:
     virtual bool isPublic() const { return true; }
 };
 
-// ORA-06550 (PLS-00201, as for an unknown name) when the session's current user may not
-// execute built-in package `name`. Every user may run a public package, through PUBLIC,
-// until a grant or revoke on the package enters it in the catalog; from then on its grants
-// decide (EXECUTE ANY PROCEDURE does not reach a package that is not public).
+// Whether the session's current user may execute built-in package `name`. Every user may run
+// a public package, through PUBLIC, until a grant or revoke on the package enters it in the
+// catalog; from then on its grants decide (EXECUTE ANY PROCEDURE does not reach a package
+// that is not public). With roles disabled (definer rights) only direct and PUBLIC grants count.
+bool mayExecute(SessionImpl &session, const std::string &name);
+// ORA-06550 (PLS-00201, as for an unknown name) when it may not.
 void requireExecute(SessionImpl *session, const std::string &name);
 
 // The package called `name` (upper case, without SYS.), or null.

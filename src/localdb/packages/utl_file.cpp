@@ -83,7 +83,7 @@ fs::path resolveLocation(SessionImpl &session, const std::string &location, Acce
         raise(29280);
     if (auto directory = catalog::findObject(session.db, kSysId, location, catalog::kDirectoryNamespace)) {
         const char *privilege = access == Access::Read ? "READ" : "WRITE";
-        if (session.userId != kSysId && !catalog::hasObjectPrivilege(session.db, session.userId, directory->id, privilege))
+        if (!session.hasObjectPrivilege(directory->id, privilege))
             raise(29289);
         sqlite::Statement query(session.db, "SELECT path FROM cat_directory WHERE obj_id = ?");
         query.bind(1, directory->id);

@@ -1,6 +1,7 @@
 #include "localdb/plsql/compiler.h"
 
 #include "localdb/functions/functions.h"
+#include "localdb/packages/registry.h"
 #include "localdb/plsql/interpreter_impl.h"
 #include "localdb/plsql/parser.h"
 #include "localdb/sql/lexer.h"
@@ -472,6 +473,20 @@ private:
 
     // --- PL/SQL expressions
 
+    // A built-in package (PKG.MEMBER, SYS.PKG.MEMBER) that the current user may not execute is
+    // unknown to it: PLS-00201 names the package as written.
+    bool deniedPackage(const std::vector<Identifier> &parts, StaticScope &scope)
+    {
+        const size_t at = parts.size() > 2 && parts[0].name == "SYS" ? 1 : 0;
+        if (parts.size() < at + 2 || scope.find(parts[0].name) || !packages::isPackageName(parts[at].name))
+            return false;
+        SessionImpl *session = m_host.engineSession();
+        if (!session || packages::mayExecute(*session, parts[at].name))
+            return false;
+        plsError(parts[0].span, 201, {joined(parts, at + 1)});
+        return true;
+    }
+
     bool resolves(const std::vector<Identifier> &parts, StaticScope &scope)
     {
         if (scope.find(parts[0].name) || isGlobalName(parts[0].name))
@@ -515,7 +530,7 @@ private:
             return false;
         case sql::ExprKind::Name: {
             const auto &parts = expr.as<sql::NameExpr>().parts;
-            if (!resolves(parts, scope))
+            if (!deniedPackage(parts, scope) && !resolves(parts, scope))
                 plsError(expr.span, 201, {joined(parts, parts.size())});
             return false;
         }
@@ -523,6 +538,8 @@ private:
             const auto &call = expr.as<sql::FunctionCallExpr>();
             for (const auto &arg : call.args)
                 expression(*arg.value, scope);
+            if (deniedPackage(call.name, scope))
+                return false;
             if (!resolves(call.name, scope)) {
                 plsError(expr.span, 201, {joined(call.name, call.name.size())});
                 return false;

@@ -49,8 +49,8 @@ struct CachedTriggers {
 // kept, so that one to recompile is looked at again.
 struct CatalogAnswers {
     uint64_t generation = 0;
-    // (user, current schema, schema as named, name) -> the unit the user may execute.
-    std::map<std::tuple<int64_t, int64_t, std::string, std::string>, catalog::ObjectRef> units;
+    // (user, roles, current schema, schema as named, name) -> the unit the user may execute.
+    std::map<std::tuple<int64_t, catalog::Roles, int64_t, std::string, std::string>, catalog::ObjectRef> units;
     std::map<std::pair<int64_t, std::string>, catalog::ObjectRef> bodies;  // (owner id, name)
     std::map<std::string, catalog::UserRef> users;
 
@@ -113,11 +113,6 @@ int64_t nowOf(SessionImpl &session)
     return toMicroseconds(session.context.now());
 }
 
-bool hasPrivilege(SessionImpl &session, const std::string &privilege)
-{
-    return session.userId == kSysId || catalog::hasSystemPrivilege(session.db, session.userId, privilege);
-}
-
 std::string lowerText(std::string text)
 {
     for (char &c : text)
@@ -171,14 +166,16 @@ public:
     bool breakRequested() override { return m_session.breakRequested.load(); }
     SessionImpl *engineSession() override { return &m_session; }
 
+    // Stored units compile and run with definer rights without roles.
     std::shared_ptr<void> actAs(const std::string &owner) override
     {
-        if (owner == m_session.schemaName && owner == m_session.userName)
+        if (owner == m_session.schemaName && owner == m_session.userName &&
+            m_session.roles == catalog::Roles::Disabled)
             return nullptr;
         const auto user = findUser(owner);
         if (!user)
             return nullptr;
-        return m_session.actAs(*user);
+        return m_session.actAs(*user, catalog::Roles::Disabled);
     }
 
     SessionImpl &session() { return m_session; }
@@ -189,7 +186,7 @@ public:
     std::optional<catalog::ObjectRef> locate(const std::string &schema, const std::string &name)
     {
         CatalogAnswers &answers = currentAnswers();
-        const auto key = std::make_tuple(m_session.userId, m_session.schemaId, schema, name);
+        const auto key = std::make_tuple(m_session.userId, m_session.roles, m_session.schemaId, schema, name);
         if (auto known = answers.units.find(key); known != answers.units.end())
             return known->second;
         std::optional<catalog::ObjectRef> object = locateInCatalog(schema, name);
@@ -226,8 +223,8 @@ public:
         // A built-in package's catalog row is there for grants; the package itself runs natively.
         if (object->ownerId == kSysId && packages::isPackageName(object->name))
             return std::nullopt;
-        if (object->ownerId != m_session.userId && !hasPrivilege(m_session, "EXECUTE ANY PROCEDURE") &&
-            !catalog::hasObjectPrivilege(db, m_session.userId, object->id, "EXECUTE"))
+        if (object->ownerId != m_session.userId && !m_session.hasSystemPrivilege("EXECUTE ANY PROCEDURE") &&
+            !m_session.hasObjectPrivilege(object->id, "EXECUTE"))
             return std::nullopt;
         return object;
     }
@@ -301,10 +298,13 @@ private:
     Statement &cached(std::unordered_map<std::string, std::unique_ptr<Statement>> &cache, const std::string &sql,
                       bool internal)
     {
-        // Names resolve against the current schema (definer rights switch it), so it is part of the key.
+        // Names resolve against the current schema and with the rights of the current user and
+        // roles (definer rights switch them), so they are part of the key.
         std::string &key = m_runtime.statementKey;
         key = std::to_string(m_session.schemaId);
         key += ':';
+        key += std::to_string(m_session.userId);
+        key += m_session.roles == catalog::Roles::Enabled ? ':' : '-';
         key += sql;
         auto found = cache.find(key);
         if (found == cache.end()) {
@@ -440,7 +440,7 @@ void requireCreate(SessionImpl &session, int64_t ownerId, const std::string &typ
 {
     const std::string what = type == "TRIGGER" ? "TRIGGER" : type.rfind("TYPE", 0) == 0 ? "TYPE" : "PROCEDURE";
     const bool own = ownerId == session.userId;
-    if (hasPrivilege(session, "CREATE ANY " + what) || (own && hasPrivilege(session, "CREATE " + what)))
+    if (session.hasSystemPrivilege("CREATE ANY " + what) || (own && session.hasSystemPrivilege("CREATE " + what)))
         return;
     raise(1031);
 }
@@ -518,8 +518,8 @@ catalog::ObjectRef findUnitObject(SessionImpl &session, const sql::ObjectName &n
     const auto object = catalog::findObject(session.db, ownerId, name.name.name, catalog::namespaceOf(type));
     if (!object || object->type != type)
         type == "TRIGGER" ? raise(4080, {name.name.name}) : raise(4043, {name.name.name});
-    if (object->ownerId != session.userId && !hasPrivilege(session, "ALTER ANY PROCEDURE") &&
-        !hasPrivilege(session, "DROP ANY PROCEDURE") && !hasPrivilege(session, "ALTER ANY TRIGGER"))
+    if (object->ownerId != session.userId && !session.hasSystemPrivilege("ALTER ANY PROCEDURE") &&
+        !session.hasSystemPrivilege("DROP ANY PROCEDURE") && !session.hasSystemPrivilege("ALTER ANY TRIGGER"))
         raise(1031);
     return *object;
 }
@@ -563,7 +563,7 @@ ExecuteStatus alterUnit(SessionImpl &session, const sql::RawStatement &statement
         const auto view = catalog::findObject(session.db, ownerId, statement.objectName->name.name);
         if (!view || view->type != "VIEW")
             raise(4043, {statement.objectName->name.name});
-        if (view->ownerId != session.userId && !hasPrivilege(session, "ALTER ANY TABLE"))
+        if (view->ownerId != session.userId && !session.hasSystemPrivilege("ALTER ANY TABLE"))
             raise(1031);
         bool valid = false;
         session.inTransaction(kAsDdl, [&] { valid = recompileView(session, *view); });
