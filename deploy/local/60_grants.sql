@@ -3,6 +3,12 @@
 -- directly; the application users reach everything through the role ZDR.
 -- Runs as SYS AS SYSDBA.
 --
+-- Built-in packages the stored routines call, granted before the routines compile:
+-- DBMS_PIPE and DBMS_LOCK are not everyone's.
+GRANT EXECUTE ON SYS.DBMS_PIPE TO ZELK, PORVIK;
+GRANT EXECUTE ON SYS.DBMS_LOCK TO ZELK;
+GRANT EXECUTE ON SYS.UTL_FILE TO ZELK;
+--
 -- The tool's utility tables, for the vendor's schemas and every application user.
 GRANT SELECT, INSERT, UPDATE, DELETE ON QUVO_UTIL.QUVO_EXS TO ZELK, PORVIK, ZDR;
 GRANT SELECT, INSERT, UPDATE, DELETE ON QUVO_UTIL.QUVO_HIST TO ZELK, PORVIK, ZDR;

@@ -5,10 +5,6 @@
 -- audit server packages are granted to nobody: only their jobs, as ZELK, run them.
 -- Runs as SYS AS SYSDBA.
 --
--- Built-in packages the stored routines call: definer rights need direct grants.
-GRANT EXECUTE ON SYS.DBMS_PIPE TO ZELK, PORVIK;
-GRANT EXECUTE ON SYS.UTL_FILE TO ZELK;
---
 -- ZELK's routines of the application.
 GRANT EXECUTE ON ZELK.PCKQUVOLOG TO ZDR;
 GRANT EXECUTE ON ZELK.PCKLOGPARAM TO ZDR;

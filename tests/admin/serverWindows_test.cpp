@@ -73,6 +73,8 @@ protected:
     {
         AdminDemoTest::SetUp();
         auto &system = sessionAs("SYSTEM");
+        // DBMS_PIPE is not everyone's; SYSTEM grants it to itself through its DBA role.
+        run(system, "grant execute on sys.dbms_pipe to system");
         run(system, "declare x integer; begin x := dbms_pipe.create_pipe('LOCKSYSTEM', 100, true); "
                     "x := dbms_pipe.create_pipe('OTHER_PIPE', 100, true); end;");
         auto &porvik = sessionAs("PORVIK");

@@ -17,7 +17,8 @@ TEST_F(BuiltinGrants, ExecuteOnBuiltInPackagesIsGrantedAndRevoked)
     EXPECT_EQ(errorOf(*sys, "grant execute on utl_file to zelk"), 0);
     EXPECT_EQ(rows(*sys, "select grantee || ':' || owner || '.' || table_name from dba_tab_privs"
                          " where privilege = 'EXECUTE' and table_name in ('DBMS_PIPE', 'UTL_FILE') order by 1"),
-              "PORVIK:SYS.DBMS_PIPE\nPUBLIC:SYS.DBMS_PIPE\nPUBLIC:SYS.UTL_FILE\nZELK:SYS.DBMS_PIPE\nZELK:SYS.UTL_FILE");
+              "PORVIK:SYS.DBMS_PIPE\nPUBLIC:SYS.UTL_FILE\nZELK:SYS.DBMS_PIPE\nZELK:SYS.UTL_FILE")
+        << "UTL_FILE is everyone's, DBMS_PIPE is not";
     EXPECT_EQ(errorOf(*sys, "revoke execute on sys.dbms_pipe from porvik"), 0);
     EXPECT_EQ(rows(*sys, "select count(*) from dba_tab_privs where grantee = 'PORVIK'"), "0");
     // A package is no table: table privileges on it are refused, and unknown names stay unknown.
@@ -27,14 +28,16 @@ TEST_F(BuiltinGrants, ExecuteOnBuiltInPackagesIsGrantedAndRevoked)
     // units that call them compile.
     auto porvik = Session::logon(instance, "PORVIK", "pw");
     EXPECT_EQ(errorOf(*porvik, "begin dbms_output.put_line('x'); end;"), 0);
+    EXPECT_EQ(errorOf(*porvik, "begin dbms_pipe.purge('p'); end;"), 6550) << "its grant is gone";
     auto zelk = Session::logon(instance, "ZELK", "pw");
     EXPECT_EQ(errorOf(*zelk, "create procedure send is n number; begin sys.dbms_pipe.pack_message('hi');"
                              " n := sys.dbms_pipe.send_message('zelk_pipe'); end;"),
               0);
     EXPECT_EQ(rows(*zelk, "select status from user_objects where object_name = 'SEND'"), "VALID");
     EXPECT_EQ(errorOf(*zelk, "begin send; end;"), 0);
-    // Only who may grant it does.
-    EXPECT_EQ(errorOf(*porvik, "grant execute on sys.dbms_pipe to zelk"), 1031);
+    // Only who may grant it does; who holds nothing on it does not even see it.
+    EXPECT_EQ(errorOf(*zelk, "grant execute on sys.dbms_pipe to porvik"), 1031);
+    EXPECT_EQ(errorOf(*porvik, "grant execute on sys.dbms_pipe to zelk"), 942);
 }
 
 TEST_F(BuiltinGrants, RollbackSegmentPrivilegesAreGrantedAndRequired)

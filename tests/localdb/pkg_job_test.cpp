@@ -14,6 +14,7 @@ protected:
     {
         EngineTest::SetUp();
         user = makeUser("JOBBER");
+        sys->execute("GRANT EXECUTE ON SYS.DBMS_PIPE TO JOBBER");  // jobs that wait on a pipe
         user->execute("CREATE TABLE runs(n NUMBER, who VARCHAR2(30))");
     }
 

@@ -11,6 +11,14 @@ namespace {
 
 class PipeTest : public EngineTest {
 protected:
+    // A user who may use pipes: EXECUTE on DBMS_PIPE is not everyone's.
+    std::shared_ptr<Session> pipeUser(const std::string &name)
+    {
+        auto session = makeUser(name);
+        sys->execute("GRANT EXECUTE ON SYS.DBMS_PIPE TO " + name);
+        return session;
+    }
+
     // Runs a block that sets :status and returns it.
     static int64_t status(Session &session, const std::string &block)
     {
@@ -34,8 +42,8 @@ protected:
 
 TEST_F(PipeTest, MessageReachesAnotherThreadWhileTheSenderHoldsATransaction)
 {
-    auto sender = makeUser("SENDER");
-    auto receiver = makeUser("RECEIVER");
+    auto sender = pipeUser("SENDER");
+    auto receiver = pipeUser("RECEIVER");
     sender->execute("CREATE TABLE t(x NUMBER)");
     sender->execute("INSERT INTO t VALUES(1)");
     ASSERT_TRUE(sender->inTransaction());
@@ -112,8 +120,8 @@ TEST_F(PipeTest, UnpackErrors)
 
 TEST_F(PipeTest, PrivatePipeBelongsToItsCreator)
 {
-    auto owner = makeUser("OWNER");
-    auto other = makeUser("OTHER");
+    auto owner = pipeUser("OWNER");
+    auto other = pipeUser("OTHER");
     EXPECT_EQ(0, status(*owner, "BEGIN :status := DBMS_PIPE.CREATE_PIPE('MINE'); END;"));
     EXPECT_EQ(0, status(*owner, "BEGIN DBMS_PIPE.PACK_MESSAGE(1); :status := DBMS_PIPE.SEND_MESSAGE('MINE'); END;"));
     EXPECT_EQ(23322, errorOf(*other, "DECLARE s INTEGER; BEGIN s := DBMS_PIPE.RECEIVE_MESSAGE('MINE', 0); END;"));
@@ -125,7 +133,7 @@ TEST_F(PipeTest, PrivatePipeBelongsToItsCreator)
 
 TEST_F(PipeTest, UniqueSessionNamesDiffer)
 {
-    auto other = makeUser("OTHER");
+    auto other = pipeUser("OTHER");
     auto statement = sys->prepare("BEGIN :a := DBMS_PIPE.UNIQUE_SESSION_NAME; END;");
     statement->bind("A", Value::null(OraType::Varchar2));
     statement->execute();

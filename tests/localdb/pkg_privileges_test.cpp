@@ -85,6 +85,7 @@ TEST_F(JobPrivilegesTest, ManageSchedulerStopsOthersJobsAndForcesStops)
     auto owner = plainUser("OWNER1");
     auto admin = plainUser("OPERATOR");
     sys->execute("GRANT CREATE JOB TO OWNER1");
+    sys->execute("GRANT EXECUTE ON SYS.DBMS_LOCK TO OWNER1");
     owner->execute("BEGIN DBMS_SCHEDULER.CREATE_JOB('WAITER', 'PLSQL_BLOCK', 'DBMS_LOCK.SLEEP(30);', "
                    "enabled => TRUE, auto_drop => FALSE); END;");
     ASSERT_TRUE(eventually(*owner, "SELECT state FROM user_scheduler_jobs", "RUNNING"));

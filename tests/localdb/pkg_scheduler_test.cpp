@@ -16,6 +16,8 @@ protected:
         // Monday 5 January 2026, 10:00, standing still until a test moves it.
         setClock("2026-01-05 10:00:00");
         user = makeUser("PLANNER");
+        sys->execute("GRANT EXECUTE ON SYS.DBMS_PIPE TO PLANNER");  // jobs that wait
+        sys->execute("GRANT EXECUTE ON SYS.DBMS_LOCK TO PLANNER");
         user->execute("CREATE TABLE runs(n NUMBER, who VARCHAR2(30))");
     }
 

@@ -3,6 +3,7 @@
 #include "localdb/engine/password.h"
 #include "localdb/engine/sqlite_util.h"
 #include "localdb/packages/registry.h"
+#include "localdb/plsql/catalog_store.h"
 #include "localdb/sql/lexer.h"
 
 namespace localdb {
@@ -396,13 +397,42 @@ void DdlExecutor::revokeObjectPrivilege(const catalog::ObjectRef &object, const 
     }
     if (names.empty())
         raiseAt(1927, privilege.span);
-    sqlite::Statement remove(db, "WITH RECURSIVE passed(id) AS (SELECT ?2 UNION SELECT p.grantee_id FROM cat_obj_priv p "
-                                 "JOIN passed ON p.grantor_id = passed.id WHERE p.obj_id = ?1 AND p.privilege = ?3) "
-                                 "DELETE FROM cat_obj_priv WHERE obj_id = ?1 AND privilege = ?3 AND "
-                                 "(grantee_id = ?2 OR grantor_id IN (SELECT id FROM passed))");
+    const std::string passed = "WITH RECURSIVE passed(id) AS (SELECT ?2 UNION SELECT p.grantee_id FROM cat_obj_priv p "
+                               "JOIN passed ON p.grantor_id = passed.id WHERE p.obj_id = ?1 AND p.privilege = ?3) ";
+    const std::string revoked = "FROM cat_obj_priv WHERE obj_id = ?1 AND privilege = ?3 AND "
+                                "(grantee_id = ?2 OR grantor_id IN (SELECT id FROM passed))";
+    sqlite::Statement losers(db, passed + "SELECT grantee_id " + revoked);
+    sqlite::Statement remove(db, passed + "DELETE " + revoked);
+    std::set<int64_t> lost;
     for (const std::string &name : names) {
+        losers.bind(1, object.id).bind(2, grantee.id).bind(3, name);
+        while (losers.step())
+            lost.insert(losers.integer(0));
+        losers.reset();
         remove.bind(1, object.id).bind(2, grantee.id).bind(3, name).run();
         remove.reset();
+    }
+    invalidateDependantsOf(object, lost);
+}
+
+// The units and views of whom lost a privilege on `object` (everyone's but the owner's when
+// PUBLIC lost it) become INVALID: the next use compiles them again with what is left.
+void DdlExecutor::invalidateDependantsOf(const catalog::ObjectRef &object, const std::set<int64_t> &lost)
+{
+    sqlite::Statement dependants(db, "SELECT d.obj_id FROM cat_dependency d JOIN cat_object o ON o.obj_id = d.obj_id "
+                                     "WHERE d.ref_obj_id = ?1 AND o.owner_id <> ?2 AND (o.owner_id = ?3 OR ?3 = ?4)");
+    sqlite::Statement mark(db, "UPDATE cat_object SET status = 'INVALID' WHERE obj_id = ?");
+    for (const int64_t userId : lost) {
+        dependants.bind(1, object.id).bind(2, object.ownerId).bind(3, userId).bind(4, kPublicId);
+        std::vector<int64_t> found;
+        while (dependants.step())
+            found.push_back(dependants.integer(0));
+        dependants.reset();
+        for (const int64_t dependant : found) {
+            mark.bind(1, dependant).run();
+            mark.reset();
+            plsql::invalidateDependants(db, dependant);
+        }
     }
 }
 

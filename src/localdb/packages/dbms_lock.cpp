@@ -14,6 +14,8 @@ namespace {
 class DbmsLock : public Package {
 public:
     std::string name() const override { return "DBMS_LOCK"; }
+    // Not for everyone: SYS grants EXECUTE on it to who needs locks.
+    bool isPublic() const override { return false; }
 
     bool call(const std::string &member, BuiltinCall &call) override
     {

@@ -57,6 +57,8 @@ std::string pipeName(BuiltinCall &call)
 class DbmsPipe : public Package {
 public:
     std::string name() const override { return "DBMS_PIPE"; }
+    // Not for everyone: SYS grants EXECUTE on it to who needs pipes.
+    bool isPublic() const override { return false; }
 
     std::optional<Value> constant(const std::string &member) const override
     {
