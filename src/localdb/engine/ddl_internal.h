@@ -112,7 +112,7 @@ public:
     void revokeSystemPrivileges(const sql::Privilege &privilege, const catalog::UserRef &grantee);
     void revokeObjectPrivilege(const catalog::ObjectRef &object, const sql::Privilege &privilege,
                                const catalog::UserRef &grantee);
-    void invalidateDependantsOf(const catalog::ObjectRef &object, const std::set<int64_t> &lost);
+    void invalidateDependantsOf(std::optional<int64_t> objectId, const std::set<int64_t> &lost);
     std::vector<catalog::UserRef> granteesOf(const sql::GrantStatement &statement);
     std::vector<std::string> systemPrivilegeNames(const sql::Privilege &privilege);
     bool administersSystemPrivilege(const std::string &privilege);

@@ -359,6 +359,21 @@ void DdlExecutor::revokeRole(const catalog::UserRef &role, const catalog::UserRe
         raiseAt(1951, {role.name, grantee.name}, privilege.span);
 }
 
+namespace {
+
+// The ANY privileges that let stored units read, change or run other schemas' objects.
+bool reachesOtherSchemas(const std::string &privilege)
+{
+    if (privilege.find(" ANY ") == std::string::npos)
+        return false;
+    for (const char *verb : {"SELECT ", "INSERT ", "UPDATE ", "DELETE ", "LOCK ", "EXECUTE "})
+        if (privilege.rfind(verb, 0) == 0)
+            return true;
+    return false;
+}
+
+}  // namespace
+
 // ALL PRIVILEGES takes back every system privilege the grantee holds directly, each only by
 // whom may administer it.
 void DdlExecutor::revokeSystemPrivileges(const Privilege &privilege, const catalog::UserRef &grantee)
@@ -376,6 +391,8 @@ void DdlExecutor::revokeSystemPrivileges(const Privilege &privilege, const catal
         sqlite::Statement remove(db, "DELETE FROM cat_sys_priv WHERE grantee_id = ? AND privilege = ?");
         remove.bind(1, grantee.id).bind(2, name).run();
         ++removed;
+        if (reachesOtherSchemas(name))
+            invalidateDependantsOf(std::nullopt, {grantee.id});
     }
     if (removed == 0)
         raiseAt(1952, {grantee.name}, privilege.span);
@@ -412,18 +429,22 @@ void DdlExecutor::revokeObjectPrivilege(const catalog::ObjectRef &object, const 
         remove.bind(1, object.id).bind(2, grantee.id).bind(3, name).run();
         remove.reset();
     }
-    invalidateDependantsOf(object, lost);
+    invalidateDependantsOf(object.id, lost);
 }
 
-// The units and views of whom lost a privilege on `object` (everyone's but the owner's when
-// PUBLIC lost it) become INVALID: the next use compiles them again with what is left.
-void DdlExecutor::invalidateDependantsOf(const catalog::ObjectRef &object, const std::set<int64_t> &lost)
+// The units and views of whom lost a privilege (everyone's when PUBLIC lost it) that use
+// another owner's objects become INVALID: the next use compiles them again with what is left.
+// `objectId` is the object the privilege was on; none for a system privilege.
+void DdlExecutor::invalidateDependantsOf(std::optional<int64_t> objectId, const std::set<int64_t> &lost)
 {
-    sqlite::Statement dependants(db, "SELECT d.obj_id FROM cat_dependency d JOIN cat_object o ON o.obj_id = d.obj_id "
-                                     "WHERE d.ref_obj_id = ?1 AND o.owner_id <> ?2 AND (o.owner_id = ?3 OR ?3 = ?4)");
+    sqlite::Statement dependants(db, "SELECT DISTINCT d.obj_id FROM cat_dependency d "
+                                     "JOIN cat_object o ON o.obj_id = d.obj_id JOIN cat_object r ON r.obj_id = d.ref_obj_id "
+                                     "WHERE (d.ref_obj_id = ?1 OR ?1 IS NULL) AND r.owner_id <> o.owner_id "
+                                     "AND (o.owner_id = ?2 OR ?2 = ?3)");
     sqlite::Statement mark(db, "UPDATE cat_object SET status = 'INVALID' WHERE obj_id = ?");
     for (const int64_t userId : lost) {
-        dependants.bind(1, object.id).bind(2, object.ownerId).bind(3, userId).bind(4, kPublicId);
+        objectId ? dependants.bind(1, *objectId) : dependants.bindNull(1);
+        dependants.bind(2, userId).bind(3, kPublicId);
         std::vector<int64_t> found;
         while (dependants.step())
             found.push_back(dependants.integer(0));
