@@ -128,6 +128,18 @@ TEST_F(DefinerRoles, DynamicSqlOfADefinerRightsUnitRunsWithoutRolesAndABlockWith
     EXPECT_EQ(rows(*pa, query), "3") << "the session's roles are back after the call";
 }
 
+TEST_F(DefinerRoles, AllViewsInADefinerRightsUnitLeaveOutWhatOnlyARoleGrants)
+{
+    auto pa = user("PA", {"GRANT rsel TO %"});
+    const std::string count = "SELECT count(*) INTO n FROM all_tables WHERE owner = 'ZOWN'";
+    pa->execute("CREATE FUNCTION seen RETURN NUMBER IS n NUMBER; BEGIN " + count + "; RETURN n; END;");
+    auto statement = pa->prepare("DECLARE n NUMBER; BEGIN " + count + "; :n := n; END;");
+    statement->bind("N", Value::null(OraType::Number));
+    statement->execute();
+    EXPECT_EQ(displayText(statement->boundValue("N"), FunctionContext{}), "2") << "ARTICLES by the role, PRICES by PUBLIC";
+    EXPECT_EQ(rows(*pa, "SELECT seen FROM dual"), "1") << "PRICES only";
+}
+
 TEST_F(DefinerRoles, AnInvokerRightsUnitRunsWithTheCallersRoles)
 {
     auto tools = user("TOOLS");

@@ -86,11 +86,6 @@ CREATE TABLE cat_parameter(name TEXT PRIMARY KEY, type INTEGER NOT NULL, value T
 CREATE TABLE cat_session(sid INTEGER PRIMARY KEY, serial INTEGER, user_id INTEGER,
   username TEXT, schemaname TEXT, status TEXT, osuser TEXT, machine TEXT, program TEXT,
   module TEXT, action TEXT, logon_time INTEGER);
--- Every grantee the session acts as: the user, PUBLIC and the roles granted to either.
-CREATE VIEW cat_my_grantees AS
-  WITH RECURSIVE g(id) AS (SELECT ldb_uid() UNION SELECT 1
-    UNION SELECT r.role_id FROM cat_role_grant r JOIN g ON r.grantee_id = g.id)
-  SELECT id FROM g;
 )SQL";
 
 const char *const kSystemPrivileges[] = {

@@ -597,7 +597,17 @@ private:
 };
 
 // Bumped whenever a dictionary view is added or changes its shape.
-constexpr int kDictionaryVersion = 11;
+constexpr int kDictionaryVersion = 12;
+
+// Every grantee the session acts as: the user, PUBLIC and, while roles are enabled (not in
+// stored PL/SQL), the roles granted to either.
+void createGranteesView(sqlite3 *db)
+{
+    sqlite::exec(db, "DROP VIEW IF EXISTS cat_my_grantees;"
+                     "CREATE VIEW cat_my_grantees AS WITH RECURSIVE g(id) AS (SELECT ldb_uid() UNION SELECT 1 "
+                     "UNION SELECT r.role_id FROM cat_role_grant r JOIN g ON r.grantee_id = g.id WHERE ldb_roles()) "
+                     "SELECT id FROM g");
+}
 
 void createViews(sqlite3 *db, int64_t now)
 {
@@ -615,6 +625,7 @@ void createViews(sqlite3 *db, int64_t now)
                      "INSERT INTO sqlite_stat1 VALUES('cat_constraint', 'sqlite_autoindex_cat_constraint_1', "
                      "'100000 1000 1')");
     createServerTables(db);
+    createGranteesView(db);
     DictionaryBuilder builder(db, now);
     builder.planTable();
     for (const Family &family : kFamilies)

@@ -7,7 +7,7 @@ namespace localdb {
 
 // Creates SYS.DUAL, SYS.OBJ$, the ALL_/DBA_/USER_ and V$ views over the catalog tables, their
 // catalog rows (so the binder types their columns) and the PUBLIC synonyms for them.
-// The views rely on the per-connection functions ldb_uid() and ldb_dict_access().
+// The views rely on the per-connection functions ldb_uid(), ldb_roles() and ldb_dict_access().
 void createDictionary(sqlite3 *db, int64_t now);
 
 // Replaces the dictionary views of an instance made by an older build with this build's,

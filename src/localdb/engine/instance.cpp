@@ -74,6 +74,7 @@ void registerPlaceholderFunctions(sqlite3 *db)
     auto zero = [](sqlite3_context *context, int, sqlite3_value **) { sqlite3_result_int(context, 0); };
     sqlite3_create_function(db, "ldb_uid", 0, SQLITE_UTF8, nullptr, zero, nullptr, nullptr);
     sqlite3_create_function(db, "ldb_dict_access", 0, SQLITE_UTF8, nullptr, zero, nullptr, nullptr);
+    sqlite3_create_function(db, "ldb_roles", 0, SQLITE_UTF8, nullptr, zero, nullptr, nullptr);
     auto sys = [](sqlite3_context *context, int, sqlite3_value **) {
         sqlite3_result_text(context, "SYS", -1, SQLITE_STATIC);
     };

@@ -231,6 +231,11 @@ void dictionaryAccessFunction(sqlite3_context *context, int, sqlite3_value **)
     sqlite3_result_int(context, sessionOf(context)->hasDictionaryAccess() ? 1 : 0);
 }
 
+void rolesFunction(sqlite3_context *context, int, sqlite3_value **)
+{
+    sqlite3_result_int(context, sessionOf(context)->roles == catalog::Roles::Enabled ? 1 : 0);
+}
+
 // ldb_nextval(sequence id): advances the sequence in the session's transaction.
 void nextvalFunction(sqlite3_context *context, int, sqlite3_value **argv)
 {
@@ -486,6 +491,7 @@ void registerSessionFunctions(sqlite3 *db, SessionImpl *session)
     define(db, "ldb_uid", 0, session, uidFunction);
     define(db, "ldb_user", 0, session, userFunction);
     define(db, "ldb_dict_access", 0, session, dictionaryAccessFunction);
+    define(db, "ldb_roles", 0, session, rolesFunction);
     define(db, "ldb_fit", 10, session, fitFunction);
     define(db, "ldb_conv", 3, session, convertFunction);
     define(db, "ldb_text", 2, session, textFunction);
