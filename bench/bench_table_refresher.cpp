@@ -57,6 +57,7 @@ void createTables()
                    "datumipl, 'SHOP' from rf_read where mod(id, 20) <> 0");
     setup->execute("insert into rf_start select id + 200000, code || 'X', price, datumipl, 'SHOP' "
                    "from rf_read where mod(id, 20) = 0");
+    setup->execute("grant execute on sys.dbms_pipe to system");  // the routines' owner needs it directly
     for (const char *routine :
          {"create or replace procedure sendtoPipe(p_pipe in varchar2, p_message in varchar2) is "
           "  s integer; begin dbms_pipe.reset_buffer; dbms_pipe.pack_message(p_message); "
