@@ -307,6 +307,7 @@ constexpr ErrorText kOraTexts[] = {
     {30001, "trim set should have only one character"},
     {30076, "invalid extract field for extract source"},
     {30484, "missing window specification for this function"},
+    {30926, "unable to get a stable set of rows in the source tables"},
     {32039, "unsupported column aliasing"},
     {38148, "invalid time limit specified"},
     {44003, "invalid SQL name"},

@@ -259,7 +259,11 @@ void translateUpdate(Binder &binder, const UpdateStatement &update)
         std::string names;
         for (const auto &name : clause.columns)
             names += (names.empty() ? "" : ", ") + sqlite::quote(findColumn(table, name->parts.back()).name);
-        set += (set.empty() ? "" : ", ") + std::string("(") + names + ") = " + binder.expr(*clause.value, scope).sql;
+        // The column list takes one row of its subquery (the parser gives no other value).
+        TranslatedQuery row = binder.query(*clause.value->as<SubqueryExpr>().query, &scope);
+        if (row.columns.size() != clause.columns.size())
+            raiseAt(row.columns.size() > clause.columns.size() ? 913 : 947, clause.value->span);
+        set += (set.empty() ? "" : ", ") + std::string("(") + names + ") = (" + row.sql + ")";
     }
     std::string sql = "UPDATE " + table.sqliteName + " SET " + set + whereWithRownum(binder, update.where.get(), scope, table);
     returning(binder, update.returning, scope, table, sql);

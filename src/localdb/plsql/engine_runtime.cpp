@@ -605,6 +605,7 @@ sql::ObjectName dmlTable(const sql::Statement &dml)
     case sql::StatementKind::Insert: return dml.as<sql::InsertStatement>().table;
     case sql::StatementKind::Update: return dml.as<sql::UpdateStatement>().table;
     case sql::StatementKind::Delete: return dml.as<sql::DeleteStatement>().table;
+    case sql::StatementKind::Merge: return dml.as<sql::MergeStatement>().target;
     default: return {};
     }
 }
@@ -786,7 +787,9 @@ std::optional<int64_t> runDmlWithTriggers(SessionImpl &session, StatementImpl &s
         }
         cached = runtime.triggersByTable.insert_or_assign(std::move(key), std::move(found)).first;
     }
-    if (cached->second.triggers.empty()) {
+    // DELETE WHERE of a MERGE needs the rows the MERGE updated: it takes the row path too.
+    const bool mergeDeletes = dml.kind == sql::StatementKind::Merge && dml.as<sql::MergeStatement>().matchedDeleteWhere;
+    if (cached->second.triggers.empty() && !mergeDeletes) {
         tableHasTriggers = false;
         return std::nullopt;
     }

@@ -6,10 +6,18 @@ namespace localdb::plsql {
 
 namespace {
 
-struct Plan {
-    TriggerEvent::Kind event = TriggerEvent::Kind::Insert;
-    std::vector<std::string> setColumns;
+using Kind = TriggerEvent::Kind;
+
+struct EventTriggers {
     std::vector<TriggerRef> beforeStatement, beforeRow, afterRow, afterStatement;
+};
+
+// The events a statement raises, in the order their statement triggers fire before it; a
+// MERGE raises each event it names, whether or not a row takes that branch.
+struct Plan {
+    std::vector<Kind> events;
+    std::vector<std::string> setColumns;
+    std::map<Kind, EventTriggers> triggers;
 };
 
 bool fires(const TriggerDefinition &definition, TriggerEvent::Kind event, const std::vector<std::string> &setColumns)
@@ -26,9 +34,12 @@ bool fires(const TriggerDefinition &definition, TriggerEvent::Kind event, const 
     return false;
 }
 
+// The statement's own binds (LDB$...) are set by the caller.
 void bindClientValues(Statement &statement, const BindMap &binds)
 {
     for (const std::string &name : statement.bindNames()) {
+        if (name.starts_with("LDB$"))
+            continue;
         auto found = binds.find(name);
         if (found == binds.end())
             raise(1008);
@@ -63,11 +74,22 @@ int columnIndex(const std::vector<ColumnInfo> &columns, const std::string &name)
 
 const std::optional<sql::ReturningClause> &returningOf(const sql::Statement &statement)
 {
+    static const std::optional<sql::ReturningClause> none;
     switch (statement.kind) {
     case sql::StatementKind::Insert: return statement.as<sql::InsertStatement>().returning;
     case sql::StatementKind::Update: return statement.as<sql::UpdateStatement>().returning;
-    default: return statement.as<sql::DeleteStatement>().returning;
+    case sql::StatementKind::Delete: return statement.as<sql::DeleteStatement>().returning;
+    default: return none;  // MERGE has no RETURNING
     }
+}
+
+std::vector<std::string> setColumnNames(const std::vector<sql::SetClause> &set)
+{
+    std::vector<std::string> names;
+    for (const auto &clause : set)
+        for (const auto &column : clause.columns)
+            names.push_back(column->parts.back().name);
+    return names;
 }
 
 class TriggeredDml {
@@ -85,57 +107,80 @@ public:
         const sql::ObjectName *table = nullptr;
         switch (m_statement.kind) {
         case sql::StatementKind::Insert:
-            m_plan.event = TriggerEvent::Kind::Insert;
+            m_plan.events = {Kind::Insert};
             table = &m_statement.as<sql::InsertStatement>().table;
             break;
         case sql::StatementKind::Update:
-            m_plan.event = TriggerEvent::Kind::Update;
+            m_plan.events = {Kind::Update};
             table = &m_statement.as<sql::UpdateStatement>().table;
-            for (const auto &set : m_statement.as<sql::UpdateStatement>().set)
-                for (const auto &column : set.columns)
-                    m_plan.setColumns.push_back(column->parts.back().name);
+            m_alias = m_statement.as<sql::UpdateStatement>().alias;
+            m_plan.setColumns = setColumnNames(m_statement.as<sql::UpdateStatement>().set);
             break;
         case sql::StatementKind::Delete:
-            m_plan.event = TriggerEvent::Kind::Delete;
+            m_plan.events = {Kind::Delete};
             table = &m_statement.as<sql::DeleteStatement>().table;
+            m_alias = m_statement.as<sql::DeleteStatement>().alias;
             break;
+        case sql::StatementKind::Merge: {
+            const auto &merge = m_statement.as<sql::MergeStatement>();
+            table = &merge.target;
+            m_alias = merge.targetAlias;
+            if (merge.hasNotMatched)
+                m_plan.events.push_back(Kind::Insert);
+            if (merge.hasMatched) {
+                m_plan.events.push_back(Kind::Update);
+                m_plan.setColumns = setColumnNames(merge.matchedSet);
+            }
+            if (merge.matchedDeleteWhere)
+                m_plan.events.push_back(Kind::Delete);
+            break;
+        }
         default:
             raise(3001);
         }
         m_table = std::string(m_statement.textOf(table->span));
+        m_qualifier = std::string(m_statement.textOf(m_alias ? m_alias->span : table->name.span));
         const auto columns = m_host.describeTable(*table);
         if (!columns)
             raise(942);
         m_columns = *columns;
         for (const TriggerRef &trigger : triggers) {
             const TriggerDefinition &definition = *trigger.unit->trigger;
-            if (!fires(definition, m_plan.event, m_plan.setColumns))
-                continue;
-            const bool before = definition.timing == TriggerTiming::Before;
-            auto &list = definition.forEachRow ? (before ? m_plan.beforeRow : m_plan.afterRow)
-                                               : (before ? m_plan.beforeStatement : m_plan.afterStatement);
-            list.push_back(trigger);
+            for (Kind event : m_plan.events) {
+                if (!fires(definition, event, m_plan.setColumns))
+                    continue;
+                const bool before = definition.timing == TriggerTiming::Before;
+                EventTriggers &lists = m_plan.triggers[event];
+                auto &list = definition.forEachRow ? (before ? lists.beforeRow : lists.afterRow)
+                                                   : (before ? lists.beforeStatement : lists.afterStatement);
+                list.push_back(trigger);
+            }
         }
-        fireAll(m_plan.beforeStatement, {}, nullptr);
+        for (Kind event : m_plan.events)
+            fireAll(event, m_plan.triggers[event].beforeStatement, {}, nullptr);
         int64_t rows = 0;
-        switch (m_plan.event) {
-        case TriggerEvent::Kind::Insert: rows = insertRows(); break;
-        case TriggerEvent::Kind::Update: rows = updateRows(); break;
-        case TriggerEvent::Kind::Delete: rows = deleteRows(); break;
+        switch (m_statement.kind) {
+        case sql::StatementKind::Insert: rows = insertRows(); break;
+        case sql::StatementKind::Update: rows = updateRows(); break;
+        case sql::StatementKind::Delete: rows = deleteRows(); break;
+        default: rows = mergeRows(); break;
         }
-        fireAll(m_plan.afterStatement, {}, nullptr);
+        for (auto event = m_plan.events.rbegin(); event != m_plan.events.rend(); ++event)
+            fireAll(*event, m_plan.triggers[*event].afterStatement, {}, nullptr);
         return rows;
     }
 
 private:
-    // Fires `triggers` for one row; false when no trigger took the row (WHEN) is irrelevant
-    // here: the change happens either way.
-    void fireAll(const std::vector<TriggerRef> &triggers, const std::vector<Value> &oldRow, std::vector<Value> *newRow)
+    // Fires `triggers` for one row (or the statement, with no rows); a BEFORE row trigger
+    // may change `newRow`.
+    void fireAll(Kind event, const std::vector<TriggerRef> &triggers, const std::vector<Value> &oldRow,
+                 std::vector<Value> *newRow)
     {
         for (const TriggerRef &trigger : triggers) {
             TriggerFiring firing;
-            firing.event = m_plan.event;
-            firing.updatedColumns = m_plan.setColumns;
+            firing.event = event;
+            if (event == Kind::Update)
+                firing.updatedColumns = m_plan.setColumns;
             firing.columns = m_columns;
             firing.oldRow = oldRow;
             if (newRow)
@@ -146,14 +191,21 @@ private:
         }
     }
 
-    std::string qualifier(const std::optional<Identifier> &alias, const sql::ObjectName &table) const
-    {
-        return std::string(m_statement.textOf(alias ? alias->span : table.name.span));
-    }
+    // A WHEN condition of the MERGE, selected as 1 or 0.
+    bool holds(const Value &flag) { return sameValue(flag, Value::integer(1), m_host.context()); }
 
-    std::string aliasText(const std::optional<Identifier> &alias) const
+    const EventTriggers &triggersOf(Kind event) { return m_plan.triggers[event]; }
+
+    std::string text(const sql::Expr &expr) const { return std::string(m_statement.textOf(expr.span)); }
+
+    std::string aliasText() const { return m_alias ? " " + std::string(m_statement.textOf(m_alias->span)) : std::string(); }
+
+    // The rows and values the statement works on, its client binds bound.
+    std::vector<std::vector<Value>> select(const std::string &query)
     {
-        return alias ? " " + std::string(m_statement.textOf(alias->span)) : std::string();
+        Statement &statement = m_host.prepareWithoutTriggers(query);
+        bindClientValues(statement, m_binds);
+        return allRows(statement);
     }
 
     // Each row's own change carries the statement's RETURNING INTO, so the values are the row
@@ -176,104 +228,158 @@ private:
         }
     }
 
+    std::vector<int> insertTargets(const std::vector<Identifier> &columns) const
+    {
+        std::vector<int> targets;
+        if (columns.empty())
+            for (size_t i = 0; i < m_columns.size(); ++i)
+                targets.push_back(static_cast<int>(i));
+        for (const Identifier &column : columns)
+            targets.push_back(columnIndex(m_columns, column.name));
+        return targets;
+    }
+
+    // One new row from `values` for the columns `targets`; the others keep their defaults
+    // unless a BEFORE ROW trigger sets them.
+    void insertRow(const std::vector<int> &targets, const std::vector<Value> &values)
+    {
+        std::vector<Value> newRow(m_columns.size());
+        std::vector<bool> given(m_columns.size(), false);
+        for (size_t i = 0; i < targets.size() && i < values.size(); ++i) {
+            newRow[static_cast<size_t>(targets[i])] = values[i];
+            given[static_cast<size_t>(targets[i])] = true;
+        }
+        const std::vector<Value> asGiven = newRow;
+        fireAll(Kind::Insert, triggersOf(Kind::Insert).beforeRow, {}, &newRow);
+        std::string columns, placeholders;
+        std::vector<std::pair<std::string, Value>> binds;
+        for (size_t i = 0; i < m_columns.size(); ++i) {
+            if (!given[i] && sameValue(asGiven[i], newRow[i], m_host.context()))
+                continue;  // left to the column's default
+            const std::string bind = "LDB$V" + std::to_string(i + 1);
+            columns += (columns.empty() ? "" : ", ") + std::string("\"") + m_columns[i].name + "\"";
+            placeholders += (placeholders.empty() ? ":" : ", :") + bind;
+            binds.emplace_back(bind, newRow[i]);
+        }
+        const std::string text = (columns.empty() ? "INSERT INTO " + m_table + " VALUES (NULL)"
+                                                  : "INSERT INTO " + m_table + " (" + columns + ") VALUES (" + placeholders + ")") +
+                                 m_returning;
+        Statement &write = m_host.prepareWithoutTriggers(text);
+        for (const auto &[name, value] : binds)
+            write.bind(name, value);
+        execute(write);
+        fireAll(Kind::Insert, triggersOf(Kind::Insert).afterRow, {}, &newRow);
+    }
+
+    // Row `rowid` goes from `oldRow` to `newRow` (the SET columns `setTargets` changed);
+    // returns the row as stored, after BEFORE ROW triggers.
+    std::vector<Value> updateRow(const Value &rowid, const std::vector<Value> &oldRow, std::vector<Value> newRow,
+                                 const std::vector<int> &setTargets)
+    {
+        fireAll(Kind::Update, triggersOf(Kind::Update).beforeRow, oldRow, &newRow);
+        std::string assignments;
+        std::vector<std::pair<std::string, Value>> binds;
+        for (size_t i = 0; i < m_columns.size(); ++i) {
+            const bool isSet = std::find(setTargets.begin(), setTargets.end(), static_cast<int>(i)) != setTargets.end();
+            if (!isSet && sameValue(oldRow[i], newRow[i], m_host.context()))
+                continue;
+            const std::string bind = "LDB$V" + std::to_string(i + 1);
+            assignments += (assignments.empty() ? "" : ", ") + std::string("\"") + m_columns[i].name + "\" = :" + bind;
+            binds.emplace_back(bind, newRow[i]);
+        }
+        if (!assignments.empty()) {
+            Statement &write = m_host.prepareWithoutTriggers("UPDATE " + m_table + aliasText() + " SET " + assignments +
+                                                             " WHERE ROWID = :LDB$ROWID" + m_returning);
+            for (const auto &[name, value] : binds)
+                write.bind(name, value);
+            write.bind("LDB$ROWID", rowid);
+            execute(write);
+        }
+        fireAll(Kind::Update, triggersOf(Kind::Update).afterRow, oldRow, &newRow);
+        return newRow;
+    }
+
+    void deleteRow(const Value &rowid, const std::vector<Value> &oldRow)
+    {
+        fireAll(Kind::Delete, triggersOf(Kind::Delete).beforeRow, oldRow, nullptr);
+        Statement &write =
+            m_host.prepareWithoutTriggers("DELETE FROM " + m_table + aliasText() + " WHERE ROWID = :LDB$ROWID" + m_returning);
+        write.bind("LDB$ROWID", rowid);
+        execute(write);
+        fireAll(Kind::Delete, triggersOf(Kind::Delete).afterRow, oldRow, nullptr);
+    }
+
     int64_t insertRows()
     {
         const auto &insert = m_statement.as<sql::InsertStatement>();
-        std::vector<int> targets;
-        if (insert.columns.empty())
-            for (size_t i = 0; i < m_columns.size(); ++i)
-                targets.push_back(static_cast<int>(i));
-        for (const Identifier &column : insert.columns)
-            targets.push_back(columnIndex(m_columns, column.name));
+        const std::vector<int> targets = insertTargets(insert.columns);
         std::string source;
         if (insert.query) {
             source = std::string(m_statement.textOf(insert.query->span));
         } else {
             source = "SELECT ";
             for (size_t i = 0; i < insert.values.size(); ++i)
-                source += (i ? ", " : "") + std::string("(") + std::string(m_statement.textOf(insert.values[i]->span)) + ")";
+                source += (i ? ", (" : "(") + text(*insert.values[i]) + ")";
             source += " FROM DUAL";
         }
-        Statement &select = m_host.prepareWithoutTriggers(source);
-        bindClientValues(select, m_binds);
         int64_t count = 0;
-        for (const auto &values : allRows(select)) {
-            std::vector<Value> newRow(m_columns.size());
-            std::vector<bool> given(m_columns.size(), false);
-            for (size_t i = 0; i < targets.size() && i < values.size(); ++i) {
-                newRow[static_cast<size_t>(targets[i])] = values[i];
-                given[static_cast<size_t>(targets[i])] = true;
-            }
-            const std::vector<Value> asGiven = newRow;
-            fireAll(m_plan.beforeRow, {}, &newRow);
-            std::string columns, placeholders;
-            std::vector<std::pair<std::string, Value>> binds;
-            for (size_t i = 0; i < m_columns.size(); ++i) {
-                if (!given[i] && sameValue(asGiven[i], newRow[i], m_host.context()))
-                    continue;  // left to the column's default
-                const std::string bind = "LDB$V" + std::to_string(i + 1);
-                columns += (columns.empty() ? "" : ", ") + std::string("\"") + m_columns[i].name + "\"";
-                placeholders += (placeholders.empty() ? ":" : ", :") + bind;
-                binds.emplace_back(bind, newRow[i]);
-            }
-            const std::string text = (columns.empty() ? "INSERT INTO " + m_table + " VALUES (NULL)"
-                                                      : "INSERT INTO " + m_table + " (" + columns + ") VALUES (" + placeholders + ")") +
-                                     m_returning;
-            Statement &write = m_host.prepareWithoutTriggers(text);
-            for (const auto &[name, value] : binds)
-                write.bind(name, value);
-            execute(write);
+        for (const auto &values : select(source)) {
+            insertRow(targets, values);
             ++count;
-            fireAll(m_plan.afterRow, {}, &newRow);
         }
         return count;
+    }
+
+    // The value of each SET column as a select-list item. A column list takes its
+    // subquery's items one by one, each in the subquery's own FROM and WHERE, so that a
+    // correlated subquery still sees the row it is for.
+    std::vector<std::string> setValues(const std::vector<sql::SetClause> &set, std::vector<int> &targets) const
+    {
+        std::vector<std::string> values;
+        for (const sql::SetClause &clause : set) {
+            for (const auto &column : clause.columns)
+                targets.push_back(columnIndex(m_columns, column->parts.back().name));
+            if (clause.columns.size() == 1) {
+                values.push_back("(" + text(*clause.value) + ")");
+                continue;
+            }
+            if (clause.value->kind != sql::ExprKind::Subquery)
+                raise(3001);
+            const sql::Query &query = *clause.value->as<sql::SubqueryExpr>().query;
+            if (!query.select || query.select->items.empty())
+                raise(3001);
+            const auto &items = query.select->items;
+            for (const sql::SelectItem &item : items)
+                if (item.expr->kind == sql::ExprKind::Star)
+                    raise(3001);
+            if (items.size() != clause.columns.size())
+                raise(items.size() < clause.columns.size() ? 947 : 913);
+            const std::string head(m_statement.textOf({0, 0, query.span.begin, items.front().span.begin}));
+            const std::string tail(m_statement.textOf({0, 0, items.back().span.end, query.span.end}));
+            for (const sql::SelectItem &item : items)
+                values.push_back("(" + head + text(*item.expr) + tail + ")");
+        }
+        return values;
     }
 
     int64_t updateRows()
     {
         const auto &update = m_statement.as<sql::UpdateStatement>();
-        const std::string q = qualifier(update.alias, update.table);
-        std::string text = "SELECT " + q + ".ROWID, " + q + ".*";
+        std::string query = "SELECT " + m_qualifier + ".ROWID, " + m_qualifier + ".*";
         std::vector<int> setTargets;
-        for (const auto &set : update.set) {
-            if (set.columns.size() != 1)
-                raise(3001);
-            setTargets.push_back(columnIndex(m_columns, set.columns[0]->parts.back().name));
-            text += ", (" + std::string(m_statement.textOf(set.value->span)) + ")";
-        }
-        text += " FROM " + m_table + aliasText(update.alias);
+        for (const std::string &value : setValues(update.set, setTargets))
+            query += ", " + value;
+        query += " FROM " + m_table + aliasText();
         if (update.where)
-            text += " WHERE " + std::string(m_statement.textOf(update.where->span));
-        Statement &select = m_host.prepareWithoutTriggers(text);
-        bindClientValues(select, m_binds);
+            query += " WHERE " + text(*update.where);
         int64_t count = 0;
-        for (const auto &row : allRows(select)) {
-            const Value rowid = row[0];
+        for (const auto &row : select(query)) {
             std::vector<Value> oldRow(row.begin() + 1, row.begin() + 1 + static_cast<long>(m_columns.size()));
             std::vector<Value> newRow = oldRow;
             for (size_t i = 0; i < setTargets.size(); ++i)
                 newRow[static_cast<size_t>(setTargets[i])] = row[1 + m_columns.size() + i];
-            fireAll(m_plan.beforeRow, oldRow, &newRow);
-            std::string assignments;
-            std::vector<std::pair<std::string, Value>> binds;
-            for (size_t i = 0; i < m_columns.size(); ++i) {
-                const bool isSet = std::find(setTargets.begin(), setTargets.end(), static_cast<int>(i)) != setTargets.end();
-                if (!isSet && sameValue(oldRow[i], newRow[i], m_host.context()))
-                    continue;
-                const std::string bind = "LDB$V" + std::to_string(i + 1);
-                assignments += (assignments.empty() ? "" : ", ") + std::string("\"") + m_columns[i].name + "\" = :" + bind;
-                binds.emplace_back(bind, newRow[i]);
-            }
-            if (!assignments.empty()) {
-                Statement &write = m_host.prepareWithoutTriggers("UPDATE " + m_table + aliasText(update.alias) + " SET " +
-                                                                 assignments + " WHERE ROWID = :LDB$ROWID" + m_returning);
-                for (const auto &[name, value] : binds)
-                    write.bind(name, value);
-                write.bind("LDB$ROWID", rowid);
-                execute(write);
-            }
+            updateRow(row[0], oldRow, std::move(newRow), setTargets);
             ++count;
-            fireAll(m_plan.afterRow, oldRow, &newRow);
         }
         return count;
     }
@@ -281,24 +387,86 @@ private:
     int64_t deleteRows()
     {
         const auto &del = m_statement.as<sql::DeleteStatement>();
-        const std::string q = qualifier(del.alias, del.table);
-        std::string text = "SELECT " + q + ".ROWID, " + q + ".* FROM " + m_table + aliasText(del.alias);
+        std::string query = "SELECT " + m_qualifier + ".ROWID, " + m_qualifier + ".* FROM " + m_table + aliasText();
         if (del.where)
-            text += " WHERE " + std::string(m_statement.textOf(del.where->span));
-        Statement &select = m_host.prepareWithoutTriggers(text);
-        bindClientValues(select, m_binds);
+            query += " WHERE " + text(*del.where);
         int64_t count = 0;
-        for (const auto &row : allRows(select)) {
-            std::vector<Value> oldRow(row.begin() + 1, row.end());
-            fireAll(m_plan.beforeRow, oldRow, nullptr);
-            Statement &write = m_host.prepareWithoutTriggers("DELETE FROM " + m_table + aliasText(del.alias) +
-                                                             " WHERE ROWID = :LDB$ROWID" + m_returning);
-            write.bind("LDB$ROWID", row[0]);
-            execute(write);
+        for (const auto &row : select(query)) {
+            deleteRow(row[0], std::vector<Value>(row.begin() + 1, row.end()));
             ++count;
-            fireAll(m_plan.afterRow, oldRow, nullptr);
         }
         return count;
+    }
+
+    // MERGE: the source joined to the target once; each source row then updates its target
+    // row (and deletes it when DELETE WHERE holds for the updated row) or inserts a new one,
+    // in the join's order. The rows merged are those updated or inserted.
+    int64_t mergeRows()
+    {
+        const auto &merge = m_statement.as<sql::MergeStatement>();
+        const std::string matched = m_qualifier + ".ROWID IS NOT NULL";
+        std::string query = "SELECT " + m_qualifier + ".ROWID, " + m_qualifier + ".*";
+        std::vector<int> setTargets;
+        for (const std::string &value : setValues(merge.matchedSet, setTargets))
+            query += ", CASE WHEN " + matched + " THEN " + value + " END";
+        const std::vector<int> insertTargets = this->insertTargets(merge.insertColumns);
+        if (merge.hasNotMatched && insertTargets.size() != merge.insertValues.size())
+            raise(insertTargets.size() > merge.insertValues.size() ? 947 : 913);
+        for (const auto &value : merge.insertValues)
+            query += ", CASE WHEN " + m_qualifier + ".ROWID IS NULL THEN (" + text(*value) + ") END";
+        query += merge.matchedWhere ? ", CASE WHEN " + text(*merge.matchedWhere) + " THEN 1 ELSE 0 END" : ", 1";
+        query += merge.notMatchedWhere ? ", CASE WHEN " + text(*merge.notMatchedWhere) + " THEN 1 ELSE 0 END" : ", 1";
+        const std::string source(m_statement.textOf(merge.source->span));
+        query += " FROM " + source + " LEFT JOIN " + m_table + aliasText() + " ON (" + text(*merge.on) + ")";
+        const size_t width = m_columns.size();
+        const size_t setAt = 1 + width, insertAt = setAt + setTargets.size(), flagsAt = insertAt + merge.insertValues.size();
+        std::vector<std::vector<Value>> rows = select(query);
+        checkStable(rows, flagsAt);
+        int64_t count = 0;
+        for (const auto &row : rows) {
+            const bool isMatched = !row[0].isNull();
+            if (isMatched && merge.hasMatched && holds(row[flagsAt])) {
+                std::vector<Value> oldRow(row.begin() + 1, row.begin() + static_cast<long>(setAt));
+                std::vector<Value> newRow = oldRow;
+                for (size_t i = 0; i < setTargets.size(); ++i)
+                    newRow[static_cast<size_t>(setTargets[i])] = row[setAt + i];
+                std::vector<Value> stored = updateRow(row[0], oldRow, std::move(newRow), setTargets);
+                if (merge.matchedDeleteWhere && deleteWhereHolds(row[0]))
+                    deleteRow(row[0], stored);
+                ++count;
+            } else if (!isMatched && merge.hasNotMatched && holds(row[flagsAt + 1])) {
+                insertRow(insertTargets, std::vector<Value>(row.begin() + static_cast<long>(insertAt),
+                                                            row.begin() + static_cast<long>(flagsAt)));
+                ++count;
+            }
+        }
+        return count;
+    }
+
+    // A target row that more than one source row would update leaves the outcome to the
+    // order of the source: Oracle refuses the MERGE.
+    void checkStable(const std::vector<std::vector<Value>> &rows, size_t matchedWhereAt)
+    {
+        std::vector<std::string> rowids;
+        for (const auto &row : rows)
+            if (!row[0].isNull() && holds(row[matchedWhereAt]))
+                rowids.push_back(displayText(row[0], m_host.context()));
+        std::sort(rowids.begin(), rowids.end());
+        if (std::adjacent_find(rowids.begin(), rowids.end()) != rowids.end())
+            raise(30926);
+    }
+
+    // DELETE WHERE sees the row as the update left it, beside its source row.
+    bool deleteWhereHolds(const Value &rowid)
+    {
+        const auto &merge = m_statement.as<sql::MergeStatement>();
+        Statement &check = m_host.prepareWithoutTriggers(
+            "SELECT 1 FROM " + m_table + aliasText() + ", " + std::string(m_statement.textOf(merge.source->span)) +
+            " WHERE " + m_qualifier + ".ROWID = :LDB$ROWID AND (" + text(*merge.on) + ") AND (" +
+            text(*merge.matchedDeleteWhere) + ")");
+        bindClientValues(check, m_binds);
+        check.bind("LDB$ROWID", rowid);
+        return !allRows(check).empty();
     }
 
     TriggerHost &m_host;
@@ -309,6 +477,8 @@ private:
     std::string m_returning;  // " RETURNING ... INTO ..." of the statement, or empty
     Plan m_plan;
     std::string m_table;
+    std::optional<Identifier> m_alias;  // the target table's alias in the statement
+    std::string m_qualifier;            // its alias, or its name
     std::vector<ColumnInfo> m_columns;
 };
 
