@@ -121,6 +121,13 @@ TEST_F(TriggeredMerge, FiresEachBranchTriggersForItsRows)
          1, "BS U\nU+qty 10/a/1>10/a/6\nAUR 10\nAS U", "10|a|6\n20|b|2"},
     };
     runAll(cases);
+    // From PL/SQL, with a variable in the branches: SQL%ROWCOUNT counts the rows merged.
+    app->execute("declare v number := 4; begin merge into item i using src s on (i.id = s.id)"
+                 " when matched then update set i.qty = v when not matched then insert (id, name) values (s.id, 'n' || v);"
+                 " dbms_output.put_line(sql%rowcount); end;");
+    EXPECT_EQ(app->takeServerOutput(), std::vector<std::string>{"2"});
+    EXPECT_EQ(log(), "BS I\nBS U\nU+qty 10/a/1>10/a/4\nI //>30/n4/\nAS U\nAS I");
+    EXPECT_EQ(items(), "10|a|4\n20|b|2\n30|N4|");
 }
 
 TEST_F(TriggeredMerge, FailingTriggerOrUnstableSourceUndoesTheWholeMerge)
@@ -166,6 +173,12 @@ TEST_F(TriggeredMerge, ColumnListUpdateFiresAsThePlainUpdate)
          1, "BS U\nU+qty 20/b/2>20/y/3\nAS U", "10|a|1\n20|y|3"},
     };
     runAll(cases);
+    app->execute("declare f number := 3; begin update item i set (name, qty) = (select s.name, s.qty * f from src s"
+                 " where s.id = i.id) where i.id = 10; dbms_output.put_line(sql%rowcount); end;");
+    EXPECT_EQ(app->takeServerOutput(), std::vector<std::string>{"1"});
+    EXPECT_EQ(log(), "BS U\nU+qty 10/a/1>10/x/15\nAUR 10\nAS U");
+    EXPECT_EQ(items(), "10|x|15\n20|b|2");
+    app->rollback();
     EXPECT_EQ(errorOf(*app, "update item i set (name, qty) = (select s.name from src s where s.id = i.id)"), 947);
     EXPECT_EQ(items(), "10|a|1\n20|b|2");
 }

@@ -1,7 +1,8 @@
 #pragma once
 // DML on a table with triggers: the statement runs row by row so that statement and row
 // triggers fire in Oracle's order (BEFORE STATEMENT, then per row BEFORE ROW, the change,
-// AFTER ROW, then AFTER STATEMENT) and a BEFORE row trigger can change the new row.
+// AFTER ROW, then AFTER STATEMENT) and a BEFORE row trigger can change the new row. A MERGE
+// raises the INSERT, UPDATE and DELETE events of its branches, each row the one it takes.
 
 #include "localdb/plsql/interpreter.h"
 
@@ -27,7 +28,7 @@ public:
 // RETURNING INTO: each bind's values, one per changed row.
 using ReturnedRows = std::map<std::string, std::vector<Value>>;
 
-// Runs an INSERT, UPDATE or DELETE whose table has the enabled `triggers`; `binds` are the
+// Runs an INSERT, UPDATE, DELETE or MERGE whose table has the enabled `triggers`; `binds` are the
 // client's binds of the statement. Returns the rows processed; the rows' RETURNING INTO
 // values are added to `returned`.
 int64_t runTriggeredDml(TriggerHost &host, SessionState &state, const sql::Statement &statement,
