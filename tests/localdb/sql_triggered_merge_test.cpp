@@ -146,6 +146,10 @@ TEST_F(TriggeredMerge, FailingTriggerOrUnstableSourceUndoesTheWholeMerge)
               30926);
     EXPECT_EQ(items(), "10|a|1\n20|b|2\n40|D|4");
     EXPECT_EQ(log(), "BS I\nI //>40/d/4\nAS I");
+    // A MERGE without an UPDATE branch may match a row twice.
+    EXPECT_EQ(errorOf(*app, "merge into item i using (select 10 id from dual union all select 10 from dual) s"
+                            " on (i.id = s.id) when not matched then insert (id) values (s.id)"),
+              0);
 }
 
 TEST_F(TriggeredMerge, WithoutTriggersTheSameRowsChange)

@@ -421,7 +421,8 @@ private:
         const size_t width = m_columns.size();
         const size_t setAt = 1 + width, insertAt = setAt + setTargets.size(), flagsAt = insertAt + merge.insertValues.size();
         std::vector<std::vector<Value>> rows = select(query);
-        checkStable(rows, flagsAt);
+        if (merge.hasMatched)
+            checkStable(rows, flagsAt);
         int64_t count = 0;
         for (const auto &row : rows) {
             const bool isMatched = !row[0].isNull();
@@ -444,7 +445,7 @@ private:
     }
 
     // A target row that more than one source row would update leaves the outcome to the
-    // order of the source: Oracle refuses the MERGE.
+    // order of the source: Oracle refuses the MERGE. Rows only matched, never updated, do not count.
     void checkStable(const std::vector<std::vector<Value>> &rows, size_t matchedWhereAt)
     {
         std::vector<std::string> rowids;
