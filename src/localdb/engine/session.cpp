@@ -452,6 +452,7 @@ void SessionImpl::beginWrite(bool nowait)
     if (rc != SQLITE_OK)
         sqlite::fail(db, rc);
     transactionOpen = true;
+    changesAtBegin = sqlite3_total_changes64(db);
 }
 
 int SessionImpl::runControl(Control verb)

@@ -136,6 +136,9 @@ public:
     // The SQLite transaction: opened by the first change (BEGIN IMMEDIATE), ended by
     // COMMIT/ROLLBACK/DDL.
     bool transactionOpen = false;
+    // Whether the open transaction has written anything (triggers' and the catalog's rows count).
+    bool transactionHasChanges() const { return transactionOpen && sqlite3_total_changes64(db) != changesAtBegin; }
+    int64_t changesAtBegin = 0;
     std::vector<std::string> savepoints;
     std::map<int64_t, Value> currentValues;  // sequence CURRVAL by object id
 

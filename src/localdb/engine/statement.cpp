@@ -256,7 +256,10 @@ std::shared_ptr<Cursor> openCursor(SessionImpl &session, const std::shared_ptr<c
                                    const std::function<void(sqlite3_stmt *)> &bind)
 {
     session.assertLocked();
-    bool materialize = session.transactionOpen;
+    // A reader's snapshot is what the session sees as long as its transaction has changed
+    // nothing: the write lock it may hold keeps others from committing meanwhile. A query that
+    // takes the write lock itself (FOR UPDATE, sequences) runs on the session's connection.
+    bool materialize = session.transactionOpen && (session.transactionHasChanges() || translation->needsWriteLock);
     sqlite3 *connection = materialize ? session.db : session.acquireReader();
     sqlite3_stmt *statement = nullptr;
     try {
