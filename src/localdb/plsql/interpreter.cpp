@@ -1024,9 +1024,10 @@ void Interpreter::assignRow(std::vector<Value> &row, const Cursor &source,
             for (size_t i = 0; i < row.size(); ++i) {
                 const TypeRef &fieldType = type->fieldTypes[i];
                 PlValue &field = target->record->fields[i];
-                if (fieldType->kind == TypeKind::Scalar && !field.record && !field.collection)
-                    field.scalar = coerceScalar(std::move(row[i]), *fieldType, context());
-                else
+                if (fieldType->kind == TypeKind::Scalar && !field.record && !field.collection) {
+                    coerceScalarInPlace(row[i], *fieldType, context());
+                    field.scalar = std::move(row[i]);
+                } else
                     field = coerce(row[i], fieldType, context());
             }
             return;
