@@ -155,9 +155,10 @@ private:
             sqlite::fail(m_connection, rc);
         }
         const std::vector<ColumnInfo> &columns = this->columns();
-        row.resize(columns.size());
+        row.clear();
+        row.reserve(columns.size());
         for (size_t i = 0; i < columns.size(); ++i)
-            row[i] = readColumn(static_cast<int>(i), columns[i].type);
+            row.push_back(readColumn(static_cast<int>(i), columns[i].type));
         ++m_fetched;
         return true;
     }
@@ -176,6 +177,8 @@ private:
             return Value::integer(sqlite3_column_int64(m_statement, column));
         if (stored == SQLITE_FLOAT && type == OraType::Number)
             return Value::real(sqlite3_column_double(m_statement, column));
+        if (stored == SQLITE_INTEGER && type == OraType::Date)
+            return Value::date(fromMicroseconds(sqlite3_column_int64(m_statement, column)));
         if (type == OraType::RefCursor && stored == SQLITE_BLOB)
             return Value::cursor(decodeCursorRows(static_cast<const char *>(sqlite3_column_blob(m_statement, column)),
                                                   static_cast<size_t>(sqlite3_column_bytes(m_statement, column))));

@@ -312,6 +312,14 @@ void Interpreter::assign(const sql::Expr &target, const PlValue &value, Scope &s
         (*m_binds)[m_bindTarget] = value.scalar;
         return;
     }
+    if (type && type->kind == TypeKind::Scalar && !value.record && !value.collection && !storage->record &&
+        !storage->collection) {
+        // A scalar is fitted beside the variable, which keeps its value when that fails.
+        Value fitted = value.scalar;
+        coerceScalarInPlace(fitted, *type, context());
+        storage->scalar = std::move(fitted);
+        return;
+    }
     *storage = type ? coerce(value, type, context()) : deepCopy(value);
 }
 
@@ -613,10 +621,10 @@ PlValue Interpreter::evaluateName(const sql::NameExpr &expr, Scope &scope)
     size_t consumed = 0;
     if (Symbol *symbol = lookupPath(parts, scope, consumed)) {
         if (symbol->kind == SymbolKind::Variable) {
+            if (consumed == parts.size())
+                return symbol->value;
             TypeRef type = symbol->type;
             PlValue *value = &symbol->value;
-            if (consumed == parts.size())
-                return *value;
             // rec.field..., or coll.COUNT / FIRST / LAST / LIMIT at the end.
             if (isCollectionMethod(parts.back().name)) {
                 std::vector<Identifier> fields(parts.begin(), parts.end() - 1);
