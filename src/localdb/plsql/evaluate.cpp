@@ -625,8 +625,10 @@ PlValue Interpreter::evaluateName(const sql::NameExpr &expr, Scope &scope)
                 return symbol->value;
             TypeRef type = symbol->type;
             PlValue *value = &symbol->value;
-            // rec.field..., or coll.COUNT / FIRST / LAST / LIMIT at the end.
-            if (isCollectionMethod(parts.back().name)) {
+            // rec.field..., or coll.COUNT / FIRST / LAST / LIMIT at the end (a variable's own
+            // method only when it holds a collection).
+            const bool onItself = consumed + 1 == parts.size();
+            if ((!onItself || value->collection) && isCollectionMethod(parts.back().name)) {
                 std::vector<Identifier> fields(parts.begin(), parts.end() - 1);
                 value = fieldPlace(value, type, fields, consumed, expr.span);
                 if (value->collection) {
@@ -677,10 +679,11 @@ PlValue Interpreter::evaluateName(const sql::NameExpr &expr, Scope &scope)
 
 Value Interpreter::attribute(const sql::AttributeExpr &expr, Scope &scope)
 {
-    const std::string &name = expr.attribute;
+    // A view: every FETCH loop asks its cursor's attribute, and views compare lengths first.
+    const std::string_view name = expr.attribute;
     const bool implicit = expr.prefix->kind == sql::ExprKind::Name &&
                           expr.prefix->as<sql::NameExpr>().parts.size() == 1 &&
-                          expr.prefix->as<sql::NameExpr>().parts[0].name == "SQL";
+                          std::string_view(expr.prefix->as<sql::NameExpr>().parts[0].name) == "SQL";
     if (implicit) {
         if (name == "ISOPEN")
             return Value::boolean(false);
@@ -692,7 +695,7 @@ Value Interpreter::attribute(const sql::AttributeExpr &expr, Scope &scope)
             return Value::boolean(m_sqlRowCount > 0);
         if (name == "NOTFOUND")
             return Value::boolean(m_sqlRowCount == 0);
-        raisePls(302, {name});
+        raisePls(302, {expr.attribute});
     }
     std::shared_ptr<PlCursor> cursor;
     if (auto slot = cursorOf(*expr.prefix, scope)) {
@@ -713,7 +716,7 @@ Value Interpreter::attribute(const sql::AttributeExpr &expr, Scope &scope)
         return booleanValue(cursor->found());
     if (name == "NOTFOUND")
         return booleanValue(cursor->found() ? std::optional<bool>(!*cursor->found()) : std::nullopt);
-    raisePls(302, {name});
+    raisePls(302, {expr.attribute});
 }
 
 // --- calls
