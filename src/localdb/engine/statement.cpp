@@ -170,8 +170,11 @@ private:
         if (stored == SQLITE_NULL)
             return Value::null(type);
         if (stored == SQLITE_TEXT && isCharacterType(type)) {
-            const char *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
-            return Value::text(std::string(text, static_cast<size_t>(sqlite3_column_bytes(m_statement, column))), type);
+            // Read as bytes (the database is UTF-8): as text SQLite would first copy the value
+            // to end it with a NUL.
+            const auto *text = static_cast<const char *>(sqlite3_column_blob(m_statement, column));
+            const auto size = static_cast<size_t>(sqlite3_column_bytes(m_statement, column));
+            return Value::text(text ? std::string(text, size) : std::string(), type);
         }
         if (stored == SQLITE_INTEGER && type == OraType::Number)
             return Value::integer(sqlite3_column_int64(m_statement, column));
