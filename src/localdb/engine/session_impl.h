@@ -178,8 +178,8 @@ public:
     // dictionary lookup per object) skips SQLite's prepare.
     sqlite3_stmt *takeIdleQuery(sqlite3 *connection, const Translation *translation);
     // `generation`: the DDL generation its cursor opened in.
-    void keepIdleQuery(sqlite3 *connection, std::shared_ptr<const Translation> translation, sqlite3_stmt *statement,
-                       uint64_t generation);
+    void keepIdleQuery(sqlite3 *connection, const std::shared_ptr<const Translation> &translation,
+                       sqlite3_stmt *statement, uint64_t generation);
     // Before `connection` closes (nullptr: every connection's).
     void dropIdleQueries(sqlite3 *connection);
     struct IdleQuery {
@@ -188,7 +188,8 @@ public:
         std::shared_ptr<const Translation> translation;
     };
     // By the translation, which the session's cache hands to every statement of the same text
-    // (held here, so that its address names no other while the query waits).
+    // (held here, so that its address names no other while the query waits). An entry whose
+    // statement a cursor has taken stays, empty, until the cursor gives it back.
     std::map<std::pair<sqlite3 *, const Translation *>, IdleQuery> idleQueries;
     std::vector<std::unique_ptr<FunctionGlue>> glue;
     std::map<std::string, FunctionGlue *> glueBySignature;
