@@ -10,6 +10,7 @@
 #include "localdb/types/text.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -504,16 +505,40 @@ PlValue Interpreter::evaluate(const sql::Expr &expr, Scope &scope)
 namespace {
 
 // The operators down the left operands of `expr` that `joins` accepts, innermost first: a
-// chain is evaluated in a loop, so its length costs no stack.
-template <class Joins>
-std::vector<const sql::BinaryExpr *> leftChain(const sql::BinaryExpr &expr, Joins joins)
-{
-    std::vector<const sql::BinaryExpr *> steps = {&expr};
-    while (steps.back()->left->kind == sql::ExprKind::Binary && joins(steps.back()->left->as<sql::BinaryExpr>().op))
-        steps.push_back(&steps.back()->left->as<sql::BinaryExpr>());
-    std::reverse(steps.begin(), steps.end());
-    return steps;
-}
+// chain is evaluated in a loop, so its length costs no stack. A short one needs no heap.
+class LeftChain {
+public:
+    template <class Joins>
+    LeftChain(const sql::BinaryExpr &expr, Joins joins)
+    {
+        const sql::BinaryExpr *step = &expr;
+        add(step);
+        while (step->left->kind == sql::ExprKind::Binary && joins(step->left->as<sql::BinaryExpr>().op)) {
+            step = &step->left->as<sql::BinaryExpr>();
+            add(step);
+        }
+    }
+    size_t size() const { return m_count; }
+    const sql::BinaryExpr &operator[](size_t innermostFirst) const
+    {
+        const size_t outermostFirst = m_count - 1 - innermostFirst;
+        return *(outermostFirst < kFew ? m_few[outermostFirst] : m_more[outermostFirst - kFew]);
+    }
+
+private:
+    void add(const sql::BinaryExpr *step)
+    {
+        if (m_count < kFew)
+            m_few[m_count] = step;
+        else
+            m_more.push_back(step);
+        ++m_count;
+    }
+    static constexpr size_t kFew = 8;
+    std::array<const sql::BinaryExpr *, kFew> m_few{};
+    std::vector<const sql::BinaryExpr *> m_more;
+    size_t m_count = 0;
+};
 
 }  // namespace
 
@@ -523,12 +548,12 @@ Value Interpreter::binary(const sql::BinaryExpr &expr, Scope &scope)
     if (expr.op == Op::And || expr.op == Op::Or) {
         // FALSE AND x, TRUE OR x: the first deciding operand ends the chain.
         const bool isAnd = expr.op == Op::And;
-        const auto steps = leftChain(expr, [&](Op op) { return op == expr.op; });
-        std::optional<bool> result = condition(*steps.front()->left, scope);
-        for (const sql::BinaryExpr *step : steps) {
+        const LeftChain steps(expr, [&](Op op) { return op == expr.op; });
+        std::optional<bool> result = condition(*steps[0].left, scope);
+        for (size_t i = 0; i < steps.size(); ++i) {
             if (result && *result != isAnd)
                 return Value::boolean(*result);
-            const auto right = condition(*step->right, scope);
+            const auto right = condition(*steps[i].right, scope);
             if (right && *right != isAnd)
                 return Value::boolean(*right);
             if (!right)
@@ -536,10 +561,10 @@ Value Interpreter::binary(const sql::BinaryExpr &expr, Scope &scope)
         }
         return booleanValue(result);
     }
-    const auto steps = leftChain(expr, [](Op op) { return op != Op::And && op != Op::Or; });
-    Value result = scalar(*steps.front()->left, scope);
-    for (const sql::BinaryExpr *step : steps)
-        result = combine(*step, result, scalar(*step->right, scope));
+    const LeftChain steps(expr, [](Op op) { return op != Op::And && op != Op::Or; });
+    Value result = scalar(*steps[0].left, scope);
+    for (size_t i = 0; i < steps.size(); ++i)
+        result = combine(steps[i], result, scalar(*steps[i].right, scope));
     return result;
 }
 
