@@ -226,6 +226,99 @@ TEST_F(EngineTest, OpenCursorKeepsItsRowsWhileTheSessionUpdatesAndCommits)
     EXPECT_EQ(rows(*zelk, "SELECT sum(v) FROM t"), "60");
 }
 
+// Whatever the transaction holds when a cursor opens (nothing, only the write lock, changes of
+// its own), the cursor shows the rows of that moment: not the session's later changes, its
+// commit or rollback, nor what another session commits afterwards.
+TEST_F(EngineTest, CursorShowsTheRowsOfItsOpenWhateverTheTransactionHeld)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::string> before;
+        const char *query;
+        const char *expected;
+        bool commits;
+    };
+    const std::vector<Case> cases = {
+        {"no transaction", {}, "SELECT id, v FROM t", "1:0 2:0 3:0", true},
+        {"only the write lock", {"LOCK TABLE t IN EXCLUSIVE MODE NOWAIT"}, "SELECT id, v FROM t",
+         "1:0 2:0 3:0", true},
+        {"only the write lock, rolled back", {"LOCK TABLE t IN EXCLUSIVE MODE"}, "SELECT id, v FROM t",
+         "1:0 2:0 3:0", false},
+        {"a change of its own", {"UPDATE t SET v = 5 WHERE id = 2"}, "SELECT id, v FROM t",
+         "1:0 2:5 3:0", true},
+        {"a change in another table", {"INSERT INTO other VALUES (1)"}, "SELECT id, v FROM t",
+         "1:0 2:0 3:0", false},
+        {"a change undone to a savepoint", {"SAVEPOINT s", "DELETE FROM t WHERE id = 1", "ROLLBACK TO s"},
+         "SELECT id, v FROM t", "1:0 2:0 3:0", true},
+        {"FOR UPDATE", {"LOCK TABLE t IN EXCLUSIVE MODE"}, "SELECT id, v FROM t FOR UPDATE",
+         "1:0 2:0 3:0", true},
+    };
+    auto zelk = makeUser("ZELK");
+    zelk->execute("CREATE TABLE other (id NUMBER)");
+    zelk->execute("CREATE TABLE t (id NUMBER, v NUMBER)");
+    zelk->execute("GRANT INSERT ON t TO PUBLIC");
+    auto other = makeUser("OTHER");
+    // The queries have no ORDER BY, whose sort would read every row at the first fetch anyway.
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        zelk->execute("DELETE FROM t");
+        for (int i = 1; i <= 3; ++i)
+            zelk->execute("INSERT INTO t VALUES (" + std::to_string(i) + ", 0)");
+        zelk->commit();
+        for (const std::string &statement : c.before)
+            zelk->execute(statement);
+        auto query = zelk->prepare(c.query);
+        query->execute();
+        std::vector<Value> row;
+        std::string seen;
+        const auto show = [&] {
+            seen += (seen.empty() ? "" : " ") + std::to_string(row[0].asNumber().integer) + ":" +
+                    std::to_string(row[1].asNumber().integer);
+        };
+        ASSERT_TRUE(query->fetch(row));
+        show();
+        zelk->execute("UPDATE t SET v = v + 10");
+        zelk->execute("INSERT INTO t VALUES (4, 0)");
+        zelk->execute("DELETE FROM t WHERE id = 3");
+        c.commits ? zelk->commit() : zelk->rollback();
+        other->execute("INSERT INTO zelk.t VALUES (5, 0)");
+        other->commit();
+        while (query->fetch(row))
+            show();
+        EXPECT_EQ(seen, c.expected);
+        EXPECT_EQ(rows(*zelk, "SELECT id FROM t ORDER BY id"), c.commits ? "1\n2\n4\n5" : "1\n2\n3\n5");
+    }
+}
+
+// The refresher's pattern: the block locks the table, then a cursor over it runs while the
+// loop inserts into the same table; the loop sees only the rows of the cursor's open, and a
+// cursor opened after the inserts sees them.
+TEST_F(EngineTest, CursorInALockedTransactionDoesNotSeeTheRowsItsLoopInserts)
+{
+    auto zelk = makeUser("ZELK");
+    zelk->execute("CREATE TABLE t (id NUMBER)");
+    for (int i = 1; i <= 3; ++i)
+        zelk->execute("INSERT INTO t VALUES (" + std::to_string(i) + ")");
+    zelk->commit();
+    zelk->execute("CREATE TABLE seen (n NUMBER, after_inserts NUMBER)");
+    zelk->execute(
+        "DECLARE\n"
+        "  CURSOR c IS SELECT id FROM t;\n"
+        "  n INTEGER := 0;\n"
+        "BEGIN\n"
+        "  LOCK TABLE t IN EXCLUSIVE MODE NOWAIT;\n"
+        "  FOR r IN c LOOP\n"
+        "    EXIT WHEN r.id > 1000;\n"
+        "    INSERT INTO t VALUES (r.id + 100);\n"
+        "    n := n + 1;\n"
+        "  END LOOP;\n"
+        "  INSERT INTO seen SELECT n, count(*) FROM t;\n"
+        "END;");
+    EXPECT_EQ(rows(*zelk, "SELECT n, after_inserts FROM seen"), "3|6");
+    zelk->rollback();
+    EXPECT_EQ(rows(*zelk, "SELECT count(*) FROM t"), "3");
+}
+
 TEST_F(EngineTest, LargeQueryReturnsFirstRowLazilyAndBreakStopsIt)
 {
     auto zelk = makeUser("ZELK");

@@ -129,11 +129,16 @@ const BlockCase kBlocks[] = {
      " begin begin raise no_data_found; exception when others then dbms_output.put_line('inner'); raise; end;"
      " exception when no_data_found then dbms_output.put_line('outer ' || sqlcode); end; end;",
      "e 1\n-1476 ORA-01476: divisor is equal to zero\nORA-20042: custom\ninner\nouter 100"},
-    {"value errors are ORA-06502 and catchable",
-     "declare s varchar2(3); n number(3); begin begin s := 'abcd'; exception when value_error then"
-     " dbms_output.put_line(sqlerrm); end; begin n := 1000; exception when others then dbms_output.put_line(sqlcode); end;"
-     " end;",
-     "ORA-06502: PL/SQL: numeric or value error: character string buffer too small\n-6502"},
+    {"chains of operators longer than a few terms keep their order",
+     "begin dbms_output.put_line('a' || 'b' || 'c' || 'd' || 'e' || 'f' || 'g' || 'h' || 'i' || 'j' || 'k');"
+     " dbms_output.put_line(100 - 1 - 2 - 3 - 4 - 5 - 6 - 7 - 8 - 9 - 10); end;",
+     "abcdefghijk\n45"},
+    {"value errors are ORA-06502 and catchable, the variable keeps its value; values are fitted to the type",
+     "declare s varchar2(3) := 'ab'; n number(3) := 5; p number(5,2); i integer; begin begin s := 'abcd';"
+     " exception when value_error then dbms_output.put_line(sqlerrm || ' ' || s); end; begin n := 1000;"
+     " exception when others then dbms_output.put_line(sqlcode || ' ' || n); end;"
+     " p := 1.234; i := 2.6; dbms_output.put_line(p || ' ' || i); end;",
+     "ORA-06502: PL/SQL: numeric or value error: character string buffer too small ab\n-6502 5\n1.23 3"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Interpreter, PlsqlBlocks, ::testing::ValuesIn(kBlocks));

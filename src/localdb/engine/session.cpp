@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace localdb {
 
@@ -477,6 +478,7 @@ void SessionImpl::beginWrite(bool nowait)
     if (rc != SQLITE_OK)
         sqlite::fail(db, rc);
     transactionOpen = true;
+    changesAtBegin = sqlite3_total_changes64(db);
 }
 
 int SessionImpl::runControl(Control verb)
@@ -590,28 +592,36 @@ void SessionImpl::keepIdleDml(const std::string &sqliteSql, sqlite3_stmt *statem
 sqlite3_stmt *SessionImpl::takeIdleQuery(sqlite3 *connection, const Translation *translation)
 {
     auto found = idleQueries.find({connection, translation});
-    if (found == idleQueries.end())
+    if (found == idleQueries.end() || !found->second.statement)
         return nullptr;
-    sqlite3_stmt *statement = found->second.statement;
-    const bool current = found->second.generation == inst.ddlGeneration();
-    idleQueries.erase(found);
-    if (current)
+    // The entry stays, empty, for the cursor to give the statement back to.
+    sqlite3_stmt *statement = std::exchange(found->second.statement, nullptr);
+    if (found->second.generation == inst.ddlGeneration())
         return statement;
     // Objects it reads may be gone: a new prepare reports that as the statement's error.
     sqlite3_finalize(statement);
+    idleQueries.erase(found);
     return nullptr;
 }
 
-void SessionImpl::keepIdleQuery(sqlite3 *connection, std::shared_ptr<const Translation> translation,
+void SessionImpl::keepIdleQuery(sqlite3 *connection, const std::shared_ptr<const Translation> &translation,
                                 sqlite3_stmt *statement, uint64_t generation)
 {
     constexpr size_t kMostKept = 64;
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
-    const Translation *key = translation.get();
-    if (idleQueries.size() >= kMostKept ||
-        !idleQueries.try_emplace({connection, key}, IdleQuery{statement, generation, std::move(translation)}).second)
+    auto found = idleQueries.find({connection, translation.get()});
+    if (found != idleQueries.end() && !found->second.statement) {
+        found->second.statement = statement;
+        found->second.generation = generation;
+        return;
+    }
+    // Another cursor of the query has given one back already, or enough are kept.
+    if (found != idleQueries.end() || idleQueries.size() >= kMostKept) {
         sqlite3_finalize(statement);
+        return;
+    }
+    idleQueries.emplace(std::make_pair(connection, translation.get()), IdleQuery{statement, generation, translation});
 }
 
 void SessionImpl::dropIdleQueries(sqlite3 *connection)

@@ -145,6 +145,9 @@ public:
     // The SQLite transaction: opened by the first change (BEGIN IMMEDIATE), ended by
     // COMMIT/ROLLBACK/DDL.
     bool transactionOpen = false;
+    // Whether the open transaction has written anything (triggers' and the catalog's rows count).
+    bool transactionHasChanges() const { return transactionOpen && sqlite3_total_changes64(db) != changesAtBegin; }
+    int64_t changesAtBegin = 0;
     std::vector<std::string> savepoints;
     std::map<int64_t, Value> currentValues;  // sequence CURRVAL by object id
 
@@ -186,8 +189,8 @@ public:
     // dictionary lookup per object) skips SQLite's prepare.
     sqlite3_stmt *takeIdleQuery(sqlite3 *connection, const Translation *translation);
     // `generation`: the DDL generation its cursor opened in.
-    void keepIdleQuery(sqlite3 *connection, std::shared_ptr<const Translation> translation, sqlite3_stmt *statement,
-                       uint64_t generation);
+    void keepIdleQuery(sqlite3 *connection, const std::shared_ptr<const Translation> &translation,
+                       sqlite3_stmt *statement, uint64_t generation);
     // Before `connection` closes (nullptr: every connection's).
     void dropIdleQueries(sqlite3 *connection);
     struct IdleQuery {
@@ -196,7 +199,8 @@ public:
         std::shared_ptr<const Translation> translation;
     };
     // By the translation, which the session's cache hands to every statement of the same text
-    // (held here, so that its address names no other while the query waits).
+    // (held here, so that its address names no other while the query waits). An entry whose
+    // statement a cursor has taken stays, empty, until the cursor gives it back.
     std::map<std::pair<sqlite3 *, const Translation *>, IdleQuery> idleQueries;
     std::vector<std::unique_ptr<FunctionGlue>> glue;
     std::map<std::string, FunctionGlue *> glueBySignature;

@@ -195,8 +195,9 @@ void rowidFunction(sqlite3_context *context, int, sqlite3_value **argv)
         sqlite3_result_null(context);
         return;
     }
-    std::string text = rowidText(sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1]));
-    sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    char text[kRowidLength];
+    writeRowid(text, sqlite3_value_int64(argv[0]), sqlite3_value_int64(argv[1]));
+    sqlite3_result_text(context, text, kRowidLength, SQLITE_TRANSIENT);
 }
 
 void rowidNumberFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
@@ -449,11 +450,10 @@ Value fitValue(const Value &input, const catalog::ColumnDef &column, const std::
     return value;
 }
 
-std::string rowidText(int64_t objectId, int64_t rowNumber)
+void writeRowid(char *text, int64_t objectId, int64_t rowNumber)
 {
     // OOOOOO FFF BBBBBB RRR: data object, file, block and row as Oracle shows them; the
     // SQLite row number fills block and row (54 bits).
-    std::string text(18, 'A');
     auto put = [&](size_t start, size_t count, uint64_t value) {
         for (size_t i = 0; i < count; ++i) {
             text[start + count - 1 - i] = kRowidDigits[value & 63];
@@ -463,12 +463,18 @@ std::string rowidText(int64_t objectId, int64_t rowNumber)
     put(0, 6, static_cast<uint64_t>(objectId));
     put(6, 3, 4);
     put(9, 9, static_cast<uint64_t>(rowNumber));
+}
+
+std::string rowidText(int64_t objectId, int64_t rowNumber)
+{
+    std::string text(kRowidLength, 'A');
+    writeRowid(text.data(), objectId, rowNumber);
     return text;
 }
 
 int64_t rowidNumber(const std::string &text, int64_t *objectId)
 {
-    if (text.size() != 18)
+    if (text.size() != static_cast<size_t>(kRowidLength))
         raise(1410);
     auto get = [&](size_t start, size_t count) {
         uint64_t value = 0;

@@ -16,6 +16,9 @@ void registerSessionFunctions(sqlite3 *db, SessionImpl *session);
 void registerGlue(sqlite3 *db, FunctionGlue *glue);
 
 // ROWID text: 18 characters in Oracle's base-64 alphabet, object id then row number.
+inline constexpr int kRowidLength = 18;
+// The rowid's text into `text` (kRowidLength bytes, no terminator).
+void writeRowid(char *text, int64_t objectId, int64_t rowNumber);
 std::string rowidText(int64_t objectId, int64_t rowNumber);
 // The row number in a ROWID text (ORA-01410 invalid ROWID when it is not one).
 int64_t rowidNumber(const std::string &text, int64_t *objectId = nullptr);

@@ -155,9 +155,10 @@ private:
             sqlite::fail(m_connection, rc);
         }
         const std::vector<ColumnInfo> &columns = this->columns();
-        row.resize(columns.size());
+        row.clear();
+        row.reserve(columns.size());
         for (size_t i = 0; i < columns.size(); ++i)
-            row[i] = readColumn(static_cast<int>(i), columns[i].type);
+            row.push_back(readColumn(static_cast<int>(i), columns[i].type));
         ++m_fetched;
         return true;
     }
@@ -169,13 +170,18 @@ private:
         if (stored == SQLITE_NULL)
             return Value::null(type);
         if (stored == SQLITE_TEXT && isCharacterType(type)) {
-            const char *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
-            return Value::text(std::string(text, static_cast<size_t>(sqlite3_column_bytes(m_statement, column))), type);
+            // Read as bytes (the database is UTF-8): as text SQLite would first copy the value
+            // to end it with a NUL.
+            const auto *text = static_cast<const char *>(sqlite3_column_blob(m_statement, column));
+            const auto size = static_cast<size_t>(sqlite3_column_bytes(m_statement, column));
+            return Value::text(text ? std::string(text, size) : std::string(), type);
         }
         if (stored == SQLITE_INTEGER && type == OraType::Number)
             return Value::integer(sqlite3_column_int64(m_statement, column));
         if (stored == SQLITE_FLOAT && type == OraType::Number)
             return Value::real(sqlite3_column_double(m_statement, column));
+        if (stored == SQLITE_INTEGER && type == OraType::Date)
+            return Value::date(fromMicroseconds(sqlite3_column_int64(m_statement, column)));
         if (type == OraType::RefCursor && stored == SQLITE_BLOB)
             return Value::cursor(decodeCursorRows(static_cast<const char *>(sqlite3_column_blob(m_statement, column)),
                                                   static_cast<size_t>(sqlite3_column_bytes(m_statement, column))));
@@ -256,7 +262,10 @@ std::shared_ptr<Cursor> openCursor(SessionImpl &session, const std::shared_ptr<c
                                    const std::function<void(sqlite3_stmt *)> &bind)
 {
     session.assertLocked();
-    bool materialize = session.transactionOpen;
+    // A reader's snapshot is what the session sees as long as its transaction has changed
+    // nothing: the write lock it may hold keeps others from committing meanwhile. A query that
+    // takes the write lock itself (FOR UPDATE, sequences) runs on the session's connection.
+    bool materialize = session.transactionOpen && (session.transactionHasChanges() || translation->needsWriteLock);
     sqlite3 *connection = materialize ? session.db : session.acquireReader();
     sqlite3_stmt *statement = nullptr;
     try {

@@ -10,6 +10,7 @@
 #include "localdb/types/text.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -312,6 +313,14 @@ void Interpreter::assign(const sql::Expr &target, const PlValue &value, Scope &s
         (*m_binds)[m_bindTarget] = value.scalar;
         return;
     }
+    if (type && type->kind == TypeKind::Scalar && !value.record && !value.collection && !storage->record &&
+        !storage->collection) {
+        // A scalar is fitted beside the variable, which keeps its value when that fails.
+        Value fitted = value.scalar;
+        coerceScalarInPlace(fitted, *type, context());
+        storage->scalar = std::move(fitted);
+        return;
+    }
     *storage = type ? coerce(value, type, context()) : deepCopy(value);
 }
 
@@ -496,16 +505,40 @@ PlValue Interpreter::evaluate(const sql::Expr &expr, Scope &scope)
 namespace {
 
 // The operators down the left operands of `expr` that `joins` accepts, innermost first: a
-// chain is evaluated in a loop, so its length costs no stack.
-template <class Joins>
-std::vector<const sql::BinaryExpr *> leftChain(const sql::BinaryExpr &expr, Joins joins)
-{
-    std::vector<const sql::BinaryExpr *> steps = {&expr};
-    while (steps.back()->left->kind == sql::ExprKind::Binary && joins(steps.back()->left->as<sql::BinaryExpr>().op))
-        steps.push_back(&steps.back()->left->as<sql::BinaryExpr>());
-    std::reverse(steps.begin(), steps.end());
-    return steps;
-}
+// chain is evaluated in a loop, so its length costs no stack. A short one needs no heap.
+class LeftChain {
+public:
+    template <class Joins>
+    LeftChain(const sql::BinaryExpr &expr, Joins joins)
+    {
+        const sql::BinaryExpr *step = &expr;
+        add(step);
+        while (step->left->kind == sql::ExprKind::Binary && joins(step->left->as<sql::BinaryExpr>().op)) {
+            step = &step->left->as<sql::BinaryExpr>();
+            add(step);
+        }
+    }
+    size_t size() const { return m_count; }
+    const sql::BinaryExpr &operator[](size_t innermostFirst) const
+    {
+        const size_t outermostFirst = m_count - 1 - innermostFirst;
+        return *(outermostFirst < kFew ? m_few[outermostFirst] : m_more[outermostFirst - kFew]);
+    }
+
+private:
+    void add(const sql::BinaryExpr *step)
+    {
+        if (m_count < kFew)
+            m_few[m_count] = step;
+        else
+            m_more.push_back(step);
+        ++m_count;
+    }
+    static constexpr size_t kFew = 8;
+    std::array<const sql::BinaryExpr *, kFew> m_few{};
+    std::vector<const sql::BinaryExpr *> m_more;
+    size_t m_count = 0;
+};
 
 }  // namespace
 
@@ -515,12 +548,12 @@ Value Interpreter::binary(const sql::BinaryExpr &expr, Scope &scope)
     if (expr.op == Op::And || expr.op == Op::Or) {
         // FALSE AND x, TRUE OR x: the first deciding operand ends the chain.
         const bool isAnd = expr.op == Op::And;
-        const auto steps = leftChain(expr, [&](Op op) { return op == expr.op; });
-        std::optional<bool> result = condition(*steps.front()->left, scope);
-        for (const sql::BinaryExpr *step : steps) {
+        const LeftChain steps(expr, [&](Op op) { return op == expr.op; });
+        std::optional<bool> result = condition(*steps[0].left, scope);
+        for (size_t i = 0; i < steps.size(); ++i) {
             if (result && *result != isAnd)
                 return Value::boolean(*result);
-            const auto right = condition(*step->right, scope);
+            const auto right = condition(*steps[i].right, scope);
             if (right && *right != isAnd)
                 return Value::boolean(*right);
             if (!right)
@@ -528,10 +561,10 @@ Value Interpreter::binary(const sql::BinaryExpr &expr, Scope &scope)
         }
         return booleanValue(result);
     }
-    const auto steps = leftChain(expr, [](Op op) { return op != Op::And && op != Op::Or; });
-    Value result = scalar(*steps.front()->left, scope);
-    for (const sql::BinaryExpr *step : steps)
-        result = combine(*step, result, scalar(*step->right, scope));
+    const LeftChain steps(expr, [](Op op) { return op != Op::And && op != Op::Or; });
+    Value result = scalar(*steps[0].left, scope);
+    for (size_t i = 0; i < steps.size(); ++i)
+        result = combine(steps[i], result, scalar(*steps[i].right, scope));
     return result;
 }
 
@@ -613,12 +646,14 @@ PlValue Interpreter::evaluateName(const sql::NameExpr &expr, Scope &scope)
     size_t consumed = 0;
     if (Symbol *symbol = lookupPath(parts, scope, consumed)) {
         if (symbol->kind == SymbolKind::Variable) {
+            if (consumed == parts.size())
+                return symbol->value;
             TypeRef type = symbol->type;
             PlValue *value = &symbol->value;
-            if (consumed == parts.size())
-                return *value;
-            // rec.field..., or coll.COUNT / FIRST / LAST / LIMIT at the end.
-            if (isCollectionMethod(parts.back().name)) {
+            // rec.field..., or coll.COUNT / FIRST / LAST / LIMIT at the end (a variable's own
+            // method only when it holds a collection).
+            const bool onItself = consumed + 1 == parts.size();
+            if ((!onItself || value->collection) && isCollectionMethod(parts.back().name)) {
                 std::vector<Identifier> fields(parts.begin(), parts.end() - 1);
                 value = fieldPlace(value, type, fields, consumed, expr.span);
                 if (value->collection) {
@@ -669,10 +704,11 @@ PlValue Interpreter::evaluateName(const sql::NameExpr &expr, Scope &scope)
 
 Value Interpreter::attribute(const sql::AttributeExpr &expr, Scope &scope)
 {
-    const std::string &name = expr.attribute;
+    // A view: every FETCH loop asks its cursor's attribute, and views compare lengths first.
+    const std::string_view name = expr.attribute;
     const bool implicit = expr.prefix->kind == sql::ExprKind::Name &&
                           expr.prefix->as<sql::NameExpr>().parts.size() == 1 &&
-                          expr.prefix->as<sql::NameExpr>().parts[0].name == "SQL";
+                          std::string_view(expr.prefix->as<sql::NameExpr>().parts[0].name) == "SQL";
     if (implicit) {
         if (name == "ISOPEN")
             return Value::boolean(false);
@@ -684,7 +720,7 @@ Value Interpreter::attribute(const sql::AttributeExpr &expr, Scope &scope)
             return Value::boolean(m_sqlRowCount > 0);
         if (name == "NOTFOUND")
             return Value::boolean(m_sqlRowCount == 0);
-        raisePls(302, {name});
+        raisePls(302, {expr.attribute});
     }
     std::shared_ptr<PlCursor> cursor;
     if (auto slot = cursorOf(*expr.prefix, scope)) {
@@ -705,7 +741,7 @@ Value Interpreter::attribute(const sql::AttributeExpr &expr, Scope &scope)
         return booleanValue(cursor->found());
     if (name == "NOTFOUND")
         return booleanValue(cursor->found() ? std::optional<bool>(!*cursor->found()) : std::nullopt);
-    raisePls(302, {name});
+    raisePls(302, {expr.attribute});
 }
 
 // --- calls

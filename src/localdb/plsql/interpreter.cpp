@@ -895,6 +895,19 @@ void Interpreter::executeOpen(const OpenStmt &statement, Scope &scope)
     openDeclared(*slot, *statement.cursor, scope);
 }
 
+TypeRef Interpreter::parameterType(CursorSlot &slot, size_t index)
+{
+    const sql::DataType &declared = *slot.declaration->parameters[index].type;
+    if (!declared.typeAttribute.empty() || declared.name == sql::TypeName::Other)
+        return resolveType(declared, *slot.scope);
+    if (slot.parameterTypes.size() <= index)
+        slot.parameterTypes.resize(slot.declaration->parameters.size());
+    TypeRef &known = slot.parameterTypes[index];
+    if (!known)
+        known = resolveType(declared, *slot.scope);
+    return known;
+}
+
 std::shared_ptr<PlCursor> Interpreter::openDeclared(CursorSlot &slot, const sql::Expr &cursorExpr, Scope &scope)
 {
     if (slot.open && slot.open->isOpen())
@@ -907,7 +920,7 @@ std::shared_ptr<PlCursor> Interpreter::openDeclared(CursorSlot &slot, const sql:
         args = &cursorExpr.as<sql::FunctionCallExpr>().args;
     for (size_t i = 0; i < parameters.size(); ++i) {
         Symbol &parameter = cursorScope->add(SymbolKind::Variable, parameters[i].name.name);
-        parameter.type = resolveType(*parameters[i].type, *slot.scope);
+        parameter.type = parameterType(slot, i);
         PlValue value;
         if (args && i < args->size())
             value = evaluate(*(*args)[i].value, scope);
@@ -1024,9 +1037,10 @@ void Interpreter::assignRow(std::vector<Value> &row, const Cursor &source,
             for (size_t i = 0; i < row.size(); ++i) {
                 const TypeRef &fieldType = type->fieldTypes[i];
                 PlValue &field = target->record->fields[i];
-                if (fieldType->kind == TypeKind::Scalar && !field.record && !field.collection)
-                    field.scalar = coerceScalar(std::move(row[i]), *fieldType, context());
-                else
+                if (fieldType->kind == TypeKind::Scalar && !field.record && !field.collection) {
+                    coerceScalarInPlace(row[i], *fieldType, context());
+                    field.scalar = std::move(row[i]);
+                } else
                     field = coerce(row[i], fieldType, context());
             }
             return;

@@ -57,6 +57,9 @@ struct CursorSlot {
     Scope *scope = nullptr;  // where the declaration stands
     const Unit *unit = nullptr;
     std::shared_ptr<PlCursor> open;
+    // The parameters' types, resolved at the first open when each is a built-in type (a
+    // %TYPE may follow its variable, so those are resolved at every open).
+    std::vector<TypeRef> parameterTypes;
 };
 
 struct SubprogramRef {
@@ -235,6 +238,7 @@ private:
                    const std::vector<const sql::Expr *> &targets, Scope &scope);
     std::shared_ptr<PlCursor> openQuery(const SqlTemplate &sqlTemplate, Scope &scope);
     std::shared_ptr<PlCursor> openDeclared(CursorSlot &slot, const sql::Expr &cursorExpr, Scope &scope);
+    TypeRef parameterType(CursorSlot &slot, size_t index);
     [[noreturn]] void undeclared(const std::string &name, const sql::SourceSpan &span);
 
     const FunctionContext &context() { return host.context(); }

@@ -107,60 +107,61 @@ void valueError(const std::string &detail)
 
 namespace {
 
-Value checkText(Value value, const PlType &type)
+void checkText(Value &value, const PlType &type)
 {
     if (value.isNull() || type.length <= 0)
-        return value;
+        return;
     const std::string &text = value.asText();
     if (static_cast<int>(text.size()) > type.length)
         valueError("character string buffer too small");
     if (type.scalar == OraType::Char && static_cast<int>(text.size()) < type.length) {
         std::string padded = text;
         padded.append(static_cast<size_t>(type.length) - text.size(), ' ');
-        return Value::text(std::move(padded), OraType::Char);
+        value = Value::text(std::move(padded), OraType::Char);
     }
-    return value;
 }
 
-Value checkNumber(Value value, const PlType &type)
+void checkNumber(Value &value, const PlType &type)
 {
     if (value.isNull())
-        return value;
+        return;
+    const Number &number = value.asNumber();
+    // A whole number that fits stays as it is: most values a loop assigns.
+    const auto replaceUnlessSame = [&](const Number &fitted) {
+        if (!(fitted.isInteger && number.isInteger && fitted.integer == number.integer))
+            value = Value::number(fitted);
+    };
     if (type.integerOnly) {
-        const Number rounded = roundNumber(value.asNumber(), 0);
+        const Number rounded = roundNumber(number, 0);
         if (type.thirtyTwoBits && (!rounded.isInteger || rounded.integer < INT32_MIN || rounded.integer > INT32_MAX))
             raise(1426);
-        return Value::number(rounded);
+        replaceUnlessSame(rounded);
+        return;
     }
     if (type.precision || type.scale) {
         try {
-            return Value::number(fitPrecision(value.asNumber(), type.precision.value_or(0), type.scale.value_or(0)));
+            replaceUnlessSame(fitPrecision(number, type.precision.value_or(0), type.scale.value_or(0)));
         } catch (const Error &) {
             valueError("number precision too large");
         }
     }
-    return value;
 }
 
 }  // namespace
 
-Value coerceScalar(Value value, const PlType &type, const FunctionContext &context)
+void coerceScalarInPlace(Value &value, const PlType &type, const FunctionContext &context)
 {
-    Value result;
     if (type.scalar == OraType::Boolean || value.type() == OraType::Boolean) {
         if (value.isNull())
-            result = Value::null(type.scalar);
+            value = Value::null(type.scalar);
         else if (value.type() != type.scalar)
             raisePls(382);
-        else
-            result = std::move(value);
     } else if (type.scalar == OraType::RefCursor || value.type() == OraType::RefCursor) {
-        result = value.isNull() ? Value::null(OraType::RefCursor) : std::move(value);
-    } else if (value.type() == type.scalar) {
-        result = std::move(value);
-    } else {
+        if (value.isNull())
+            value = Value::null(OraType::RefCursor);
+    } else if (value.type() != type.scalar) {
         try {
-            result = convert(value, type.scalar, context);
+            value = convert(value, type.scalar, context);
         } catch (const Error &error) {
             if (error.code() == 1722)
                 valueError("character to number conversion error");
@@ -172,17 +173,22 @@ Value coerceScalar(Value value, const PlType &type, const FunctionContext &conte
     case OraType::Char:
     case OraType::NVarchar2:
     case OraType::Raw:
-        result = checkText(std::move(result), type);
+        checkText(value, type);
         break;
     case OraType::Number:
-        result = checkNumber(std::move(result), type);
+        checkNumber(value, type);
         break;
     default:
         break;
     }
-    if (type.notNull && result.isNull())
+    if (type.notNull && value.isNull())
         valueError();
-    return result;
+}
+
+Value coerceScalar(Value value, const PlType &type, const FunctionContext &context)
+{
+    coerceScalarInPlace(value, type, context);
+    return value;
 }
 
 PlValue coerce(const PlValue &value, const TypeRef &type, const FunctionContext &context)

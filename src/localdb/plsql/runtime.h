@@ -94,6 +94,8 @@ PlValue deepCopy(const PlValue &value);
 // precision checks, rounding for integer subtypes, NOT NULL.
 PlValue coerce(const PlValue &value, const TypeRef &type, const FunctionContext &context);
 Value coerceScalar(Value value, const PlType &type, const FunctionContext &context);
+// The same on a value where it lies: a fetched row's values become a record's fields unmoved.
+void coerceScalarInPlace(Value &value, const PlType &type, const FunctionContext &context);
 
 // A record type from query or table columns (%ROWTYPE).
 TypeRef recordTypeOf(const std::vector<std::string> &names, const std::vector<TypeRef> &types);
