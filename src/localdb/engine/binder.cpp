@@ -634,10 +634,22 @@ TypedSql Binder::subquery(const Query &q, Scope &scope)
     TranslatedQuery sub = query(q, &scope);
     if (sub.columns.size() != 1)
         raiseAt(913, q.span);
-    TypedSql out = typed("(" + sub.sql + ")", sub.types[0], sub.columns[0].size);
+    TypedSql out = typed("(" + singleRowQuery(q, sub) + ")", sub.types[0], sub.columns[0].size);
     out.precision = sub.columns[0].precision;
     out.scale = sub.columns[0].scale;
     return out;
+}
+
+std::string singleRowQuery(const Query &q, const TranslatedQuery &sub)
+{
+    // An aggregate without groups gives one row: nothing to check.
+    if (q.select && q.select->groupBy.empty() && sub.grouped)
+        return sub.sql;
+    std::string columns = "ldb_single(" + sqlite::quote(sub.sqliteNames.at(0)) + ")";
+    // The other columns are taken as they are: the first one's check lets one row through at most.
+    for (size_t i = 1; i < sub.sqliteNames.size(); ++i)
+        columns += ", " + sqlite::quote(sub.sqliteNames[i]);
+    return "SELECT " + columns + " FROM (" + sub.sql + ")";
 }
 
 TypedSql Binder::comparison(const std::string &op, TypedSql left, TypedSql right, const Expr &at)

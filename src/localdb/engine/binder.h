@@ -80,6 +80,7 @@ struct TranslatedQuery {
     std::vector<ColumnInfo> columns;
     std::vector<OraType> types;
     std::vector<std::string> sqliteNames;  // the SQLite name of each result column
+    bool grouped = false;                  // a block with aggregates or GROUP BY
 };
 
 class Binder {
@@ -168,6 +169,9 @@ void conjuncts(const sql::Expr *expr, std::vector<const sql::Expr *> &out);
 // Conditions (or texts) joined by `op` (" AND " / " OR " / " || ") as a balanced tree of parentheses: SQLite limits
 // an expression tree to a depth of 1,000, and a thousand conditions in a row are legal SQL.
 std::string joinConditions(std::vector<std::string> conditions, const char *op);
+// A query used as a value (a scalar subquery, the row of SET (a, b) = (...)) as SQL that fails
+// with ORA-01427 when it gives more than one row.
+std::string singleRowQuery(const sql::Query &query, const TranslatedQuery &translated);
 bool isRownum(const sql::Expr &expr);
 bool mentionsRownum(const sql::Expr &expr);
 

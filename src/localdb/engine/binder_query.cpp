@@ -496,6 +496,7 @@ TranslatedQuery Binder::block(const Query &q, const SelectBlock &b, const Scope 
     bool grouping = !b.groupBy.empty() || (b.having && containsAggregate(*b.having));
     for (const SelectItem &item : b.items)
         grouping = grouping || (item.expr->kind != ExprKind::Star && containsAggregate(*item.expr));
+    result.grouped = grouping;
     if (grouping) {
         std::vector<std::string> groupTexts;
         for (const ExprPtr &group : b.groupBy)

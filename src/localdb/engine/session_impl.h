@@ -78,6 +78,9 @@ struct Translation {
     bool forUpdate = false;  // SELECT ... FOR UPDATE: keeps the write lock until the transaction ends
     bool forUpdateNowait = false;
     bool needsWriteLock = false;  // FOR UPDATE, sequences: take the write lock like DML
+    // DML that SQLite does not undo by itself when it fails part way (a column-list SET whose
+    // subquery fails at a later row leaves the earlier rows changed): it runs in a savepoint.
+    bool needsStatementSavepoint = false;
     // RETURNING ... INTO: a follow-up query by rowid and the binds it fills.
     std::string returningSql;
     std::vector<ColumnInfo> returningColumns;

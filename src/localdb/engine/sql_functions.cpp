@@ -292,6 +292,37 @@ void rownumFunction(sqlite3_context *context, int, sqlite3_value **)
     sqlite3_result_int64(context, ++sessionOf(context)->rownumCounter);
 }
 
+// ldb_single(value), an aggregate over a scalar subquery's rows: the value of its one row, NULL
+// without rows, ORA-01427 at the second row (SQLite itself would take the first row), so that
+// the subquery stops there.
+void singleRowStep(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    auto **first = static_cast<sqlite3_value **>(sqlite3_aggregate_context(context, sizeof(sqlite3_value *)));
+    if (!first) {
+        sqlite3_result_error_nomem(context);
+        return;
+    }
+    if (*first) {
+        sqlite3_result_error(context, oraMessage(1427).c_str(), -1);
+        return;
+    }
+    *first = sqlite3_value_dup(argv[0]);
+    if (!*first)
+        sqlite3_result_error_nomem(context);
+}
+
+void singleRowFinal(sqlite3_context *context)
+{
+    auto **first = static_cast<sqlite3_value **>(sqlite3_aggregate_context(context, 0));
+    if (!first || !*first) {
+        sqlite3_result_null(context);
+        return;
+    }
+    sqlite3_result_value(context, *first);
+    sqlite3_value_free(*first);
+    *first = nullptr;
+}
+
 void glueFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
 {
     auto *glue = static_cast<FunctionGlue *>(sqlite3_user_data(context));
@@ -512,6 +543,7 @@ void registerSessionFunctions(sqlite3 *db, SessionImpl *session)
     define(db, "ldb_currval", 2, session, currvalFunction, false);
     define(db, "ldb_rownum", 0, session, rownumFunction, false);
     define(db, "ldb_plsql", -1, session, plsqlFunction, false);
+    sqlite3_create_function(db, "ldb_single", 1, SQLITE_UTF8, nullptr, nullptr, singleRowStep, singleRowFinal);
     registerCursorRows(db);
     registerServerFunctions(db, session);
     registerServiceTables(db, &session->inst);

@@ -490,7 +490,10 @@ void StatementImpl::changeRows()
         }
     } countChanges{*this};
     if (t.sqliteSql.find(";\n") == std::string::npos) {
-        runDmlPart(t.sqliteSql, true);
+        if (t.needsStatementSavepoint)
+            session->atomically([&] { runDmlPart(t.sqliteSql, true); });
+        else
+            runDmlPart(t.sqliteSql, true);
         return;
     }
     session->atomically([&] {

@@ -263,7 +263,9 @@ void translateUpdate(Binder &binder, const UpdateStatement &update)
         TranslatedQuery row = binder.query(*clause.value->as<SubqueryExpr>().query, &scope);
         if (row.columns.size() != clause.columns.size())
             raiseAt(row.columns.size() > clause.columns.size() ? 913 : 947, clause.value->span);
-        set += (set.empty() ? "" : ", ") + std::string("(") + names + ") = (" + row.sql + ")";
+        set += (set.empty() ? "" : ", ") + std::string("(") + names + ") = (" +
+               singleRowQuery(*clause.value->as<SubqueryExpr>().query, row) + ")";
+        binder.translation.needsStatementSavepoint = true;
     }
     std::string sql = "UPDATE " + table.sqliteName + " SET " + set + whereWithRownum(binder, update.where.get(), scope, table);
     returning(binder, update.returning, scope, table, sql);
