@@ -121,6 +121,26 @@ TEST_F(ScalarSubquery, RowsNarrowedInsideOrAggregatedPass)
     EXPECT_EQ(errorOf(*app, "select (select id from k where id = 2 group by id, v) from dual"), 1427);
 }
 
+TEST_F(ScalarSubquery, LookUpByUniqueKeyIsCheckedOnlyWhereTheKeyDoesNotBoundIt)
+{
+    app->execute("create table u (a number, b number, code varchar2(5), v varchar2(10), primary key (a, b))");
+    app->execute("alter table u add constraint u_code unique (code)");
+    for (const char *row : {"1, 1, '1', 'p'", "1, 2, '01', 'q'"})
+        app->execute(std::string("insert into u values (") + row + ")");
+    EXPECT_EQ(rows(*app, "select t.id, (select v from u where u.a = 1 and u.b = t.id) from t order by t.id"),
+              "0|\n1|p\n2|q");
+    EXPECT_EQ(rows(*app, "select (select v from u where code = '01') from dual"), "q");
+    // Part of a key, or a text key compared as a number ('1' and '01'), finds two rows.
+    EXPECT_EQ(errorOf(*app, "select (select v from u where u.a = 1) from dual"), 1427);
+    EXPECT_EQ(errorOf(*app, "select (select v from u where u.code = 1) from dual"), 1427);
+    // Without its unique index the key bounds nothing, also for a statement prepared before.
+    const std::string byCode = "select (select v from u where code = '1') from dual";
+    EXPECT_EQ(rows(*app, byCode), "p");
+    app->execute("alter table u disable constraint u_code");
+    app->execute("insert into u values (2, 1, '1', 'r')");
+    EXPECT_EQ(errorOf(*app, byCode), 1427);
+}
+
 TEST_F(ScalarSubquery, InExistsAnyAndFromTakeEveryRow)
 {
     EXPECT_EQ(rows(*app, "select id from t where id in (select id from k) order by id"), "1\n2");

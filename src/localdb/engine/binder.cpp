@@ -642,8 +642,9 @@ TypedSql Binder::subquery(const Query &q, Scope &scope)
 
 std::string singleRowQuery(const Query &q, const TranslatedQuery &sub)
 {
-    // An aggregate without groups gives one row: nothing to check.
-    if (q.select && q.select->groupBy.empty() && sub.grouped)
+    // An aggregate without groups gives one row, a look-up by a unique key one at most:
+    // nothing to check.
+    if (q.select && ((q.select->groupBy.empty() && sub.grouped) || sub.keyLookup))
         return sub.sql;
     std::string columns = "ldb_single(" + sqlite::quote(sub.sqliteNames.at(0)) + ")";
     // The other columns are taken as they are: the first one's check lets one row through at most.

@@ -51,6 +51,7 @@ struct Source {
     // A damaged table read without an index: the column that fails on a damaged row, a
     // condition of its block after the others, so every row the scan reaches is checked.
     std::string readCheck;
+    std::string storedTable;  // local tables: the SQLite table (its unique indexes bound a look-up)
     std::vector<SourceColumn> columns;
 };
 
@@ -81,6 +82,8 @@ struct TranslatedQuery {
     std::vector<OraType> types;
     std::vector<std::string> sqliteNames;  // the SQLite name of each result column
     bool grouped = false;                  // a block with aggregates or GROUP BY
+    // A block over one table whose WHERE fixes every column of a unique key by equality.
+    bool keyLookup = false;
 };
 
 class Binder {
@@ -158,6 +161,9 @@ private:
                         const std::vector<const sql::SelectItem *> &items, Scope *scope);
     TranslatedQuery setOperation(const sql::Query &query, const Scope *outer);
     std::string nextAlias() { return "t$" + std::to_string(++m_aliasCounter); }
+    // Whether `conditions` (WHERE's conjuncts as SQL) fix every column of a unique index of the
+    // block's one table, so that the block gives one row at most.
+    bool fixesUniqueKey(const Scope &scope, const std::vector<std::string> &conditions);
     int m_aliasCounter = 0;
     std::string m_blockHint;  // the optimizer hint of the query block whose FROM is being bound
     // Common table expressions in scope: name -> columns of the translated query.

@@ -1,5 +1,6 @@
 #include <cstring>
 #include <functional>
+#include <set>
 #include <utility>
 #include "localdb/engine/binder.h"
 #include "localdb/engine/sqlite_util.h"
@@ -275,6 +276,8 @@ void Binder::addSource(const TableRef &ref, Scope &scope, std::string &sql)
     source.objectId = object.object.id;
     source.remote = object.remote;
     source.hasRowid = object.object.type == "TABLE";
+    if (source.hasRowid && !source.remote)
+        source.storedTable = catalog::storedName(object.object.owner, object.object.name);
     for (const catalog::ColumnDef &def : object.columns)
         source.columns.push_back(SourceColumn{def.name, def.name, def});
     sql += readableTableSql(session, object, source, m_blockHint) + " AS " + source.sqlAlias;
@@ -339,6 +342,79 @@ void Binder::filterBeforeStoredFunctions(std::string &from, std::vector<std::str
     from = "(SELECT " + alias + ".* FROM " + from + " WHERE " + localdb::joinConditions(std::move(cheap), " AND ") +
            " LIMIT -1) AS " + alias;
     conditions = std::move(calls);
+}
+
+namespace {
+
+// Whether `sql` is "(...)" with the first parenthesis closed by the last character.
+bool oneParenthesized(std::string_view sql)
+{
+    if (sql.size() < 2 || sql.front() != '(' || sql.back() != ')')
+        return false;
+    int depth = 0;
+    char quote = 0;
+    for (size_t i = 0; i < sql.size(); ++i) {
+        const char c = sql[i];
+        if (quote) {
+            quote = c == quote ? 0 : quote;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '(' || c == ')') {
+            depth += c == '(' ? 1 : -1;
+            if (depth == 0 && i + 1 < sql.size())
+                return false;
+        }
+    }
+    return depth == 0;
+}
+
+// The column of `source` that `condition` compares for equality with a value that does not come
+// from `source` ("(t$1."ID" = value)" or "(value = t$1."ID")"), or empty.
+std::string equalityColumn(const std::string &condition, const Source &source)
+{
+    if (!oneParenthesized(condition))
+        return "";
+    const std::string own = source.sqlAlias + ".";
+    for (const SourceColumn &column : source.columns) {
+        const std::string name = own + sqlite::quote(column.sqliteName);
+        const std::string left = "(" + name + " = ", right = " = " + name + ")";
+        std::string_view other;
+        if (condition.starts_with(left))
+            other = std::string_view(condition).substr(left.size(), condition.size() - left.size() - 1);
+        else if (condition.ends_with(right))
+            other = std::string_view(condition).substr(1, condition.size() - right.size() - 1);
+        else
+            continue;
+        if (other.find(own) == std::string_view::npos)
+            return column.sqliteName;
+    }
+    return "";
+}
+
+}  // namespace
+
+bool Binder::fixesUniqueKey(const Scope &scope, const std::vector<std::string> &conditions)
+{
+    if (scope.sources.size() != 1 || scope.sources[0].storedTable.empty() || !scope.sources[0].readCheck.empty())
+        return false;
+    std::set<std::string> fixed;
+    for (const std::string &condition : conditions) {
+        const std::string column = equalityColumn(condition, scope.sources[0]);
+        if (!column.empty())
+            fixed.insert(column);
+    }
+    if (fixed.empty())
+        return false;
+    // SQLite's equality is the unique index's: no two rows of the index equal one value.
+    sqlite::Statement keys(session.db, "SELECT l.name, c.name FROM pragma_index_list(?1) AS l, pragma_index_info(l.name) AS c "
+                                       "WHERE l.\"unique\" AND NOT l.partial ORDER BY l.name");
+    keys.bind(1, scope.sources[0].storedTable);
+    std::map<std::string, bool> covered;  // unique index -> every column of it fixed
+    while (keys.step()) {
+        auto [entry, added] = covered.emplace(keys.text(0), true);
+        entry->second = entry->second && !keys.isNull(1) && fixed.contains(keys.text(1));
+    }
+    return std::any_of(covered.begin(), covered.end(), [](const auto &index) { return index.second; });
 }
 
 TranslatedQuery Binder::block(const Query &q, const SelectBlock &b, const Scope *outer)
@@ -416,6 +492,7 @@ TranslatedQuery Binder::block(const Query &q, const SelectBlock &b, const Scope 
     for (const Source &source : scope.sources)
         if (!source.readCheck.empty())  // unmatched rows of an outer join read nothing
             whereConditions.push_back(source.sqlAlias + "." + source.readCheck + " IS NOT 0");
+    const bool keyLookup = fixesUniqueKey(scope, whereConditions);
     if (limit.empty())
         filterBeforeStoredFunctions(from, whereConditions, scope);
     std::string whereSql = localdb::joinConditions(std::move(whereConditions), " AND ");
@@ -446,6 +523,7 @@ TranslatedQuery Binder::block(const Query &q, const SelectBlock &b, const Scope 
 
     // Select list.
     TranslatedQuery result;
+    result.keyLookup = keyLookup;
     std::vector<std::string> items;
     std::vector<const SelectItem *> itemRefs;
     auto addColumn = [&](const std::string &name, const TypedSql &value, const catalog::ColumnDef *def) {
