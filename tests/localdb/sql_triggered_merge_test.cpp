@@ -163,6 +163,18 @@ TEST_F(TriggeredMerge, WithoutTriggersTheSameRowsChange)
     app->rollback();
     EXPECT_EQ(errorOf(*app, "update item i set (name, qty) = (select s.name from src s where s.id = i.id)"), 947);
     EXPECT_EQ(errorOf(*app, "update item i set (name) = (select s.name, s.qty from src s where s.id = i.id)"), 913);
+    // A target row updated by two source rows fails the whole MERGE, its inserts too; a row the
+    // branch's WHERE takes once is updated.
+    app->execute("insert into src values (10, 'z', 9)");
+    EXPECT_EQ(errorOf(*app, "merge into item i using src s on (i.id = s.id) when matched then update set i.qty = s.qty"),
+              30926);
+    EXPECT_EQ(errorOf(*app, "merge into item i using src s on (i.id = s.id) when matched then update set i.qty = s.qty"
+                            " when not matched then insert values (s.id, s.name, s.qty)"),
+              30926);
+    EXPECT_EQ(items(), "10|a|1\n20|b|2");
+    app->execute("merge into item i using src s on (i.id = s.id) when matched then update set i.qty = s.qty"
+                 " where s.qty > 5");
+    EXPECT_EQ(items(), "10|a|9\n20|b|2");
 }
 
 TEST_F(TriggeredMerge, ColumnListUpdateFiresAsThePlainUpdate)

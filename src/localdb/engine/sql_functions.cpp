@@ -323,6 +323,12 @@ void singleRowFinal(sqlite3_context *context)
     *first = nullptr;
 }
 
+// ldb_raise(code): fails the statement with ORA-code.
+void raiseFunction(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    sqlite3_result_error(context, oraMessage(sqlite3_value_int(argv[0])).c_str(), -1);
+}
+
 void glueFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
 {
     auto *glue = static_cast<FunctionGlue *>(sqlite3_user_data(context));
@@ -543,6 +549,8 @@ void registerSessionFunctions(sqlite3 *db, SessionImpl *session)
     define(db, "ldb_currval", 2, session, currvalFunction, false);
     define(db, "ldb_rownum", 0, session, rownumFunction, false);
     define(db, "ldb_plsql", -1, session, plsqlFunction, false);
+    // Not deterministic, so that SQLite does not call it ahead as a constant.
+    define(db, "ldb_raise", 1, session, raiseFunction, false);
     sqlite3_create_function(db, "ldb_single", 1, SQLITE_UTF8, nullptr, nullptr, singleRowStep, singleRowFinal);
     registerCursorRows(db);
     registerServerFunctions(db, session);

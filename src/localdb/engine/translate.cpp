@@ -307,7 +307,11 @@ void translateMerge(Binder &binder, const MergeStatement &merge)
         std::string where = on;
         if (merge.matchedWhere)
             where += " AND " + binder.expr(*merge.matchedWhere, both).sql;
-        statements += "UPDATE " + target + " SET " + set + " FROM " + sourceSql + " WHERE " + where;
+        // A target row that two source rows would update leaves the outcome to the order of the
+        // source (SQLite takes one of them): ORA-30926. The check runs once, before the first row.
+        const std::string unstable = "(SELECT ldb_raise(30926) FROM " + target + ", " + sourceSql + " WHERE " + where +
+                                     " GROUP BY " + target + ".rowid HAVING count(*) > 1 LIMIT 1) IS NULL";
+        statements += "UPDATE " + target + " SET " + set + " FROM " + sourceSql + " WHERE " + where + " AND " + unstable;
     }
     if (merge.hasNotMatched) {
         std::vector<const catalog::ColumnDef *> targets;
