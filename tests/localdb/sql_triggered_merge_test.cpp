@@ -172,6 +172,16 @@ TEST_F(TriggeredMerge, WithoutTriggersTheSameRowsChange)
                             " when not matched then insert values (s.id, s.name, s.qty)"),
               30926);
     EXPECT_EQ(items(), "10|a|1\n20|b|2");
+    // A source keyed on another column than ON's may still match a row twice.
+    app->execute("create table keyed (k number primary key, id number)");
+    app->execute("insert into keyed values (1, 10)");
+    app->execute("insert into keyed values (2, 10)");
+    EXPECT_EQ(errorOf(*app, "merge into item i using keyed s on (i.id = s.id) when matched then update set i.qty = s.k"),
+              30926);
+    EXPECT_EQ(errorOf(*app, "merge into item i using keyed s on (i.qty = s.k) when matched then update set i.name = 'k'"),
+              0);
+    EXPECT_EQ(items(), "10|k|1\n20|k|2");
+    app->rollback();
     app->execute("merge into item i using src s on (i.id = s.id) when matched then update set i.qty = s.qty"
                  " where s.qty > 5");
     EXPECT_EQ(items(), "10|a|9\n20|b|2");

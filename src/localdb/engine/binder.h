@@ -125,6 +125,10 @@ public:
     std::string rownumLimit(const std::vector<const sql::Expr *> &conditions, Scope &scope);
     std::string glueCall(const std::string &name, const std::vector<TypedSql> &arguments, int line, int column);
 
+    // Whether `conditions` (conjuncts as SQL) fix every column of a unique index of the one table
+    // of `scope`, so that they take one row of it at most.
+    bool fixesUniqueKey(const Scope &scope, const std::vector<std::string> &conditions);
+
     // Adds a FROM item to `scope` and appends its SQLite text to `sql`.
     void addSource(const sql::TableRef &ref, Scope &scope, std::string &sql);
 
@@ -161,9 +165,7 @@ private:
                         const std::vector<const sql::SelectItem *> &items, Scope *scope);
     TranslatedQuery setOperation(const sql::Query &query, const Scope *outer);
     std::string nextAlias() { return "t$" + std::to_string(++m_aliasCounter); }
-    // Whether `conditions` (WHERE's conjuncts as SQL) fix every column of a unique index of the
-    // block's one table, so that the block gives one row at most.
-    bool fixesUniqueKey(const Scope &scope, const std::vector<std::string> &conditions);
+
     int m_aliasCounter = 0;
     std::string m_blockHint;  // the optimizer hint of the query block whose FROM is being bound
     // Common table expressions in scope: name -> columns of the translated query.

@@ -294,7 +294,14 @@ void translateMerge(Binder &binder, const MergeStatement &merge)
     binder.addSource(*merge.source, sourceScope, sourceSql);
     Scope both = scope;
     both.sources.insert(both.sources.end(), sourceScope.sources.begin(), sourceScope.sources.end());
-    std::string on = binder.expr(*merge.on, both).sql;
+    std::vector<const Expr *> onParts;
+    conjuncts(merge.on.get(), onParts);
+    std::vector<std::string> onConditions;
+    for (const Expr *part : onParts)
+        onConditions.push_back(binder.expr(*part, both).sql);
+    // A source table whose unique key ON fixes gives each target row one source row at most.
+    const bool sourceKeyed = binder.fixesUniqueKey(sourceScope, onConditions);
+    const std::string on = joinConditions(std::move(onConditions), " AND ");
     std::string statements;
     if (merge.hasMatched) {
         std::string set;
@@ -309,9 +316,10 @@ void translateMerge(Binder &binder, const MergeStatement &merge)
             where += " AND " + binder.expr(*merge.matchedWhere, both).sql;
         // A target row that two source rows would update leaves the outcome to the order of the
         // source (SQLite takes one of them): ORA-30926. The check runs once, before the first row.
-        const std::string unstable = "(SELECT ldb_raise(30926) FROM " + target + ", " + sourceSql + " WHERE " + where +
-                                     " GROUP BY " + target + ".rowid HAVING count(*) > 1 LIMIT 1) IS NULL";
-        statements += "UPDATE " + target + " SET " + set + " FROM " + sourceSql + " WHERE " + where + " AND " + unstable;
+        if (!sourceKeyed)
+            where += " AND (SELECT ldb_raise(30926) FROM " + target + ", " + sourceSql + " WHERE " + where + " GROUP BY " +
+                     target + ".rowid HAVING count(*) > 1 LIMIT 1) IS NULL";
+        statements += "UPDATE " + target + " SET " + set + " FROM " + sourceSql + " WHERE " + where;
     }
     if (merge.hasNotMatched) {
         std::vector<const catalog::ColumnDef *> targets;
