@@ -225,6 +225,28 @@ TEST_F(PlsqlTest, CursorsWithParametersAndAttributes)
               std::string::npos);
 }
 
+// A cursor's parameters keep their scope from one open to the next: each open still sees only
+// its own arguments, also when an argument reopens the cursor, fails half way, or a default
+// value stands in.
+TEST_F(PlsqlTest, CursorParametersAreFreshAtEveryOpen)
+{
+    EXPECT_EQ(run("declare\n"
+                  "  cursor c(a number, b number) is select a + b from dual;\n"
+                  "  cursor d(a number, b number := a * 2) is select a + b from dual;\n"
+                  "  v number;\n"
+                  "  function inner(x number) return number is w number;\n"
+                  "  begin open c(x, 100); fetch c into w; close c; return w; end;\n"
+                  "begin\n"
+                  "  for i in 1 .. 3 loop open c(i, 10 * i); fetch c into v; close c; dbms_output.put_line(v); end loop;\n"
+                  "  open c(1, inner(5)); fetch c into v; close c; dbms_output.put_line(v);\n"
+                  "  begin open c(7, 1 / 0); exception when zero_divide then dbms_output.put_line('failed'); end;\n"
+                  "  open c(2, 3); fetch c into v; close c; dbms_output.put_line(v);\n"
+                  "  open d(3); fetch d into v; close d; dbms_output.put_line(v);\n"
+                  "  open d(4, 1); fetch d into v; close d; dbms_output.put_line(v);\n"
+                  "end;"),
+              "11\n22\n33\n106\nfailed\n5\n9\n5");
+}
+
 // The shape of generated maintenance blocks: a cursor over one table updating another
 // through WHERE CURRENT OF, local subprograms, and WHEN OTHERS logging the failure.
 TEST_F(PlsqlTest, GeneratedStyleBlockWithForUpdateAndCurrentOf)

@@ -60,6 +60,10 @@ struct CursorSlot {
     // The parameters' types, resolved at the first open when each is a built-in type (a
     // %TYPE may follow its variable, so those are resolved at every open).
     std::vector<TypeRef> parameterTypes;
+    // The parameters' scope, kept for the next open of a cursor opened per row. A cursor with
+    // default values, or reopened while its arguments are evaluated, takes a scope of its own.
+    std::unique_ptr<Scope> parameterScope;
+    bool parameterScopeInUse = false;
 };
 
 struct SubprogramRef {
