@@ -617,6 +617,21 @@ TypedSql rowidOf(const Source &source)
     return out;
 }
 
+// PL/SQL's FOR UPDATE cursors read where each row lies as two hidden numbers, the table's
+// object and the row, and make the ROWID text only for WHERE CURRENT OF; a table's own column
+// of either name comes first.
+const char kRowNumberColumn[] = "ROWID$ROW";
+const char kRowObjectColumn[] = "ROWID$OBJECT";
+
+static std::optional<TypedSql> rowidPartOf(const Source &source, const std::string &columnName)
+{
+    if (columnName == kRowNumberColumn)
+        return typed(source.sqlAlias + "." + source.rowidColumn, OraType::Number);
+    if (columnName == kRowObjectColumn)
+        return typed(std::to_string(source.objectId), OraType::Number);
+    return std::nullopt;
+}
+
 TypedSql Binder::cursorExpression(const Query &q, Scope &scope)
 {
     TranslatedQuery sub = query(q, &scope);
@@ -899,6 +914,9 @@ std::optional<TypedSql> Binder::column(const std::vector<Identifier> &parts, con
             }
             if (parts.size() >= 2 && columnName == "ROWID" && source.hasRowid && !found)
                 return rowidOf(source);
+            if (parts.size() >= 2 && source.hasRowid && !found)
+                if (auto part = rowidPartOf(source, columnName))
+                    return *part;
         }
         if (matches > 1)
             raiseAt(918, parts.back().span);

@@ -2,6 +2,7 @@
 
 #include "localdb/plsql/interpreter_impl.h"
 #include "localdb/plsql/parser.h"
+#include "localdb/engine/sql_functions.h"
 #include "localdb/stack_guard.h"
 #include "localdb/packages/package_types.h"
 #include "localdb/packages/registry.h"
@@ -19,6 +20,10 @@ std::vector<std::string> SessionState::takeOutput()
     return lines;
 }
 
+namespace {
+constexpr size_t kHiddenColumns = 2;
+}
+
 PlCursor::PlCursor(std::shared_ptr<Cursor> rows, bool hiddenRowid) : m_rows(std::move(rows)), m_hiddenRowid(hiddenRowid)
 {
 }
@@ -31,8 +36,7 @@ const std::vector<ColumnInfo> &PlCursor::columns() const
         return m_rows->columns();
     if (!m_columns) {
         m_columns = m_rows->columns();
-        if (!m_columns->empty())
-            m_columns->pop_back();
+        m_columns->resize(m_columns->size() >= kHiddenColumns ? m_columns->size() - kHiddenColumns : 0);
     }
     return *m_columns;
 }
@@ -45,13 +49,23 @@ bool PlCursor::fetch(std::vector<Value> &row)
         m_found = false;
         return false;
     }
-    if (m_hiddenRowid && !row.empty()) {
-        m_rowid = std::move(row.back());
-        row.pop_back();
+    if (m_hiddenRowid && row.size() >= kHiddenColumns) {
+        const Value &object = row[row.size() - 2];
+        const Value &number = row.back();
+        if (!object.isNull() && !number.isNull())
+            m_rowLocation.emplace(object.asNumber().integer, number.asNumber().integer);
+        row.resize(row.size() - kHiddenColumns);
     }
     ++m_rowCount;
     m_found = true;
     return true;
+}
+
+Value PlCursor::currentRowid() const
+{
+    if (!m_rowLocation)
+        return Value::null(OraType::RowId);
+    return Value::text(rowidText(m_rowLocation->first, m_rowLocation->second), OraType::RowId);
 }
 
 void PlCursor::close()
