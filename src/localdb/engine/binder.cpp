@@ -623,13 +623,19 @@ TypedSql rowidOf(const Source &source)
 const char kRowNumberColumn[] = "ROWID$ROW";
 const char kRowObjectColumn[] = "ROWID$OBJECT";
 
-static std::optional<TypedSql> rowidPartOf(const Source &source, const std::string &columnName)
+static bool isRowidPart(const std::string &columnName)
 {
-    if (columnName == kRowNumberColumn)
+    return columnName == kRowNumberColumn || columnName == kRowObjectColumn;
+}
+
+// Over a source without rows of its own (a view) the cursor fails as its ROWID would.
+static TypedSql rowidPartOf(const Source &source, const Identifier &column)
+{
+    if (!source.hasRowid)
+        raiseAt(904, {quoted("ROWID")}, column.span);
+    if (column.name == kRowNumberColumn)
         return typed(source.sqlAlias + "." + source.rowidColumn, OraType::Number);
-    if (columnName == kRowObjectColumn)
-        return typed(std::to_string(source.objectId), OraType::Number);
-    return std::nullopt;
+    return typed(std::to_string(source.objectId), OraType::Number);
 }
 
 TypedSql Binder::cursorExpression(const Query &q, Scope &scope)
@@ -914,9 +920,8 @@ std::optional<TypedSql> Binder::column(const std::vector<Identifier> &parts, con
             }
             if (parts.size() >= 2 && columnName == "ROWID" && source.hasRowid && !found)
                 return rowidOf(source);
-            if (parts.size() >= 2 && source.hasRowid && !found)
-                if (auto part = rowidPartOf(source, columnName))
-                    return *part;
+            if (parts.size() >= 2 && !found && isRowidPart(columnName))
+                return rowidPartOf(source, parts.back());
         }
         if (matches > 1)
             raiseAt(918, parts.back().span);
