@@ -225,6 +225,28 @@ TEST_F(PlsqlTest, CursorsWithParametersAndAttributes)
               std::string::npos);
 }
 
+// A cursor's parameters keep their scope from one open to the next: each open still sees only
+// its own arguments, also when an argument reopens the cursor, fails half way, or a default
+// value stands in.
+TEST_F(PlsqlTest, CursorParametersAreFreshAtEveryOpen)
+{
+    EXPECT_EQ(run("declare\n"
+                  "  cursor c(a number, b number) is select a + b from dual;\n"
+                  "  cursor d(a number, b number := a * 2) is select a + b from dual;\n"
+                  "  v number;\n"
+                  "  function inner(x number) return number is w number;\n"
+                  "  begin open c(x, 100); fetch c into w; close c; return w; end;\n"
+                  "begin\n"
+                  "  for i in 1 .. 3 loop open c(i, 10 * i); fetch c into v; close c; dbms_output.put_line(v); end loop;\n"
+                  "  open c(1, inner(5)); fetch c into v; close c; dbms_output.put_line(v);\n"
+                  "  begin open c(7, 1 / 0); exception when zero_divide then dbms_output.put_line('failed'); end;\n"
+                  "  open c(2, 3); fetch c into v; close c; dbms_output.put_line(v);\n"
+                  "  open d(3); fetch d into v; close d; dbms_output.put_line(v);\n"
+                  "  open d(4, 1); fetch d into v; close d; dbms_output.put_line(v);\n"
+                  "end;"),
+              "11\n22\n33\n106\nfailed\n5\n9\n5");
+}
+
 // The shape of generated maintenance blocks: a cursor over one table updating another
 // through WHERE CURRENT OF, local subprograms, and WHEN OTHERS logging the failure.
 TEST_F(PlsqlTest, GeneratedStyleBlockWithForUpdateAndCurrentOf)
@@ -259,6 +281,52 @@ TEST_F(PlsqlTest, GeneratedStyleBlockWithForUpdateAndCurrentOf)
         "end;");
     EXPECT_EQ(rows(*app, "select k, v, note from dst order by k"),
               "1|one|copied\n2|two|copied\n3|old|ORA-01403: no data found");
+}
+
+// A FOR UPDATE cursor finds its rows again for WHERE CURRENT OF, and a ROWID it selects is
+// Oracle's text, equal to the one SQL shows and usable in WHERE ROWID = :text.
+TEST_F(PlsqlTest, ForUpdateCursorsFindTheirRowsAndShowRowidsAsText)
+{
+    struct Case {
+        const char *name;
+        const char *block;
+        const char *output;
+        const char *table;
+    };
+    const Case cases[] = {
+        {"per-row open with a parameter",
+         "declare cursor c(p number) is select v from t where k = p for update; x varchar2(10);"
+         " begin for i in 1 .. 3 loop open c(i); fetch c into x; if i <> 2 then"
+         " update t set v = x || i where current of c; end if; close c; end loop; end;",
+         "", "1|a1\n2|b\n3|c3"},
+        {"select * and DELETE",
+         "declare cursor c is select * from t where k >= 2 order by k for update; r t%rowtype;"
+         " begin open c; fetch c into r; delete t where current of c;"
+         " dbms_output.put_line(r.k || r.v || sql%rowcount); close c; end;",
+         "2b1", "1|a\n3|c"},
+        {"the selected ROWID is the text SQL shows",
+         "declare cursor c is select t.rowid rid, k from t where k = 3 for update; rid varchar2(18); k number;"
+         " s varchar2(18); begin open c; fetch c into rid, k; select rowid into s from t where k = 3;"
+         " dbms_output.put_line(length(rid) || case when rid = s then ' same' end);"
+         " update t set v = 'z' where rowid = rid; dbms_output.put_line(sql%rowcount); close c; end;",
+         "18 same\n1", "1|a\n2|b\n3|z"},
+        {"CURRENT OF another table's cursor changes nothing there",
+         "declare cursor c is select k from other for update; x number;"
+         " begin open c; fetch c into x; update t set v = 'w' where current of c;"
+         " dbms_output.put_line(sql%rowcount); close c; end;",
+         "0", "1|a\n2|b\n3|c"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char *statement : {"create table t (k number, v varchar2(10))", "insert into t values (1, 'a')",
+                                      "insert into t values (2, 'b')", "insert into t values (3, 'c')",
+                                      "create table other (k number)", "insert into other values (1)"})
+            app->execute(statement);
+        EXPECT_EQ(run(c.block), c.output);
+        EXPECT_EQ(rows(*app, "select k, v from t order by k"), c.table);
+        app->execute("drop table t");
+        app->execute("drop table other");
+    }
 }
 
 TEST_F(PlsqlTest, RefCursorReachesTheClientThroughAnOutBind)

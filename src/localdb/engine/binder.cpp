@@ -617,6 +617,27 @@ TypedSql rowidOf(const Source &source)
     return out;
 }
 
+// PL/SQL's FOR UPDATE cursors read where each row lies as two hidden numbers, the table's
+// object and the row, and make the ROWID text only for WHERE CURRENT OF; a table's own column
+// of either name comes first.
+const char kRowNumberColumn[] = "ROWID$ROW";
+const char kRowObjectColumn[] = "ROWID$OBJECT";
+
+static bool isRowidPart(const std::string &columnName)
+{
+    return columnName == kRowNumberColumn || columnName == kRowObjectColumn;
+}
+
+// Over a source without rows of its own (a view) the cursor fails as its ROWID would.
+static TypedSql rowidPartOf(const Source &source, const Identifier &column)
+{
+    if (!source.hasRowid)
+        raiseAt(904, {quoted("ROWID")}, column.span);
+    if (column.name == kRowNumberColumn)
+        return typed(source.sqlAlias + "." + source.rowidColumn, OraType::Number);
+    return typed(std::to_string(source.objectId), OraType::Number);
+}
+
 TypedSql Binder::cursorExpression(const Query &q, Scope &scope)
 {
     TranslatedQuery sub = query(q, &scope);
@@ -912,6 +933,8 @@ std::optional<TypedSql> Binder::column(const std::vector<Identifier> &parts, con
             }
             if (parts.size() >= 2 && columnName == "ROWID" && source.hasRowid && !found)
                 return rowidOf(source);
+            if (parts.size() >= 2 && !found && isRowidPart(columnName))
+                return rowidPartOf(source, parts.back());
         }
         if (matches > 1)
             raiseAt(918, parts.back().span);

@@ -276,10 +276,12 @@ void addHiddenRowid(Rewriter &rewriter, SqlTemplate &out, const sql::Query &quer
                                                   table.name.name.span.end - table.name.name.span.begin));
     const auto &items = query.select->items;
     const sql::Expr &first = *items.front().expr;
+    // Where the row lies as two numbers: cheaper to read per row than the ROWID's text.
+    const std::string hidden = qualifier + ".ROWID$OBJECT, " + qualifier + ".ROWID$ROW";
     if (items.size() == 1 && first.kind == sql::ExprKind::Star && first.as<sql::StarExpr>().qualifier.empty())
-        rewriter.replace(first.span.begin, first.span.end, qualifier + ".*, " + qualifier + ".ROWID");
+        rewriter.replace(first.span.begin, first.span.end, qualifier + ".*, " + hidden);
     else
-        rewriter.replace(items.back().span.end, items.back().span.end, ", " + qualifier + ".ROWID");
+        rewriter.replace(items.back().span.end, items.back().span.end, ", " + hidden);
     out.hiddenRowid = true;
 }
 

@@ -2,10 +2,12 @@
 
 #include "localdb/plsql/interpreter_impl.h"
 #include "localdb/plsql/parser.h"
+#include "localdb/engine/sql_functions.h"
 #include "localdb/stack_guard.h"
 #include "localdb/packages/package_types.h"
 #include "localdb/packages/registry.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace localdb::plsql {
@@ -16,6 +18,10 @@ std::vector<std::string> SessionState::takeOutput()
     lines.swap(outputLines);
     outputBytes = partialLine.size();
     return lines;
+}
+
+namespace {
+constexpr size_t kHiddenColumns = 2;
 }
 
 PlCursor::PlCursor(std::shared_ptr<Cursor> rows, bool hiddenRowid) : m_rows(std::move(rows)), m_hiddenRowid(hiddenRowid)
@@ -30,8 +36,7 @@ const std::vector<ColumnInfo> &PlCursor::columns() const
         return m_rows->columns();
     if (!m_columns) {
         m_columns = m_rows->columns();
-        if (!m_columns->empty())
-            m_columns->pop_back();
+        m_columns->resize(m_columns->size() >= kHiddenColumns ? m_columns->size() - kHiddenColumns : 0);
     }
     return *m_columns;
 }
@@ -44,13 +49,23 @@ bool PlCursor::fetch(std::vector<Value> &row)
         m_found = false;
         return false;
     }
-    if (m_hiddenRowid && !row.empty()) {
-        m_rowid = std::move(row.back());
-        row.pop_back();
+    if (m_hiddenRowid && row.size() >= kHiddenColumns) {
+        const Value &object = row[row.size() - 2];
+        const Value &number = row.back();
+        if (!object.isNull() && !number.isNull())
+            m_rowLocation.emplace(object.asNumber().integer, number.asNumber().integer);
+        row.resize(row.size() - kHiddenColumns);
     }
     ++m_rowCount;
     m_found = true;
     return true;
+}
+
+Value PlCursor::currentRowid() const
+{
+    if (!m_rowLocation)
+        return Value::null(OraType::RowId);
+    return Value::text(rowidText(m_rowLocation->first, m_rowLocation->second), OraType::RowId);
 }
 
 void PlCursor::close()
@@ -908,30 +923,78 @@ TypeRef Interpreter::parameterType(CursorSlot &slot, size_t index)
     return known;
 }
 
+namespace {
+
+// The scope a cursor's parameters live in while it opens: the slot's kept one when it is free
+// and every parameter gets its value from an argument (a default value is evaluated in the
+// scope and must not see the parameters after it), else one of its own.
+class ParameterScope {
+public:
+    explicit ParameterScope(CursorSlot &slot) : m_slot(slot)
+    {
+        const bool keepable = std::none_of(slot.declaration->parameters.begin(), slot.declaration->parameters.end(),
+                                           [](const auto &parameter) { return parameter.defaultValue != nullptr; });
+        if (!keepable || slot.parameterScopeInUse) {
+            m_own = std::make_unique<Scope>();
+            m_own->parent = slot.scope;
+            return;
+        }
+        if (!slot.parameterScope) {
+            slot.parameterScope = std::make_unique<Scope>();
+            slot.parameterScope->parent = slot.scope;
+        }
+        // An open that failed while evaluating its arguments may have left it part filled.
+        auto &symbols = slot.parameterScope->symbols;
+        m_reused = symbols.size() == slot.declaration->parameters.size();
+        if (!m_reused)
+            symbols.clear();
+        slot.parameterScopeInUse = true;
+    }
+    ~ParameterScope()
+    {
+        if (!m_own)
+            m_slot.parameterScopeInUse = false;
+    }
+    ParameterScope(const ParameterScope &) = delete;
+    ParameterScope &operator=(const ParameterScope &) = delete;
+
+    Scope &scope() { return m_own ? *m_own : *m_slot.parameterScope; }
+    // The parameters' symbols are there from an earlier open, in declaration order.
+    bool reused() const { return m_reused; }
+
+private:
+    CursorSlot &m_slot;
+    std::unique_ptr<Scope> m_own;
+    bool m_reused = false;
+};
+
+}  // namespace
+
 std::shared_ptr<PlCursor> Interpreter::openDeclared(CursorSlot &slot, const sql::Expr &cursorExpr, Scope &scope)
 {
     if (slot.open && slot.open->isOpen())
         raise(6511);
-    auto cursorScope = std::make_shared<Scope>();
-    cursorScope->parent = slot.scope;
+    ParameterScope parameterScope(slot);
+    Scope &cursorScope = parameterScope.scope();
     const auto &parameters = slot.declaration->parameters;
     const std::vector<sql::Argument> *args = nullptr;
     if (cursorExpr.kind == sql::ExprKind::FunctionCall)
         args = &cursorExpr.as<sql::FunctionCallExpr>().args;
     for (size_t i = 0; i < parameters.size(); ++i) {
-        Symbol &parameter = cursorScope->add(SymbolKind::Variable, parameters[i].name.name);
+        Symbol &parameter = parameterScope.reused() ? *cursorScope.symbols[i]
+                                                    : cursorScope.add(SymbolKind::Variable, parameters[i].name.name);
         parameter.type = parameterType(slot, i);
         PlValue value;
         if (args && i < args->size())
             value = evaluate(*(*args)[i].value, scope);
         else if (parameters[i].defaultValue)
-            value = evaluate(*parameters[i].defaultValue, *cursorScope);
+            value = evaluate(*parameters[i].defaultValue, cursorScope);
         parameter.value = coerce(value, parameter.type, context());
     }
     const Unit *saved = m_unit;
     m_unit = slot.unit;
     try {
-        slot.open = openQuery(*queryTemplate(*slot.declaration->query, *slot.unit, *cursorScope, true), *cursorScope);
+        slot.open = openQuery(*queryTemplate(*slot.declaration->query, *slot.unit, cursorScope, true), cursorScope);
     } catch (...) {
         m_unit = saved;
         throw;

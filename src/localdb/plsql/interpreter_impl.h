@@ -25,8 +25,8 @@ private:
 };
 
 // An open explicit cursor, REF CURSOR or cursor FOR loop: the rows of the host's cursor plus
-// the attributes PL/SQL keeps (%FOUND, %ROWCOUNT). A FOR UPDATE cursor reads a hidden
-// trailing ROWID column for WHERE CURRENT OF.
+// the attributes PL/SQL keeps (%FOUND, %ROWCOUNT). A FOR UPDATE cursor reads two hidden
+// trailing columns, the table's object and the row's number, for WHERE CURRENT OF.
 class PlCursor : public Cursor {
 public:
     PlCursor(std::shared_ptr<Cursor> rows, bool hiddenRowid);
@@ -37,7 +37,8 @@ public:
 
     int64_t rowCount() const { return m_rowCount; }
     std::optional<bool> found() const { return m_found; }
-    const Value &currentRowid() const { return m_rowid; }
+    // The ROWID of the row fetched last; NULL before the first.
+    Value currentRowid() const;
 
 private:
     std::shared_ptr<Cursor> m_rows;
@@ -46,7 +47,7 @@ private:
     bool m_open = true;
     int64_t m_rowCount = 0;
     std::optional<bool> m_found;
-    Value m_rowid;
+    std::optional<std::pair<int64_t, int64_t>> m_rowLocation;  // object, row number
 };
 
 struct Scope;
@@ -60,6 +61,10 @@ struct CursorSlot {
     // The parameters' types, resolved at the first open when each is a built-in type (a
     // %TYPE may follow its variable, so those are resolved at every open).
     std::vector<TypeRef> parameterTypes;
+    // The parameters' scope, kept for the next open of a cursor opened per row. A cursor with
+    // default values, or reopened while its arguments are evaluated, takes a scope of its own.
+    std::unique_ptr<Scope> parameterScope;
+    bool parameterScopeInUse = false;
 };
 
 struct SubprogramRef {
