@@ -150,6 +150,9 @@ TEST_F(LockWindow, AServerAnotherUserSubmittedCannotBeStartedAgainNorStoppedHere
     auto &system = client("SYSTEM");
     oracle::TOracleQuery submit;
     submit.SetSession(&system);
+    // A job runs without its owner's roles: the package must be granted to SYSTEM itself.
+    submit.SQL.SetText("grant execute on zelk.pckSemaphorServer to system");
+    submit.Execute();
     submit.SQL.SetText("declare j binary_integer; begin dbms_job.submit(j, "
                        "'begin zelk.pckSemaphorServer.server; end;', sysdate, null); commit; end;");
     submit.Execute();

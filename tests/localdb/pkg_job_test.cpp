@@ -1,5 +1,6 @@
 // DBMS_JOB and the job queue: jobs run after commit as their owner, broken jobs do not,
-// failures count up to broken, and closing the instance ends a running job.
+// failures count up to broken, closing the instance ends a running job, and a job runs without
+// its owner's roles.
 #include "engine_fixture.h"
 
 #include <chrono>
@@ -89,6 +90,61 @@ TEST_F(JobTest, ChangesApplyToOwnJobsOnly)
     EXPECT_EQ(23420, errorOf(*user, "BEGIN DBMS_JOB.INTERVAL(" + number + ", 'SYSDATE - 1'); END;"));
     user->execute("BEGIN DBMS_JOB.REMOVE(" + number + "); END;");
     EXPECT_EQ("0", rows(*user, "SELECT count(*) FROM user_jobs"));
+}
+
+// EXECUTE granted through a role does not reach a job's block, by the queue or by DBMS_JOB.RUN;
+// a direct grant and the owner's own procedure do.
+TEST_F(JobTest, JobRunsWithoutItsOwnersRoles)
+{
+    auto lender = makeUser("LENDER");
+    lender->execute("CREATE TABLE calls(who VARCHAR2(30))");
+    lender->execute("CREATE PROCEDURE record_call AS BEGIN INSERT INTO calls VALUES(USER); END;");
+    sys->execute("CREATE ROLE callers");
+    lender->execute("GRANT EXECUTE ON record_call TO callers");
+    sys->execute("GRANT callers TO JOBBER");
+    user->execute("CREATE PROCEDURE own_call AS BEGIN INSERT INTO runs VALUES(0, USER); END;");
+    user->execute("BEGIN LENDER.record_call; END;");  // the role works in the session itself
+    user->commit();
+    EXPECT_EQ("JOBBER", rows(*lender, "SELECT who FROM calls"));
+    lender->execute("DELETE FROM calls");
+    lender->commit();
+
+    struct Case {
+        const char *what;
+        const char *directGrant;  // given before the job runs, or nullptr
+        bool succeeds;
+        const char *error;  // in DBMS_JOB.RUN's message when it fails
+    };
+    const Case cases[] = {
+        {"LENDER.record_call;", nullptr, false, "PLS-00201: identifier 'LENDER.RECORD_CALL' must be declared"},
+        {"LENDER.record_call;", "GRANT EXECUTE ON record_call TO JOBBER", true, ""},
+        {"own_call;", nullptr, true, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.what) + (c.directGrant ? " with a direct grant" : ""));
+        if (c.directGrant)
+            lender->execute(c.directGrant);
+        const std::string job = std::to_string(submit(c.what, "'SYSDATE + 1'", "SYSDATE + 7"));
+        user->commit();
+        std::string message;
+        try {
+            user->execute("BEGIN DBMS_JOB.RUN(" + job + "); END;");
+        } catch (const Error &failure) {
+            message = failure.what();
+        }
+        EXPECT_EQ(c.succeeds, message.empty()) << message;
+        EXPECT_NE(std::string::npos, message.find(c.error)) << message;
+        EXPECT_EQ(c.succeeds ? "0" : "1", rows(*user, "SELECT failures FROM user_jobs WHERE job = " + job));
+
+        // The queue's own run counts the same way.
+        user->execute("BEGIN DBMS_JOB.NEXT_DATE(" + job + ", SYSDATE); END;");
+        user->commit();
+        EXPECT_TRUE(eventually(*user, "SELECT failures FROM user_jobs WHERE job = " + job + " AND this_date IS NULL "
+                                      "AND next_date > SYSDATE", c.succeeds ? "0" : "2"));
+        user->execute("BEGIN DBMS_JOB.REMOVE(" + job + "); END;");
+        user->commit();
+    }
+    EXPECT_EQ("JOBBER\nJOBBER", rows(*lender, "SELECT who FROM calls"));
 }
 
 TEST_F(JobTest, ClosingTheInstanceEndsAJobWaitingOnAPipe)

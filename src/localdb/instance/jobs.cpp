@@ -1,5 +1,6 @@
 #include "localdb/instance/jobs.h"
 
+#include "localdb/catalog/catalog.h"
 #include "localdb/catalog/catalog_schema.h"
 #include "localdb/engine/instance_impl.h"
 #include "localdb/engine/session_impl.h"
@@ -402,6 +403,12 @@ bool runDbmsJob(SessionImpl &impl, const PrepareOnSession &prepare, int64_t job,
     std::optional<int64_t> nextDate;
     bool markedBroken = false;
     try {
+        // The job's owner runs it without roles, the queue's run and DBMS_JOB.RUN alike: only
+        // what is granted to the owner directly or to PUBLIC counts.
+        const std::optional<catalog::UserRef> owner = catalog::findUser(impl.db, impl.userName);
+        if (!owner)
+            raise(1918, {impl.userName});
+        const auto withoutRoles = impl.actAs(*owner, catalog::Roles::Disabled);
         nextDate = evaluateJobInterval(prepare, row.interval);
         Statement &block = prepare("DECLARE job BINARY_INTEGER := :job; next_date DATE := :next_date; "
                                      "broken BOOLEAN := FALSE; BEGIN " + row.what +
