@@ -448,16 +448,17 @@ TEST_F(PlsqlTest, TriggeredDmlFiresStatementAndRowTriggersInOrder)
           "create trigger a_bd before delete on acct for each row begin raise_application_error(-20001, 'no delete'); end;"})
         triggers.push_back({plsql::parseUnit(text), "APP"});
     plsql::ReturnedRows returned;
+    const std::vector<std::string> defaults(3);
     auto update = sql::parseStatement("update acct a set bal = a.bal + :d where id >= :lo");
-    EXPECT_EQ(plsql::runTriggeredDml(*host, host->state, *update, triggers,
+    EXPECT_EQ(plsql::runTriggeredDml(*host, host->state, *update, triggers, defaults,
                                      {{"D", Value::integer(10)}, {"LO", Value::integer(1)}}, returned),
               2);
     EXPECT_EQ(rows(*app, "select id, bal, tag from acct order by id"), "1|20|was 10\n2|30|was 20");
     EXPECT_EQ(rows(*app, "select what from trail order by n"), "start\n2:was 20");
     auto del = sql::parseStatement("delete from acct");
-    EXPECT_THROW(plsql::runTriggeredDml(*host, host->state, *del, triggers, {}, returned), Error);
+    EXPECT_THROW(plsql::runTriggeredDml(*host, host->state, *del, triggers, defaults, {}, returned), Error);
     auto insert = sql::parseStatement("insert into acct (id, bal) values (3, 5)");
-    EXPECT_EQ(plsql::runTriggeredDml(*host, host->state, *insert, triggers, {}, returned), 1);
+    EXPECT_EQ(plsql::runTriggeredDml(*host, host->state, *insert, triggers, defaults, {}, returned), 1);
     EXPECT_EQ(rows(*app, "select count(*) from acct"), "3");
 }
 

@@ -187,6 +187,57 @@ TEST_F(TriggeredMerge, WithoutTriggersTheSameRowsChange)
     EXPECT_EQ(items(), "10|a|9\n20|b|2");
 }
 
+// DEFAULT in either branch takes the column's declared default, NULL where it has none, as in
+// INSERT and UPDATE; with a row trigger :NEW already holds that value.
+TEST_F(TriggeredMerge, DefaultTakesTheColumnsDefault)
+{
+    app->execute("create table mt (id number, s varchar2(10) default 'dflt', n number)");
+    app->execute("insert into mt values (1, 'old', 5)");
+    app->commit();
+    struct DefaultCase {
+        const char *name;
+        const char *sql;
+        const char *after;
+    } cases[] = {
+        {"insert branch", "merge into mt d using (select 2 id from dual) r on (d.id = r.id)"
+                          " when not matched then insert (id, s, n) values (r.id, default, default)",
+         "1|old|5\n2|dflt|"},
+        {"update branch", "merge into mt d using (select 1 id from dual) r on (d.id = r.id)"
+                          " when matched then update set s = default, n = 3",
+         "1|dflt|3"},
+        {"update branch, no default", "merge into mt d using (select 1 id from dual) r on (d.id = r.id)"
+                                      " when matched then update set d.n = default",
+         "1|old|"},
+        {"both branches, no column list", "merge into mt d using (select 1 id from dual union all select 2 from dual) r"
+                                          " on (d.id = r.id) when matched then update set s = default"
+                                          " when not matched then insert values (r.id, default, r.id * 10)",
+         "1|dflt|5\n2|dflt|20"},
+        {"from PL/SQL", "declare v number := 7; begin merge into mt d using (select 1 id from dual) r on (d.id = r.id)"
+                        " when matched then update set s = default, n = v"
+                        " when not matched then insert (id, s) values (r.id, default); end;",
+         "1|dflt|7"},
+        {"plain INSERT", "insert into mt (id, s, n) values (3, default, default)", "1|old|5\n3|dflt|"},
+        {"plain UPDATE", "update mt set s = default, n = default", "1|dflt|"},
+    };
+    const std::string table = "select id, s, n from mt order by id";
+    for (bool triggered : {false, true}) {
+        if (triggered)
+            app->execute("create trigger mt_br before insert or update on mt for each row begin"
+                         " insert into log values (log_seq.nextval, :new.s || '/' || :new.n); end;");
+        for (const DefaultCase &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (triggered ? ", triggered" : ""));
+            app->execute(c.sql);
+            EXPECT_EQ(rows(*app, table), c.after);
+            app->rollback();
+        }
+    }
+    // The trigger sees the default as the row's new value.
+    app->execute(cases[0].sql);
+    EXPECT_EQ(log(), "dflt/");
+    app->execute(cases[1].sql);
+    EXPECT_EQ(log(), "dflt/\ndflt/3");
+}
+
 TEST_F(TriggeredMerge, ColumnListUpdateFiresAsThePlainUpdate)
 {
     addTriggers();

@@ -56,12 +56,21 @@ TypedSql nullOf(OraType type)
     return value;
 }
 
-// DEFAULT text of a column translated as an expression without any table in scope.
+// DEFAULT text of a column translated as an expression without any table in scope; NULL
+// for a column that declares none.
 TypedSql defaultValue(Binder &binder, const catalog::ColumnDef &column)
 {
+    if (column.defaultText.empty())
+        return nullOf(column.type);
     ExprPtr parsed = parseExpression(column.defaultText);
     Scope empty;
     return binder.expr(*parsed, empty);
+}
+
+// A value given for `column` in VALUES or SET, where the keyword DEFAULT stands for its default.
+TypedSql givenValue(Binder &binder, const Expr &value, const catalog::ColumnDef &column, Scope &scope)
+{
+    return value.kind == ExprKind::Default ? defaultValue(binder, column) : binder.expr(value, scope);
 }
 
 void returning(Binder &binder, const std::optional<ReturningClause> &clause, Scope &scope, const ResolvedObject &table,
@@ -134,8 +143,7 @@ void translateInsert(Binder &binder, const InsertStatement &insert)
                 continue;
             if (column.defaultText.empty() && column.nullable)
                 continue;
-            TypedSql value = column.defaultText.empty() ? nullOf(column.type)
-                                                        : defaultValue(binder, column);
+            TypedSql value = defaultValue(binder, column);
             columnsSql += (columnsSql.empty() ? "" : ", ") + sqlite::quote(column.name);
             extra.push_back(binder.fit(value, column, qualifiedColumn(table.object, column.name), false));
         }
@@ -163,13 +171,10 @@ void translateInsert(Binder &binder, const InsertStatement &insert)
         for (size_t i = 0; i < targets.size(); ++i) {
             const catalog::ColumnDef &column = *targets[i];
             TypedSql value;
-            if (insert.values[i]->kind == ExprKind::Default)
-                value = column.defaultText.empty() ? nullOf(column.type)
-                                                   : defaultValue(binder, column);
-            else if (std::optional<Value> constant = plainLiteral(*insert.values[i]))
+            if (std::optional<Value> constant = plainLiteral(*insert.values[i]))
                 value = binder.constant(std::move(*constant));
             else
-                value = binder.expr(*insert.values[i], scope);
+                value = givenValue(binder, *insert.values[i], column, scope);
             if (value.bindSlot >= 0) {
                 // Binds are converted and checked in C++ before they reach SQLite.
                 BindSlot &slot = binder.translation.slots[static_cast<size_t>(value.bindSlot)];
@@ -247,10 +252,7 @@ void translateUpdate(Binder &binder, const UpdateStatement &update)
     for (const SetClause &clause : update.set) {
         if (clause.columns.size() == 1) {
             const catalog::ColumnDef &column = findColumn(table, clause.columns[0]->parts.back());
-            TypedSql value = clause.value->kind == ExprKind::Default
-                                 ? (column.defaultText.empty() ? nullOf(column.type)
-                                                               : defaultValue(binder, column))
-                                 : binder.expr(*clause.value, scope);
+            TypedSql value = givenValue(binder, *clause.value, column, scope);
             binder.expectType(value, column.type);
             set += (set.empty() ? "" : ", ") + sqlite::quote(column.name) + " = " +
                    binder.fit(value, column, qualifiedColumn(table.object, column.name), true);
@@ -307,7 +309,7 @@ void translateMerge(Binder &binder, const MergeStatement &merge)
         std::string set;
         for (const SetClause &clause : merge.matchedSet) {
             const catalog::ColumnDef &column = findColumn(table, clause.columns.at(0)->parts.back());
-            TypedSql value = binder.expr(*clause.value, both);
+            TypedSql value = givenValue(binder, *clause.value, column, both);
             set += (set.empty() ? "" : ", ") + sqlite::quote(column.name) + " = " +
                    binder.fit(value, column, qualifiedColumn(table.object, column.name), true);
         }
@@ -333,7 +335,7 @@ void translateMerge(Binder &binder, const MergeStatement &merge)
             raiseAt(947, merge.span);
         std::string columns, values;
         for (size_t i = 0; i < targets.size(); ++i) {
-            TypedSql value = binder.expr(*merge.insertValues[i], sourceScope);
+            TypedSql value = givenValue(binder, *merge.insertValues[i], *targets[i], sourceScope);
             columns += (columns.empty() ? "" : ", ") + sqlite::quote(targets[i]->name);
             values += (values.empty() ? "" : ", ") + binder.fit(value, *targets[i], qualifiedColumn(table.object, targets[i]->name), false);
         }

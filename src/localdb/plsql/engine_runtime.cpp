@@ -41,6 +41,7 @@ struct CachedUnit {
 struct CachedTriggers {
     uint64_t generation = 0;
     std::vector<TriggerRef> triggers;
+    std::vector<std::string> columnDefaults;  // the table's, for DEFAULT in VALUES and SET
 };
 
 // Catalog answers a call asks again and again (the unit a name stands for, its body, the user
@@ -766,6 +767,8 @@ std::optional<int64_t> runDmlWithTriggers(SessionImpl &session, StatementImpl &s
         if (owner)
             object = catalog::findObject(session.db, owner->id, table.name.name);
         if (object && object->type == "TABLE") {
+            for (const catalog::ColumnDef &column : catalog::columns(session.db, object->id))
+                found.columnDefaults.push_back(column.defaultText);
             EngineHost host(session, runtime);
             sqlite::Statement query(session.db, "SELECT t.obj_id FROM cat_trigger t JOIN cat_object o ON o.obj_id = t.obj_id "
                                                 "WHERE t.table_id = ? AND t.status = 'ENABLED' ORDER BY o.created, o.obj_id");
@@ -795,11 +798,12 @@ std::optional<int64_t> runDmlWithTriggers(SessionImpl &session, StatementImpl &s
     }
     EngineHost host(session, runtime);
     const std::vector<TriggerRef> triggers = cached->second.triggers;
+    const std::vector<std::string> columnDefaults = cached->second.columnDefaults;
     NestedCall nested(session);
     session.beginWrite();
     int64_t rows = 0;
     // All rows and all triggers are one statement: a failure undoes the lot.
-    session.atomically([&] { rows = runTriggeredDml(host, runtime.state, dml, triggers, binds, statement.returned); });
+    session.atomically([&] { rows = runTriggeredDml(host, runtime.state, dml, triggers, columnDefaults, binds, statement.returned); });
     return rows;
 }
 

@@ -94,9 +94,10 @@ std::vector<std::string> setColumnNames(const std::vector<sql::SetClause> &set)
 
 class TriggeredDml {
 public:
-    TriggeredDml(TriggerHost &host, SessionState &state, const sql::Statement &statement, const BindMap &binds,
-                 ReturnedRows &returned)
-        : m_host(host), m_state(state), m_statement(statement), m_binds(binds), m_returned(returned)
+    TriggeredDml(TriggerHost &host, SessionState &state, const sql::Statement &statement,
+                 const std::vector<std::string> &columnDefaults, const BindMap &binds, ReturnedRows &returned)
+        : m_host(host), m_state(state), m_statement(statement), m_columnDefaults(columnDefaults), m_binds(binds),
+          m_returned(returned)
     {
         if (const auto &clause = returningOf(statement))
             m_returning = " " + std::string(statement.textOf(clause->span));
@@ -197,6 +198,16 @@ private:
     const EventTriggers &triggersOf(Kind event) { return m_plan.triggers[event]; }
 
     std::string text(const sql::Expr &expr) const { return std::string(m_statement.textOf(expr.span)); }
+
+    // A value of VALUES or SET for column `column` as a select-list item: the keyword DEFAULT
+    // becomes the column's default, NULL where it declares none.
+    std::string valueText(const sql::Expr &value, int column) const
+    {
+        if (value.kind != sql::ExprKind::Default)
+            return text(value);
+        const std::string &declared = m_columnDefaults.at(static_cast<size_t>(column));
+        return declared.empty() ? "NULL" : declared;
+    }
 
     std::string aliasText() const { return m_alias ? " " + std::string(m_statement.textOf(m_alias->span)) : std::string(); }
 
@@ -319,7 +330,7 @@ private:
         } else {
             source = "SELECT ";
             for (size_t i = 0; i < insert.values.size(); ++i)
-                source += (i ? ", (" : "(") + text(*insert.values[i]) + ")";
+                source += (i ? ", (" : "(") + valueText(*insert.values[i], targets.at(i)) + ")";
             source += " FROM DUAL";
         }
         int64_t count = 0;
@@ -340,7 +351,7 @@ private:
             for (const auto &column : clause.columns)
                 targets.push_back(columnIndex(m_columns, column->parts.back().name));
             if (clause.columns.size() == 1) {
-                values.push_back("(" + text(*clause.value) + ")");
+                values.push_back("(" + valueText(*clause.value, targets.back()) + ")");
                 continue;
             }
             if (clause.value->kind != sql::ExprKind::Subquery)
@@ -412,8 +423,9 @@ private:
         const std::vector<int> insertTargets = this->insertTargets(merge.insertColumns);
         if (merge.hasNotMatched && insertTargets.size() != merge.insertValues.size())
             raise(insertTargets.size() > merge.insertValues.size() ? 947 : 913);
-        for (const auto &value : merge.insertValues)
-            query += ", CASE WHEN " + m_qualifier + ".ROWID IS NULL THEN (" + text(*value) + ") END";
+        for (size_t i = 0; i < merge.insertValues.size(); ++i)
+            query += ", CASE WHEN " + m_qualifier + ".ROWID IS NULL THEN (" +
+                     valueText(*merge.insertValues[i], insertTargets[i]) + ") END";
         query += merge.matchedWhere ? ", CASE WHEN " + text(*merge.matchedWhere) + " THEN 1 ELSE 0 END" : ", 1";
         query += merge.notMatchedWhere ? ", CASE WHEN " + text(*merge.notMatchedWhere) + " THEN 1 ELSE 0 END" : ", 1";
         const std::string source(m_statement.textOf(merge.source->span));
@@ -473,6 +485,7 @@ private:
     TriggerHost &m_host;
     SessionState &m_state;
     const sql::Statement &m_statement;
+    const std::vector<std::string> &m_columnDefaults;
     const BindMap &m_binds;
     ReturnedRows &m_returned;
     std::string m_returning;  // " RETURNING ... INTO ..." of the statement, or empty
@@ -486,9 +499,10 @@ private:
 }  // namespace
 
 int64_t runTriggeredDml(TriggerHost &host, SessionState &state, const sql::Statement &statement,
-                        const std::vector<TriggerRef> &triggers, const BindMap &binds, ReturnedRows &returned)
+                        const std::vector<TriggerRef> &triggers, const std::vector<std::string> &columnDefaults,
+                        const BindMap &binds, ReturnedRows &returned)
 {
-    return TriggeredDml(host, state, statement, binds, returned).run(triggers);
+    return TriggeredDml(host, state, statement, columnDefaults, binds, returned).run(triggers);
 }
 
 }  // namespace localdb::plsql

@@ -29,9 +29,11 @@ public:
 using ReturnedRows = std::map<std::string, std::vector<Value>>;
 
 // Runs an INSERT, UPDATE, DELETE or MERGE whose table has the enabled `triggers`; `binds` are the
-// client's binds of the statement. Returns the rows processed; the rows' RETURNING INTO
+// client's binds of the statement; `columnDefaults` the DEFAULT text of each column of the
+// table (empty where it declares none). Returns the rows processed; the rows' RETURNING INTO
 // values are added to `returned`.
 int64_t runTriggeredDml(TriggerHost &host, SessionState &state, const sql::Statement &statement,
-                        const std::vector<TriggerRef> &triggers, const BindMap &binds, ReturnedRows &returned);
+                        const std::vector<TriggerRef> &triggers, const std::vector<std::string> &columnDefaults,
+                        const BindMap &binds, ReturnedRows &returned);
 
 }  // namespace localdb::plsql
