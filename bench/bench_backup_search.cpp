@@ -81,10 +81,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     tree();
-    bench::registerInTurns(rounds, {{"BM_BackupSearch", BM_BackupSearch}, {"BM_FindIname", BM_FindIname}});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runInTurns(argc, argv, rounds, {{"BM_BackupSearch", BM_BackupSearch}, {"BM_FindIname", BM_FindIname}});
     if (!searchBest.valid() || !findBest.valid()) {
         std::printf("backup search: no ratio (a side did not finish)\n");
         return 1;

@@ -111,11 +111,8 @@ int main(int argc, char **argv)
     quvo::DialogService::install(std::make_unique<bench::SilentDialogs>());
     TfmErrors::setCompileAllPause(0);
     fixture();
-    bench::registerInTurns(rounds, {{"BM_SameAltersStraightOnLocalDb", BM_SameAltersStraightOnLocalDb},
-                                    {"BM_CompileAllInTheWindow", BM_CompileAllInTheWindow}});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runInTurns(argc, argv, rounds, {{"BM_SameAltersStraightOnLocalDb", BM_SameAltersStraightOnLocalDb},
+                                           {"BM_CompileAllInTheWindow", BM_CompileAllInTheWindow}});
     if (!windowBest.valid() || !straightBest.valid()) {
         std::printf("compile-all over %d procedures: no ratio (a side did not finish)\n", procedureCount);
     } else {

@@ -149,11 +149,8 @@ int main(int argc, char **argv)
     oracle::registerLocalDbDriver();
     quvo::DialogService::install(std::make_unique<bench::SilentDialogs>());
     fixture();
-    bench::registerInTurns(rounds, {{"BM_GridToTextThroughTheSheet", BM_GridToTextThroughTheSheet},
-                                    {"BM_FormatStraightFromLocalDb", BM_FormatStraightFromLocalDb}});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runInTurns(argc, argv, rounds, {{"BM_GridToTextThroughTheSheet", BM_GridToTextThroughTheSheet},
+                                           {"BM_FormatStraightFromLocalDb", BM_FormatStraightFromLocalDb}});
     if (!sheetBest.valid() || !straightBest.valid()) {
         std::printf("grid to text: no ratio (a side did not finish)\n");
     } else {

@@ -124,11 +124,8 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     quvo::DialogService::install(std::make_unique<AnsweringDialogs>());
     theFixture = std::make_unique<Fixture>();
-    bench::registerInTurns(rounds, {{"BM_WindowDropIndexes", BM_WindowDropIndexes},
-                                    {"BM_StraightDropIndexes", BM_StraightDropIndexes}});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runInTurns(argc, argv, rounds, {{"BM_WindowDropIndexes", BM_WindowDropIndexes},
+                                           {"BM_StraightDropIndexes", BM_StraightDropIndexes}});
     bench::printBestRatio("Drop Indexes over 2,000 listed indexes against the DROP statements straight", windowBest, straightBest,
                "1.30 or less");
     theFixture.reset();

@@ -175,11 +175,9 @@ int main(int argc, char **argv)
         std::printf("the tool and the sqlite3 shell disagree (see %s)\n", g_folder.c_str());
         return 1;
     }
-    bench::registerInTurns(bench::roundsFromEnvironment(5), {{"BM_ScansThroughTheTool", BM_ScansThroughTheTool},
-                                                             {"BM_ScansThroughTheSqliteShell", BM_ScansThroughTheSqliteShell}});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runInTurns(argc, argv, bench::roundsFromEnvironment(5),
+                      {{"BM_ScansThroughTheTool", BM_ScansThroughTheTool},
+                       {"BM_ScansThroughTheSqliteShell", BM_ScansThroughTheSqliteShell}});
     if (g_tool.valid() && g_shell.valid())
         std::printf("five GROUP BY scans of %d rows, whole programs: quvo_localdb sql %.3f s, sqlite3 %.3f s of "
                     "processor time, ratio %.2f (goal: 1.30 or less); by wall-clock time %.3f s / %.3f s, ratio %.2f\n",

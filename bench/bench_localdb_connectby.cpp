@@ -63,10 +63,8 @@ void TableScan(benchmark::State &state)
 int main(int argc, char **argv)
 {
     prepareData();
-    bench::registerInTurns(bench::roundsFromEnvironment(5), {{"TableScan", TableScan}, {"ConnectBy", ConnectBy}});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runInTurns(argc, argv, bench::roundsFromEnvironment(5),
+                      {{"TableScan", TableScan}, {"ConnectBy", ConnectBy}});
     if (g_connectBy.valid() && g_tableScan.valid())
         std::printf("connect by level <= %d: %.3f s, reading %d rows of a table %.3f s of processor time, "
                     "ratio %.2f (goal <= 3.00); by wall-clock time ratio %.2f\n",

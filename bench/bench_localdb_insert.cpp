@@ -182,13 +182,10 @@ void printRatio(const char *what, const bench::Best &frontEnd, const bench::Best
 
 int main(int argc, char **argv)
 {
-    bench::registerInTurns(bench::roundsFromEnvironment(5), {{"SqliteInsert", SqliteInsert},
-                                                             {"FrontEndInsert", FrontEndInsert},
-                                                             {"SqliteDistinct", SqliteDistinct},
-                                                             {"FrontEndDistinct", FrontEndDistinct}});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runInTurns(argc, argv, bench::roundsFromEnvironment(5), {{"SqliteInsert", SqliteInsert},
+                                                                    {"FrontEndInsert", FrontEndInsert},
+                                                                    {"SqliteDistinct", SqliteDistinct},
+                                                                    {"FrontEndDistinct", FrontEndDistinct}});
     printRatio("insert 100000 rows, one prepared statement with binds", g_frontEnd, g_sqlite, "<= 1.50");
     printRatio("insert 100000 rows, a different statement text each", g_frontEndDistinct, g_sqliteDistinct,
                "<= 2.50, aim 1.50");

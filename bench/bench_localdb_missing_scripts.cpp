@@ -137,10 +137,8 @@ int main(int argc, char **argv)
     g_folder = mkdtemp(pattern);
     prepareFrontEnd();
     preparePlain();
-    bench::registerInTurns(bench::roundsFromEnvironment(3), {{"PlainSqlite", PlainSqlite}, {"FrontEnd", FrontEnd}});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runInTurns(argc, argv, bench::roundsFromEnvironment(3),
+                      {{"PlainSqlite", PlainSqlite}, {"FrontEnd", FrontEnd}});
     if (g_frontEnd.valid() && g_sqlite.valid())
         std::printf("installations missing a script (%d installations, %d rows): front end %.3f s, plain SQLite "
                     "%.3f s of processor time, ratio %.2f (goal <= 1.50); by wall-clock time ratio %.2f\n",

@@ -87,10 +87,8 @@ void SqliteScan(benchmark::State &state)
 int main(int argc, char **argv)
 {
     prepareData();
-    bench::registerInTurns(bench::roundsFromEnvironment(5), {{"SqliteScan", SqliteScan}, {"FrontEndScan", FrontEndScan}});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runInTurns(argc, argv, bench::roundsFromEnvironment(5),
+                      {{"SqliteScan", SqliteScan}, {"FrontEndScan", FrontEndScan}});
     if (g_sqlite.valid() && g_frontEnd.valid())
         std::printf("scan %d rows: front end %.3f s, SQLite %.3f s of processor time, ratio %.2f (goal <= 1.50); "
                     "by wall-clock time ratio %.2f\n",

@@ -40,11 +40,9 @@ void createLog()
           "create index quvo_util.quvo_lock_date_i on quvo_util.quvo_lock (lockdate)",
           "create or replace package zelk.pcksemaphorserver is function get_version return varchar2; end;",
           "create or replace package body zelk.pcksemaphorserver is function get_version return varchar2 is "
-          "begin return '3.2.1'; end; end;",
-          "create table digits (n number(1))"})
+          "begin return '3.2.1'; end; end;"})
         setup->execute(sql);
-    for (int i = 0; i < 10; ++i)
-        setup->execute("insert into digits values (" + std::to_string(i) + ")");
+    bench::createDigitsTable(*setup);
     const std::string start = "timestamp '" + day.toString("yyyy-MM-dd").toStdString() + " 00:00:00'";
     setup->execute("insert into quvo_util.quvo_lock (lockdate, lockmess, lockresp, lockrespdate, lockuser, "
                    "lockseja, lockconn) select " + start + " + numtodsinterval(k * 0.8, 'SECOND'), "

@@ -144,11 +144,8 @@ int main(int argc, char **argv)
                     empty, totalRows, big);
     }
 
-    bench::registerInTurns(rounds, {{"BM_StraightReadThroughTheDouble", BM_StraightReadThroughTheDouble},
-                                    {"BM_FetchThroughTheDriver", BM_FetchThroughTheDriver}});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runInTurns(argc, argv, rounds, {{"BM_StraightReadThroughTheDouble", BM_StraightReadThroughTheDouble},
+                                           {"BM_FetchThroughTheDriver", BM_FetchThroughTheDriver}});
     if (straightBest.valid() && driverBest.valid()) {
         std::printf("driver fetch %.3f s, straight read %.3f s of processor time, ratio %.2f (goal: 1.30 or less); "
                     "by wall-clock time %.3f s / %.3f s, ratio %.2f\n",

@@ -103,11 +103,8 @@ int main(int argc, char **argv)
     std::printf("memory after the first screen: empty result %ld kB, %d-row result %ld kB\n", empty,
                 totalRows, big);
 
-    bench::registerInTurns(rounds, {{"BM_ReadStraightFromLocalDb", BM_ReadStraightFromLocalDb},
-                                    {"BM_ScrollModelEndToEnd", BM_ScrollModelEndToEnd}});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runInTurns(argc, argv, rounds, {{"BM_ReadStraightFromLocalDb", BM_ReadStraightFromLocalDb},
+                                           {"BM_ScrollModelEndToEnd", BM_ScrollModelEndToEnd}});
     // Processor time leaves out what other programs took of the machine; wall-clock time is
     // printed beside it.
     if (straightBest.valid() && modelBest.valid()) {

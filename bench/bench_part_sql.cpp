@@ -190,11 +190,8 @@ int main(int argc, char **argv)
         std::printf("the result file lacks statements' results\n");
         return 1;
     }
-    bench::registerInTurns(rounds, {{"BM_AutomaticRunThroughTheWindow", BM_AutomaticRunThroughTheWindow},
-                                    {"BM_StraightOnLocalDb", BM_StraightOnLocalDb}});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runInTurns(argc, argv, rounds, {{"BM_AutomaticRunThroughTheWindow", BM_AutomaticRunThroughTheWindow},
+                                           {"BM_StraightOnLocalDb", BM_StraightOnLocalDb}});
     if (!windowBest.valid() || !straightBest.valid()) {
         std::printf("no ratio (a side did not finish)\n");
     } else {

@@ -159,11 +159,8 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     quvo::DialogService::install(std::make_unique<bench::SilentDialogs>());
     fixture();
-    bench::registerInTurns(rounds, {{"BM_SameQueryOnPlainSqlite", BM_SameQueryOnPlainSqlite},
-                                    {"BM_FilteredTreeInTheBrowser", BM_FilteredTreeInTheBrowser}});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runInTurns(argc, argv, rounds, {{"BM_SameQueryOnPlainSqlite", BM_SameQueryOnPlainSqlite},
+                                           {"BM_FilteredTreeInTheBrowser", BM_FilteredTreeInTheBrowser}});
     if (!windowBest.valid() || !plainBest.valid()) {
         std::printf("filtered PL/SQL tree over %d units: no ratio (a side did not finish or listed other rows)\n",
                     unitCount);

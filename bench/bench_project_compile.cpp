@@ -152,11 +152,8 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     quvo::DialogService::install(std::make_unique<bench::SilentDialogs>());
     fixture();
-    bench::registerInTurns(rounds, {{"BM_SameBlocksStraightOnLocalDb", BM_SameBlocksStraightOnLocalDb},
-                                    {"BM_CompileAllInTheProjectWindow", BM_CompileAllInTheProjectWindow}});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runInTurns(argc, argv, rounds, {{"BM_SameBlocksStraightOnLocalDb", BM_SameBlocksStraightOnLocalDb},
+                                           {"BM_CompileAllInTheProjectWindow", BM_CompileAllInTheProjectWindow}});
     if (!windowBest.valid() || !straightBest.valid()) {
         std::printf("project compile-all over %d files: no ratio (a side did not finish)\n", fileCount);
     } else {

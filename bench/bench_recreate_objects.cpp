@@ -124,11 +124,8 @@ int main(int argc, char **argv)
         straightStatements.append(quvo::objectSourceDDL(*mainWindow->osOracle, object.name, object.type, "DUDA1"));
     if (straightStatements.size() != kObjects)
         std::fprintf(stderr, "%lld invalid objects instead of %d\n", qlonglong(straightStatements.size()), kObjects);
-    bench::registerInTurns(rounds, {{"BM_RecreateLikeTheWindow", BM_RecreateLikeTheWindow},
-                                    {"BM_RunStraight", BM_RunStraight}});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runInTurns(argc, argv, rounds, {{"BM_RecreateLikeTheWindow", BM_RecreateLikeTheWindow},
+                                           {"BM_RunStraight", BM_RunStraight}});
     bench::printBestRatio("re-creating 500 invalid procedures as the hosted-installations window does, against the "
                           "same statements run straight",
                           windowBest, straightBest, "1.30 or less");

@@ -250,13 +250,10 @@ int main(int argc, char **argv)
     oracle::registerLocalDbDriver();
     quvo::DialogService::install(std::make_unique<bench::SilentDialogs>());
     fixture();
-    bench::registerInTurns(rounds, {{"BM_StatementsStraightOnSqlite", BM_StatementsStraightOnSqlite},
-                                    {"BM_StatementsStraightOnLocalDb", BM_StatementsStraightOnLocalDb},
-                                    {"BM_RunnersOwnWorkStraightOnLocalDb", BM_RunnersOwnWorkStraightOnLocalDb},
-                                    {"BM_PutAndRunThroughTheRunner", BM_PutAndRunThroughTheRunner}});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runInTurns(argc, argv, rounds, {{"BM_StatementsStraightOnSqlite", BM_StatementsStraightOnSqlite},
+                                           {"BM_StatementsStraightOnLocalDb", BM_StatementsStraightOnLocalDb},
+                                           {"BM_RunnersOwnWorkStraightOnLocalDb", BM_RunnersOwnWorkStraightOnLocalDb},
+                                           {"BM_PutAndRunThroughTheRunner", BM_PutAndRunThroughTheRunner}});
     // Processor time leaves out what other programs took of the machine; wall-clock time is
     // printed beside it.
     if (straightBest.valid() && runnerBest.valid()) {

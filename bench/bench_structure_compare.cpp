@@ -235,13 +235,10 @@ int main(int argc, char **argv)
     files();
     if (!schema().ready)
         return 1;
-    bench::registerInTurns(rounds, {{"BM_StructureFileThroughThePackage", BM_StructureFileThroughThePackage},
-                                    {"BM_DictionaryRowsStraight", BM_DictionaryRowsStraight},
-                                    {"BM_CompareAndReport", BM_CompareAndReport},
-                                    {"BM_DiffU", BM_DiffU}});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runInTurns(argc, argv, rounds, {{"BM_StructureFileThroughThePackage", BM_StructureFileThroughThePackage},
+                                           {"BM_DictionaryRowsStraight", BM_DictionaryRowsStraight},
+                                           {"BM_CompareAndReport", BM_CompareAndReport},
+                                           {"BM_DiffU", BM_DiffU}});
     printRatio("(a) structure file of 2,000 tables through the package against the rows straight from localdb",
                packageBest, straightBest, "20.00 or less", true);
     printRatio("(b) comparison and report of 2,000 tables against diff -u", compareBest, diffBest, "5.00 or less", false);

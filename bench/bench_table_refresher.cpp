@@ -42,9 +42,7 @@ void execute(const std::string &sql)
 void createTables()
 {
     auto setup = localdb::Session::logon(instance, "SYSTEM", "manager");
-    setup->execute("create table digits (n number(1))");
-    for (int i = 0; i < 10; ++i)
-        setup->execute("insert into digits values (" + std::to_string(i) + ")");
+    bench::createDigitsTable(*setup);
     const char *columns = "(id number(10) primary key, code varchar2(20), price number(12,2), datumipl date, "
                           "user_ipl varchar2(30))";
     for (const char *table : {"rf_read", "rf_dest", "rf_start"})

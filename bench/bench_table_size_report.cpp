@@ -54,11 +54,9 @@ struct Fixture {
                  "create table quvo_util.ruvu_param (dt_owners varchar2(500), dt_day varchar2(20), dt_timefrom "
                  "number(2), dt_timeto number(2), dt_records number(12), dt_view_tables varchar2(4000))",
                  "insert into quvo_util.ruvu_param values ('BENCH', 'NEDELJA', 2, 5, 1000, 'BENCH.T0001')",
-                 "create table digits (n number(1))",
              })
             setup->execute(statement);
-        for (int digit = 0; digit < 10; ++digit)
-            setup->execute("insert into digits values (" + std::to_string(digit) + ")");
+        bench::createDigitsTable(*setup);
         setup->execute("create table numbers as select a.n*1000 + b.n*100 + c.n*10 + d.n n "
                        "from digits a, digits b, digits c, digits d");
         setup->execute("insert into quvo_util.quvo_dt_main select n, date '2000-01-02' + 7 * (n - 1) + 2/24 "
@@ -120,10 +118,7 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     quvo::DialogService::install(std::make_unique<bench::PrintedDialogs>());
     theFixture = std::make_unique<Fixture>();
-    bench::registerInTurns(rounds, {{"BM_WindowReport", BM_WindowReport}, {"BM_StraightRows", BM_StraightRows}});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runInTurns(argc, argv, rounds, {{"BM_WindowReport", BM_WindowReport}, {"BM_StraightRows", BM_StraightRows}});
     if (!windowBest.valid() || !straightBest.valid()) {
         std::printf("table-size report: no ratio (a side did not finish)\n");
     } else {

@@ -335,15 +335,12 @@ int main(int argc, char **argv)
     oracle::registerLocalDbDriver();
     quvo::DialogService::install(std::make_unique<bench::PrintedDialogs>());
     theFixture = std::make_unique<Fixture>();
-    bench::registerInTurns(rounds, {{"BM_WindowPages", BM_WindowPages},
-                                    {"BM_StraightPages", BM_StraightPages},
-                                    {"BM_ViewsBench", BM_ViewsBench},
-                                    {"BM_ViewsZelk", BM_ViewsZelk},
-                                    {"BM_DataPage", BM_DataPage},
-                                    {"BM_StraightData", BM_StraightData}});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runInTurns(argc, argv, rounds, {{"BM_WindowPages", BM_WindowPages},
+                                           {"BM_StraightPages", BM_StraightPages},
+                                           {"BM_ViewsBench", BM_ViewsBench},
+                                           {"BM_ViewsZelk", BM_ViewsZelk},
+                                           {"BM_DataPage", BM_DataPage},
+                                           {"BM_StraightData", BM_StraightData}});
     bench::printBestRatio("(a) window: search, pick, every page, against the statements straight", windowPagesBest,
                straightPagesBest, "1.50 or less");
     bench::printBestRatio("(a) VIEWS page for BENCH (2,000 tables) against ZELK", benchViewsBest, zelkViewsBest, "2.00 or less");

@@ -191,13 +191,10 @@ int main(int argc, char **argv)
     const long big = firstScreenKilobytes(bigQuery);
     std::printf("memory after the first screen: empty result %ld kB, %d-row result %ld kB\n", empty, totalRows,
                 big);
-    bench::registerInTurns(rounds, {{"BM_FirstScreenOf100Rows", BM_FirstScreenOf100Rows},
-                                    {"BM_FirstScreenOfAMillionRows", BM_FirstScreenOfAMillionRows},
-                                    {"BM_ReadStraightFromLocalDb", BM_ReadStraightFromLocalDb},
-                                    {"BM_QueryAllRecordsThroughTheSheet", BM_QueryAllRecordsThroughTheSheet}});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runInTurns(argc, argv, rounds, {{"BM_FirstScreenOf100Rows", BM_FirstScreenOf100Rows},
+                                           {"BM_FirstScreenOfAMillionRows", BM_FirstScreenOfAMillionRows},
+                                           {"BM_ReadStraightFromLocalDb", BM_ReadStraightFromLocalDb},
+                                           {"BM_QueryAllRecordsThroughTheSheet", BM_QueryAllRecordsThroughTheSheet}});
     // Wall-clock time is what the user waits; the run's work is on another thread, so
     // processor time is printed beside it.
     printRatio("(a) Execute to the first screen, 1,000,000 rows against 100", bigBest, smallBest, "1.50 or less");
