@@ -89,27 +89,59 @@ bool windowRefreshed(quvo::TfmRefresh &window)
            && shows("laUpdated", kRows / 10) && shows("laInserted", kRows / 20) && shows("laDeleted", kRows / 20);
 }
 
+// D back at its starting rows and a window with the refresh chosen, ready to click.
+quvo::TfmRefresh *preparedWindow()
+{
+    resetDestination();
+    auto *window = new quvo::TfmRefresh(mainWindow->windowContext());
+    control<QComboBox>(window, "cbUserSource")->setEditText(QStringLiteral("SYSTEM"));
+    control<QComboBox>(window, "cbTableSource")->setEditText(QStringLiteral("RF_READ"));
+    control<QComboBox>(window, "cbUserDest")->setEditText(QStringLiteral("SYSTEM"));
+    control<QComboBox>(window, "cbTableDest")->setEditText(QStringLiteral("RF_DEST"));
+    window->loadTableColumns();
+    control<QTableWidget>(window, "sgSelCol")->item(2, 0)->setText(QStringLiteral(" + "));  // PRICE
+    control<QCheckBox>(window, "cbDelete")->setChecked(true);
+    return window;
+}
+
+// False when the run did not end with the expected counts.
+bool refreshAndCommit(quvo::TfmRefresh &window)
+{
+    window.btRefreshClick();
+    const bool refreshed = windowRefreshed(window);
+    window.btCommitClick();
+    if (!refreshed)
+        std::fprintf(stderr, "the window's run did not end with the expected counts\n");
+    return refreshed;
+}
+
+std::shared_ptr<localdb::Session> preparedMergeSession()
+{
+    resetDestination();
+    return localdb::Session::logon(instance, "SYSTEM", "manager");
+}
+
+void mergeAndCommit(localdb::Session &session)
+{
+    session.execute("lock table rf_dest in exclusive mode nowait");
+    session.execute("merge into rf_dest d using rf_read r on (d.id = r.id) "
+                    "when matched then update set d.price = r.price "
+                    "  where d.price <> r.price or (d.price is null and r.price is not null) "
+                    "     or (d.price is not null and r.price is null) "
+                    "when not matched then insert (id, code, price, datumipl, user_ipl) "
+                    "  values (r.id, r.code, r.price, r.datumipl, r.user_ipl)");
+    session.execute("delete from rf_dest d where not exists (select 1 from rf_read r where r.id = d.id)");
+    session.commit();
+}
+
 void BM_RefresherWindow(benchmark::State &state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        resetDestination();
-        auto *window = new quvo::TfmRefresh(mainWindow->windowContext());
-        control<QComboBox>(window, "cbUserSource")->setEditText(QStringLiteral("SYSTEM"));
-        control<QComboBox>(window, "cbTableSource")->setEditText(QStringLiteral("RF_READ"));
-        control<QComboBox>(window, "cbUserDest")->setEditText(QStringLiteral("SYSTEM"));
-        control<QComboBox>(window, "cbTableDest")->setEditText(QStringLiteral("RF_DEST"));
-        window->loadTableColumns();
-        control<QTableWidget>(window, "sgSelCol")->item(2, 0)->setText(QStringLiteral(" + "));  // PRICE
-        control<QCheckBox>(window, "cbDelete")->setChecked(true);
+        quvo::TfmRefresh *window = preparedWindow();
         state.ResumeTiming();
         bench::Stopwatch round;
-        window->btRefreshClick();
-        const bool refreshed = windowRefreshed(*window);
-        window->btCommitClick();
-        refreshed ? windowBest.keep(round) : windowBest.fail();
-        if (!refreshed)
-            std::fprintf(stderr, "the window's run did not end with the expected counts\n");
+        refreshAndCommit(*window) ? windowBest.keep(round) : windowBest.fail();
         delete window;
     }
 }
@@ -118,20 +150,24 @@ void BM_MergeAndDelete(benchmark::State &state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        resetDestination();
-        auto session = localdb::Session::logon(instance, "SYSTEM", "manager");
+        auto session = preparedMergeSession();
         state.ResumeTiming();
         bench::Stopwatch round;
-        session->execute("lock table rf_dest in exclusive mode nowait");
-        session->execute("merge into rf_dest d using rf_read r on (d.id = r.id) "
-                         "when matched then update set d.price = r.price "
-                         "  where d.price <> r.price or (d.price is null and r.price is not null) "
-                         "     or (d.price is not null and r.price is null) "
-                         "when not matched then insert (id, code, price, datumipl, user_ipl) "
-                         "  values (r.id, r.code, r.price, r.datumipl, r.user_ipl)");
-        session->execute("delete from rf_dest d where not exists (select 1 from rf_read r where r.id = d.id)");
-        session->commit();
+        mergeAndCommit(*session);
         mergeBest.keep(round);
+        session->logoff();
+    }
+}
+
+// The first rounds of either side run slower, the allocator still mapping fresh memory for the
+// large blocks that later rounds reuse: both sides run a few times untimed first.
+void warmUp()
+{
+    for (int i = 0; i < 3; ++i) {
+        std::unique_ptr<quvo::TfmRefresh> window(preparedWindow());
+        refreshAndCommit(*window);
+        auto session = preparedMergeSession();
+        mergeAndCommit(*session);
         session->logoff();
     }
 }
@@ -148,6 +184,7 @@ int main(int argc, char **argv)
     instance = bench::createLocalInstance(home);
     createTables();
     mainWindow = bench::mainLoggedOnAsSystem();
+    warmUp();
     bench::runInTurns(argc, argv, rounds, {{"BM_RefresherWindow", BM_RefresherWindow}, {"BM_MergeAndDelete", BM_MergeAndDelete}});
     bench::printBestRatio(("refresh of " + std::to_string(kRows) + " rows through the window against MERGE and DELETE").c_str(),
                           windowBest, mergeBest, "6.00 or less");
