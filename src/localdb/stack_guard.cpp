@@ -10,36 +10,27 @@
 
 namespace localdb {
 
-namespace {
+namespace stack_detail {
 
-struct StackLimit {
-    uintptr_t lowest = 0;  // the stack grows down towards this address
-};
-
-StackLimit currentThreadLimit()
+uintptr_t learnThreadFloor()
 {
+    constexpr uintptr_t unknown = 1;  // no frame lies below it
+    threadFloor = unknown;
     pthread_attr_t attributes;
     if (pthread_getattr_np(pthread_self(), &attributes) != 0)
-        return {};
+        return threadFloor;
     void *base = nullptr;
     size_t size = 0;
     const bool known = pthread_attr_getstack(&attributes, &base, &size) == 0;
     pthread_attr_destroy(&attributes);
     if (!known || size == 0)
-        return {};
+        return threadFloor;
     const size_t reserve = std::clamp<size_t>(size / 8, 64 * 1024, 1024 * 1024);
-    return {reinterpret_cast<uintptr_t>(base) + reserve};
+    threadFloor = reinterpret_cast<uintptr_t>(base) + reserve;
+    return threadFloor;
 }
 
-}  // namespace
-
-bool stackNearlyExhausted()
-{
-    thread_local const StackLimit limit = currentThreadLimit();
-    // The frame address, not a local's: a sanitizer may keep locals on a heap of its own.
-    const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    return here < limit.lowest;
-}
+}  // namespace stack_detail
 
 void checkSqlNesting(bool tooDeep)
 {

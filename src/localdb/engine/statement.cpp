@@ -164,27 +164,42 @@ private:
     }
 
     // The common stored forms read straight into a Value; the rest through the storage rules.
+    // The column is read as its sqlite3_value: each sqlite3_column_* call would check the
+    // statement and take the connection's mutex again, and only the holder of the session's
+    // lock steps or reads this statement.
     Value readColumn(int column, OraType type)
     {
-        int stored = sqlite3_column_type(m_statement, column);
-        if (stored == SQLITE_NULL)
+        sqlite3_value *stored = sqlite3_column_value(m_statement, column);
+        switch (sqlite3_value_type(stored)) {
+        case SQLITE_NULL:
             return Value::null(type);
-        if (stored == SQLITE_TEXT && isCharacterType(type)) {
-            // Read as bytes (the database is UTF-8): as text SQLite would first copy the value
-            // to end it with a NUL.
-            const auto *text = static_cast<const char *>(sqlite3_column_blob(m_statement, column));
-            const auto size = static_cast<size_t>(sqlite3_column_bytes(m_statement, column));
-            return Value::text(text ? std::string(text, size) : std::string(), type);
+        case SQLITE_TEXT:
+            if (isCharacterType(type)) {
+                // Read as bytes (the database is UTF-8): as text SQLite would first copy the
+                // value to end it with a NUL.
+                const auto *text = static_cast<const char *>(sqlite3_value_blob(stored));
+                const auto size = static_cast<size_t>(sqlite3_value_bytes(stored));
+                return Value::text(text ? std::string(text, size) : std::string(), type);
+            }
+            break;
+        case SQLITE_INTEGER:
+            if (type == OraType::Number)
+                return Value::integer(sqlite3_value_int64(stored));
+            if (type == OraType::Date)
+                return Value::date(fromMicroseconds(sqlite3_value_int64(stored)));
+            break;
+        case SQLITE_FLOAT:
+            if (type == OraType::Number)
+                return Value::real(sqlite3_value_double(stored));
+            break;
+        case SQLITE_BLOB:
+            if (type == OraType::RefCursor)
+                return Value::cursor(decodeCursorRows(static_cast<const char *>(sqlite3_value_blob(stored)),
+                                                      static_cast<size_t>(sqlite3_value_bytes(stored))));
+            break;
+        default:
+            break;
         }
-        if (stored == SQLITE_INTEGER && type == OraType::Number)
-            return Value::integer(sqlite3_column_int64(m_statement, column));
-        if (stored == SQLITE_FLOAT && type == OraType::Number)
-            return Value::real(sqlite3_column_double(m_statement, column));
-        if (stored == SQLITE_INTEGER && type == OraType::Date)
-            return Value::date(fromMicroseconds(sqlite3_column_int64(m_statement, column)));
-        if (type == OraType::RefCursor && stored == SQLITE_BLOB)
-            return Value::cursor(decodeCursorRows(static_cast<const char *>(sqlite3_column_blob(m_statement, column)),
-                                                  static_cast<size_t>(sqlite3_column_bytes(m_statement, column))));
         return columnValue(m_statement, column, type);
     }
 
