@@ -328,15 +328,23 @@ void Interpreter::assign(const sql::Expr &target, const PlValue &value, Scope &s
 
 Value Interpreter::scalar(const sql::Expr &expr, Scope &scope)
 {
+    // Operators, literals and attributes are scalars already: no PlValue in between.
+    switch (expr.kind) {
+    case sql::ExprKind::Binary:
+        checkStack();
+        return binary(expr.as<sql::BinaryExpr>(), scope);
+    case sql::ExprKind::Literal:
+        return literal(expr.as<sql::LiteralExpr>());
+    case sql::ExprKind::Attribute:
+        checkStack();
+        return attribute(expr.as<sql::AttributeExpr>(), scope);
+    default:
+        break;
+    }
     PlValue value = evaluate(expr, scope);
     if (value.record || value.collection)
         raisePls(382);
     return std::move(value.scalar);
-}
-
-std::optional<bool> Interpreter::condition(const sql::Expr &expr, Scope &scope)
-{
-    return truthOf(scalar(expr, scope));
 }
 
 Value Interpreter::literal(const sql::LiteralExpr &expr)
@@ -394,12 +402,8 @@ PlValue Interpreter::evaluate(const sql::Expr &expr, Scope &scope)
     }
     case sql::ExprKind::Binary:
         return binary(expr.as<sql::BinaryExpr>(), scope);
-    case sql::ExprKind::IsNull: {
-        const auto &isNull = expr.as<sql::IsNullExpr>();
-        const PlValue value = evaluate(*isNull.operand, scope);
-        bool null = value.collection ? value.collection->isNull : value.record ? false : value.scalar.isNull();
-        return Value::boolean(isNull.negated ? !null : null);
-    }
+    case sql::ExprKind::IsNull:
+        return Value::boolean(*condition(expr, scope));
     case sql::ExprKind::Like: {
         const auto &like = expr.as<sql::LikeExpr>();
         const Value operand = scalar(*like.operand, scope);
@@ -545,22 +549,8 @@ private:
 Value Interpreter::binary(const sql::BinaryExpr &expr, Scope &scope)
 {
     using Op = sql::BinaryOp;
-    if (expr.op == Op::And || expr.op == Op::Or) {
-        // FALSE AND x, TRUE OR x: the first deciding operand ends the chain.
-        const bool isAnd = expr.op == Op::And;
-        const LeftChain steps(expr, [&](Op op) { return op == expr.op; });
-        std::optional<bool> result = condition(*steps[0].left, scope);
-        for (size_t i = 0; i < steps.size(); ++i) {
-            if (result && *result != isAnd)
-                return Value::boolean(*result);
-            const auto right = condition(*steps[i].right, scope);
-            if (right && *right != isAnd)
-                return Value::boolean(*right);
-            if (!right)
-                result = std::nullopt;
-        }
-        return booleanValue(result);
-    }
+    if (expr.op == Op::And || expr.op == Op::Or)
+        return booleanValue(condition(expr, scope));
     const LeftChain steps(expr, [](Op op) { return op != Op::And && op != Op::Or; });
     Value result = scalar(*steps[0].left, scope);
     for (size_t i = 0; i < steps.size(); ++i)
@@ -568,10 +558,101 @@ Value Interpreter::binary(const sql::BinaryExpr &expr, Scope &scope)
     return result;
 }
 
+namespace {
+
+bool isComparison(sql::BinaryOp op)
+{
+    using Op = sql::BinaryOp;
+    return op == Op::Equal || op == Op::NotEqual || op == Op::Less || op == Op::LessEqual || op == Op::Greater ||
+           op == Op::GreaterEqual;
+}
+
+// left op right for a comparison operator; NULL when either side is NULL.
+std::optional<bool> comparison(sql::BinaryOp op, const Value &left, const Value &right, const FunctionContext &context)
+{
+    using Op = sql::BinaryOp;
+    std::optional<int> order;
+    // Whole numbers without the general path: loops live on them.
+    if (!left.isNull() && !right.isNull() && left.type() == OraType::Number && right.type() == OraType::Number &&
+        left.asNumber().isInteger && right.asNumber().isInteger) {
+        const int64_t a = left.asNumber().integer;
+        const int64_t b = right.asNumber().integer;
+        order = a < b ? -1 : a > b ? 1 : 0;
+    } else if (left.type() == OraType::Boolean || right.type() == OraType::Boolean) {
+        if (!left.isNull() && !right.isNull())
+            order = static_cast<int>(truthOf(left).value()) - static_cast<int>(truthOf(right).value());
+    } else {
+        order = compare(left, right, context);
+    }
+    if (!order)
+        return std::nullopt;
+    switch (op) {
+    case Op::Equal: return *order == 0;
+    case Op::NotEqual: return *order != 0;
+    case Op::Less: return *order < 0;
+    case Op::LessEqual: return *order <= 0;
+    case Op::Greater: return *order > 0;
+    default: return *order >= 0;
+    }
+}
+
+}  // namespace
+
+// Comparisons, AND, OR, NOT and IS NULL give their truth without a BOOLEAN value in between:
+// the conditions of IF, WHILE and EXIT WHEN are made of them.
+std::optional<bool> Interpreter::condition(const sql::Expr &expr, Scope &scope)
+{
+    using Op = sql::BinaryOp;
+    checkStack();
+    switch (expr.kind) {
+    case sql::ExprKind::Binary: {
+        const auto &binaryExpr = expr.as<sql::BinaryExpr>();
+        if (binaryExpr.op == Op::And || binaryExpr.op == Op::Or) {
+            // FALSE AND x, TRUE OR x: the first deciding operand ends the chain.
+            const bool isAnd = binaryExpr.op == Op::And;
+            const LeftChain steps(binaryExpr, [&](Op op) { return op == binaryExpr.op; });
+            std::optional<bool> result = condition(*steps[0].left, scope);
+            for (size_t i = 0; i < steps.size(); ++i) {
+                if (result && *result != isAnd)
+                    return result;
+                const auto right = condition(*steps[i].right, scope);
+                if (right && *right != isAnd)
+                    return right;
+                if (!right)
+                    result = std::nullopt;
+            }
+            return result;
+        }
+        if (isComparison(binaryExpr.op)) {
+            const Value left = scalar(*binaryExpr.left, scope);
+            return comparison(binaryExpr.op, left, scalar(*binaryExpr.right, scope), context());
+        }
+        break;
+    }
+    case sql::ExprKind::IsNull: {
+        const auto &isNull = expr.as<sql::IsNullExpr>();
+        const PlValue value = evaluate(*isNull.operand, scope);
+        const bool null = value.collection ? value.collection->isNull : value.record ? false : value.scalar.isNull();
+        return isNull.negated ? !null : null;
+    }
+    case sql::ExprKind::Unary:
+        if (expr.as<sql::UnaryExpr>().op == sql::UnaryOp::Not) {
+            const auto truth = condition(*expr.as<sql::UnaryExpr>().operand, scope);
+            return truth ? std::optional<bool>(!*truth) : std::nullopt;
+        }
+        break;
+    default:
+        break;
+    }
+    return truthOf(scalar(expr, scope));
+}
+
 Value Interpreter::combine(const sql::BinaryExpr &expr, const Value &left, const Value &right)
 {
     using Op = sql::BinaryOp;
-    // Whole-number arithmetic and comparisons without the general path: loops live on them.
+    if (isComparison(expr.op))
+        return booleanValue(comparison(expr.op, left, right, context()));
+    // Whole-number arithmetic without the general path: loops live on it.
     if (!left.isNull() && !right.isNull() && left.type() == OraType::Number && right.type() == OraType::Number &&
         left.asNumber().isInteger && right.asNumber().isInteger) {
         const int64_t a = left.asNumber().integer;
@@ -581,12 +662,6 @@ Value Interpreter::combine(const sql::BinaryExpr &expr, const Value &left, const
         case Op::Add: if (!__builtin_add_overflow(a, b, &r)) return Value::integer(r); break;
         case Op::Subtract: if (!__builtin_sub_overflow(a, b, &r)) return Value::integer(r); break;
         case Op::Multiply: if (!__builtin_mul_overflow(a, b, &r)) return Value::integer(r); break;
-        case Op::Equal: return Value::boolean(a == b);
-        case Op::NotEqual: return Value::boolean(a != b);
-        case Op::Less: return Value::boolean(a < b);
-        case Op::LessEqual: return Value::boolean(a <= b);
-        case Op::Greater: return Value::boolean(a > b);
-        case Op::GreaterEqual: return Value::boolean(a >= b);
         default: break;
         }
     }
@@ -601,24 +676,7 @@ Value Interpreter::combine(const sql::BinaryExpr &expr, const Value &left, const
         return result;
     }
     case Op::Power: return callFunction("POWER", {left, right}, context());
-    default: break;
-    }
-    std::optional<int> order;
-    if (left.type() == OraType::Boolean || right.type() == OraType::Boolean) {
-        if (!left.isNull() && !right.isNull())
-            order = static_cast<int>(truthOf(left).value()) - static_cast<int>(truthOf(right).value());
-    } else {
-        order = compare(left, right, context());
-    }
-    if (!order)
-        return booleanValue(std::nullopt);
-    switch (expr.op) {
-    case Op::Equal: return Value::boolean(*order == 0);
-    case Op::NotEqual: return Value::boolean(*order != 0);
-    case Op::Less: return Value::boolean(*order < 0);
-    case Op::LessEqual: return Value::boolean(*order <= 0);
-    case Op::Greater: return Value::boolean(*order > 0);
-    default: return Value::boolean(*order >= 0);
+    default: return booleanValue(comparison(expr.op, left, right, context()));
     }
 }
 
