@@ -80,6 +80,16 @@ const BlockCase kBlocks[] = {
      " dbms_output.put_line('null'); else dbms_output.put_line('other'); end if;"
      " if not (n > 1) then dbms_output.put_line('bad'); else dbms_output.put_line('unknown'); end if; end;",
      "null\nunknown"},
+    {"three-valued logic is the same in IF and in BOOLEAN values",
+     "declare procedure show(a number, b number) is"
+     " changed boolean := (a <> b) or ((a is null or b is null) and not (a is null and b is null));"
+     " same boolean := a = b and a > 0; r varchar2(10); begin"
+     " if (a <> b) or ((a is null or b is null) and not (a is null and b is null)) then r := 'if'; else r := 'no';"
+     " end if; dbms_output.put_line(r || ' ' || case when changed then 'T' when not changed then 'F' else 'N' end"
+     " || case when same then 'T' when not same then 'F' else 'N' end"
+     " || case when same = changed then 'T' when not (same = changed) then 'F' else 'N' end); end;"
+     " begin show(1, 1); show(1, 2); show(1, null); show(null, null); end;",
+     "no FTF\nif TFF\nif TNN\nno NNN"},
     {"case statement and expression",
      "declare g char(1) := 'B'; begin case g when 'A' then dbms_output.put_line('a'); when 'B' then"
      " dbms_output.put_line('b'); end case; dbms_output.put_line(case when g > 'A' then 'gt' else 'le' end); end;",

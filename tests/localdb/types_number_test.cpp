@@ -119,6 +119,33 @@ TEST(NumberPrecision, FitsDeclaredPrecisionAndScale)
         EXPECT_EQ(errorCode([&] { fitPrecision(n(value), precision, scale); }), 1438) << value;
 }
 
+// Whole numbers are fitted by counting their digits: each side of every boundary, both signs.
+TEST(NumberPrecision, WholeNumbersAtTheirDigitLimits)
+{
+    struct Case {
+        int64_t value;
+        int precision;
+        int scale;
+        bool fits;
+    };
+    const Case cases[] = {
+        {99, 2, 0, true},    {100, 2, 0, false},   {-99, 2, 0, true},    {-100, 2, 0, false},
+        {999, 5, 2, true},   {1000, 5, 2, false},  {0, 2, 2, true},      {1, 2, 2, false},
+        {0, 0, 0, true},     {INT64_MAX, 0, 0, true},
+        {999999999999999999, 18, 0, true},         {1000000000000000000, 18, 0, false},
+        {-1000000000000000000, 19, 0, true},       {INT64_MIN, 19, 0, true},
+        {INT64_MIN, 18, 0, false},
+    };
+    for (const Case &c : cases) {
+        const Number value = Number::fromInteger(c.value);
+        EXPECT_EQ(fitsAsItIs(value, c.precision, c.scale), c.fits) << c.value << " in " << c.precision;
+        if (c.fits)
+            EXPECT_EQ(fitPrecision(value, c.precision, c.scale).integer, c.value);
+        else
+            EXPECT_EQ(errorCode([&] { fitPrecision(value, c.precision, c.scale); }), 1438) << c.value;
+    }
+}
+
 TEST(NumberFormat, ToCharModels)
 {
     struct Case {

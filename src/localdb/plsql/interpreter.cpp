@@ -8,6 +8,7 @@
 #include "localdb/packages/registry.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace localdb::plsql {
@@ -1064,14 +1065,23 @@ void Interpreter::fetchInto(PlCursor &cursor, const std::vector<sql::ExprPtr> &t
     gotRow = cursor.fetch(row);
     if (!gotRow)
         return;  // the targets keep their values, as Oracle leaves them
+    // A FETCH names a record or a few variables: their list is made without the heap.
+    constexpr size_t kFew = 16;
+    if (targets.size() <= kFew) {
+        std::array<const sql::Expr *, kFew> few{};
+        for (size_t i = 0; i < targets.size(); ++i)
+            few[i] = targets[i].get();
+        assignRow(row, cursor, std::span(few.data(), targets.size()), scope);
+        return;
+    }
     std::vector<const sql::Expr *> plain;
     for (const auto &target : targets)
         plain.push_back(target.get());
     assignRow(row, cursor, plain, scope);
 }
 
-void Interpreter::assignRow(std::vector<Value> &row, const Cursor &source,
-                            const std::vector<const sql::Expr *> &targets, Scope &scope)
+void Interpreter::assignRow(std::vector<Value> &row, const Cursor &source, std::span<const sql::Expr *const> targets,
+                            Scope &scope)
 {
     if (targets.size() == 1) {
         TypeRef type;

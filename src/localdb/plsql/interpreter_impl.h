@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <functional>
+#include <span>
 #include <unordered_map>
 
 namespace localdb::packages {
@@ -239,8 +240,8 @@ private:
     void collectReturned(const Statement &prepared,
                          const std::vector<std::pair<std::string, const sql::Expr *>> &returning, Scope &scope,
                          bool append);
-    void assignRow(std::vector<Value> &row, const Cursor &source,
-                   const std::vector<const sql::Expr *> &targets, Scope &scope);
+    void assignRow(std::vector<Value> &row, const Cursor &source, std::span<const sql::Expr *const> targets,
+                   Scope &scope);
     std::shared_ptr<PlCursor> openQuery(const SqlTemplate &sqlTemplate, Scope &scope);
     std::shared_ptr<PlCursor> openDeclared(CursorSlot &slot, const sql::Expr &cursorExpr, Scope &scope);
     TypeRef parameterType(CursorSlot &slot, size_t index);

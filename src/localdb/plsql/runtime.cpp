@@ -139,6 +139,8 @@ void checkNumber(Value &value, const PlType &type)
         return;
     }
     if (type.precision || type.scale) {
+        if (fitsAsItIs(number, type.precision.value_or(0), type.scale.value_or(0)))
+            return;
         try {
             replaceUnlessSame(fitPrecision(number, type.precision.value_or(0), type.scale.value_or(0)));
         } catch (const Error &) {

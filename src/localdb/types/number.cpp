@@ -369,25 +369,36 @@ Number truncNumber(const Number &value, int places)
 
 namespace {
 
-int decimalDigits(int64_t value)
+// Whether `value` has at most `digits` decimal digits (0 has none).
+bool hasAtMostDigits(int64_t value, int digits)
 {
-    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    int digits = 0;
-    for (; magnitude != 0; magnitude /= 10)
-        ++digits;
-    return digits;
+    static constexpr uint64_t kPowersOfTen[] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL,
+                                                10000000ULL, 100000000ULL, 1000000000ULL, 10000000000ULL,
+                                                100000000000ULL, 1000000000000ULL, 10000000000000ULL,
+                                                100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL,
+                                                100000000000000000ULL, 1000000000000000000ULL};
+    if (digits >= 19)
+        return true;  // every int64 has at most 19
+    if (digits <= 0)
+        return value == 0;
+    const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    return magnitude < kPowersOfTen[digits];
 }
 
 }  // namespace
 
-Number fitPrecision(const Number &value, int precision, int scale)
+bool fitsAsItIs(const Number &value, int precision, int scale)
 {
     // A whole number needs no rounding for a scale of zero or more: only its digits are counted.
-    if (value.isInteger && scale >= 0) {
-        if (precision > 0 && value.integer != 0 && decimalDigits(value.integer) > precision - scale)
-            raise(1438);
+    return value.isInteger && scale >= 0 && (precision <= 0 || hasAtMostDigits(value.integer, precision - scale));
+}
+
+Number fitPrecision(const Number &value, int precision, int scale)
+{
+    if (fitsAsItIs(value, precision, scale))
         return value;
-    }
+    if (value.isInteger && scale >= 0)
+        raise(1438);
     Decimal rounded = Decimal::fromNumber(value).roundedTo(scale);
     if (precision > 0 && !rounded.isZero() && rounded.pointPosition > precision - scale)
         raise(1438);

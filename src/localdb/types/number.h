@@ -28,6 +28,8 @@ Number truncNumber(const Number &value, int places = 0);
 // Fits a value into NUMBER(precision, scale): rounds to the scale, then ORA-01438 when
 // more integer digits remain than precision - scale allows. precision 0: no limit.
 Number fitPrecision(const Number &value, int precision, int scale);
+// Whether fitPrecision leaves the value as it is: a whole number with few enough digits.
+bool fitsAsItIs(const Number &value, int precision, int scale);
 
 // A computed double as a NUMBER of 15 significant digits, the precision this NUMBER keeps.
 Number decimalNumber(double value);
