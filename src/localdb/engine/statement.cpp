@@ -155,10 +155,9 @@ private:
             sqlite::fail(m_connection, rc);
         }
         const std::vector<ColumnInfo> &columns = this->columns();
-        row.clear();
-        row.reserve(columns.size());
+        row.resize(columns.size());
         for (size_t i = 0; i < columns.size(); ++i)
-            row.push_back(readColumn(static_cast<int>(i), columns[i].type));
+            readColumn(static_cast<int>(i), columns[i].type, row[i]);
         ++m_fetched;
         return true;
     }
@@ -167,40 +166,49 @@ private:
     // The column is read as its sqlite3_value: each sqlite3_column_* call would check the
     // statement and take the connection's mutex again, and only the holder of the session's
     // lock steps or reads this statement.
-    Value readColumn(int column, OraType type)
+    void readColumn(int column, OraType type, Value &into)
     {
         sqlite3_value *stored = sqlite3_column_value(m_statement, column);
         switch (sqlite3_value_type(stored)) {
         case SQLITE_NULL:
-            return Value::null(type);
+            into.setNull(type);
+            return;
         case SQLITE_TEXT:
             if (isCharacterType(type)) {
                 // Read as bytes (the database is UTF-8): as text SQLite would first copy the
                 // value to end it with a NUL.
                 const auto *text = static_cast<const char *>(sqlite3_value_blob(stored));
-                const auto size = static_cast<size_t>(sqlite3_value_bytes(stored));
-                return Value::text(text ? std::string(text, size) : std::string(), type);
+                into.setText(text, text ? static_cast<size_t>(sqlite3_value_bytes(stored)) : 0, type);
+                return;
             }
             break;
         case SQLITE_INTEGER:
-            if (type == OraType::Number)
-                return Value::integer(sqlite3_value_int64(stored));
-            if (type == OraType::Date)
-                return Value::date(fromMicroseconds(sqlite3_value_int64(stored)));
+            if (type == OraType::Number) {
+                into.setNumber(Number::fromInteger(sqlite3_value_int64(stored)));
+                return;
+            }
+            if (type == OraType::Date) {
+                into.setDate(fromMicroseconds(sqlite3_value_int64(stored)));
+                return;
+            }
             break;
         case SQLITE_FLOAT:
-            if (type == OraType::Number)
-                return Value::real(sqlite3_value_double(stored));
+            if (type == OraType::Number) {
+                into.setNumber(Number::fromDouble(sqlite3_value_double(stored)));
+                return;
+            }
             break;
         case SQLITE_BLOB:
-            if (type == OraType::RefCursor)
-                return Value::cursor(decodeCursorRows(static_cast<const char *>(sqlite3_value_blob(stored)),
+            if (type == OraType::RefCursor) {
+                into = Value::cursor(decodeCursorRows(static_cast<const char *>(sqlite3_value_blob(stored)),
                                                       static_cast<size_t>(sqlite3_value_bytes(stored))));
+                return;
+            }
             break;
         default:
             break;
         }
-        return columnValue(m_statement, column, type);
+        into = columnValue(m_statement, column, type);
     }
 
     void finalizeStatement()

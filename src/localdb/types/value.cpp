@@ -62,14 +62,27 @@ Value Value::text(std::string value, OraType type)
     return v;
 }
 
+void Value::setText(const char *text, size_t size, OraType type)
+{
+    m_type = type;
+    if (size == 0)
+        m_data.emplace<std::monostate>();
+    else
+        m_data.emplace<std::string>(text, size);
+}
+
 Value Value::date(const DateTime &value)
 {
     Value v;
-    v.m_type = OraType::Date;
-    DateTime whole = value;
-    whole.nanosecond = 0;  // DATE keeps whole seconds
-    v.m_data = whole;
+    v.setDate(value);
     return v;
+}
+
+void Value::setDate(const DateTime &value)
+{
+    m_type = OraType::Date;
+    DateTime &whole = m_data.emplace<DateTime>(value);
+    whole.nanosecond = 0;  // DATE keeps whole seconds
 }
 
 Value Value::timestamp(const DateTime &value)

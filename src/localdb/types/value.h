@@ -111,6 +111,22 @@ public:
     static Value boolean(bool value);
     static Value cursor(std::shared_ptr<Cursor> value);
 
+    // The same values made where they lie, for a row read column by column: no Value in
+    // between to move. Each keeps the rules of its factory above ('' is NULL, DATE keeps
+    // whole seconds).
+    void setNull(OraType type)
+    {
+        m_type = type;
+        m_data.emplace<std::monostate>();
+    }
+    void setNumber(Number value)
+    {
+        m_type = OraType::Number;
+        m_data.emplace<Number>(value);
+    }
+    void setText(const char *text, size_t size, OraType type);
+    void setDate(const DateTime &value);
+
     OraType type() const { return m_type; }
     bool isNull() const { return std::holds_alternative<std::monostate>(m_data); }
 
