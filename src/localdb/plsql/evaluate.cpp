@@ -347,8 +347,30 @@ Value Interpreter::scalar(const sql::Expr &expr, Scope &scope)
     return std::move(value.scalar);
 }
 
+namespace {
+
+// The digits of a whole number that fits 64 bits, as most numeric literals of a loop are.
+std::optional<int64_t> shortWholeNumber(std::string_view text)
+{
+    if (text.empty() || text.size() > 18)
+        return std::nullopt;
+    int64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+}  // namespace
+
 Value Interpreter::literal(const sql::LiteralExpr &expr)
 {
+    // Read again faster than found among the kept literals.
+    if (expr.literalKind == sql::LiteralKind::Number)
+        if (const auto whole = shortWholeNumber(expr.text))
+            return Value::integer(*whole);
     auto cached = m_literals.find(&expr);
     if (cached != m_literals.end())
         return cached->second;

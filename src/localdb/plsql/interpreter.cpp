@@ -1107,14 +1107,15 @@ void Interpreter::assignRow(std::vector<Value> &row, const Cursor &source, std::
             if (type->fieldTypes.size() != row.size())
                 raise(6504);
             // The row is ours: its values move into the fields.
+            const FunctionContext &functionContext = context();
             for (size_t i = 0; i < row.size(); ++i) {
                 const TypeRef &fieldType = type->fieldTypes[i];
                 PlValue &field = target->record->fields[i];
                 if (fieldType->kind == TypeKind::Scalar && !field.record && !field.collection) {
-                    coerceScalarInPlace(row[i], *fieldType, context());
+                    coerceScalarInPlace(row[i], *fieldType, functionContext);
                     field.scalar = std::move(row[i]);
                 } else
-                    field = coerce(row[i], fieldType, context());
+                    field = coerce(row[i], fieldType, functionContext);
             }
             return;
         }

@@ -149,9 +149,8 @@ void checkNumber(Value &value, const PlType &type)
     }
 }
 
-}  // namespace
-
-void coerceScalarInPlace(Value &value, const PlType &type, const FunctionContext &context)
+// A value of another type than the variable's becomes one of its type.
+void convertForType(Value &value, const PlType &type, const FunctionContext &context)
 {
     if (type.scalar == OraType::Boolean || value.type() == OraType::Boolean) {
         if (value.isNull())
@@ -161,7 +160,7 @@ void coerceScalarInPlace(Value &value, const PlType &type, const FunctionContext
     } else if (type.scalar == OraType::RefCursor || value.type() == OraType::RefCursor) {
         if (value.isNull())
             value = Value::null(OraType::RefCursor);
-    } else if (value.type() != type.scalar) {
+    } else {
         try {
             value = convert(value, type.scalar, context);
         } catch (const Error &error) {
@@ -170,6 +169,14 @@ void coerceScalarInPlace(Value &value, const PlType &type, const FunctionContext
             throw;
         }
     }
+}
+
+}  // namespace
+
+void coerceScalarInPlace(Value &value, const PlType &type, const FunctionContext &context)
+{
+    if (value.type() != type.scalar)
+        convertForType(value, type, context);
     switch (type.scalar) {
     case OraType::Varchar2:
     case OraType::Char:
