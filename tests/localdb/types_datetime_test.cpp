@@ -45,6 +45,31 @@ TEST(DateStorage, MicrosecondsSinceEpoch)
     EXPECT_EQ(dayOfWeek(2024, 3, 5), 2);
 }
 
+// Every day from 4712 BC to 9999 AD, each at another time of day: the stored form comes back,
+// and each date is the day after the one before (no year 0, leap days, month ends).
+TEST(DateStorage, EveryDayComesBackFromItsStoredForm)
+{
+    const int64_t first = toMicroseconds({-4712, 1, 1});
+    const int64_t last = toMicroseconds({9999, 12, 31});
+    DateTime previous = fromMicroseconds(first);
+    int wrong = 0;
+    for (int64_t day = first + kMicrosPerDay; day <= last; day += kMicrosPerDay) {
+        const int64_t secondOfDay = (day / kMicrosPerDay % 86400 + 86400) % 86400;
+        const int64_t stored = day + secondOfDay * kMicrosPerSecond + 123;
+        const DateTime date = fromMicroseconds(stored);
+        const bool nextDay = date.day == previous.day + 1 && date.month == previous.month && date.year == previous.year;
+        const bool nextMonth = date.day == 1 && previous.day == daysInMonth(previous.year, previous.month) &&
+                               ((date.month == previous.month + 1 && date.year == previous.year) ||
+                                (date.month == 1 && previous.month == 12 &&
+                                 date.year == (previous.year == -1 ? 1 : previous.year + 1)));
+        if (toMicroseconds(date) != stored || !(nextDay || nextMonth))
+            ++wrong;
+        previous = date;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(previous.year * 10000 + previous.month * 100 + previous.day, 99991231);
+}
+
 TEST(DateStorage, ValidationErrors)
 {
     struct Case {

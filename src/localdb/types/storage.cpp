@@ -61,10 +61,12 @@ void civilFromDays(int64_t days, int &year, int &month, int &day)
 {
     days += 719468;
     int64_t era = floorDiv(days, 146097);
-    int64_t dayOfEra = days - era * 146097;
-    int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    int64_t monthIndex = (5 * dayOfYear + 2) / 153;
+    // Within an era every quantity is small and not negative: 32-bit unsigned division by a
+    // constant is a few instructions (every DATE a cursor reads comes through here).
+    const auto dayOfEra = static_cast<uint32_t>(days - era * 146097);
+    const uint32_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const uint32_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const uint32_t monthIndex = (5 * dayOfYear + 2) / 153;
     day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
     month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
     int64_t y = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
@@ -90,11 +92,12 @@ DateTime fromMicroseconds(int64_t microseconds)
     int64_t rest = microseconds - days * kMicrosPerDay;
     DateTime result;
     civilFromDays(days, result.year, result.month, result.day);
-    int64_t seconds = rest / kMicrosPerSecond;
+    // The rest of a day: its seconds fit 32 bits, whose division is cheaper.
+    const auto seconds = static_cast<uint32_t>(rest / kMicrosPerSecond);
     result.hour = static_cast<int>(seconds / 3600);
     result.minute = static_cast<int>(seconds / 60 % 60);
     result.second = static_cast<int>(seconds % 60);
-    result.nanosecond = static_cast<int>(rest % kMicrosPerSecond) * 1000;
+    result.nanosecond = static_cast<int>(rest - static_cast<int64_t>(seconds) * kMicrosPerSecond) * 1000;
     return result;
 }
 
