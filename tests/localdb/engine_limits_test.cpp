@@ -125,6 +125,9 @@ TEST_F(LimitsTest, DeepNestingEndsInAnErrorOnAnyStack)
         {"select " + repeated("(select ", n) + "1" + repeated(" from dual)", n) + " from dual", 4030},
         {repeated("begin ", n) + "null;" + repeated(" end;", n), 6550},
         {"begin if 1 = 1 then " + repeated("if 1 = 1 then ", n) + "null;" + repeated(" end if;", n) + " end if; end;", 6550},
+        {"declare function f(n number) return number is begin if n > 0 and not (n is null) then"
+         " return f(n + 1) + 1; end if; return 0; end; begin dbms_output.put_line(f(1)); end;",
+         6500},
     };
     for (size_t stack : {size_t(0), size_t(512 * 1024)}) {
         auto runAll = [&] {

@@ -393,12 +393,6 @@ Value Interpreter::literal(const sql::LiteralExpr &expr)
     return value;
 }
 
-void Interpreter::checkStack() const
-{
-    if (stackNearlyExhausted())
-        raise(6500);
-}
-
 PlValue Interpreter::evaluate(const sql::Expr &expr, Scope &scope)
 {
     checkStack();

@@ -2,6 +2,7 @@
 // Internals of the interpreter shared by its source files.
 
 #include "localdb/plsql/interpreter.h"
+#include "localdb/stack_guard.h"
 
 #include <exception>
 #include <functional>
@@ -159,7 +160,12 @@ public:
 
     // --- expressions
     PlValue evaluate(const sql::Expr &expr, Scope &scope);
-    void checkStack() const;  // ORA-06500 while a reserve of the stack is left
+    // ORA-06500 while a reserve of the stack is left; inline, as every statement and expression asks.
+    void checkStack() const
+    {
+        if (stackNearlyExhausted())
+            raise(6500);
+    }
     Value scalar(const sql::Expr &expr, Scope &scope);
     std::optional<bool> condition(const sql::Expr &expr, Scope &scope);
 
