@@ -1068,7 +1068,7 @@ void Interpreter::fetchInto(PlCursor &cursor, const std::vector<sql::ExprPtr> &t
     // A FETCH names a record or a few variables: their list is made without the heap.
     constexpr size_t kFew = 16;
     if (targets.size() <= kFew) {
-        std::array<const sql::Expr *, kFew> few{};
+        std::array<const sql::Expr *, kFew> few;  // the first targets.size() are set
         for (size_t i = 0; i < targets.size(); ++i)
             few[i] = targets[i].get();
         assignRow(row, cursor, std::span(few.data(), targets.size()), scope);

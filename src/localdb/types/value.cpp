@@ -35,22 +35,6 @@ Number Number::fromDouble(double value)
     return {false, 0, value};
 }
 
-Value Value::null(OraType type)
-{
-    Value v;
-    v.m_type = type;
-    return v;
-}
-
-Value Value::number(Number value)
-{
-    Value v;
-    v.m_type = OraType::Number;
-    v.m_data = value;
-    return v;
-}
-
-Value Value::integer(int64_t value) { return number(Number::fromInteger(value)); }
 Value Value::real(double value) { return number(Number::fromDouble(value)); }
 
 Value Value::text(std::string value, OraType type)
@@ -108,14 +92,6 @@ Value Value::bytes(std::string value, OraType type)
     // A zero-length RAW is NULL too; an empty BLOB is a value (EMPTY_BLOB()).
     if (!value.empty() || type == OraType::Blob)
         v.m_data = std::move(value);
-    return v;
-}
-
-Value Value::boolean(bool value)
-{
-    Value v;
-    v.m_type = OraType::Boolean;
-    v.m_data = value;
     return v;
 }
 

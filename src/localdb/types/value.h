@@ -148,4 +148,29 @@ private:
         m_data;
 };
 
+// The factories every row and expression uses, inline.
+inline Value Value::null(OraType type)
+{
+    Value v;
+    v.m_type = type;
+    return v;
+}
+
+inline Value Value::number(Number value)
+{
+    Value v;
+    v.setNumber(value);
+    return v;
+}
+
+inline Value Value::integer(int64_t value) { return number(Number::fromInteger(value)); }
+
+inline Value Value::boolean(bool value)
+{
+    Value v;
+    v.m_type = OraType::Boolean;
+    v.m_data.emplace<bool>(value);
+    return v;
+}
+
 }  // namespace localdb
