@@ -130,6 +130,11 @@ public:
     bool fetch(std::vector<Value> &row);
     // The open result set itself (shared; stays valid after the statement is re-executed).
     std::shared_ptr<Cursor> cursor() const;
+    // Executes a query for a result set of the caller's own, which a later execute of the
+    // statement leaves open (a PL/SQL cursor's rows are its own, also when a recursive call
+    // opens the same query). `spare`, a closed result set of an earlier open that nobody else
+    // holds, is filled again in place of a new one.
+    std::shared_ptr<Cursor> executeToCursor(std::shared_ptr<Cursor> spare = nullptr);
 
     StatementImpl &impl() const { return *m_impl; }
     explicit Statement(std::unique_ptr<StatementImpl> impl);

@@ -257,6 +257,47 @@ TEST_F(PlsqlTest, CursorParametersAreFreshAtEveryOpen)
               "11\n22\n33\n106\nfailed\n5\n9\n5");
 }
 
+// A cursor opened again takes the objects of its last open: each open still has rows of its
+// own, read with the columns of the table as it is now, also when a recursive call opens the
+// same cursor while the caller's is open, and after its table was dropped and created anew.
+TEST_F(PlsqlTest, ReopenedCursorsKeepTheirOwnRows)
+{
+    app->execute("create table t (k number)");
+    for (const char *statement : {"insert into t values (1)", "insert into t values (2)"})
+        app->execute(statement);
+    EXPECT_EQ(run("declare\n"
+                  "  s varchar2(100);\n"
+                  "  procedure walk(depth number) is\n"
+                  "    cursor c is select k from t order by k;\n"
+                  "    x number;\n"
+                  "  begin\n"
+                  "    open c;\n"
+                  "    loop fetch c into x; exit when c%notfound; s := s || depth || ':' || x || ' ';\n"
+                  "      if depth < 2 then walk(depth + 1); end if; end loop;\n"
+                  "    close c;\n"
+                  "  end;\n"
+                  "begin walk(1); dbms_output.put_line(s); end;"),
+              "1:1 2:1 2:2 1:2 2:1 2:2 ");
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "rows read at open" : "rows read from a snapshot");
+        app->execute("create table u (k number)");
+        app->execute("insert into u values (1)");
+        app->commit();
+        EXPECT_EQ(run(std::string("declare cursor c is select * from u; v varchar2(20);\n"
+                                  "begin\n"
+                                  "  open c; fetch c into v; close c; dbms_output.put_line(v);\n"
+                                  "  execute immediate 'drop table u';\n"
+                                  "  execute immediate 'create table u (d date)';\n"
+                                  "  execute immediate 'insert into u values (date ''2020-01-02'')';\n") +
+                          (inTransaction ? "" : "  commit;\n") +
+                          "  open c; fetch c into v; close c; dbms_output.put_line(to_char(to_date(v), 'YYYY-MM-DD'));\n"
+                          "end;"),
+                  "1\n2020-01-02");
+        app->rollback();
+        app->execute("drop table u");
+    }
+}
+
 // The shape of generated maintenance blocks: a cursor over one table updating another
 // through WHERE CURRENT OF, local subprograms, and WHEN OTHERS logging the failure.
 TEST_F(PlsqlTest, GeneratedStyleBlockWithForUpdateAndCurrentOf)

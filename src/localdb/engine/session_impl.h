@@ -356,6 +356,7 @@ public:
     int64_t rowsProcessed = 0;
     ExecuteStatus status = ExecuteStatus::Success;
     std::shared_ptr<Cursor> cursor;
+    std::shared_ptr<Cursor> spareCursor;  // see Statement::executeToCursor
     sqlite3_stmt *prepared = nullptr;  // for DML on the main connection, reused
     const Translation *preparedFor = nullptr;
     std::vector<StoredValue> boundStorage;  // bound without a copy; lives until the next execute
@@ -367,8 +368,10 @@ public:
 
     ~StatementImpl();
     void execute();
+    std::shared_ptr<Cursor> executeToCursor(std::shared_ptr<Cursor> spare);
 
 private:
+    void call();
     void run();
     void executeQuery();
     void executeDml();
@@ -381,8 +384,11 @@ private:
 
 // Opens a query result as a cursor. Without uncommitted changes of the session the rows
 // come lazily from a reader connection's snapshot; otherwise they are read at once.
+// `reusable`, a closed cursor of the session's that nobody else holds, is opened again in
+// place of a new one.
 std::shared_ptr<Cursor> openCursor(SessionImpl &session, const std::shared_ptr<const Translation> &translation,
-                                   const std::function<void(sqlite3_stmt *)> &bind);
+                                   const std::function<void(sqlite3_stmt *)> &bind,
+                                   std::shared_ptr<Cursor> reusable = nullptr);
 
 // Normalizes a bind name: upper-cased unless quoted, without the colon.
 std::string normalizeBindName(const std::string &name);

@@ -71,6 +71,27 @@ public:
     }
     ~SqliteCursor() override { close(); }
 
+    // Whether openCursor may open this one again for `translation` of `session`: closed, and
+    // the caller's reference the only one.
+    static SqliteCursor *reusable(const std::shared_ptr<Cursor> &cursor, const SessionImpl &session)
+    {
+        auto *own = dynamic_cast<SqliteCursor *>(cursor.get());
+        if (!own || cursor.use_count() != 1 || own->m_open || own->m_session.get() != &session)
+            return nullptr;
+        return own;
+    }
+
+    // Readies a closed cursor for its next open; the rows' storage is kept.
+    void reset(const std::shared_ptr<const Translation> &translation)
+    {
+        if (m_translation != translation)
+            m_translation = translation;
+        m_materialized = false;
+        m_rows.clear();
+        m_next = 0;
+        m_hasPending = false;
+    }
+
     void open(sqlite3 *connection, bool reader, sqlite3_stmt *statement, bool materialize)
     {
         m_generation = m_session->inst.ddlGeneration();
@@ -282,7 +303,7 @@ private:
 }  // namespace
 
 std::shared_ptr<Cursor> openCursor(SessionImpl &session, const std::shared_ptr<const Translation> &translation,
-                                   const std::function<void(sqlite3_stmt *)> &bind)
+                                   const std::function<void(sqlite3_stmt *)> &bind, std::shared_ptr<Cursor> reusable)
 {
     session.assertLocked();
     // A reader's snapshot is what the session sees as long as its transaction has changed
@@ -301,6 +322,11 @@ std::shared_ptr<Cursor> openCursor(SessionImpl &session, const std::shared_ptr<c
         if (!materialize)
             session.releaseReader(connection);
         throw;
+    }
+    if (SqliteCursor *again = SqliteCursor::reusable(reusable, session)) {
+        again->reset(translation);
+        again->open(connection, !materialize, statement, materialize);
+        return reusable;
     }
     auto cursor = std::make_shared<SqliteCursor>(session.shared_from_this(), translation);
     cursor->open(connection, !materialize, statement, materialize);
@@ -411,6 +437,25 @@ private:
 void StatementImpl::execute()
 {
     std::lock_guard lock(session->mutex);
+    call();
+}
+
+std::shared_ptr<Cursor> StatementImpl::executeToCursor(std::shared_ptr<Cursor> spare)
+{
+    std::lock_guard lock(session->mutex);
+    spareCursor = std::move(spare);
+    try {
+        call();
+    } catch (...) {
+        spareCursor.reset();
+        throw;
+    }
+    spareCursor.reset();
+    return std::move(cursor);
+}
+
+void StatementImpl::call()
+{
     session->checkAlive();
     session->startCall();
     beforeCall(*session, text);
@@ -452,13 +497,17 @@ void StatementImpl::run()
 
 void StatementImpl::executeQuery()
 {
-    if (cursor)
-        cursor->close();
-    cursor.reset();
+    std::shared_ptr<Cursor> reusable = std::move(cursor);
+    if (reusable)
+        reusable->close();
+    if (spareCursor)
+        reusable = std::move(spareCursor);
     bool wasOpen = session->transactionOpen;
     if (translated->needsWriteLock)
         session->beginWrite(translated->forUpdateNowait);
-    cursor = openCursor(*session, translated, [&](sqlite3_stmt *statement) { bindSlots(statement, translated->slots); });
+    cursor = openCursor(
+        *session, translated, [&](sqlite3_stmt *statement) { bindSlots(statement, translated->slots); },
+        std::move(reusable));
     // A query that only advanced sequences keeps them advanced, as Oracle's sequences are
     // outside transactions; FOR UPDATE keeps its lock.
     if (!wasOpen && translated->needsWriteLock && !translated->forUpdate)
@@ -691,6 +740,11 @@ bool Statement::fetch(std::vector<Value> &row)
 std::shared_ptr<Cursor> Statement::cursor() const
 {
     return m_impl->cursor;
+}
+
+std::shared_ptr<Cursor> Statement::executeToCursor(std::shared_ptr<Cursor> spare)
+{
+    return m_impl->executeToCursor(std::move(spare));
 }
 
 }  // namespace localdb

@@ -29,10 +29,24 @@ PlCursor::PlCursor(std::shared_ptr<Cursor> rows, bool hiddenRowid) : m_rows(std:
 {
 }
 
+void PlCursor::reopen(std::shared_ptr<Cursor> rows, bool hiddenRowid)
+{
+    m_rows = std::move(rows);
+    m_hiddenRowid = hiddenRowid;
+    m_columns.reset();
+    m_open = true;
+    m_rowCount = 0;
+    m_found.reset();
+    m_rowLocation.reset();
+}
+
 // A cursor opened per row rarely asks for its columns: the list without the hidden ROWID is
 // made only when asked.
 const std::vector<ColumnInfo> &PlCursor::columns() const
 {
+    static const std::vector<ColumnInfo> none;
+    if (!m_rows)
+        return none;  // a reopen that failed took the old rows
     if (!m_hiddenRowid)
         return m_rows->columns();
     if (!m_columns) {
@@ -865,8 +879,7 @@ TypeRef Interpreter::resolveType(const sql::DataType &type, Scope &scope, const 
 std::shared_ptr<PlCursor> Interpreter::openQuery(const SqlTemplate &sqlTemplate, Scope &scope)
 {
     Statement &statement = bindTemplate(sqlTemplate, scope);
-    statement.execute();
-    return std::make_shared<PlCursor>(statement.cursor(), sqlTemplate.hiddenRowid);
+    return std::make_shared<PlCursor>(statement.executeToCursor(), sqlTemplate.hiddenRowid);
 }
 
 std::shared_ptr<CursorSlot> Interpreter::cursorOf(const sql::Expr &expr, Scope &scope)
@@ -971,7 +984,7 @@ private:
 
 }  // namespace
 
-std::shared_ptr<PlCursor> Interpreter::openDeclared(CursorSlot &slot, const sql::Expr &cursorExpr, Scope &scope)
+const std::shared_ptr<PlCursor> &Interpreter::openDeclared(CursorSlot &slot, const sql::Expr &cursorExpr, Scope &scope)
 {
     if (slot.open && slot.open->isOpen())
         raise(6511);
@@ -995,7 +1008,14 @@ std::shared_ptr<PlCursor> Interpreter::openDeclared(CursorSlot &slot, const sql:
     const Unit *saved = m_unit;
     m_unit = slot.unit;
     try {
-        slot.open = openQuery(*queryTemplate(*slot.declaration->query, *slot.unit, cursorScope, true), cursorScope);
+        const SqlTemplate &query = *queryTemplate(*slot.declaration->query, *slot.unit, cursorScope, true);
+        Statement &statement = bindTemplate(query, cursorScope);
+        // A cursor opened per row takes the objects of its last open again when nothing else
+        // holds them (the binds' values may have opened it meanwhile; a FOR loop holds its own).
+        if (slot.open && !slot.open->isOpen() && slot.open.use_count() == 1)
+            slot.open->reopen(statement.executeToCursor(slot.open->takeRows()), query.hiddenRowid);
+        else
+            slot.open = std::make_shared<PlCursor>(statement.executeToCursor(), query.hiddenRowid);
     } catch (...) {
         m_unit = saved;
         throw;

@@ -32,6 +32,10 @@ private:
 class PlCursor : public Cursor {
 public:
     PlCursor(std::shared_ptr<Cursor> rows, bool hiddenRowid);
+    // A closed cursor opened again over new rows, with fresh attributes. The old rows are
+    // handed out first (takeRows) so that the statement can fill them again.
+    void reopen(std::shared_ptr<Cursor> rows, bool hiddenRowid);
+    std::shared_ptr<Cursor> takeRows() { return std::move(m_rows); }
     const std::vector<ColumnInfo> &columns() const override;
     bool fetch(std::vector<Value> &row) override;
     void close() override;
@@ -249,7 +253,7 @@ private:
     void assignRow(std::vector<Value> &row, const Cursor &source, std::span<const sql::Expr *const> targets,
                    Scope &scope);
     std::shared_ptr<PlCursor> openQuery(const SqlTemplate &sqlTemplate, Scope &scope);
-    std::shared_ptr<PlCursor> openDeclared(CursorSlot &slot, const sql::Expr &cursorExpr, Scope &scope);
+    const std::shared_ptr<PlCursor> &openDeclared(CursorSlot &slot, const sql::Expr &cursorExpr, Scope &scope);
     TypeRef parameterType(CursorSlot &slot, size_t index);
     [[noreturn]] void undeclared(const std::string &name, const sql::SourceSpan &span);
 
