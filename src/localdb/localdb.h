@@ -107,6 +107,8 @@ public:
     // Binds an IN (or IN OUT) value; `name` is case-insensitive, with or without the colon.
     // A NULL value of a type declares the type of an OUT bind (RETURNING ... INTO :b).
     void bind(const std::string &name, const Value &value);
+    // Binds values[i] to names[i] for every name, moving the values in.
+    void bindAll(const std::vector<std::string> &names, std::vector<Value> &values);
     void clearBinds();
     // After execute: the value of an OUT/IN OUT bind (or the IN value when untouched).
     Value boundValue(const std::string &name) const;

@@ -367,6 +367,7 @@ public:
     const std::vector<BindSlot> *slotValuesFor = nullptr;
 
     ~StatementImpl();
+    void setBind(const std::string &name, Value &&value);
     void execute();
     std::shared_ptr<Cursor> executeToCursor(std::shared_ptr<Cursor> spare);
 

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <ctime>
 #include <cstring>
+#include <typeinfo>
 
 namespace localdb {
 
@@ -63,7 +64,7 @@ sqlite3_stmt *prepareOn(SessionImpl &session, sqlite3 *connection, const std::st
     raise(600, {"[prepare]"});
 }
 
-class SqliteCursor : public Cursor {
+class SqliteCursor final : public Cursor {
 public:
     SqliteCursor(std::shared_ptr<SessionImpl> session, std::shared_ptr<const Translation> translation)
         : m_session(std::move(session)), m_translation(std::move(translation))
@@ -75,10 +76,10 @@ public:
     // the caller's reference the only one.
     static SqliteCursor *reusable(const std::shared_ptr<Cursor> &cursor, const SessionImpl &session)
     {
-        auto *own = dynamic_cast<SqliteCursor *>(cursor.get());
-        if (!own || cursor.use_count() != 1 || own->m_open || own->m_session.get() != &session)
+        if (!cursor || typeid(*cursor) != typeid(SqliteCursor) || cursor.use_count() != 1)
             return nullptr;
-        return own;
+        auto *own = static_cast<SqliteCursor *>(cursor.get());
+        return own->m_open || own->m_session.get() != &session ? nullptr : own;
     }
 
     // Readies a closed cursor for its next open; the rows' storage is kept.
@@ -404,11 +405,13 @@ void StatementImpl::bindSlots(sqlite3_stmt *statement, const std::vector<BindSlo
             }
             continue;
         }
-        Value value = bound;
-        if (slot.expected && !value.isNull() && value.type() != *slot.expected &&
-            !(value.isCharacter() && (*slot.expected == OraType::Varchar2 || *slot.expected == OraType::Char)))
-            value = convert(value, *slot.expected, session->context);
-        bindValue(statement, slot.parameter, value);
+        if (slot.expected && !bound.isNull() && bound.type() != *slot.expected &&
+            !(bound.isCharacter() && (*slot.expected == OraType::Varchar2 || *slot.expected == OraType::Char)))
+            bindValue(statement, slot.parameter, convert(bound, *slot.expected, session->context));
+        else if (!bound.isNull() && bound.type() == OraType::Number && bound.asNumber().isInteger)
+            sqlite3_bind_int64(statement, slot.parameter, bound.asNumber().integer);  // a key, most often
+        else
+            bindValue(statement, slot.parameter, bound);
     }
 }
 
@@ -646,19 +649,30 @@ const std::vector<std::string> &Statement::bindNames() const
     return m_impl->translated->bindNames;
 }
 
-void Statement::bind(const std::string &name, const Value &value)
+void StatementImpl::setBind(const std::string &name, Value &&value)
 {
-    std::lock_guard lock(m_impl->session->mutex);
-    std::map<std::string, Value> &binds = m_impl->binds;
     if (isNormalizedBindName(name)) {
         if (auto found = binds.find(name); found != binds.end()) {
-            found->second = value;
+            found->second = std::move(value);
             return;
         }
     }
-    auto [place, added] = binds.insert_or_assign(normalizeBindName(name), value);
+    auto [place, added] = binds.insert_or_assign(normalizeBindName(name), std::move(value));
     if (added)
-        m_impl->slotValuesFor = nullptr;
+        slotValuesFor = nullptr;
+}
+
+void Statement::bind(const std::string &name, const Value &value)
+{
+    std::lock_guard lock(m_impl->session->mutex);
+    m_impl->setBind(name, Value(value));
+}
+
+void Statement::bindAll(const std::vector<std::string> &names, std::vector<Value> &values)
+{
+    std::lock_guard lock(m_impl->session->mutex);
+    for (size_t i = 0; i < names.size() && i < values.size(); ++i)
+        m_impl->setBind(names[i], std::move(values[i]));
 }
 
 void Statement::clearBinds()

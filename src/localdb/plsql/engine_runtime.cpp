@@ -131,6 +131,18 @@ public:
     const FunctionContext &context() override { return m_session.context; }
 
     Statement &prepare(const std::string &sql) override { return cached(m_runtime.statements, sql, false); }
+    // The runtime keeps its statements as long as the session lives, so only what keys them
+    // besides the text needs checking.
+    Statement &prepareWithMemo(const std::string &sql, PreparedMemo &memo) override
+    {
+        const bool rolesEnabled = m_session.roles == catalog::Roles::Enabled;
+        if (memo.statement && memo.schemaId == m_session.schemaId && memo.userId == m_session.userId &&
+            memo.rolesEnabled == rolesEnabled)
+            return *memo.statement;
+        Statement &statement = prepare(sql);
+        memo = PreparedMemo{&statement, m_session.schemaId, m_session.userId, rolesEnabled};
+        return statement;
+    }
     Statement &prepareWithoutTriggers(const std::string &sql) override
     {
         return cached(m_runtime.internalStatements, sql, true);

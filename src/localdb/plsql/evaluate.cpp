@@ -1393,7 +1393,7 @@ std::string renameBind(std::string text, const std::string &from, const std::str
 }
 
 // The template's text with each bind named after its value's type.
-const SqlTemplate::TypedText &typedText(const SqlTemplate &sqlTemplate, const std::vector<Value> &values)
+SqlTemplate::TypedText &typedText(const SqlTemplate &sqlTemplate, const std::vector<Value> &values)
 {
     SqlTemplate::TypedText &typed = sqlTemplate.lastTyped;
     const auto typeOf = [](const Value &value) {
@@ -1407,6 +1407,7 @@ const SqlTemplate::TypedText &typedText(const SqlTemplate &sqlTemplate, const st
     typed.made = false;
     typed.types.clear();
     typed.names.clear();
+    typed.prepared = PreparedMemo();
     typed.text = sqlTemplate.text;
     for (size_t i = 0; i < values.size(); ++i) {
         const std::string &bind = sqlTemplate.inputs[i].first;
@@ -1422,9 +1423,40 @@ const SqlTemplate::TypedText &typedText(const SqlTemplate &sqlTemplate, const st
 
 }  // namespace
 
+namespace {
+
+// The template's vector for the binds' values, or one of its own when evaluating a value runs
+// the same template again (a function called from its own statement).
+class BindValues {
+public:
+    explicit BindValues(const SqlTemplate &sqlTemplate)
+        : m_template(sqlTemplate.valuesInUse ? nullptr : &sqlTemplate)
+    {
+        if (m_template)
+            m_template->valuesInUse = true;
+        values().clear();
+    }
+    ~BindValues()
+    {
+        if (m_template)
+            m_template->valuesInUse = false;
+    }
+    BindValues(const BindValues &) = delete;
+    BindValues &operator=(const BindValues &) = delete;
+
+    std::vector<Value> &values() { return m_template ? m_template->values : m_own; }
+
+private:
+    const SqlTemplate *m_template;
+    std::vector<Value> m_own;
+};
+
+}  // namespace
+
 Statement &Interpreter::bindTemplate(const SqlTemplate &sqlTemplate, Scope &scope)
 {
-    std::vector<Value> values;
+    BindValues bindValues(sqlTemplate);
+    std::vector<Value> &values = bindValues.values();
     values.reserve(sqlTemplate.inputs.size());
     for (const auto &input : sqlTemplate.inputs) {
         Value value = scalar(*input.second, scope);
@@ -1432,10 +1464,9 @@ Statement &Interpreter::bindTemplate(const SqlTemplate &sqlTemplate, Scope &scop
             raisePls(382);
         values.push_back(std::move(value));
     }
-    const SqlTemplate::TypedText &typed = typedText(sqlTemplate, values);
-    Statement &statement = host.prepare(typed.text);
-    for (size_t i = 0; i < values.size(); ++i)
-        statement.bind(typed.names[i], values[i]);
+    SqlTemplate::TypedText &typed = typedText(sqlTemplate, values);
+    Statement &statement = host.prepareWithMemo(typed.text, typed.prepared);
+    statement.bindAll(typed.names, values);
     return statement;
 }
 

@@ -29,6 +29,15 @@ struct StoredUnit {
     uint64_t stamp = 0;                 // changes when the unit is recompiled
 };
 
+// The statement a host prepared for a text, and the schema, user and roles it was prepared
+// under, kept by the caller for the next statement of the same text.
+struct PreparedMemo {
+    Statement *statement = nullptr;
+    int64_t schemaId = 0;
+    int64_t userId = 0;
+    bool rolesEnabled = false;
+};
+
 class SqlHost {
 public:
     virtual ~SqlHost() = default;
@@ -37,6 +46,14 @@ public:
     // A statement of the session prepared for `sql`; the host may keep it for re-use, so
     // the caller binds all of its binds before each execute.
     virtual Statement &prepare(const std::string &sql) = 0;
+    // prepare() for a caller that runs one text many times: while the session acts under what
+    // `memo` holds, the statement found before comes back without a look-up. `memo` belongs
+    // to this host and is empty or filled by it for this same text.
+    virtual Statement &prepareWithMemo(const std::string &sql, PreparedMemo &memo)
+    {
+        (void)memo;
+        return prepare(sql);
+    }
     // The columns of a table or view (through synonyms and links), or nullopt when the
     // name does not denote one the session may read.
     virtual std::optional<std::vector<ColumnInfo>> describeTable(const sql::ObjectName &name) = 0;

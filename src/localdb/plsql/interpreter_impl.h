@@ -146,8 +146,12 @@ struct SqlTemplate {
         std::vector<std::optional<OraType>> types;
         std::vector<std::string> names;
         std::string text;
+        PreparedMemo prepared;  // the host's statement for the text
     };
     mutable TypedText lastTyped;
+    // The binds' values while bindTemplate evaluates them, kept for their storage.
+    mutable std::vector<Value> values;
+    mutable bool valuesInUse = false;
 };
 
 enum class Flow { Normal, Exit, Continue, Return };
