@@ -281,17 +281,22 @@ TEST_F(PlsqlTest, ReopenedCursorsKeepTheirOwnRows)
     for (const bool inTransaction : {false, true}) {
         SCOPED_TRACE(inTransaction ? "rows read at open" : "rows read from a snapshot");
         app->execute("create table u (k number)");
-        app->execute("insert into u values (1)");
-        app->commit();
-        EXPECT_EQ(run(std::string("declare cursor c is select * from u; v varchar2(20);\n"
-                                  "begin\n"
-                                  "  open c; fetch c into v; close c; dbms_output.put_line(v);\n"
-                                  "  execute immediate 'drop table u';\n"
-                                  "  execute immediate 'create table u (d date)';\n"
-                                  "  execute immediate 'insert into u values (date ''2020-01-02'')';\n") +
-                          (inTransaction ? "" : "  commit;\n") +
-                          "  open c; fetch c into v; close c; dbms_output.put_line(to_char(to_date(v), 'YYYY-MM-DD'));\n"
-                          "end;"),
+        if (!inTransaction) {
+            app->execute("insert into u values (1)");
+            app->commit();
+        }
+        const std::string inserted = inTransaction ? "  insert into u values (1);\n" : "";
+        const std::string committed = inTransaction ? "" : "  commit;\n";
+        EXPECT_EQ(run("declare cursor c is select * from u; v varchar2(20);\n"
+                      "begin\n" +
+                      inserted +
+                      "  open c; fetch c into v; close c; dbms_output.put_line(v);\n"
+                      "  execute immediate 'drop table u';\n"
+                      "  execute immediate 'create table u (d date)';\n"
+                      "  execute immediate 'insert into u values (date ''2020-01-02'')';\n" +
+                      committed +
+                      "  open c; fetch c into v; close c; dbms_output.put_line(to_char(to_date(v), 'YYYY-MM-DD'));\n"
+                      "end;"),
                   "1\n2020-01-02");
         app->rollback();
         app->execute("drop table u");
