@@ -1358,18 +1358,17 @@ std::shared_ptr<SqlTemplate> Interpreter::sqlTemplate(const sql::Statement &stat
     return made;
 }
 
-std::shared_ptr<SqlTemplate> Interpreter::queryTemplate(const sql::Query &query, const Unit &unit, Scope &scope,
-                                                        bool forCursor)
+const SqlTemplate &Interpreter::queryTemplate(const sql::Query &query, const Unit &unit, Scope &scope, bool forCursor)
 {
     auto found = m_templates.find(&query);
     if (found != m_templates.end())
-        return found->second;
+        return *found->second;
     const auto context = rewriteContext(*this, scope, m_trigger != nullptr, [this, &scope](const std::vector<Identifier> &parts, size_t &consumed) {
         return lookupPath(parts, scope, consumed);
     });
     auto made = std::make_shared<SqlTemplate>(rewriteQuery(query, unit.text, context, forCursor));
     m_templates.emplace(&query, made);
-    return made;
+    return *made;
 }
 
 namespace {

@@ -559,7 +559,7 @@ Flow Interpreter::executeForCursor(const ForCursorStmt &statement, Scope &scope)
     std::shared_ptr<PlCursor> cursor;
     std::shared_ptr<CursorSlot> slot;
     if (statement.query) {
-        cursor = openQuery(*queryTemplate(*statement.query, *m_unit, scope, true), scope);
+        cursor = openQuery(queryTemplate(*statement.query, *m_unit, scope, true), scope);
     } else {
         slot = cursorOf(*statement.cursor, scope);
         if (!slot)
@@ -903,7 +903,7 @@ void Interpreter::executeOpen(const OpenStmt &statement, Scope &scope)
     if (statement.forQuery || statement.forText) {
         std::shared_ptr<PlCursor> cursor;
         if (statement.forQuery) {
-            cursor = openQuery(*queryTemplate(*statement.forQuery, *m_unit, scope, true), scope);
+            cursor = openQuery(queryTemplate(*statement.forQuery, *m_unit, scope, true), scope);
         } else {
             const Value text = scalar(*statement.forText, scope);
             Statement &prepared = host.prepare(text.isNull() ? std::string() : text.asText());
@@ -924,17 +924,20 @@ void Interpreter::executeOpen(const OpenStmt &statement, Scope &scope)
     openDeclared(*slot, *statement.cursor, scope);
 }
 
-TypeRef Interpreter::parameterType(CursorSlot &slot, size_t index)
+void Interpreter::setParameterType(CursorSlot &slot, size_t index, TypeRef &type)
 {
     const sql::DataType &declared = *slot.declaration->parameters[index].type;
-    if (!declared.typeAttribute.empty() || declared.name == sql::TypeName::Other)
-        return resolveType(declared, *slot.scope);
+    if (!declared.typeAttribute.empty() || declared.name == sql::TypeName::Other) {
+        type = resolveType(declared, *slot.scope);
+        return;
+    }
     if (slot.parameterTypes.size() <= index)
         slot.parameterTypes.resize(slot.declaration->parameters.size());
     TypeRef &known = slot.parameterTypes[index];
     if (!known)
         known = resolveType(declared, *slot.scope);
-    return known;
+    if (type != known)  // a kept parameter has it from the last open
+        type = known;
 }
 
 namespace {
@@ -997,7 +1000,7 @@ const std::shared_ptr<PlCursor> &Interpreter::openDeclared(CursorSlot &slot, con
     for (size_t i = 0; i < parameters.size(); ++i) {
         Symbol &parameter = parameterScope.reused() ? *cursorScope.symbols[i]
                                                     : cursorScope.add(SymbolKind::Variable, parameters[i].name.name);
-        parameter.type = parameterType(slot, i);
+        setParameterType(slot, i, parameter.type);
         PlValue value;
         if (args && i < args->size())
             value = evaluate(*(*args)[i].value, scope);
@@ -1008,7 +1011,7 @@ const std::shared_ptr<PlCursor> &Interpreter::openDeclared(CursorSlot &slot, con
     const Unit *saved = m_unit;
     m_unit = slot.unit;
     try {
-        const SqlTemplate &query = *queryTemplate(*slot.declaration->query, *slot.unit, cursorScope, true);
+        const SqlTemplate &query = queryTemplate(*slot.declaration->query, *slot.unit, cursorScope, true);
         Statement &statement = bindTemplate(query, cursorScope);
         // A cursor opened per row takes the objects of its last open again when nothing else
         // holds them (the binds' values may have opened it meanwhile; a FOR loop holds its own).

@@ -179,8 +179,7 @@ public:
 
     // --- embedded SQL
     std::shared_ptr<SqlTemplate> sqlTemplate(const sql::Statement &statement, const Unit &unit, Scope &scope);
-    std::shared_ptr<SqlTemplate> queryTemplate(const sql::Query &query, const Unit &unit, Scope &scope,
-                                               bool forCursor);
+    const SqlTemplate &queryTemplate(const sql::Query &query, const Unit &unit, Scope &scope, bool forCursor);
     Statement &bindTemplate(const SqlTemplate &sqlTemplate, Scope &scope);
 
     SqlHost &host;
@@ -258,7 +257,8 @@ private:
                    Scope &scope);
     std::shared_ptr<PlCursor> openQuery(const SqlTemplate &sqlTemplate, Scope &scope);
     const std::shared_ptr<PlCursor> &openDeclared(CursorSlot &slot, const sql::Expr &cursorExpr, Scope &scope);
-    TypeRef parameterType(CursorSlot &slot, size_t index);
+    // The declared type of the cursor's parameter `index` into `type`.
+    void setParameterType(CursorSlot &slot, size_t index, TypeRef &type);
     [[noreturn]] void undeclared(const std::string &name, const sql::SourceSpan &span);
 
     const FunctionContext &context() { return host.context(); }
