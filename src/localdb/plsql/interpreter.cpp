@@ -557,7 +557,7 @@ Flow Interpreter::executeForRange(const ForRangeStmt &statement, Scope &scope)
 Flow Interpreter::executeForCursor(const ForCursorStmt &statement, Scope &scope)
 {
     std::shared_ptr<PlCursor> cursor;
-    std::shared_ptr<CursorSlot> slot;
+    CursorSlot *slot = nullptr;
     if (statement.query) {
         cursor = openQuery(queryTemplate(*statement.query, *m_unit, scope, true), scope);
     } else {
@@ -882,7 +882,7 @@ std::shared_ptr<PlCursor> Interpreter::openQuery(const SqlTemplate &sqlTemplate,
     return std::make_shared<PlCursor>(statement.executeToCursor(), sqlTemplate.hiddenRowid);
 }
 
-std::shared_ptr<CursorSlot> Interpreter::cursorOf(const sql::Expr &expr, Scope &scope)
+CursorSlot *Interpreter::cursorOf(const sql::Expr &expr, Scope &scope)
 {
     const std::vector<Identifier> *parts = nullptr;
     if (expr.kind == sql::ExprKind::Name)
@@ -893,7 +893,7 @@ std::shared_ptr<CursorSlot> Interpreter::cursorOf(const sql::Expr &expr, Scope &
         size_t consumed = 0;
         Symbol *symbol = lookupPath(*parts, scope, consumed);
         if (symbol && symbol->kind == SymbolKind::Cursor && consumed == parts->size())
-            return symbol->cursor;
+            return symbol->cursor.get();
     }
     return nullptr;
 }

@@ -224,7 +224,8 @@ private:
                         const sql::SourceSpan &at);
     PlValue *elementPlace(PlValue *collection, TypeRef &type, const Value &index, bool forWrite);
     void assign(const sql::Expr &target, const PlValue &value, Scope &scope);
-    std::shared_ptr<CursorSlot> cursorOf(const sql::Expr &expr, Scope &scope);
+    // The declared cursor `expr` names (its slot lives as long as the scope declaring it).
+    CursorSlot *cursorOf(const sql::Expr &expr, Scope &scope);
 
     // calls
     std::optional<PlValue> call(const sql::Expr &callExpr, Scope &scope, bool wantResult);
