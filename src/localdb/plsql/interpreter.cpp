@@ -985,6 +985,20 @@ private:
     bool m_reused = false;
 };
 
+// An argument's value `value` into a cursor's parameter: a scalar is converted where it lies.
+void setParameterValue(PlValue &parameter, PlValue &value, const TypeRef &type, const FunctionContext &context)
+{
+    const bool scalar = type->kind == TypeKind::Scalar || type->kind == TypeKind::RefCursor;
+    if (!scalar || value.record || value.collection) {
+        parameter = coerce(value, type, context);
+        return;
+    }
+    coerceScalarInPlace(value.scalar, *type, context);
+    parameter.scalar = std::move(value.scalar);
+    parameter.record.reset();
+    parameter.collection.reset();
+}
+
 }  // namespace
 
 const std::shared_ptr<PlCursor> &Interpreter::openDeclared(CursorSlot &slot, const sql::Expr &cursorExpr, Scope &scope)
@@ -1001,12 +1015,10 @@ const std::shared_ptr<PlCursor> &Interpreter::openDeclared(CursorSlot &slot, con
         Symbol &parameter = parameterScope.reused() ? *cursorScope.symbols[i]
                                                     : cursorScope.add(SymbolKind::Variable, parameters[i].name.name);
         setParameterType(slot, i, parameter.type);
-        PlValue value;
-        if (args && i < args->size())
-            value = evaluate(*(*args)[i].value, scope);
-        else if (parameters[i].defaultValue)
-            value = evaluate(*parameters[i].defaultValue, cursorScope);
-        parameter.value = coerce(value, parameter.type, context());
+        PlValue value = args && i < args->size()         ? evaluate(*(*args)[i].value, scope)
+                        : parameters[i].defaultValue ? evaluate(*parameters[i].defaultValue, cursorScope)
+                                                     : PlValue();
+        setParameterValue(parameter.value, value, parameter.type, context());
     }
     const Unit *saved = m_unit;
     m_unit = slot.unit;
