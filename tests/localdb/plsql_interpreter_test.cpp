@@ -259,7 +259,8 @@ TEST_F(PlsqlTest, CursorParametersAreFreshAtEveryOpen)
 
 // A cursor opened again takes the objects of its last open: each open still has rows of its
 // own, read with the columns of the table as it is now, also when a recursive call opens the
-// same cursor while the caller's is open, and after its table was dropped and created anew.
+// same cursor while the caller's is open, after an open that failed, and after its table was
+// dropped and created anew.
 TEST_F(PlsqlTest, ReopenedCursorsKeepTheirOwnRows)
 {
     app->execute("create table t (k number)");
@@ -278,6 +279,14 @@ TEST_F(PlsqlTest, ReopenedCursorsKeepTheirOwnRows)
                   "  end;\n"
                   "begin walk(1); dbms_output.put_line(s); end;"),
               "1:1 2:1 2:2 1:2 2:1 2:2 ");
+    EXPECT_EQ(run("declare cursor c(p varchar2) is select to_number(p) from dual; v number;\n"
+                  "begin\n"
+                  "  open c('1'); fetch c into v; close c;\n"
+                  "  begin open c('x'); exception when invalid_number then\n"
+                  "    dbms_output.put_line(case when c%isopen then 'open' else 'closed' end); end;\n"
+                  "  open c('5'); fetch c into v; dbms_output.put_line(v || ' ' || c%rowcount); close c;\n"
+                  "end;"),
+              "closed\n5 1");
     for (const bool inTransaction : {false, true}) {
         SCOPED_TRACE(inTransaction ? "rows read at open" : "rows read from a snapshot");
         app->execute("create table u (k number)");
