@@ -238,6 +238,53 @@ TEST_F(PlsqlTest, CursorsWithParametersAndAttributes)
 // A cursor's parameters keep their scope from one open to the next: each open still sees only
 // its own arguments, also when an argument reopens the cursor, fails half way, or a default
 // value stands in.
+// A name is resolved once per place in the text and scope it is read from: these blocks read the
+// same names from other activations (recursion, blocks and loops run again) and would show
+// another activation's value, or a freed one, if a resolution outlived its scope.
+const BlockCase kNameBlocks[] = {
+    {"a recursive function's parameter and locals are its own at every level",
+     "declare function f(n number) return varchar2 is v varchar2(100) := 'L' || n; r varchar2(100);"
+     " begin if n = 0 then return v; end if; r := f(n - 1); return v || '(' || r || ')' || n; end;"
+     " begin dbms_output.put_line(f(3)); end;",
+     "L3(L2(L1(L0)1)2)3"},
+    {"blocks in a loop: one without declarations, one whose declaration hides the outer name, a label",
+     "declare s varchar2(200); begin <<outer>> declare x number := 1; begin for i in 1 .. 3 loop"
+     " begin s := s || x; end;"
+     " declare x number := 10 * i; begin s := s || ',' || x || ',' || outer.x; x := x + 1; s := s || ',' || x; end;"
+     " s := s || ';'; end loop; end; dbms_output.put_line(s); end;",
+     "1,10,1,11;1,20,1,21;1,30,1,31;"},
+    {"a FOR loop's index is that loop's, in nested and repeated loops",
+     "declare s varchar2(100); begin for i in 1 .. 3 loop for j in 1 .. i loop s := s || i || j || ' '; end loop;"
+     " end loop; for i in reverse 1 .. 2 loop s := s || i; end loop; dbms_output.put_line(s); end;",
+     "11 21 22 31 32 33 21"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Names, PlsqlBlocks, ::testing::ValuesIn(kNameBlocks));
+
+// rec.FIELD read and written in a record whose type changed between two runs of its block: the
+// field is found again by its name, not at the position it had in the earlier type.
+TEST_F(PlsqlTest, RecordFieldsFollowTheirRecordsTypeWhenTheTableIsRecreated)
+{
+    app->execute("create table t (a number, b number)");
+    app->execute("insert into t values (1, 2)");
+    EXPECT_EQ(run("declare s varchar2(100); begin for i in 1 .. 2 loop"
+                  " if i = 2 then execute immediate 'drop table t';"
+                  " execute immediate 'create table t (b number, a number)';"
+                  " execute immediate 'insert into t values (2, 1)'; end if;"
+                  " declare r t%rowtype; begin select * into r from t; r.a := r.a * 10;"
+                  " s := s || r.a || ' ' || r.b || ';'; end; end loop; dbms_output.put_line(s); end;"),
+              "10 2;10 2;");
+}
+
+// Names that are no variables (package members, built-ins) are asked for afresh on every read.
+TEST_F(PlsqlTest, PackageMembersAndBuiltinsReadInALoop)
+{
+    host->storeUnit("create or replace package pk is n number := 0; end;");
+    EXPECT_EQ(run("declare s varchar2(100); begin for i in 1 .. 3 loop pk.n := pk.n + i; app.pk.n := app.pk.n * 2;"
+                  " s := s || to_char(pk.n) || upper('x'); end loop; dbms_output.put_line(s); end;"),
+              "2X8X22X");
+}
+
 TEST_F(PlsqlTest, CursorParametersAreFreshAtEveryOpen)
 {
     EXPECT_EQ(run("declare\n"

@@ -85,6 +85,14 @@ Symbol *Interpreter::lookup(const std::string &name, Scope &scope)
 
 Symbol *Interpreter::lookupPath(const std::vector<Identifier> &parts, Scope &scope, size_t &consumed)
 {
+    if (Symbol *symbol = lookupInScopes(parts, scope, consumed))
+        return symbol;
+    return lookupInPackage(parts, consumed);
+}
+
+// A variable of the scopes, or one named with its block's label (blk.x).
+Symbol *Interpreter::lookupInScopes(const std::vector<Identifier> &parts, Scope &scope, size_t &consumed)
+{
     consumed = 0;
     if (parts.empty())
         return nullptr;
@@ -104,6 +112,15 @@ Symbol *Interpreter::lookupPath(const std::vector<Identifier> &parts, Scope &sco
             }
         }
     }
+    return nullptr;
+}
+
+// pkg.x or schema.pkg.x: asked each time, since the package may have been recompiled meanwhile.
+Symbol *Interpreter::lookupInPackage(const std::vector<Identifier> &parts, size_t &consumed)
+{
+    consumed = 0;
+    if (parts.size() < 2)
+        return nullptr;
     if (PackageInstance *instance = package("", parts[0].name)) {
         if (Symbol *symbol = instance->spec.findLocal(parts[1].name)) {
             consumed = 2;
@@ -120,6 +137,62 @@ Symbol *Interpreter::lookupPath(const std::vector<Identifier> &parts, Scope &sco
         }
     }
     return nullptr;
+}
+
+// The node's slot, emptied of another node's resolution.
+Interpreter::Resolution &Interpreter::resolutionOf(const sql::Expr &node)
+{
+    if (Resolution *own = remembered(node))
+        return *own;
+    static constexpr size_t firstSize = 64, largestSize = 4096;
+    if (m_resolutions.empty())
+        m_resolutions.resize(firstSize);
+    if (!slotOf(node).node)
+        return slotOf(node);
+    // Names that keep taking each other's place make the table grow (and start afresh).
+    if (++m_resolutionEvictions > m_resolutions.size() / 4 && m_resolutions.size() < largestSize) {
+        const size_t size = m_resolutions.size() * 2;
+        m_resolutions.clear();
+        m_resolutions.resize(size);
+        m_resolutionEvictions = 0;
+    }
+    Resolution &slot = slotOf(node);
+    slot = Resolution{};
+    return slot;
+}
+
+Symbol *Interpreter::resolve(const sql::Expr &node, const std::vector<Identifier> &parts, Scope &scope,
+                             size_t &consumed)
+{
+    // A scope without symbols (a block that declares nothing) resolves as its parent does: even its
+    // labels lead nowhere else.
+    const Scope *start = &scope;
+    while (start->parent && start->symbols.empty())
+        start = start->parent;
+    const Resolution *memo = remembered(node);
+    if (memo && memo->symbol && memo->scope == start->serial && memo->generation == *m_scopeGeneration) {
+        consumed = memo->consumed;
+        return memo->symbol;
+    }
+    return resolveAgain(node, parts, scope, start->serial, consumed);
+}
+
+Symbol *Interpreter::resolveAgain(const sql::Expr &node, const std::vector<Identifier> &parts, Scope &scope,
+                                  uint64_t startSerial, size_t &consumed)
+{
+    Resolution &memo = resolutionOf(node);
+    if (memo.node != &node || memo.scope != startSerial || memo.generation != *m_scopeGeneration) {
+        memo.node = &node;
+        memo.scope = startSerial;
+        memo.generation = *m_scopeGeneration;
+        memo.symbol = lookupInScopes(parts, scope, consumed);
+        memo.consumed = static_cast<uint32_t>(consumed);
+    }
+    consumed = memo.consumed;
+    if (memo.symbol)
+        return memo.symbol;
+    // Not a name of the scopes: a package's (asked afresh each time), or none (a built-in function).
+    return lookupInPackage(parts, consumed);
 }
 
 std::shared_ptr<const StoredUnit> Interpreter::storedUnit(const std::string &schema, const std::string &name)
@@ -219,6 +292,46 @@ PlValue *Interpreter::fieldPlace(PlValue *base, TypeRef &type, const std::vector
     return base;
 }
 
+PlValue *Interpreter::memberPlace(const sql::Expr &node, PlValue *base, TypeRef &type,
+                                  const std::vector<Identifier> &fields, size_t from)
+{
+    if (from >= fields.size())
+        return base;
+    if (!base->record)
+        return fieldPlace(base, type, fields, from, node.span);
+    const TypeRef &recordType = base->record->type ? base->record->type : type;
+    // The entry keeps its record type alive, so an equal address is the same type.
+    const Resolution *memo = remembered(node);
+    size_t index = 0;
+    if (memo && memo->fieldFrom == from && memo->fieldRecordType == recordType) {
+        index = memo->fieldIndex;
+    } else {
+        const int found = recordType->fieldIndex(fields[from].name);
+        if (found < 0)
+            return fieldPlace(base, type, fields, from, node.span);
+        index = static_cast<size_t>(found);
+        Resolution &fresh = resolutionOf(node);
+        fresh.node = &node;
+        fresh.fieldFrom = static_cast<uint32_t>(from);
+        fresh.fieldRecordType = recordType;
+        fresh.fieldIndex = static_cast<uint32_t>(index);
+    }
+    type = recordType->fieldTypes[index];
+    PlValue *field = &base->record->fields[index];
+    return from + 1 == fields.size() ? field : fieldPlace(field, type, fields, from + 1, node.span);
+}
+
+// The field `node` named last time in a record of this same type, found without its type.
+const PlValue *Interpreter::rememberedField(const sql::Expr &node, const PlValue &base, size_t from)
+{
+    if (!base.record || !base.record->type)
+        return nullptr;
+    const Resolution *memo = remembered(node);
+    if (!memo || memo->fieldFrom != from || memo->fieldRecordType != base.record->type)
+        return nullptr;
+    return &base.record->fields[memo->fieldIndex];
+}
+
 PlValue *Interpreter::elementPlace(PlValue *collection, TypeRef &type, const Value &index, bool forWrite)
 {
     if (!collection->collection)
@@ -286,7 +399,7 @@ PlValue *Interpreter::place(const sql::Expr &target, Scope &scope, TypeRef &type
         raisePls(363, {""});
     }
     size_t consumed = 0;
-    Symbol *symbol = lookupPath(*parts, scope, consumed);
+    Symbol *symbol = resolve(target, *parts, scope, consumed);
     if (!symbol)
         undeclared((*parts)[0].name, target.span);
     if (symbol->kind != SymbolKind::Variable)
@@ -294,7 +407,7 @@ PlValue *Interpreter::place(const sql::Expr &target, Scope &scope, TypeRef &type
     if (forWrite && symbol->constant)
         raisePls(363, {symbol->name}, {target.span.line, target.span.column});
     type = symbol->type;
-    PlValue *value = fieldPlace(&symbol->value, type, *parts, consumed, target.span);
+    PlValue *value = memberPlace(target, &symbol->value, type, *parts, consumed);
     if (call) {
         if (call->args.size() != 1)
             raisePls(306, {symbol->name});
@@ -718,10 +831,13 @@ PlValue Interpreter::evaluateName(const sql::NameExpr &expr, Scope &scope)
 {
     const auto &parts = expr.parts;
     size_t consumed = 0;
-    if (Symbol *symbol = lookupPath(parts, scope, consumed)) {
+    if (Symbol *symbol = resolve(expr, parts, scope, consumed)) {
         if (symbol->kind == SymbolKind::Variable) {
             if (consumed == parts.size())
                 return symbol->value;
+            if (consumed + 1 == parts.size())
+                if (const PlValue *field = rememberedField(expr, symbol->value, consumed))
+                    return *field;
             TypeRef type = symbol->type;
             PlValue *value = &symbol->value;
             // rec.field..., or coll.COUNT / FIRST / LAST / LIMIT at the end (a variable's own
@@ -737,7 +853,7 @@ PlValue Interpreter::evaluateName(const sql::NameExpr &expr, Scope &scope)
                         return result ? *result : PlValue();
                 }
             }
-            return *fieldPlace(&symbol->value, type, parts, consumed, expr.span);
+            return *memberPlace(expr, &symbol->value, type, parts, consumed);
         }
         if (symbol->kind == SymbolKind::Subprogram && consumed == parts.size())
             return callSubprogram(symbol->overloads, {}, scope, true, expr);
@@ -836,7 +952,7 @@ std::optional<PlValue> Interpreter::call(const sql::Expr &callExpr, Scope &scope
         args = &function->args;
     }
     size_t consumed = 0;
-    Symbol *symbol = lookupPath(*name, scope, consumed);
+    Symbol *symbol = resolve(callExpr, *name, scope, consumed);
     if (symbol) {
         if (symbol->kind == SymbolKind::Variable) {
             TypeRef type = symbol->type;

@@ -891,7 +891,7 @@ CursorSlot *Interpreter::cursorOf(const sql::Expr &expr, Scope &scope)
         parts = &expr.as<sql::FunctionCallExpr>().name;
     if (parts) {
         size_t consumed = 0;
-        Symbol *symbol = lookupPath(*parts, scope, consumed);
+        Symbol *symbol = resolve(expr, *parts, scope, consumed);
         if (symbol && symbol->kind == SymbolKind::Cursor && consumed == parts->size())
             return symbol->cursor.get();
     }
@@ -964,7 +964,7 @@ public:
         auto &symbols = slot.parameterScope->symbols;
         m_reused = symbols.size() == slot.declaration->parameters.size();
         if (!m_reused)
-            symbols.clear();
+            slot.parameterScope->removeSymbols();
         slot.parameterScopeInUse = true;
     }
     ~ParameterScope()

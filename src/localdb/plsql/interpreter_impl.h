@@ -4,6 +4,7 @@
 #include "localdb/plsql/interpreter.h"
 #include "localdb/stack_guard.h"
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <span>
@@ -95,7 +96,24 @@ struct Symbol {
     std::vector<SubprogramRef> overloads;
 };
 
+// Bumped whenever a scope of this thread gains or loses symbols: a remembered name resolution
+// holds only while it stands. An interpreter and the session scopes it reads stay on one thread
+// for the whole of a call.
+inline thread_local uint64_t t_scopeGeneration = 0;
+
+inline uint64_t nextScopeSerial()
+{
+    static std::atomic<uint64_t> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 struct Scope {
+    Scope() = default;
+    Scope(const Scope &) = delete;
+    Scope &operator=(const Scope &) = delete;
+
+    // Never given twice, unlike the address of a freed scope: resolutions are remembered by it.
+    const uint64_t serial = nextScopeSerial();
     Scope *parent = nullptr;
     std::vector<std::string> labels;
     std::vector<std::unique_ptr<Symbol>> symbols;
@@ -113,11 +131,17 @@ struct Scope {
     }
     Symbol &add(SymbolKind kind, const std::string &name)
     {
+        ++t_scopeGeneration;
         auto symbol = std::make_unique<Symbol>();
         symbol->kind = kind;
         symbol->name = name;
         symbols.push_back(std::move(symbol));
         return *symbols.back();
+    }
+    void removeSymbols()
+    {
+        ++t_scopeGeneration;
+        symbols.clear();
     }
 };
 
@@ -216,6 +240,14 @@ private:
     // names
     Symbol *lookup(const std::string &name, Scope &scope);
     Symbol *lookupPath(const std::vector<Identifier> &parts, Scope &scope, size_t &consumed);
+    Symbol *lookupInScopes(const std::vector<Identifier> &parts, Scope &scope, size_t &consumed);
+    Symbol *lookupInPackage(const std::vector<Identifier> &parts, size_t &consumed);
+    // lookupPath for a name of a unit's text (`node`), remembered for the next evaluation.
+    Symbol *resolve(const sql::Expr &node, const std::vector<Identifier> &parts, Scope &scope, size_t &consumed);
+    // fieldPlace for the fields of `node` after its symbol, the first one's index remembered.
+    PlValue *memberPlace(const sql::Expr &node, PlValue *base, TypeRef &type, const std::vector<Identifier> &fields,
+                         size_t from);
+    const PlValue *rememberedField(const sql::Expr &node, const PlValue &base, size_t from);
     PackageInstance *package(const std::string &schema, const std::string &name);
     std::shared_ptr<const StoredUnit> storedUnit(const std::string &schema, const std::string &name);
     void initializePackage(PackageInstance &instance);
@@ -278,6 +310,38 @@ private:
     bool m_sqlExecuted = false;
     bool m_forallAppends = false;  // a FORALL past its first round
     int m_depth = 0;
+    // What a name of the unit's text resolved to, by the name's node (a direct-mapped table that
+    // grows while names push each other out). It holds while the scope it started from, and the
+    // scopes' symbols, are those it was found in.
+    struct Resolution {
+        const sql::Expr *node = nullptr;
+        uint64_t scope = 0;  // serial of the first scope with symbols on the way
+        uint64_t generation = 0;
+        Symbol *symbol = nullptr;  // none: not a symbol or label of the scopes
+        uint32_t consumed = 0;
+        // The field after the symbol (rec.FIELD): its index in the record type it was last found in.
+        uint32_t fieldFrom = 0;
+        uint32_t fieldIndex = 0;
+        TypeRef fieldRecordType;
+    };
+    Resolution &slotOf(const sql::Expr &node)
+    {
+        const uint64_t mixed = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&node)) * 0x9E3779B97F4A7C15ull;
+        return m_resolutions[static_cast<size_t>(mixed >> 32) & (m_resolutions.size() - 1)];
+    }
+    Resolution *remembered(const sql::Expr &node)
+    {
+        if (m_resolutions.empty())
+            return nullptr;
+        Resolution &slot = slotOf(node);
+        return slot.node == &node ? &slot : nullptr;
+    }
+    Resolution &resolutionOf(const sql::Expr &node);
+    Symbol *resolveAgain(const sql::Expr &node, const std::vector<Identifier> &parts, Scope &scope,
+                         uint64_t startSerial, size_t &consumed);
+    std::vector<Resolution> m_resolutions;
+    const uint64_t *m_scopeGeneration = &t_scopeGeneration;  // this thread's, read without a TLS access
+    size_t m_resolutionEvictions = 0;
     std::unordered_map<const void *, std::shared_ptr<SqlTemplate>> m_templates;
     std::unordered_map<const sql::LiteralExpr *, Value> m_literals;
     struct ViaSql {
