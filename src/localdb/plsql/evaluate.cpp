@@ -161,22 +161,6 @@ Interpreter::Resolution &Interpreter::resolutionOf(const sql::Expr &node)
     return slot;
 }
 
-Symbol *Interpreter::resolve(const sql::Expr &node, const std::vector<Identifier> &parts, Scope &scope,
-                             size_t &consumed)
-{
-    // A scope without symbols (a block that declares nothing) resolves as its parent does: even its
-    // labels lead nowhere else.
-    const Scope *start = &scope;
-    while (start->parent && start->symbols.empty())
-        start = start->parent;
-    const Resolution *memo = remembered(node);
-    if (memo && memo->symbol && memo->scope == start->serial && memo->generation == *m_scopeGeneration) {
-        consumed = memo->consumed;
-        return memo->symbol;
-    }
-    return resolveAgain(node, parts, scope, start->serial, consumed);
-}
-
 Symbol *Interpreter::resolveAgain(const sql::Expr &node, const std::vector<Identifier> &parts, Scope &scope,
                                   uint64_t startSerial, size_t &consumed)
 {

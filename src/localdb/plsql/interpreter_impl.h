@@ -361,6 +361,23 @@ private:
     std::map<std::string, std::shared_ptr<const StoredUnit>> m_units;  // "SCHEMA.NAME" as written
 };
 
+// Read at every name a block evaluates: inline, with the look-up itself out of line.
+inline Symbol *Interpreter::resolve(const sql::Expr &node, const std::vector<Identifier> &parts, Scope &scope,
+                                    size_t &consumed)
+{
+    // A scope without symbols (a block that declares nothing) resolves as its parent does: even its
+    // labels lead nowhere else.
+    const Scope *start = &scope;
+    while (start->parent && start->symbols.empty())
+        start = start->parent;
+    const Resolution *memo = remembered(node);
+    if (memo && memo->symbol && memo->scope == start->serial && memo->generation == *m_scopeGeneration) {
+        consumed = memo->consumed;
+        return memo->symbol;
+    }
+    return resolveAgain(node, parts, scope, start->serial, consumed);
+}
+
 // Embedded SQL rewriting (embedded_sql.cpp).
 struct RewriteContext {
     std::function<bool(const std::vector<Identifier> &parts)> isPlsqlName;
