@@ -239,7 +239,7 @@ TEST_F(PlsqlTest, CursorsWithParametersAndAttributes)
 // its own arguments, also when an argument reopens the cursor, fails half way, or a default
 // value stands in.
 // A name is resolved once per place in the text and scope it is read from: these blocks read the
-// same names from other activations (recursion, blocks and loops run again) and would show
+// same names from other activations (recursion, blocks and loops run again, cursors per level) and would show
 // another activation's value, or a freed one, if a resolution outlived its scope.
 const BlockCase kNameBlocks[] = {
     {"a recursive function's parameter and locals are its own at every level",
@@ -253,6 +253,12 @@ const BlockCase kNameBlocks[] = {
      " declare x number := 10 * i; begin s := s || ',' || x || ',' || outer.x; x := x + 1; s := s || ',' || x; end;"
      " s := s || ';'; end loop; end; dbms_output.put_line(s); end;",
      "1,10,1,11;1,20,1,21;1,30,1,31;"},
+    {"a cursor declared in a recursive function is opened with each level's parameter",
+     "declare function g(n number) return varchar2 is cursor c(k number) is select k * 10 from dual;"
+     " v number; rest varchar2(100); begin open c(n); if n > 1 then rest := g(n - 1); end if;"
+     " fetch c into v; close c; return v || '/' || rest; end;"
+     " begin dbms_output.put_line(g(3)); end;",
+     "30/20/10/"},
     {"a FOR loop's index is that loop's, in nested and repeated loops",
      "declare s varchar2(100); begin for i in 1 .. 3 loop for j in 1 .. i loop s := s || i || j || ' '; end loop;"
      " end loop; for i in reverse 1 .. 2 loop s := s || i; end loop; dbms_output.put_line(s); end;",
