@@ -68,10 +68,14 @@ void createTables()
     setup->logoff();
 }
 
+// D back at its starting rows, and the log copied into the database file: otherwise the copy
+// SQLite makes whenever the log has grown long enough falls into whichever side's commit comes
+// then, a different one from round to round.
 void resetDestination()
 {
     execute("delete from rf_dest");
     execute("insert into rf_dest select * from rf_start");
+    execute("alter system checkpoint");
 }
 
 template <typename T>

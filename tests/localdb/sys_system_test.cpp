@@ -4,6 +4,8 @@
 #include "localdb/instance/test_hooks.h"
 #include "localdb/types/datetime.h"
 
+#include <sqlite3.h>
+
 #include <chrono>
 #include <future>
 #include <thread>
@@ -145,6 +147,39 @@ TEST_F(SystemTest, AlterSystemSetChangesTheParameter)
     EXPECT_EQ(rows(*sys, archiveParameters), "3");
     sys->execute("BEGIN sys.localdb_test.set_version('9.2.0.1.0'); END;");
     EXPECT_EQ(rows(*sys, archiveParameters), "4");
+}
+
+// Rows the database file itself holds, read past the write-ahead log.
+int64_t rowsInTheDatabaseFile(const std::string &instanceFolder, const std::string &table)
+{
+    sqlite3 *db = nullptr;
+    const std::string uri = "file:" + instanceFolder + "/instance.db?immutable=1";
+    EXPECT_EQ(sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr), SQLITE_OK);
+    sqlite3_stmt *count = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, ("SELECT count(*) FROM \"" + table + "\"").c_str(), -1, &count, nullptr), SQLITE_OK);
+    const int64_t rows = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int64(count, 0) : -1;
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+    return rows;
+}
+
+// A checkpoint copies what was committed from the log into the database file, also while
+// another session is inside a transaction; GLOBAL and LOCAL are accepted.
+TEST_F(SystemTest, CheckpointWritesCommittedRowsToTheDatabaseFile)
+{
+    sys->execute("CREATE TABLE sys.cp_rows (n NUMBER)");
+    sys->execute("ALTER SYSTEM CHECKPOINT");
+    sys->execute("INSERT INTO sys.cp_rows SELECT level FROM dual CONNECT BY level <= 50");
+    sys->commit();
+    EXPECT_EQ(rowsInTheDatabaseFile(folder + "/db", "SYS.CP_ROWS"), 0);
+    auto other = Session::logon(instance, "SYS", "syspw", ConnectMode::SysDba);
+    other->execute("INSERT INTO sys.cp_rows VALUES (51)");
+    sys->execute("ALTER SYSTEM CHECKPOINT");
+    EXPECT_EQ(rowsInTheDatabaseFile(folder + "/db", "SYS.CP_ROWS"), 50);
+    other->commit();
+    sys->execute("ALTER SYSTEM CHECKPOINT GLOBAL");
+    EXPECT_EQ(rowsInTheDatabaseFile(folder + "/db", "SYS.CP_ROWS"), 51);
+    EXPECT_EQ(errorOf(*sys, "ALTER SYSTEM CHECKPOINT NOW"), 933);
 }
 
 // A tablespace's data files are real files in the instance folder; the dictionary lists them

@@ -112,6 +112,18 @@ std::string segmentStatus(SessionImpl &session, const std::string &name)
     return query.text(0);
 }
 
+// Copies the committed changes from the write-ahead log into the database file, as far as no
+// reader still needs the log's older pages; never waits. A connection of its own, since the
+// session's may be inside a transaction, where SQLite refuses a checkpoint.
+void checkpoint(SessionImpl &session)
+{
+    sqlite3 *db = session.inst.openConnection();
+    const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    sqlite::close(db);
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+        raise(600, {"[checkpoint] " + std::string(sqlite3_errstr(rc))});
+}
+
 }  // namespace
 
 void alterSystem(SessionImpl &session, const sql::Statement &statement)
@@ -132,8 +144,12 @@ void alterSystem(SessionImpl &session, const sql::Statement &statement)
         setRestrictedSession(session, true, words);
     } else if (words.accept("DISABLE")) {
         setRestrictedSession(session, false, words);
-    } else if (words.accept("FLUSH") || words.accept("CHECKPOINT") || words.accept("SWITCH") ||
-               words.accept("ARCHIVE") || words.accept("REGISTER")) {
+    } else if (words.accept("CHECKPOINT")) {
+        if (!words.accept("GLOBAL"))
+            words.accept("LOCAL");
+        checkpoint(session);
+    } else if (words.accept("FLUSH") || words.accept("SWITCH") || words.accept("ARCHIVE") ||
+               words.accept("REGISTER")) {
         // Nothing of these exists in one process with one file: done as soon as asked.
         return;
     } else {
