@@ -724,13 +724,17 @@ void TfmRefresh::pollRefreshPipe(const QString &pipeName, bool refreshBlock)
             appendError(error.Message());
             return;
         }
-        QCoreApplication::processEvents();
         if (!message.isEmpty()) {
+            // Shows the counters and lets the window repaint and answer clicks: once per
+            // message, which comes every hundred rows.
             showPipeMessage(message.mid(2, 100));
             if (message.startsWith(QLatin1String("#/")))
                 return;
             emptyAfterEnd = 0;
-        } else if (workerEnded && ++emptyAfterEnd == 2) {
+            continue;
+        }
+        QCoreApplication::processEvents();
+        if (workerEnded && ++emptyAfterEnd == 2) {
             if (refreshBlock && !SQLNapaka.load())
                 appendError(QStringLiteral("NO FINAL MESSAGE FROM THE REFRESH BLOCK"));
             return;
