@@ -70,27 +70,7 @@ public:
         : m_session(std::move(session)), m_translation(std::move(translation))
     {
     }
-    ~SqliteCursor() override
-    {
-        std::lock_guard lock(m_session->mutex);
-        closeLocked();
-        if (m_kept)
-            m_session->keepIdleQuery(m_session->db, m_translation, m_kept, m_keptGeneration);
-    }
-
-    // The statement this cursor's last open ran on the session's connection, when it fits the
-    // next open; otherwise it goes to the session's idle queries.
-    sqlite3_stmt *takeKeptStatement(sqlite3 *connection, const Translation &translation)
-    {
-        sqlite3_stmt *kept = std::exchange(m_kept, nullptr);
-        if (!kept)
-            return nullptr;
-        if (connection == m_session->db && m_translation.get() == &translation &&
-            m_keptGeneration == m_session->inst.ddlGeneration())
-            return kept;
-        m_session->keepIdleQuery(m_session->db, m_translation, kept, m_keptGeneration);
-        return nullptr;
-    }
+    ~SqliteCursor() override { close(); }
 
     // Whether openCursor may open this one again for `translation` of `session`: closed, and
     // the caller's reference the only one.
@@ -180,17 +160,12 @@ public:
     void close() override
     {
         std::lock_guard lock(m_session->mutex);
-        closeLocked();
-    }
-
-private:
-    void closeLocked()
-    {
         finalizeStatement();
         m_rows.clear();
         m_open = false;
     }
 
+private:
     bool step(std::vector<Value> &row)
     {
         m_session->assertLocked();
@@ -266,13 +241,6 @@ private:
             m_session->activity->consistentGets += rows;
             m_fetched = 0;
         }
-        if (m_statement && !m_reader) {
-            // Kept for this cursor's next open: a cursor opened per row runs it again at once.
-            sqlite3_reset(m_statement);
-            sqlite3_clear_bindings(m_statement);
-            m_kept = std::exchange(m_statement, nullptr);
-            m_keptGeneration = m_generation;
-        }
         if (m_statement) {
             m_session->keepIdleQuery(m_connection, m_translation, m_statement, m_generation);
             m_statement = nullptr;
@@ -290,8 +258,6 @@ private:
     bool m_reader = false;
     sqlite3_stmt *m_statement = nullptr;
     uint64_t m_generation = 0;  // of the catalog it was prepared against
-    sqlite3_stmt *m_kept = nullptr;  // see takeKeptStatement
-    uint64_t m_keptGeneration = 0;
     std::atomic<bool> m_open{false};  // isOpen() asks without the lock
     bool m_materialized = false;
     std::vector<std::vector<Value>> m_rows;  // read at open
@@ -349,10 +315,7 @@ std::shared_ptr<Cursor> openCursor(SessionImpl &session, const std::shared_ptr<c
     SqliteCursor *again = SqliteCursor::reusable(reusable, session);
     sqlite3_stmt *statement = nullptr;
     try {
-        if (again)
-            statement = again->takeKeptStatement(connection, *translation);
-        if (!statement)
-            statement = session.takeIdleQuery(connection, translation.get());
+        statement = session.takeIdleQuery(connection, translation.get());
         if (!statement)
             statement = prepareOn(session, connection, translation->sqliteSql);
         bind(statement);
