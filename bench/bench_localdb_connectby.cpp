@@ -1,5 +1,6 @@
 // CONNECT BY LEVEL <= 100,000 (the row generator of scripts and fixtures) against reading
 // 100,000 rows of a table through the same front end, in one run. Prints the ratio.
+#include "benchLocalDb.h"
 #include "benchRounds.h"
 #include "localdb/localdb.h"
 
@@ -20,9 +21,7 @@ std::shared_ptr<localdb::Instance> g_instance;
 
 void prepareData()
 {
-    char pattern[] = "/tmp/bench_localdb_connectby_XXXXXX";
-    g_folder = mkdtemp(pattern);
-    g_instance = localdb::Instance::create(g_folder + "/db", "pw");
+    g_instance = bench::createScratchInstance("bench_localdb_connectby", g_folder);
     auto session = localdb::Session::logon(g_instance, "SYSTEM", "pw");
     session->execute("CREATE TABLE t (n NUMBER(10))");
     session->execute("INSERT INTO t SELECT level FROM dual CONNECT BY level <= " + std::to_string(kRows));

@@ -7,6 +7,7 @@
 //   WAL mode, synchronous NORMAL, as localdb keeps its instance), one transaction each.
 // Prints each ratio with its goal: the interpreter within 3x of SQLite's engine on the same
 // loop, and its cursor loop within 2x of the C++ loop it stands for (5x of plain SQLite).
+#include "benchLocalDb.h"
 #include "benchRounds.h"
 #include "localdb/localdb.h"
 #include "localdb/plsql/session_host.h"
@@ -32,9 +33,7 @@ bench::Best g_cppSqlite;
 struct Fixture {
     Fixture()
     {
-        char pattern[] = "/tmp/bench_plsql_XXXXXX";
-        folder = mkdtemp(pattern);
-        instance = localdb::Instance::create(folder + "/db", "pw");
+        instance = bench::createScratchInstance("bench_plsql", folder);
         session = localdb::Session::logon(instance, "SYSTEM", "pw");
     }
     ~Fixture()

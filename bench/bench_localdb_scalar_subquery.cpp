@@ -3,6 +3,7 @@
 // SQLite, which takes the first row unchecked. Two look-ups: by a primary key (one row at most
 // by construction, so nothing to check) and by a column with a plain index (checked per row).
 // Prints the ratios.
+#include "benchLocalDb.h"
 #include "benchRounds.h"
 #include "localdb/localdb.h"
 
@@ -23,9 +24,7 @@ std::shared_ptr<localdb::Instance> g_instance;
 
 void prepareData()
 {
-    char pattern[] = "/tmp/bench_localdb_scalar_subquery_XXXXXX";
-    g_folder = mkdtemp(pattern);
-    g_instance = localdb::Instance::create(g_folder + "/db", "pw");
+    g_instance = bench::createScratchInstance("bench_localdb_scalar_subquery", g_folder);
     auto session = localdb::Session::logon(g_instance, "SYSTEM", "pw");
     session->execute("CREATE TABLE p (id NUMBER(10), amount NUMBER(12,2))");
     session->execute("CREATE TABLE c (id NUMBER(10) PRIMARY KEY, label VARCHAR2(30))");

@@ -1,5 +1,6 @@
 // Scanning 1,000,000 rows through the front end (typed values per row) against reading the
 // same table straight from SQLite, in one run. Prints the ratio.
+#include "benchLocalDb.h"
 #include "benchRounds.h"
 #include "localdb/localdb.h"
 
@@ -22,9 +23,7 @@ std::shared_ptr<localdb::Instance> g_instance;
 
 void prepareData()
 {
-    char pattern[] = "/tmp/bench_localdb_scan_XXXXXX";
-    g_folder = mkdtemp(pattern);
-    g_instance = localdb::Instance::create(g_folder + "/db", "pw");
+    g_instance = bench::createScratchInstance("bench_localdb_scan", g_folder);
     auto session = localdb::Session::logon(g_instance, "SYSTEM", "pw");
     session->execute("CREATE TABLE t (id NUMBER(10), name VARCHAR2(30), amount NUMBER(12,2))");
     session->execute("INSERT INTO t VALUES (0, 'name 0', 0)");
