@@ -49,15 +49,16 @@ void waitUntilPlaced(QWidget &window)
     })) << window.objectName().toStdString();
 }
 
-// For review by eye: the whole screen while `window` is open, saved only when
+// For review by eye: the window with its frame as it lies on the screen, saved only when
 // QUVO_SCREENSHOT_DIR names a folder (scripts/window-screenshots.sh).
 void saveScreen(const QWidget &window, const QString &name)
 {
     const QString folder = qEnvironmentVariable("QUVO_SCREENSHOT_DIR");
     if (folder.isEmpty())
         return;
-    QScreen *screen = window.screen();
-    screen->grabWindow(0).save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    const QRect frame = frameOf(window);
+    window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+        .save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }
 
 class WindowPlacement : public ::testing::Test {
@@ -65,6 +66,15 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(test::copyDemoInstance(settings.path())) << "the demo installation could not be built";
+        openMain();
+    }
+
+    // The main window logged on to the demo, in the language of MONITOR.INI, every window of
+    // the program registered and every entry enabled.
+    void openMain(const char *language = "ENG")
+    {
+        main.reset();
+        settings.writeFile("MONITOR.INI", QByteArray("[PL/SQL]\r\nCURR_LANGUAGE=") + language + "\r\n");
         main = test::demoMainWindow();
         registerProgramWindows(*main);
         main->ORACLEVersion = QStringLiteral("19");
@@ -89,7 +99,7 @@ TEST_F(WindowPlacement, EveryWindowOpensWithinTheScreen)
         << "the test program runs on its small screen";
     QStringList largerThanTheScreen;
     for (const char *language : {"ENG", "SLO"}) {
-        main->settings().currLanguage = QLatin1String(language);
+        openMain(language);
         DialogScript dialogs;
         dialogs->setLenient(true);
         waitUntilPlaced(*main);
