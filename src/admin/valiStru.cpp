@@ -3,6 +3,7 @@
 
 #include "admin/repair.h"
 #include "admin/tableValidation.h"
+#include "common/desktop.h"
 #include "common/dbAction.h"
 #include "common/dialogService.h"
 #include "common/oracleNames.h"
@@ -220,6 +221,8 @@ void TfmValiStru::tiStartTimer()
 void TfmValiStru::btRepairClick()
 {
     auto *repair = new TfmRepairTable(m_context);
+    if (m_context.mainWindow)
+        makeToolWindowOf(*repair, *m_context.mainWindow);
     repair->show();
 }
 

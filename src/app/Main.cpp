@@ -98,6 +98,7 @@ TfmMain::TfmMain(const QStringList &arguments, QWidget *parent)
     createPicture();
     pmOkna = new QMenu(this);
     pmOkna->setObjectName(QStringLiteral("pmOkna"));
+    keepOpeningWindowsOnScreen();
     connect(&tiCloseForm, &QTimer::timeout, this, &TfmMain::tiCloseFormTimer);
     connect(ui->tbExit, &QAction::triggered, this, &TfmMain::tbExitClick);
     connect(ui->mmExit, &QAction::triggered, this, &TfmMain::mmExitClick);
@@ -564,6 +565,7 @@ void TfmMain::toggleMainPanel(bool shrink)
             layout()->activate();
         resize(width(), visinaCela - visinaSlika + 1);
         move(m_settings.currMinLeft, m_settings.currMinTop);
+        keepWithinScreen(*this);
         return;
     }
     ui->paMain->show();
@@ -571,6 +573,8 @@ void TfmMain::toggleMainPanel(bool shrink)
     const int screenHeight = screenMetrics().screenHeight;
     if (y() + height() > screenHeight)
         move(x(), screenHeight - height() - 30);
+    // The rule above knows neither the frame nor the desktop's panels.
+    keepWithinScreen(*this);
 }
 
 void TfmMain::tbMinClick()
@@ -762,7 +766,10 @@ WindowContext TfmMain::windowContext()
                          this,
                          [this] { return &parsedMacros(); },
                          [this](const QString &windowClass) {
-                             return m_windowRegistry.create(windowClass, windowContext());
+                             QWidget *window = m_windowRegistry.create(windowClass, windowContext());
+                             if (window && !window->parent())
+                                 makeToolWindowOf(*window, *this);
+                             return window;
                          },
                          [this](const QString &button) { toolButtonClick(button); }};
 }
@@ -912,15 +919,15 @@ bool TfmMain::windowGatePasses(const ToolWindowEntry &entry)
     return false;
 }
 
-// Tool windows are top-level windows owned by the main window, so that closing the
-// main window ends the program with them. Windows opened and forgotten are freed
-// when closed; the reused ones stay for the next request.
+// Tool windows are top-level windows owned by the main window: they stay above it, and
+// closing the main window ends the program with them. Windows opened and forgotten are
+// freed when closed; the reused ones stay for the next request.
 void TfmMain::adoptToolWindow(QWidget *window, const ToolWindowEntry &entry)
 {
     if (!window->parent())
-        window->setParent(this, window->windowFlags() | Qt::Window);
+        makeToolWindowOf(*window, *this);
     else if (!window->isWindow())
-        window->setWindowFlag(Qt::Window);
+        makeToolWindowOf(*window, *window->parentWidget());
     if (window->objectName().isEmpty())
         window->setObjectName(QLatin1String(entry.windowName));
     if (entry.reused)

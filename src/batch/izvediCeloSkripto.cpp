@@ -122,7 +122,7 @@ bool askWarningYesNo(const QString &text, QWidget *parent)
 ScriptRunResult runScriptWindow(TfmMain &main, const ScriptRequest &request)
 {
     auto *window = new TfmScript(main.windowContext());
-    window->setParent(&main, window->windowFlags() | Qt::Window);
+    makeToolWindowOf(*window, main);
     showPage(window, "tabOpenFile");
     setLineText(window, "edSkripta", request.name);
     if (auto *scripts = control<QComboBox>(window, "cbAllScripts"))
@@ -139,7 +139,7 @@ ScriptRunResult runScriptWindow(TfmMain &main, const ScriptRequest &request)
 CompareOutcome runCompareWindow(TfmMain &main, const CompareRequest &request)
 {
     auto *window = new TfmCmpStru(main.windowContext(), [&main] { return main.meVhod; });
-    window->setParent(&main, window->windowFlags() | Qt::Window);
+    makeToolWindowOf(*window, main);
     window->pAuto = true;
     window->setSourceFile(request.source);
     window->setCurrentFile(request.current);
@@ -155,7 +155,7 @@ CompareOutcome runCompareWindow(TfmMain &main, const CompareRequest &request)
 bool runGrantWindow(TfmMain &main, const GrantRequest &request)
 {
     auto *window = new TfmGrantAll(main.windowContext());
-    window->setParent(&main, window->windowFlags() | Qt::Window);
+    makeToolWindowOf(*window, main);
     setLineText(window, "edFilter", QStringLiteral("%"));
     window->findChild<QRadioButton *>(QStringLiteral("rbGrant"))->setChecked(true);
     setLineText(window, "edOwner", request.owner);
@@ -680,7 +680,7 @@ void IzvediCeloSkripto::doGrant(const BatchLine &line)
 void IzvediCeloSkripto::doShowLog(const BatchLine &line)
 {
     auto *window = new TfmQuvoLog(m_main.windowContext());
-    window->setParent(&m_main, window->windowFlags() | Qt::Window);
+    makeToolWindowOf(*window, m_main);
     if (auto *kind = window->findChild<QComboBox *>(QStringLiteral("cbKind")))
         kind->setEditText(line.p1);
     window->autoStart = true;
@@ -698,7 +698,7 @@ void IzvediCeloSkripto::doShowLog(const BatchLine &line)
 void IzvediCeloSkripto::doCheckTables(const BatchLine &line)
 {
     QPointer<TfmValiStru> window = new TfmValiStru(m_main.windowContext());
-    window->setParent(&m_main, window->windowFlags() | Qt::Window);
+    makeToolWindowOf(*window, m_main);
     window->pAuto = true;
     const auto given = [](const QString &parameter) {
         return !parameter.isEmpty() && parameter != QLatin1String("NULL");
@@ -759,7 +759,7 @@ void IzvediCeloSkripto::doIzvediSql(const BatchLine &line)
                        m_main.GetParam107(QStringLiteral("aiOrganizationBPI")), QDir::currentPath())
             .name;
     auto *window = new TfmSQLPart(m_main.windowContext());
-    window->setParent(&m_main, window->windowFlags() | Qt::Window);
+    makeToolWindowOf(*window, m_main);
     window->pAuto = true;
     window->pFile = statements;
     window->pShraniFile = result + QStringLiteral(".txt");
@@ -788,7 +788,7 @@ void IzvediCeloSkripto::doSistem(const BatchLine &line)
         m_main.userVhodniParametri();
         return m_main.meVhod;
     });
-    window->setParent(&m_main, window->windowFlags() | Qt::Window);
+    makeToolWindowOf(*window, m_main);
     window->pAuto = true;
     window->setReportNames(report, systemReportBackupName(report));
     bool failed = false;
@@ -807,7 +807,7 @@ void IzvediCeloSkripto::doVersion(const BatchLine &line)
     m_main.batchRun().VersionOK = false;
     const QString file = findPathCaseInsensitive(line.p1Typed + QStringLiteral(".VER"));
     auto *window = new TfmCheckVersion(m_main.windowContext());
-    window->setParent(&m_main, window->windowFlags() | Qt::Window);
+    makeToolWindowOf(*window, m_main);
     window->pFile = file;
     window->pUser = line.p2;
     window->pObjects = line.p3.isEmpty() ? QStringLiteral("ALL") : line.p3;

@@ -1,4 +1,7 @@
 #pragma once
+#include <QMargins>
+#include <QRect>
+#include <QSize>
 
 class QWidget;
 
@@ -23,5 +26,31 @@ bool closeWhenNobodyCanLook(QWidget *window);
 // Qt's warnings go; its errors and the program's own lines stay. Installed before the
 // application object exists, as that is when the platform speaks.
 void keepPlatformNotesOffStandardError();
+
+// ---------------------------------------------------------------- windows on the screen
+
+// Makes `window` a tool window of `owner`: a top-level window that the window manager keeps
+// above `owner` and minimises with it. X11 ties a window to its owner (WM_TRANSIENT_FOR) only
+// for dialog-type windows, so the window becomes one, with the title-bar buttons of an
+// ordinary window.
+void makeToolWindowOf(QWidget &window, QWidget &owner);
+
+// The part of the screen a window may cover: the available area (without panels and docks) of
+// the screen the window is on.
+QRect availableArea(const QWidget &window);
+
+// Where a window whose client area is `client` and whose frame adds `frame` lies within `area`:
+// moved in from any edge it crosses, and first made smaller (never below `minimum`) where it
+// does not fit.
+QRect placedWithin(const QRect &client, const QMargins &frame, const QRect &area, const QSize &minimum);
+
+// Moves and, where it must, shrinks `window` so that its frame lies within the available area
+// of its screen. Called when a window opens, grows or is restored.
+void keepWithinScreen(QWidget &window);
+
+// From now on every window that opens is kept within the screen: one not placed by its own
+// code opens centred over the window it belongs to (or on the screen), and a window shown
+// again or restored is moved back onto the screen. Installed once for the application.
+void keepOpeningWindowsOnScreen();
 
 }  // namespace quvo

@@ -5,6 +5,7 @@
 #include "app/mainOps.h"
 #include "app/windowRegistry.h"
 #include "common/dbAction.h"
+#include "common/desktop.h"
 #include "common/IDialogs.h"
 #include "common/dialogService.h"
 #include "common/iniFile.h"
@@ -129,8 +130,7 @@ void TfmEditPL::FormCreate()
     ui->paPLSQLError->setVisible(false);
     ui->edStatus->clear();
     ui->cbTranslate->setChecked(m_context.hosted.active);
-    setWindowTitle(m_texts->caption + QStringLiteral("  (") + m_context.logon.user + QLatin1Char('@')
-                   + m_context.logon.server + QLatin1Char(')'));
+    setWindowTitle(logonCaption());
     showEditPositions();
     rememberContent();
     ui->mePLSQL->installEventFilter(this);
@@ -594,9 +594,17 @@ void TfmEditPL::spNewClick()
     showFileCaption();
 }
 
+QString TfmEditPL::logonCaption() const
+{
+    return m_texts->caption + QStringLiteral("  (") + m_context.logon.user + QLatin1Char('@')
+           + m_context.logon.server + QLatin1Char(')');
+}
+
+// A new text has no file name to show: the window keeps a caption of its own, so that the window
+// list and the task bar never show an editor without a name.
 void TfmEditPL::showFileCaption()
 {
-    setWindowTitle(currFName);
+    setWindowTitle(currFName.isEmpty() ? logonCaption() : currFName);
     ui->wpStatusFile->setText(m_texts->nizFile + CurrentFile);
 }
 
@@ -832,6 +840,7 @@ bool TfmEditPL::toolsPanelOpen() const
 
 // The panel opens to the right of the text, the window moving left to make room; closing
 // gives the window its width and place back, and the panel keeps its width for next time.
+// Either way the window stays within the screen: on a narrow one the panel gets what is left.
 void TfmEditPL::spDataBaseClick()
 {
     if (toolsPanelOpen()) {
@@ -842,15 +851,18 @@ void TfmEditPL::spDataBaseClick()
         layout()->activate();
         move(pozicijaLeft, y());
         resize(SirinaAll, height());
+        keepWithinScreen(*this);
         closeUserLists();
         return;
     }
     SirinaAll = width();
     pozicijaLeft = x();
-    move(kToolsLeft, y());
+    const int textWidth = ui->paText->width();
+    move(availableArea(*this).left() + kToolsLeft, y());
     ui->paPLUtil->show();
     resize(SirinaAll + SirinaLeft, height());
-    ui->spTools->setSizes({ui->paText->width(), SirinaLeft});
+    keepWithinScreen(*this);
+    ui->spTools->setSizes({textWidth, ui->spTools->width() - textWidth});
     guarded([this] { openUsers(); });
 }
 

@@ -139,6 +139,7 @@ private:
     bool saveFileAs();
     void writeEditorText(const QString &path);
     void showFileCaption();
+    QString logonCaption() const;
     void loadFileHistory();
     void addToHistory(const QString &name, const QString &folder);
     void saveHistory();

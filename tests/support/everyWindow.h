@@ -59,8 +59,9 @@ inline QStringList windowEntries(TfmMain &main)
     return entries;
 }
 
-// Hands a window to the visitor once it is shown and has settled, then closes it. A modal
-// window is visited from inside its own event loop.
+// Hands a modal window to the visitor once it is shown and has settled, then closes it. A dialog
+// run with exec() is visited from inside its own event loop; a modal window that is not a dialog
+// is still open when its opener returns, and is visited then (finish()).
 class ModalWindowVisitor : public QObject {
 public:
     ModalWindowVisitor(const QString &entry, const WindowVisitor &visit, const QWidget *main)
@@ -69,34 +70,45 @@ public:
         qApp->installEventFilter(this);
     }
     ~ModalWindowVisitor() override { qApp->removeEventFilter(this); }
-    bool visited() const { return m_visited; }
+
+    // Whether the window was shown; visits it now if that has not happened yet.
+    bool finish()
+    {
+        if (m_shown && !m_visited)
+            visitAndClose();
+        return m_visited;
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         auto *window = qobject_cast<QWidget *>(watched);
         if (event->type() != QEvent::Show || !window || !window->isWindow() || window == m_main
-            || window->windowModality() == Qt::NonModal || m_visited)
+            || window->windowModality() == Qt::NonModal || m_shown)
             return false;
-        m_visited = true;
-        const QPointer<QWidget> shown(window);
-        QTimer::singleShot(0, this, [this, shown] {
-            QCoreApplication::processEvents();
-            if (!shown)
-                return;
-            m_visit(m_entry, *shown);
-            if (auto *dialog = qobject_cast<QDialog *>(shown.data()))
-                dialog->reject();
-            else if (shown)
-                shown->close();
-        });
+        m_shown = window;
+        QTimer::singleShot(0, this, [this] { visitAndClose(); });
         return false;
     }
 
 private:
+    void visitAndClose()
+    {
+        QCoreApplication::processEvents();
+        if (!m_shown || m_visited)
+            return;
+        m_visited = true;
+        m_visit(m_entry, *m_shown);
+        if (auto *dialog = qobject_cast<QDialog *>(m_shown.data()))
+            dialog->reject();
+        else if (m_shown)
+            m_shown->close();
+    }
+
     QString m_entry;
     const WindowVisitor &m_visit;
     const QWidget *m_main;
+    QPointer<QWidget> m_shown;
     bool m_visited = false;
 };
 
@@ -128,9 +140,9 @@ inline EveryWindowWalk forEveryWindow(TfmMain &main, const WindowVisitor &visit)
             const QString name = version.isEmpty() ? entry : entry + QLatin1Char('/') + version;
             bool shown = false;
             if (window->mode == OpenMode::Modal) {
-                const detail::ModalWindowVisitor modal(name, visit, &main);
+                detail::ModalWindowVisitor modal(name, visit, &main);
                 main.openToolWindow(entry);
-                shown = modal.visited();
+                shown = modal.finish();
             } else if (const QPointer<QWidget> opened = main.openToolWindow(entry)) {
                 QCoreApplication::processEvents();
                 shown = opened && opened->isVisible();
