@@ -184,7 +184,13 @@ public:
         std::string line;
         std::vector<std::string> buffer;
         bool plsql = false;
-        while (std::getline(input, line)) {
+        for (;;) {
+            // Output waits in its buffer while the next line is at hand, and goes out before
+            // the tool may wait for more input, so that whoever feeds a line sees its answer.
+            if (input.rdbuf()->in_avail() <= 0)
+                std::cout.flush();
+            if (!std::getline(input, line))
+                break;
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
             line = substitute(line);
@@ -620,6 +626,11 @@ int usage()
 int main(int argc, char **argv)
 {
     quvo::keepFreedMemoryForReuse();
+    // Nothing here writes through C's stdio: the streams keep their own buffers and the input
+    // is read a block at a time, not a character at a time. Output is flushed before the
+    // runner may wait for input (ScriptRunner::run), not before every line it reads.
+    std::ios::sync_with_stdio(false);
+    std::cin.tie(nullptr);
     std::vector<std::string> args(argv + 1, argv + argc);
     try {
         if (args.size() >= 2 && args[0] == "init") {
