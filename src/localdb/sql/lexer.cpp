@@ -46,7 +46,9 @@ public:
     std::vector<Token> run()
     {
         std::vector<Token> tokens;
-        tokens.reserve(m_text.size() / 4 + 2);
+        // SQL runs about one token to three or four bytes: room for that is one allocation, where
+        // growing would copy every token made so far.
+        tokens.reserve(m_text.size() / 3 + 4);
         std::string hint;
         for (;;) {
             skipBlanksAndComments(hint);
