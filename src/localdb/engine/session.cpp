@@ -691,7 +691,15 @@ std::string insertShape(const sql::Statement &statement, std::vector<Value> &lit
             return {};
         const auto &literal = value->as<sql::LiteralExpr>();
         if (literal.literalKind == sql::LiteralKind::Number) {
-            literals.push_back(Value::number(textToNumber(literal.text)));
+            // One out of NUMBER's range is left to the translation, which says so in its turn.
+            std::optional<Number> number;
+            try {
+                number = tryTextToNumber(literal.text);
+            } catch (const Error &) {
+            }
+            if (!number)
+                return {};
+            literals.push_back(Value::number(*number));
             shape += 'N';
         } else if (literal.literalKind == sql::LiteralKind::String && !literal.text.empty() && !literal.national) {
             literals.push_back(Value::text(literal.text, OraType::Char));
