@@ -21,6 +21,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -184,7 +185,13 @@ public:
         std::string line;
         std::vector<std::string> buffer;
         bool plsql = false;
-        while (std::getline(input, line)) {
+        for (;;) {
+            // Output waits in its buffer while the next line is at hand, and goes out before
+            // the tool may wait for more input, so that whoever feeds a line sees its answer.
+            if (input.rdbuf()->in_avail() <= 0)
+                std::cout.flush();
+            if (!std::getline(input, line))
+                break;
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
             line = substitute(line);
@@ -271,9 +278,11 @@ private:
 
     static bool startsPlsql(const std::string &line)
     {
-        std::vector<std::string> w = words(line, 6);
-        if (w.empty())
+        // Asked of every statement: the first word settles most of them.
+        const std::vector<std::string> head = words(line, 1);
+        if (head.empty() || (head[0] != "CREATE" && head[0].rfind("DECLARE", 0) != 0 && head[0].rfind("BEGIN", 0) != 0))
             return false;
+        std::vector<std::string> w = words(line, 6);
         if (w[0] == "DECLARE" || w[0] == "BEGIN" || w[0].rfind("DECLARE", 0) == 0 || w[0].rfind("BEGIN", 0) == 0)
             return true;
         if (w[0] != "CREATE")
@@ -302,6 +311,11 @@ private:
     // SQL*Plus commands that are not sent to the database. True when the line was one.
     bool command(const std::string &line)
     {
+        // Asked of every statement: its first word shows whether it can be a command at all.
+        static const std::set<std::string> kCommands = {"CONNECT", "CONN", "VARIABLE", "VAR", "EXEC",  "EXECUTE", "PRINT",
+                                                        "DEFINE",  "DEF",  "SET",      "SHOW", "PROMPT", "SPOOL", "WHENEVER"};
+        if (const std::vector<std::string> head = words(line, 1); head.empty() || !kCommands.contains(head[0]))
+            return false;
         std::vector<std::string> w = words(line, 3);
         const std::string &first = w[0];
         std::string rest = trim(line.substr(line.find_first_of(" \t") == std::string::npos ? line.size()
@@ -620,6 +634,11 @@ int usage()
 int main(int argc, char **argv)
 {
     quvo::keepFreedMemoryForReuse();
+    // Nothing here writes through C's stdio: the streams keep their own buffers and the input
+    // is read a block at a time, not a character at a time. Output is flushed before the
+    // runner may wait for input (ScriptRunner::run), not before every line it reads.
+    std::ios::sync_with_stdio(false);
+    std::cin.tie(nullptr);
     std::vector<std::string> args(argv + 1, argv + argc);
     try {
         if (args.size() >= 2 && args[0] == "init") {

@@ -123,6 +123,38 @@ TEST_F(EngineTest, DmlFormsAndReturning)
     EXPECT_EQ(rows(*zelk, "SELECT count(*) FROM copy"), "0");
 }
 
+// A run of INSERTs that differ only in their literals: each row gets its own values, each value
+// is checked against its own column, a trigger sees each statement's values, and a change of
+// the table is seen by the next INSERT.
+TEST_F(EngineTest, InsertsDifferingInLiteralsKeepTheirOwnValues)
+{
+    auto zelk = makeUser("ZELK");
+    zelk->execute("CREATE TABLE t (id NUMBER(5), name VARCHAR2(5), amount NUMBER(6,2))");
+    for (int i = 1; i <= 3; ++i)
+        zelk->execute("INSERT INTO t VALUES (" + std::to_string(i) + ", 'n" + std::to_string(i) + "', " +
+                      std::to_string(i) + ".25)");
+    zelk->execute("INSERT INTO t (name, id) VALUES ('x', 4)");
+    zelk->execute("INSERT INTO t (name, id) VALUES ('y', 5)");
+    zelk->execute("INSERT INTO t VALUES (6, '6', '7')");
+    EXPECT_EQ(rows(*zelk, "SELECT id, name, amount FROM t ORDER BY id"),
+              "1|n1|1.25\n2|n2|2.25\n3|n3|3.25\n4|x|\n5|y|\n6|6|7");
+    EXPECT_NE(messageOf(*zelk, "INSERT INTO t VALUES (7, 'toolong', 1)").find("ORA-12899: value too large for column "
+                                                                            "\"ZELK\".\"T\".\"NAME\" (actual: 7, maximum: 5)"),
+              std::string::npos);
+    EXPECT_EQ(errorOf(*zelk, "INSERT INTO t VALUES (123456, 'a', 1)"), 1438);
+    EXPECT_EQ(errorOf(*zelk, "INSERT INTO t VALUES (8, 'b', 'c')"), 1722);
+    zelk->execute("CREATE TABLE log (id NUMBER)");
+    zelk->execute("CREATE TRIGGER t_log AFTER INSERT ON t FOR EACH ROW BEGIN INSERT INTO log VALUES (:new.id); END;");
+    zelk->execute("INSERT INTO t VALUES (10, 'a', 1)");
+    zelk->execute("INSERT INTO t VALUES (11, 'b', 2)");
+    zelk->execute("INSERT INTO t (id, name) VALUES (12, 'c')");
+    zelk->execute("ALTER TABLE t ADD (note VARCHAR2(5) DEFAULT 'd')");
+    zelk->execute("UPDATE t SET note = NULL");
+    zelk->execute("INSERT INTO t (id, name) VALUES (13, 'e')");
+    EXPECT_EQ(rows(*zelk, "SELECT id FROM log ORDER BY id"), "10\n11\n12\n13");
+    EXPECT_EQ(rows(*zelk, "SELECT id, name, note FROM t WHERE id > 9 ORDER BY id"), "10|a|\n11|b|\n12|c|\n13|e|d");
+}
+
 TEST_F(EngineTest, RownumLimitsAndNumbersDmlRows)
 {
     auto zelk = makeUser("ZELK");

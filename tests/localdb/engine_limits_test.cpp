@@ -166,7 +166,7 @@ TEST_F(LimitsTest, NestedSourcesAndSqliteLimitsEndInOracleErrors)
         joinChain += " join dual d" + std::to_string(i) + " on 1 = 1";
     std::string withChain = "with q0 as (select 1 x from dual)";
     for (int i = 1; i < 30000; ++i)
-        withChain += ", q" + std::to_string(i) + " as (select x from q" + std::to_string(i - 1) + ")";
+        withChain += ", q" + std::to_string(i) + " as (select x + 1 x from q" + std::to_string(i - 1) + ")";
     withChain += " select x from q29999";
     std::string manyJoins = "select count(*) from dual d0";
     for (int i = 1; i < 300; ++i)
@@ -199,6 +199,24 @@ TEST_F(LimitsTest, NestedSourcesAndSqliteLimitsEndInOracleErrors)
     for (int i = 1; i < 500; ++i)
         shortChain += ", q" + std::to_string(i) + " as (select x + 1 x from q" + std::to_string(i - 1) + ")";
     EXPECT_EQ(rows(*sys, shortChain + " select x from q499"), "500");
+}
+
+// A chain of WITH subqueries that pass their columns on reads its first link straight, so
+// that its length is no nesting at all, on any stack.
+TEST_F(LimitsTest, ChainsOfWithSubqueriesPassingColumnsOnRunOnAnyStack)
+{
+    std::string chain = "with q0 as (select 1 x, 2 y from dual)";
+    for (int i = 1; i < 30000; ++i)
+        chain += ", q" + std::to_string(i) + (i % 3 == 0 ? " as (select y x, x y from q" : " as (select * from q") +
+                 std::to_string(i - 1) + ")";
+    chain += " select x, y from q29999";
+    for (size_t stack : {size_t(0), size_t(512 * 1024)}) {
+        auto run = [&] { EXPECT_EQ(rows(*sys, chain), "2|1") << "on stack " << stack; };
+        if (stack == 0)
+            run();
+        else
+            onThreadWithStack(stack, run);
+    }
 }
 
 // Legal statements that once translated into SQL nested too deeply for SQLite.

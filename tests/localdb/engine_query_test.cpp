@@ -121,6 +121,15 @@ TEST_F(QueryTest, OracleSemanticsTable)
          "FROM emp WHERE deptno = 20 ORDER BY empno", "JONES||2\nSCOTT|JONES|1"},
         // keywords usable as names
         {"SELECT 1 type, 2 name, 3 status FROM dual", "1|2|3"},
+        // WITH subqueries that only pass columns on (renamed, reordered, by *, qualified, through a
+        // column list) read the subquery they come from, whatever an inner WITH names alike
+        {"WITH a AS (SELECT ename, sal FROM emp WHERE deptno = 20), b AS (SELECT sal s, ename FROM a), "
+         "c (n, pay) AS (SELECT x.ename, x.s FROM b x), d AS (SELECT c.*, pay FROM c) SELECT * FROM d ORDER BY n",
+         "JONES|2975|2975\nSCOTT|3000|3000"},
+        {"WITH a AS (SELECT deptno x FROM dept WHERE deptno = 10), b AS (SELECT x FROM a) "
+         "SELECT * FROM (WITH a AS (SELECT deptno x FROM dept WHERE deptno = 40) SELECT a.x, b.x FROM a, b)", "40|10"},
+        {"WITH a AS (SELECT deptno, loc FROM dept), b AS (SELECT loc, deptno FROM a), c AS (SELECT deptno FROM b) "
+         "SELECT count(*), sum(c.deptno) FROM c JOIN b ON b.deptno = c.deptno WHERE b.loc LIKE 'B%'", "1|40"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.sql);

@@ -409,6 +409,20 @@ TEST_F(ProcessesJobQueue, RunsOncePerIntervalWithThreeProcessesOpen)
     EXPECT_EQ("rows 11", third.rows(1, count));
 }
 
+// The host opened an instance without jobs and so runs no queue; the job a client submits
+// starts it there.
+TEST_F(ProcessesJobQueue, JobSubmittedByAClientRunsAtAHostThatHadNone)
+{
+    Peer client(db());
+    ASSERT_GT(client.logon(1, "SYS", "syspw"), 0);
+    ASSERT_EQ("", client.value(1, "DECLARE j BINARY_INTEGER; BEGIN DBMS_JOB.SUBMIT(j, 'INSERT INTO ua.ticks "
+                                  "VALUES (SYSDATE);', SYSDATE, 'SYSDATE + 1/1440'); COMMIT; END;"));
+    const std::string count = "SELECT count(*) FROM ua.ticks";
+    ASSERT_TRUE(test::eventually([&] { return rows(*sys, count) == "1" && settled(*sys); }));
+    ASSERT_EQ("", advance(client));
+    EXPECT_TRUE(test::eventually([&] { return rows(*sys, count) == "2" && settled(*sys); }));
+}
+
 TEST_F(ProcessesJobQueue, ClientTakesTheQueueOverWhenTheHostDies)
 {
     submitJob();

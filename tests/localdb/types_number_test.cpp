@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <functional>
+#include <random>
+#include <string>
 
 #include "localdb/error.h"
 #include "localdb/types/number.h"
@@ -52,6 +56,39 @@ TEST(NumberText, ImplicitConversionFromText)
     EXPECT_EQ(numberToText(textToNumber("+7.")), "7");
     for (const char *bad : {"", " ", "abc", "1,5", "1 2", "1e", "--1", ".", "0x10", "1.2.3"})
         EXPECT_EQ(errorCode([&] { textToNumber(bad); }), 1722) << '"' << bad << '"';
+}
+
+// A decimal of up to 15 digits is the double nearest to it, written with or without a sign,
+// leading or trailing zeros; whole ones are integers. Its E-notation twin (read the long way)
+// is the same number.
+TEST(NumberText, ShortDecimalsAreTheNearestDouble)
+{
+    std::mt19937_64 random(51);
+    for (int round = 0; round < 20000; ++round) {
+        const int before = static_cast<int>(random() % 9);
+        const int after = static_cast<int>(random() % (16 - before));
+        std::string digits;
+        for (int i = 0; i < before + after; ++i)
+            digits += static_cast<char>('0' + random() % 10);
+        if (round % 7 == 0 && after > 0)
+            digits.back() = '0';
+        const std::string sign = round % 3 == 0 ? "-" : round % 3 == 1 ? "+" : "";
+        const std::string text = sign + digits.substr(0, static_cast<size_t>(before)) + "." +
+                                 digits.substr(static_cast<size_t>(before));
+        if (text == sign + ".")
+            continue;
+        const Number number = textToNumber(text);
+        const double expected = std::strtod(text.c_str(), nullptr);
+        const std::string twin = sign + "0." + digits + "e" + std::to_string(before);
+        EXPECT_EQ(compareNumbers(number, textToNumber(twin)), 0) << text << " " << twin;
+        if (expected == std::trunc(expected)) {
+            EXPECT_TRUE(number.isInteger) << text;
+            EXPECT_EQ(number.integer, static_cast<int64_t>(expected)) << text;
+        } else {
+            EXPECT_FALSE(number.isInteger) << text;
+            EXPECT_EQ(number.real, expected) << text;
+        }
+    }
 }
 
 TEST(NumberArithmetic, DecimalResults)

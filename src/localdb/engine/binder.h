@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace localdb {
@@ -186,8 +187,23 @@ private:
 
     int m_aliasCounter = 0;
     std::string m_blockHint;  // the optimizer hint of the query block whose FROM is being bound
-    // Common table expressions in scope: name -> columns of the translated query.
-    std::vector<std::pair<std::string, TranslatedQuery>> m_ctes;
+    // A WITH subquery in scope. One that only passes on columns of another one in scope
+    // (SELECT a, b c, q.* FROM q) is not given to SQLite: what reads it reads `root`, the
+    // subquery it stands for, whose column `rootColumns[i]` its column i is. SQLite expands
+    // and flattens a chain of subqueries in time that grows with the square of its length.
+    struct CommonTable {
+        std::string name;
+        std::string sqlName;  // unique in the statement, so an inner WITH never hides it
+        TranslatedQuery body;
+        std::optional<size_t> root;
+        std::vector<size_t> rootColumns;
+    };
+    const CommonTable *findCommonTable(const std::string &name) const;
+    std::optional<std::pair<size_t, std::vector<size_t>>> passedOn(const sql::Query &query) const;
+
+    std::vector<CommonTable> m_ctes;
+    std::unordered_map<std::string, std::vector<size_t>> m_cteIndex;  // name -> places in m_ctes
+    std::unordered_map<std::string, int> m_cteNameUses;
     int m_withDepthRead = 0;  // the deepest WITH subquery the query being bound reads
 };
 

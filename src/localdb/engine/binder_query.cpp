@@ -126,6 +126,64 @@ bool isCondition(const Expr &e)
 
 }  // namespace
 
+const Binder::CommonTable *Binder::findCommonTable(const std::string &name) const
+{
+    auto found = m_cteIndex.find(name);
+    return found == m_cteIndex.end() || found->second.empty() ? nullptr : &m_ctes[found->second.back()];
+}
+
+// Whether a WITH subquery's body only passes on columns of one other WITH subquery in scope:
+// a single block reading it alone, with nothing but its columns (or * of it) in the select
+// list. Gives the subquery those columns come from in the end, and which column each is.
+std::optional<std::pair<size_t, std::vector<size_t>>> Binder::passedOn(const Query &q) const
+{
+    if (!q.with.empty() || !q.select || q.setOperator || !q.orderBy.empty() || q.forUpdate)
+        return std::nullopt;
+    const SelectBlock &b = *q.select;
+    if (b.distinct || b.from.size() != 1 || b.where || b.startWith || b.connectBy || !b.groupBy.empty() || b.having ||
+        !b.into.empty() || !b.hint.empty() || b.from[0]->kind != TableRefKind::Table)
+        return std::nullopt;
+    const auto &named = b.from[0]->as<NamedTableRef>();
+    if (named.name.schema || named.name.dbLink)
+        return std::nullopt;
+    const CommonTable *read = findCommonTable(named.name.name.name);
+    if (!read)
+        return std::nullopt;
+    const size_t readIndex = static_cast<size_t>(read - m_ctes.data());
+    const size_t root = read->root.value_or(readIndex);
+    auto rootColumn = [&](size_t column) { return read->root ? read->rootColumns[column] : column; };
+    const std::string &qualifier = named.alias ? named.alias->name : named.name.name.name;
+    std::vector<size_t> columns;
+    for (const SelectItem &item : b.items) {
+        if (item.expr->kind == ExprKind::Star) {
+            const auto &star = item.expr->as<StarExpr>();
+            if (!star.qualifier.empty() && (star.qualifier.size() != 1 || star.qualifier[0].name != qualifier))
+                return std::nullopt;
+            for (size_t i = 0; i < read->body.columns.size(); ++i)
+                columns.push_back(rootColumn(i));
+            continue;
+        }
+        if (item.expr->kind != ExprKind::Name)
+            return std::nullopt;
+        const auto &name = item.expr->as<NameExpr>();
+        if (name.outerJoin || name.dbLink || name.parts.empty() || name.parts.size() > 2 ||
+            (name.parts.size() == 2 && name.parts[0].name != qualifier))
+            return std::nullopt;
+        std::optional<size_t> match;
+        for (size_t i = 0; i < read->body.columns.size(); ++i) {
+            if (read->body.columns[i].name != name.parts.back().name)
+                continue;
+            if (match)
+                return std::nullopt;  // ambiguous: left to the binder's error
+            match = i;
+        }
+        if (!match)
+            return std::nullopt;
+        columns.push_back(rootColumn(*match));
+    }
+    return std::make_pair(root, std::move(columns));
+}
+
 TranslatedQuery Binder::query(const Query &q, const Scope *outer)
 {
     checkSqlNesting();
@@ -136,6 +194,11 @@ TranslatedQuery Binder::query(const Query &q, const Scope *outer)
         TranslatedQuery body = query(*cte.query, outer);
         body.withDepth = m_withDepthRead + 1;
         m_withDepthRead = readBefore;
+        std::optional<std::pair<size_t, std::vector<size_t>>> passed = passedOn(*cte.query);
+        if (passed && passed->second.size() != body.columns.size())
+            passed.reset();
+        if (passed)
+            body.withDepth = m_ctes[passed->first].body.withDepth;
         // SQLite expands a chain of WITH subqueries by recursion, a few hundred bytes of stack
         // a link, with no check of its own: a chain longer than the stack holds is refused first.
         constexpr size_t kStackPerLink = 1024;
@@ -146,9 +209,20 @@ TranslatedQuery Binder::query(const Query &q, const Scope *outer)
             for (size_t i = 0; i < cte.columns.size(); ++i)
                 body.columns[i].name = cte.columns[i].name;
         }
-        withSql += (withSql.empty() ? "WITH " : ", ") + sqlite::quote("w$" + cte.name.name) + " AS (" + body.sql + ")";
+        CommonTable entry;
+        entry.name = cte.name.name;
+        const int uses = m_cteNameUses[entry.name]++;
+        entry.sqlName = "w$" + entry.name + (uses ? "$" + std::to_string(uses) : "");
+        if (passed) {
+            entry.root = passed->first;
+            entry.rootColumns = std::move(passed->second);
+        } else {
+            withSql += (withSql.empty() ? "WITH " : ", ") + sqlite::quote(entry.sqlName) + " AS (" + body.sql + ")";
+        }
         body.sql.clear();
-        m_ctes.emplace_back(cte.name.name, body);
+        entry.body = std::move(body);
+        m_cteIndex[entry.name].push_back(m_ctes.size());
+        m_ctes.push_back(std::move(entry));
     }
     TranslatedQuery result;
     if (q.select)
@@ -160,7 +234,10 @@ TranslatedQuery Binder::query(const Query &q, const Scope *outer)
         translation.forUpdate = true;
         translation.forUpdateNowait = q.forUpdate->nowait || (q.forUpdate->waitSeconds && *q.forUpdate->waitSeconds == 0);
     }
-    m_ctes.resize(cteMark);
+    while (m_ctes.size() > cteMark) {
+        m_cteIndex[m_ctes.back().name].pop_back();
+        m_ctes.pop_back();
+    }
     if (result.columns.size() > 1000)
         raise(1792);
     if (!withSql.empty())
@@ -303,19 +380,18 @@ void Binder::addSource(const TableRef &ref, Scope &scope, std::string &sql)
     const auto &named = ref.as<NamedTableRef>();
     source.qualifier = named.alias ? named.alias->name : named.name.name.name;
     if (!named.name.schema) {
-        for (auto it = m_ctes.rbegin(); it != m_ctes.rend(); ++it) {
-            if (it->first != named.name.name.name)
-                continue;
-            for (size_t i = 0; i < it->second.columns.size(); ++i) {
+        if (const CommonTable *cte = findCommonTable(named.name.name.name)) {
+            const CommonTable &read = cte->root ? m_ctes[*cte->root] : *cte;
+            for (size_t i = 0; i < cte->body.columns.size(); ++i) {
                 SourceColumn column;
-                column.name = it->second.columns[i].name;
-                column.sqliteName = it->second.sqliteNames[i];
-                column.def.type = it->second.types[i];
-                column.def.length = it->second.columns[i].size;
+                column.name = cte->body.columns[i].name;
+                column.sqliteName = read.body.sqliteNames[cte->root ? cte->rootColumns[i] : i];
+                column.def.type = cte->body.types[i];
+                column.def.length = cte->body.columns[i].size;
                 source.columns.push_back(column);
             }
-            m_withDepthRead = std::max(m_withDepthRead, it->second.withDepth);
-            sql += sqlite::quote("w$" + it->first) + " AS " + source.sqlAlias;
+            m_withDepthRead = std::max(m_withDepthRead, read.body.withDepth);
+            sql += sqlite::quote(read.sqlName) + " AS " + source.sqlAlias;
             scope.sources.push_back(source);
             return;
         }

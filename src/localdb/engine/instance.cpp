@@ -97,6 +97,18 @@ void upgrade(sqlite3 *db)
     sqlite3_busy_timeout(db, 2000);
 }
 
+// Asked once at open, so that an instance without jobs opens no connection for a job queue.
+// When the catalog cannot say, the queue starts as it would with jobs.
+bool holdsJobs(sqlite3 *db)
+{
+    try {
+        return sqlite::queryInteger(db, "SELECT EXISTS(SELECT 1 FROM cat_job) OR "
+                                        "EXISTS(SELECT 1 FROM cat_scheduler_job)") != 0;
+    } catch (const Error &) {
+        return true;
+    }
+}
+
 std::string readVersion(sqlite3 *db)
 {
     sqlite::Statement query(db, "SELECT value FROM cat_param WHERE name = 'version'");
@@ -289,6 +301,7 @@ std::shared_ptr<Instance> Instance::open(const std::string &folder)
         raise(1034);
     }
     upgrade(db);
+    impl->setHeldJobsAtOpen(holdsJobs(db));
     impl->keepSpareConnection(db);
     auto instance = std::make_shared<Instance>(std::move(impl));
     registry()[key] = instance;

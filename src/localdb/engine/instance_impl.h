@@ -3,7 +3,7 @@
 //   m_sessionsMutex  m_sessions, m_activity (V$SESSION)
 //   (atomic)         m_nextSid, m_ddlGeneration, m_closed, the counters in SessionActivity
 //   (none)           m_folder; m_version, which only the test hook changes, before the sessions
-//                    that read it
+//                    that read it; m_heldJobsAtOpen, set before the first session
 //   SystemState      its own mutex (instance/system_state.h)
 // Every call may come from any session's thread. A session's own lock is taken before these.
 #include "localdb/instance/system_state.h"
@@ -75,6 +75,10 @@ public:
     uint64_t ddlGeneration() const { return m_ddlGeneration.load(); }
     void bumpDdlGeneration() { ++m_ddlGeneration; }
     bool isClosed() const { return m_closed.load(); }
+    // Whether the instance held a DBMS_JOB or scheduler job when this process opened it: only
+    // then does its job queue start with the first logon; a job made later starts it then.
+    bool heldJobsAtOpen() const { return m_heldJobsAtOpen; }
+    void setHeldJobsAtOpen(bool held) { m_heldJobsAtOpen = held; }  // at open
 
     // The sessions of this process; V$SESSION lists those of every process through the
     // instance's service link.
@@ -95,6 +99,7 @@ private:
     std::string m_version;
     std::atomic<uint64_t> m_ddlGeneration{0};
     std::atomic<bool> m_closed{false};
+    bool m_heldJobsAtOpen = true;
     mutable std::mutex m_sessionsMutex;
     std::map<int, SessionInfo> m_sessions;
     std::map<int, std::shared_ptr<SessionActivity>> m_activity;

@@ -12,6 +12,7 @@
 #include "localdb/plsql/engine_runtime.h"
 #include "localdb/sql/parser.h"
 #include "localdb/types/datetime.h"
+#include "localdb/types/number.h"
 #include "localdb/types/storage.h"
 #include "localdb/types/text.h"
 
@@ -660,6 +661,76 @@ void SessionImpl::rollbackTo(const std::string &name)
     restoreTemporaryObjects();
 }
 
+namespace {
+
+// The shape of an INSERT ... VALUES whose values are all plain literals (numbers, and texts
+// other than '' and N'...'): the statement but its literals, whose values it gives in order.
+// Empty for any other statement.
+std::string insertShape(const sql::Statement &statement, std::vector<Value> &literals)
+{
+    if (statement.kind != sql::StatementKind::Insert)
+        return {};
+    const auto &insert = statement.as<sql::InsertStatement>();
+    if (insert.query || insert.returning || insert.values.empty() || !insert.hint.empty() || insert.table.dbLink)
+        return {};
+    std::string shape;
+    auto name = [&](const sql::Identifier &identifier) {
+        shape += (identifier.quoted ? '"' : '\'') + std::to_string(identifier.name.size()) + ':' + identifier.name;
+    };
+    if (insert.table.schema)
+        name(*insert.table.schema);
+    shape += '.';
+    name(insert.table.name);
+    shape += insert.alias ? "=" + insert.alias->name : "";
+    shape += '(';
+    for (const sql::Identifier &column : insert.columns)
+        name(column);
+    shape += ')';
+    for (const sql::ExprPtr &value : insert.values) {
+        if (value->kind != sql::ExprKind::Literal)
+            return {};
+        const auto &literal = value->as<sql::LiteralExpr>();
+        if (literal.literalKind == sql::LiteralKind::Number) {
+            // One out of NUMBER's range is left to the translation, which says so in its turn.
+            std::optional<Number> number;
+            try {
+                number = tryTextToNumber(literal.text);
+            } catch (const Error &) {
+            }
+            if (!number)
+                return {};
+            literals.push_back(Value::number(*number));
+            shape += 'N';
+        } else if (literal.literalKind == sql::LiteralKind::String && !literal.text.empty() && !literal.national) {
+            literals.push_back(Value::text(literal.text, OraType::Char));
+            shape += 'S';
+        } else {
+            return {};
+        }
+    }
+    return shape;
+}
+
+// The constants of a translation, in the order of its parameters.
+std::vector<const Value *> constantsOf(const Translation &translation)
+{
+    std::vector<const Value *> constants;
+    for (const BindSlot &slot : translation.slots)
+        if (slot.constant)
+            constants.push_back(&*slot.constant);
+    return constants;
+}
+
+bool sameValue(const Value &left, const Value &right)
+{
+    if (left.type() != right.type())
+        return false;
+    return left.type() == OraType::Number ? compareNumbers(left.asNumber(), right.asNumber()) == 0
+                                          : left.asText() == right.asText();
+}
+
+}  // namespace
+
 std::shared_ptr<Translation> SessionImpl::translation(const std::string &text)
 {
     assertLocked();
@@ -671,11 +742,39 @@ std::shared_ptr<Translation> SessionImpl::translation(const std::string &text)
     auto found = cache.find(key);
     if (found != cache.end() && found->second->generation == generation)
         return found->second;
-    std::shared_ptr<Translation> translated = translate(*this, sql::parseStatement(text));
+    sql::StatementPtr parsed = sql::parseStatement(text);
+    std::vector<Value> literals;
+    std::string shape = insertShape(*parsed, literals);
+    if (!shape.empty()) {
+        shape = key.substr(0, key.size() - text.size()) + shape;
+        auto same = insertShapes.find(shape);
+        if (same != insertShapes.end() && same->second->generation == generation) {
+            // The statement itself goes with the copy: a table that has triggers is changed
+            // row by row from it.
+            auto copy = std::make_shared<Translation>(*same->second);
+            copy->ast = std::move(parsed);
+            size_t next = 0;
+            for (BindSlot &slot : copy->slots)
+                if (slot.constant)
+                    slot.constant = std::move(literals[next++]);
+            return copy;
+        }
+    }
+    std::shared_ptr<Translation> translated = translate(*this, std::move(parsed));
     translated->generation = generation;
     if (cache.size() > 500)
         cache.clear();
     cache[key] = translated;
+    // Kept as a shape only when its constants are its literals, one for one and in order.
+    const std::vector<const Value *> constants = constantsOf(*translated);
+    bool literalsAreConstants = !shape.empty() && constants.size() == literals.size();
+    for (size_t i = 0; literalsAreConstants && i < constants.size(); ++i)
+        literalsAreConstants = sameValue(*constants[i], literals[i]);
+    if (literalsAreConstants) {
+        if (insertShapes.size() > 100)
+            insertShapes.clear();
+        insertShapes[shape] = translated;
+    }
     return translated;
 }
 

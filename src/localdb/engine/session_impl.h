@@ -64,7 +64,7 @@ struct FitSpec {
 
 // A statement translated for SQLite. Kept in the session's cache keyed by the text.
 struct Translation {
-    sql::StatementPtr ast;
+    std::shared_ptr<const sql::Statement> ast;
     StatementKind kind = StatementKind::Other;
     std::vector<std::string> bindNames;
     uint64_t generation = 0;
@@ -194,6 +194,10 @@ public:
 
     // --- translated statements and registered function glue
     std::unordered_map<std::string, std::shared_ptr<Translation>> cache;
+    // INSERTs of literal values by their shape (all but the literals): a script's run of
+    // distinct INSERTs into one table is bound once, each new one copying the translation
+    // with its own constants.
+    std::unordered_map<std::string, std::shared_ptr<const Translation>> insertShapes;
     std::shared_ptr<Translation> translation(const std::string &text);
     // Tables the binder resolved, with the columns it read and the right it checked, by
     // "privilege:schema id:user id:name as written" (a "-" after the user id: roles disabled);

@@ -36,7 +36,10 @@ localdb::StatementKind kindOf(sql::StatementKind kind)
 
 std::string qualifiedColumn(const catalog::ObjectRef &table, const std::string &column)
 {
-    return "\"" + table.owner + "\".\"" + table.name + "\".\"" + column + "\"";
+    std::string out;
+    out.reserve(table.owner.size() + table.name.size() + column.size() + 8);
+    out.append("\"").append(table.owner).append("\".\"").append(table.name).append("\".\"").append(column).append("\"");
+    return out;
 }
 
 const catalog::ColumnDef &findColumn(const ResolvedObject &table, const Identifier &name)
@@ -169,6 +172,7 @@ void translateInsert(Binder &binder, const InsertStatement &insert)
     } else {
         if (insert.values.size() != targets.size())
             raiseAt(insert.values.size() < targets.size() ? 947 : 913, insert.table.span);
+        binder.translation.slots.reserve(binder.translation.slots.size() + targets.size());
         for (size_t i = 0; i < targets.size(); ++i) {
             const catalog::ColumnDef &column = *targets[i];
             TypedSql value;
@@ -197,9 +201,12 @@ void translateInsert(Binder &binder, const InsertStatement &insert)
     source.sqlAlias = table.sqliteName;
     source.objectId = table.object.id;
     source.hasRowid = true;
-    for (const catalog::ColumnDef &def : table.columns)
-        source.columns.push_back(SourceColumn{def.name, def.name, def});
-    scope.sources.push_back(source);
+    if (insert.returning) {
+        // Only RETURNING reads the row through this scope.
+        for (const catalog::ColumnDef &def : table.columns)
+            source.columns.push_back(SourceColumn{def.name, def.name, def});
+        scope.sources.push_back(std::move(source));
+    }
     returning(binder, insert.returning, scope, table, sql);
     binder.translation.sqliteSql = sql;
     binder.translation.returningTable = table.object.id;

@@ -361,15 +361,20 @@ void ServiceLink::becomeHost()
             ::close(fd);
         }
     }
+    bool takeover = false;
     {
         std::lock_guard lock(m_mutex);
+        takeover = m_generation > 0;  // this process was a client before
         m_role = Role::Host;
         ++m_generation;
         if (m_listenFd >= 0 && !m_stopping)
             m_acceptThread = std::thread([self = shared_from_this()] { runGuarded([&] { self->acceptLoop(); }); });
     }
     m_settled.notify_all();
-    m_startJobs();
+    // An instance without jobs runs no queue until one is made (wakeJobs). A process taking
+    // over cannot know what the clients made since it opened the instance, so it starts one.
+    if (takeover || m_instance.heldJobsAtOpen())
+        m_startJobs();
 }
 
 // Connects the control connection and says hello with the sessions this process has.
@@ -1052,12 +1057,18 @@ std::vector<RunningJob> ServiceLink::runningJobs()
         [](wire::Reader &reply) { return readJobs(reply); });
 }
 
+std::shared_ptr<JobQueue> ServiceLink::hostQueue()
+{
+    m_startJobs();
+    return queueOf(m_services);
+}
+
 void ServiceLink::wakeJobs()
 {
     routed(
         message(Kind::WakeJobs),
         [&] {
-            if (std::shared_ptr<JobQueue> queue = queueOf(m_services))
+            if (std::shared_ptr<JobQueue> queue = hostQueue())
                 queue->wake();
         },
         [](wire::Reader &) {});
@@ -1070,7 +1081,7 @@ bool ServiceLink::runSchedulerJobNow(const std::string &key, const std::string &
     return routed(
         request,
         [&] {
-            std::shared_ptr<JobQueue> queue = queueOf(m_services);
+            std::shared_ptr<JobQueue> queue = hostQueue();
             return queue && queue->runSchedulerJobNow(key, owner, now);
         },
         [](wire::Reader &reply) { return reply.integer() != 0; });

@@ -36,7 +36,7 @@ class Writer;
 
 class ServiceLink : public std::enable_shared_from_this<ServiceLink> {
 public:
-    // `startJobs` starts the job queue in this process once it is the host.
+    // `startJobs` starts the job queue in this process (once; later calls do nothing).
     ServiceLink(InstanceImpl &instance, InstanceServices &services, std::function<void()> startJobs);
     ~ServiceLink();
 
@@ -68,6 +68,8 @@ public:
     std::vector<PipeInfo> pipes();
 
     std::vector<RunningJob> runningJobs();
+    // A job was made or changed: the host starts its queue if it has none yet, and the queue
+    // looks for due work now.
     void wakeJobs();
     bool runSchedulerJobNow(const std::string &key, const std::string &owner, int64_t now);
     bool isJobRunning(const std::string &key);
@@ -95,6 +97,8 @@ private:
     std::vector<SessionInfo> hostSessions();
     bool hostKill(int sid, int serial);
     int hostAllocateSid(int64_t peer);
+    // The host's queue, started first when no job had been seen.
+    std::shared_ptr<JobQueue> hostQueue();
 
     // --- client side
     // The host's answer, or nothing when this process has become the host meanwhile.

@@ -5,6 +5,8 @@
 #include "localdb/engine/session_impl.h"
 #include "localdb/engine/sqlite_util.h"
 #include "localdb/instance/jobs.h"
+#include "localdb/instance/service_host.h"
+#include "localdb/instance/services.h"
 #include "localdb/packages/registry.h"
 #include "localdb/types/storage.h"
 #include "localdb/types/text.h"
@@ -144,6 +146,9 @@ private:
         insert.bind(7, what).bind(8, nlsEnvironment(session)).bind(9, kMiscEnv).run();
         if (!givenNumber)
             call.assign(0, "JOB", Value::integer(job));
+        // The host runs no queue while the instance has no job; the queue finds this one once
+        // the caller commits.
+        serviceLink(session)->wakeJobs();
     }
 
     static std::string nlsEnvironment(SessionImpl &session)

@@ -46,7 +46,9 @@ public:
     std::vector<Token> run()
     {
         std::vector<Token> tokens;
-        tokens.reserve(m_text.size() / 4 + 2);
+        // SQL runs about one token to three or four bytes: room for that is one allocation, where
+        // growing would copy every token made so far.
+        tokens.reserve(m_text.size() / 3 + 4);
         std::string hint;
         for (;;) {
             skipBlanksAndComments(hint);
@@ -270,15 +272,15 @@ private:
             return token;
         static constexpr std::array<std::string_view, 12> twoChar = {
             "||", ":=", "=>", "..", "<>", "!=", "^=", "~=", "<=", ">=", "**", "<<"};
-        const std::string_view rest = m_text.substr(m_pos);
+        const char first = peek(), second = peek(1);
         for (std::string_view op : twoChar) {
-            if (rest.starts_with(op)) {
+            if (op[0] == first && op[1] == second) {
                 advance(2);
                 token.text = std::string(op);
                 return token;
             }
         }
-        if (rest.starts_with(">>")) {
+        if (first == '>' && second == '>') {
             advance(2);
             token.text = ">>";
             return token;

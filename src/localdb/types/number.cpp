@@ -467,6 +467,24 @@ std::optional<Number> tryTextToNumber(std::string_view input)
             magnitude = magnitude * 10 + (c - '0');
         return Number::fromInteger(negative ? -magnitude : magnitude);
     }
+    if (point && !hasExponent && digitsBefore + digitsAfter <= static_cast<size_t>(kRealDigits)) {
+        // Most decimal literals: their digits as an integer and a power of ten are both exact
+        // doubles, and one division rounds to the nearest double, as reading the text would.
+        size_t kept = digitsAfter;
+        while (kept > 0 && fractionPart[kept - 1] == '0')
+            --kept;
+        int64_t mantissa = 0;
+        for (char c : integerPart)
+            mantissa = mantissa * 10 + (c - '0');
+        for (size_t j = 0; j < kept; ++j)
+            mantissa = mantissa * 10 + (fractionPart[j] - '0');
+        if (kept == 0)
+            return Number::fromInteger(negative ? -mantissa : mantissa);
+        static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const double value = static_cast<double>(mantissa) / kPowersOfTen[kept];
+        return Number{false, false, false, 0, 0, negative ? -value : value, 0};
+    }
     Decimal decimal;
     decimal.negative = negative;
     decimal.digits = std::string(integerPart) + std::string(fractionPart);
