@@ -228,8 +228,7 @@ void TfmMain::FormCreate(const QStringList &arguments)
     fitWidthToMenus();
     mainString.clear();
     setWindowTitle(m_texts.nizMain + QStringLiteral("    ") + p_verzijaPLSQL);
-    if (m_settings.isSlovene())
-        ui->mmRefreshTables->setVisible(false);
+    ui->mmRefreshTables->setVisible(!m_settings.isSlovene());
     if (m_settings.currMinimizedMain == QLatin1String("D"))
         toggleMainPanel(true);
 }
@@ -330,6 +329,20 @@ void TfmMain::setLanguageTexts()
     p_verzijaPLSQL = programVersionText();
 }
 
+// When the settings window saves a language. The caption keeps what follows the program's
+// name (logon, version).
+void TfmMain::applyLanguage()
+{
+    const QString previousName = m_texts.nizMain;
+    setLanguageTexts();
+    QString caption = windowTitle();
+    if (caption.startsWith(previousName))
+        caption.replace(0, previousName.size(), m_texts.nizMain);
+    setWindowTitle(caption);
+    ui->mmRefreshTables->setVisible(!m_settings.isSlovene());
+    fitWidthToMenus();
+}
+
 // The default size shows every menu of the bar, Exit included, in either language.
 void TfmMain::fitWidthToMenus()
 {
@@ -348,6 +361,10 @@ void TfmMain::setMenuTexts()
             menu->setTitle(text);
         else if (QAction *entry = action(name))
             entry->setText(text);
+    }
+    for (const MainCaption &caption : mainToolCaptions()) {
+        if (QAction *button = action(utf8(caption.name)))
+            button->setText(utf8(slovene ? caption.slovene : caption.english));
     }
     for (const MainCaption &hint : mainToolHints()) {
         if (QAction *button = action(utf8(hint.name)))

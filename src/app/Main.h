@@ -127,6 +127,9 @@ public:
 
     // Language texts shared by every window.
     const quvo::LanguageTexts &texts() const { return m_texts; }
+    // Puts the language of the settings into the menus, tool bar, caption and shared texts;
+    // windows opened afterwards take it from their context.
+    void applyLanguage();
     // The logon's last message; the program's version text.
     QString mainString, p_verzijaPLSQL;
 

@@ -280,6 +280,30 @@ TEST(SetupWindow, SloveneCaptions)
     delete setup.data();
 }
 
+// A language saved in the settings window speaks at once: in the main window's menus, tool
+// hints and caption, and in the windows opened afterwards; choosing it back restores English.
+TEST(SetupWindow, SavedLanguageAppliesWithoutARestart)
+{
+    TempSettingsFolder folder;
+    TfmMain main{QStringList()};
+    const QString englishCaption = main.windowTitle();
+    for (const char *language : {"SLO", "ANG"}) {
+        SCOPED_TRACE(language);
+        const bool slovene = QLatin1String(language) == QLatin1String("SLO");
+        QPointer<TFmSetup> setup = openSetup(main);
+        type(*setup, "edLanguage", QLatin1String(language));
+        setup->btSaveToDiskClick();
+        EXPECT_EQ(main.action("mmExit")->text(), slovene ? "&Konec" : "E&xit");
+        EXPECT_EQ(main.action("tbExit")->toolTip(), slovene ? "Izhod iz programa" : "Exit");
+        EXPECT_EQ(main.action("mmRefreshTables")->isVisible(), !slovene);
+        EXPECT_TRUE(main.windowTitle().startsWith(main.texts().nizMain));
+        EXPECT_EQ(main.windowTitle() == englishCaption, !slovene);
+        EXPECT_EQ(main.windowContext().texts.slovene, slovene);
+        EXPECT_EQ(main.texts().nizExit, slovene ? "&Izhod" : "E&xit");
+        delete setup.data();
+    }
+}
+
 }  // namespace
 
 namespace {
