@@ -79,21 +79,30 @@ protected:
             || window->windowModality() == Qt::NonModal || m_visited)
             return false;
         m_visited = true;
-        const QPointer<QWidget> shown(window);
-        QTimer::singleShot(0, this, [this, shown] {
-            QCoreApplication::processEvents();
-            if (!shown)
-                return;
-            m_visit(m_entry, *shown);
-            if (auto *dialog = qobject_cast<QDialog *>(shown.data()))
-                dialog->reject();
-            else if (shown)
-                shown->close();
-        });
+        m_shown = window;
+        QTimer::singleShot(0, this, [this] { handOver(); });
         return false;
     }
 
+public:
+    // A modal window that is no dialog has no event loop of its own: opening it returns at once,
+    // and the window is handed on from here.
+    void handOver()
+    {
+        QCoreApplication::processEvents();
+        const QPointer<QWidget> shown = m_shown;
+        m_shown = nullptr;
+        if (!shown)
+            return;
+        m_visit(m_entry, *shown);
+        if (auto *dialog = qobject_cast<QDialog *>(shown.data()))
+            dialog->reject();
+        else if (shown)
+            shown->close();
+    }
+
 private:
+    QPointer<QWidget> m_shown;
     QString m_entry;
     const WindowVisitor &m_visit;
     const QWidget *m_main;
@@ -128,8 +137,9 @@ inline EveryWindowWalk forEveryWindow(TfmMain &main, const WindowVisitor &visit)
             const QString name = version.isEmpty() ? entry : entry + QLatin1Char('/') + version;
             bool shown = false;
             if (window->mode == OpenMode::Modal) {
-                const detail::ModalWindowVisitor modal(name, visit, &main);
+                detail::ModalWindowVisitor modal(name, visit, &main);
                 main.openToolWindow(entry);
+                modal.handOver();
                 shown = modal.visited();
             } else if (const QPointer<QWidget> opened = main.openToolWindow(entry)) {
                 QCoreApplication::processEvents();

@@ -3,6 +3,7 @@
 // checking that a window speaks one language at a time.
 #include "app/mainCaptions.h"
 #include "app/windowContext.h"
+#include "common/IDialogs.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -152,6 +153,10 @@ public:
             {&LanguageTexts::nizDone, "nizDone"},         {&LanguageTexts::nizError, "nizError"}};
         for (const auto &[text, name] : shared)
             both.add(english.*text, slovene.*text);
+        for (int kind = 0; kind < messageButtonKindCount; ++kind) {
+            const MessageButtonKind &button = messageButtonKind(TMsgDlgBtn(kind));
+            both.add(button.english, button.slovene);
+        }
         return both;
     }
 

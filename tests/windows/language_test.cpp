@@ -1,18 +1,15 @@
 // One language at a time: every window of the program, opened in English and in Slovene,
 // shows none of the other language's texts among those the program has in both languages.
-#include "admin/adminWindows.h"
-#include "app/Main.h"
-#include "app/mainCaptions.h"
-#include "oracle/localDbFixture.h"
-#include "sqldev/sqlDevWindows.h"
 #include "support/demoInstance.h"
 #include "support/demoMainWindow.h"
+#include "support/everyWindow.h"
 #include "support/languageTexts.h"
 #include "support/screenshot.h"
 #include "support/scriptedDialogs.h"
+#include "support/tempSettings.h"
 
 #include <QApplication>
-#include <QPointer>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +53,8 @@ const OneLanguagePlace kOneLanguagePlaces[] = {
     {"TfmTableStru", "nbDelete", "the navigator's hints are its own"},
     {"TfmTableStru", "nbEdit", "the navigator's hints are its own"},
     {"TfmTableStru", "nbRefresh", "the navigator's hints are its own"},
+    {"TfmTableStru", "nbPost", "the navigator's hints are its own"},
+    {"TfmTableStru", "nbCancel", "the navigator's hints are its own"},
     {"TfmValiStru", "btRefresh", "the refresh button's hint has one language"},
     {"TfmplSQLStru", "spButton", "the browser's hints (shown as captions) have one language"},
 };
@@ -74,49 +73,69 @@ bool oneLanguagePlace(const QString &where)
     return false;
 }
 
-class LanguageWalk : public oracle::test::LocalDbTest {
+class LanguageWalk : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(test::copyDemoInstance(m_settings.path())) << "the demo installation could not be built";
-    }
-
-    // Every window the menus open, and the main window, as they show in `language`.
+    // The main window and every window of its menus as they show in `language`.
     ShownTexts walk(const QString &language)
     {
+        test::TempSettingsFolder settings;
+        EXPECT_TRUE(test::copyDemoInstance(settings.path())) << "the demo installation could not be built";
         DialogScript dialogs;
         dialogs->setLenient(true);
         auto main = test::demoMainWindow();
-        main->settings().currCommentsFile = m_settings.path() + u'/';
-        registerSqlDevWindows(*main);
-        registerAdminWindows(*main);
+        registerProgramWindows(*main);
         main->settings().currLanguage = language;
         main->applyLanguage();
         main->show();
+        QCoreApplication::processEvents();
         ShownTexts shown;
         shown.collect(QStringLiteral("TfmMain"), main.get());
         test::saveScreenshot(main.get(), language + QStringLiteral("_TfmMain"));
-        for (const ToolWindowEntry &entry : toolWindowEntries()) {
-            const QString windowClass = QString::fromLatin1(entry.windowClass);
-            QPointer<QWidget> window = main->windowRegistry().create(windowClass, main->windowContext());
-            if (!window)
-                continue;
-            window->show();
-            QCoreApplication::processEvents();
-            if (window) {
-                shown.collect(windowClass, window);
-                test::saveScreenshot(window, language + u'_' + windowClass);
-            }
-            delete window.data();
-        }
+        m_walk = test::forEveryWindow(*main, [&](const QString &, QWidget &window) {
+            const QString windowClass = QString::fromLatin1(window.metaObject()->className()).section(u"::"_qs, -1);
+            shown.collect(windowClass, &window);
+            test::saveScreenshot(&window, language + u'_' + windowClass);
+        });
         return shown;
     }
+
+    test::EveryWindowWalk m_walk;
 };
+
+// A caption that is only the form's internal name ("fmGenReplProc", or its start, "QuvoMon" of
+// "fmQuvoMonitor") tells the user nothing.
+void expectNoFormNameAsCaption(const ShownTexts &shown, const char *language)
+{
+    QStringList formNames;
+    for (const ToolWindowEntry &entry : toolWindowEntries())
+        formNames << QString::fromLatin1(entry.windowName).mid(2);
+    const auto formName = [&](const QString &caption) {
+        if (caption.contains(u' ') || caption.size() < 5)
+            return false;
+        if (caption.startsWith(u"fm"_qs, Qt::CaseInsensitive))
+            return true;
+        const bool camelCase = caption.contains(QRegularExpression(u"[a-z][A-Z]"_qs));
+        for (const QString &name : formNames) {
+            const bool shortened = name.size() > caption.size() && name.startsWith(caption);
+            if (shortened || (camelCase && name == caption))
+                return true;
+        }
+        return false;
+    };
+    for (const auto &[where, text] : shown.texts()) {
+        if (where.endsWith(u" title"_qs) && !where.contains(u'/'))
+            EXPECT_FALSE(formName(text)) << language << ": " << where.toStdString() << " is \"" << text.toStdString() << '"';
+    }
+}
 
 TEST_F(LanguageWalk, EveryWindowShowsOneLanguageAtATime)
 {
     const ShownTexts english = walk(QStringLiteral("ENG"));
+    ASSERT_GE(m_walk.opened.size(), 40) << m_walk.opened.join(u' ').toStdString();
     const ShownTexts slovene = walk(QStringLiteral("SLO"));
+    ASSERT_GE(m_walk.opened.size(), 40) << m_walk.opened.join(u' ').toStdString();
+    expectNoFormNameAsCaption(english, "English");
+    expectNoFormNameAsCaption(slovene, "Slovene");
     test::BilingualTexts both = test::BilingualTexts::ofProgramTables();
     both.addDifferences(english, slovene);
     ASSERT_GT(both.size(), 300) << "the walk found too few windows to judge";
