@@ -28,6 +28,8 @@
 #include "oracle/oracleQuery.h"
 #include "oracle/oracleSession.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -331,7 +333,7 @@ void TfmMain::setLanguageTexts()
 
 // When the settings window saves a language. The caption keeps what follows the program's
 // name (logon, version).
-void TfmMain::applyLanguage()
+bool TfmMain::applyLanguage(const QWidget *caller)
 {
     const QString previousName = m_texts.nizMain;
     setLanguageTexts();
@@ -341,6 +343,19 @@ void TfmMain::applyLanguage()
     setWindowTitle(caption);
     ui->mmRefreshTables->setVisible(!m_settings.isSlovene());
     fitWidthToMenus();
+    // A window kept for the next request is made anew then, in the new language, unless it
+    // is showing now.
+    for (auto kept = m_reusedWindows.begin(); kept != m_reusedWindows.end();) {
+        if (*kept && !(*kept)->isVisible()) {
+            (*kept)->deleteLater();
+            kept = m_reusedWindows.erase(kept);
+        } else {
+            ++kept;
+        }
+    }
+    const QList<QWidget *> open = openWindows();
+    return std::any_of(open.begin(), open.end(),
+                       [caller](const QWidget *window) { return window != caller && window->isVisible(); });
 }
 
 // The default size shows every menu of the bar, Exit included, in either language.

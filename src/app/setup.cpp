@@ -349,8 +349,12 @@ bool TFmSetup::applySettings()
     if (dateFormatTaken)
         m.currentDateFormat = ui->edDateFormat->text();
     m.currCubeCompany = ui->edCubeCompany->text();
-    if (languageChanged)
-        m_main.applyLanguage();
+    if (languageChanged && m_main.applyLanguage(this))
+        showInformation(m_main.settings().isSlovene()
+                            ? utf8("Okna, ki so že odprta, ostanejo v prejšnjem jeziku, dokler jih ne odprete znova.")
+                            : QStringLiteral("Windows that are already open keep their former language until they "
+                                             "are opened again."),
+                        {}, this);
     return dateFormatTaken;
 }
 

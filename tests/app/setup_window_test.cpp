@@ -304,6 +304,38 @@ TEST(SetupWindow, SavedLanguageAppliesWithoutARestart)
     }
 }
 
+// Windows that are open when the language changes keep theirs, and saving says so in the new
+// language; a window kept hidden for the next request is made anew in the new language.
+TEST(SetupWindow, SavedLanguageSaysWhatKeepsTheFormerOne)
+{
+    TempSettingsFolder folder;
+    TfmMain main{QStringList()};
+    QStringList madeIn;
+    for (const char *windowClass : {"TfmPipes", "TfmLock"}) {
+        main.windowRegistry().provide(QLatin1String(windowClass), [&madeIn](const WindowContext &context) {
+            madeIn.append(context.texts.slovene ? u"SLO"_qs : u"ENG"_qs);
+            return new QWidget;
+        });
+    }
+    main.ORACLEVersion = u"12"_qs;
+    QPointer<QWidget> open = main.openToolWindow(u"mmPipe"_qs);
+    QPointer<QWidget> kept = main.openToolWindow(u"mmLock"_qs);
+    ASSERT_TRUE(open && kept);
+    kept->close();
+
+    DialogScript dialogs;
+    dialogs->expect(DialogKind::Information, u"ostanejo v prej"_qs, 0);
+    QPointer<TFmSetup> setup = openSetup(main);
+    type(*setup, "edLanguage", u"SLO"_qs);
+    setup->btSaveToDiskClick();
+    delete setup.data();
+    EXPECT_TRUE(eventually([&] { return kept.isNull(); }));
+    main.openToolWindow(u"mmLock"_qs);
+    EXPECT_EQ(madeIn, (QStringList{u"ENG"_qs, u"ENG"_qs, u"SLO"_qs}));
+
+    delete open.data();
+}
+
 }  // namespace
 
 namespace {

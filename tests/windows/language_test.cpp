@@ -123,8 +123,10 @@ void expectNoFormNameAsCaption(const ShownTexts &shown, const char *language)
         return false;
     };
     for (const auto &[where, text] : shown.texts()) {
-        if (where.endsWith(u" title"_qs) && !where.contains(u'/'))
-            EXPECT_FALSE(formName(text)) << language << ": " << where.toStdString() << " is \"" << text.toStdString() << '"';
+        if (where.endsWith(u" title"_qs) && !where.contains(u'/')) {
+            EXPECT_FALSE(formName(text)) << language << ": " << where.toStdString() << " is \"" << text.toStdString()
+                                         << '"';
+        }
     }
 }
 
