@@ -34,6 +34,8 @@ const OneLanguagePlace kOneLanguagePlaces[] = {
     {"TfmSistemskiParametri", nullptr, "the system parameters are kept in Slovene"},
     {"TfmRefresh", nullptr, "the table refresher is English (its menu entry is hidden in Slovene)"},
     {"TfmSQLUtl", nullptr, "the index clean-up is English"},
+    {"TfmTableContent", nullptr, "the table-content window is English"},
+    {"TfmRef", nullptr, "the reference window is English"},
     {"TfmShowLog", "TfmShowLog", "the login log's form is Slovene; its grid titles follow the language"},
     {"TfmShowLog", "btClose", "the login log's form is Slovene"},
     {"TfmShowLog", "btShow", "the login log's form is Slovene"},
@@ -91,11 +93,22 @@ protected:
         ShownTexts shown;
         shown.collect(QStringLiteral("TfmMain"), main.get());
         test::saveScreenshot(main.get(), language + QStringLiteral("_TfmMain"));
-        m_walk = test::forEveryWindow(*main, [&](const QString &, QWidget &window) {
+        const auto visit = [&](QWidget &window) {
             const QString windowClass = QString::fromLatin1(window.metaObject()->className()).section(u"::"_qs, -1);
             shown.collect(windowClass, &window);
             test::saveScreenshot(&window, language + u'_' + windowClass);
-        });
+        };
+        m_walk = test::forEveryWindow(*main, [&](const QString &, QWidget &window) { visit(window); });
+        // Windows that other windows open.
+        for (const QString &windowClass : {u"TfmTableContent"_qs, u"TfmRef"_qs}) {
+            std::unique_ptr<QWidget> window(main->windowRegistry().create(windowClass, main->windowContext()));
+            EXPECT_NE(window, nullptr) << windowClass.toStdString();
+            if (window) {
+                window->show();
+                QCoreApplication::processEvents();
+                visit(*window);
+            }
+        }
         return shown;
     }
 
