@@ -2,6 +2,7 @@
 
 #include "common/dbAction.h"
 #include "common/dialogService.h"
+#include "common/textEditorTools.h"
 #include "common/textFile.h"
 #include "common/windowButtons.h"
 #include "oracle/oracleQuery.h"
@@ -91,9 +92,7 @@ void TfmBeriFile::applyLanguage()
     ui->btRead->setText(QStringLiteral("&Beri"));
     ui->btExit->setText(QStringLiteral("&Konec"));
     ui->tbSave->setText(m_context.texts.nizSave);
-    ui->tbCopy->setText(QStringLiteral("Kopiraj"));
-    ui->tbSelectAll->setText(QStringLiteral("Izberi vse"));
-    ui->tbFind->setText(QStringLiteral("Išči"));
+    setSloveneEditorToolBar(this, QStringLiteral("tb"));
 }
 
 bool TfmBeriFile::guarded(const std::function<void()> &action)

@@ -106,14 +106,7 @@ void TfmCmpStru::applyLanguage()
         ui->btCreateScript->setText(text("", "Kreiraj"));
         for (const QString &prefix : {QStringLiteral("tbSource"), QStringLiteral("tbDest")}) {
             findChild<QToolButton *>(prefix + QStringLiteral("Save"))->setText(m_context.texts.nizSave);
-            findChild<QToolButton *>(prefix + QStringLiteral("Copy"))->setText(text("", "Kopiraj"));
-            findChild<QToolButton *>(prefix + QStringLiteral("Cut"))->setText(text("", "Izreži"));
-            findChild<QToolButton *>(prefix + QStringLiteral("Paste"))->setText(text("", "Prilepi"));
-            findChild<QToolButton *>(prefix + QStringLiteral("SelectAll"))->setText(text("", "Izberi vse"));
-            findChild<QToolButton *>(prefix + QStringLiteral("Print"))->setText(text("", "Tiskaj"));
-            findChild<QToolButton *>(prefix + QStringLiteral("PrintSetup"))->setText(text("", "Nastavitev tiskanja"));
-            findChild<QToolButton *>(prefix + QStringLiteral("Find"))->setText(text("", "Išči"));
-            findChild<QToolButton *>(prefix + QStringLiteral("Replace"))->setText(text("", "Zamenjaj"));
+            setSloveneEditorToolBar(this, prefix);
         }
         setWindowTitle(text("", "Primerjanje struktur"));
         ui->miFile->setTitle(text("", "Datoteka"));

@@ -74,6 +74,8 @@ void TfmDisRef::applyLanguage()
     ui->btExit->setText(QStringLiteral("&Izhod"));
     ui->btEnable->setText(QStringLiteral("&Vklop"));
     ui->spCapture->setToolTip(QStringLiteral("Kopiraj poizvedbo v clipboard"));
+    // The speed button shows a word where a glyph would be; it says in short what its hint says.
+    ui->spCapture->setText(QStringLiteral("Kopiraj"));
 }
 
 bool TfmDisRef::guarded(const std::function<void()> &action)

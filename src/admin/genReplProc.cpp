@@ -1,5 +1,6 @@
 #include "admin/genReplProc.h"
 
+#include "app/mainCaptions.h"
 #include "common/dbAction.h"
 #include "common/dialogService.h"
 #include "common/settingsFolder.h"
@@ -74,6 +75,7 @@ TfmGenReplProc::~TfmGenReplProc() = default;
 
 void TfmGenReplProc::applyLanguage()
 {
+    setWindowTitle(menuEntryTitle("mmGenerateProc", m_context.texts.slovene));
     if (!m_context.texts.slovene)
         return;
     ui->sgTab->setHorizontalHeaderLabels(

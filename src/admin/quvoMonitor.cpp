@@ -2,6 +2,7 @@
 
 #include "admin/utilityJobPanel.h"
 
+#include "app/mainCaptions.h"
 #include "app/mainOps.h"
 #include "common/dbAction.h"
 #include "common/dbFieldEdits.h"
@@ -38,6 +39,7 @@ TfmQuvoMonitor::TfmQuvoMonitor(const WindowContext &context, QWidget *parent)
       m_jobs(context.session, JobForm::DbmsJob, monitorServerJob())
 {
     ui->setupUi(this);
+    setWindowTitle(menuEntryTitle("mmMonitor", m_context.texts.slovene));
     ui->cbTip->addItems({QStringLiteral("*"), QStringLiteral("TS_FREESPACE"),
                          QStringLiteral("DOLGEPOIZVEDBE"), QStringLiteral("TRANSAKCIJE")});
 

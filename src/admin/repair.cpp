@@ -82,6 +82,7 @@ void TfmRepairTable::applyLanguage()
     setWindowTitle(QStringLiteral("Popravi tabelo"));
     ui->laOwner->setText(QStringLiteral("Lastnik:"));
     ui->laTabela->setText(QStringLiteral("Tabela:"));
+    ui->laTrenutnaNaslov->setText(ui->laTabela->text());
     ui->btKonec->setText(QStringLiteral("Konec"));
     ui->btFindError->setText(QString::fromUtf8("Išči napake"));
     ui->btFIndErrorRepair->setText(QString::fromUtf8("Išči napake"));

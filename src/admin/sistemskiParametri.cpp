@@ -1,6 +1,7 @@
 #include "admin/sistemskiParametri.h"
 
 #include "admin/systemParameters.h"
+#include "app/mainCaptions.h"
 #include "common/IDialogs.h"
 #include "common/dbAction.h"
 #include "common/dbFieldEdits.h"
@@ -19,6 +20,7 @@ TfmSistemskiParametri::TfmSistemskiParametri(const WindowContext &context, QWidg
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(menuEntryTitle("mmSistemskiParametri", m_context.texts.slovene));
     ui->edParamFLT->setText(QStringLiteral("%"));
     ui->edParam->setText(QStringLiteral("%"));
     ui->dbeParTip->addItems({QStringLiteral("C - znakovno"), QStringLiteral("N - numerično"),

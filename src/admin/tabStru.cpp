@@ -192,6 +192,9 @@ void TfmTableStru::applyLanguage()
     ui->SpeedButton1->setText(text("", "Izbira"));
     ui->SpeedButton1->setToolTip(text("", "Izbira DA/NE"));
     ui->spUpdate->setText(text("", "Urejanje"));
+    ui->spInsert->setToolTip(text("", "Dodaj"));
+    ui->spDelete->setToolTip(text("", "Briši"));
+    ui->spUpdate->setToolTip(text("", "Urejanje celic"));
 }
 
 void TfmTableStru::setEnDisCaptions()

@@ -28,6 +28,8 @@
 #include "oracle/oracleQuery.h"
 #include "oracle/oracleSession.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -229,8 +231,7 @@ void TfmMain::FormCreate(const QStringList &arguments)
     fitWidthToMenus();
     mainString.clear();
     setWindowTitle(m_texts.nizMain + QStringLiteral("    ") + p_verzijaPLSQL);
-    if (m_settings.isSlovene())
-        ui->mmRefreshTables->setVisible(false);
+    ui->mmRefreshTables->setVisible(!m_settings.isSlovene());
     if (m_settings.currMinimizedMain == QLatin1String("D"))
         toggleMainPanel(true);
 }
@@ -331,6 +332,33 @@ void TfmMain::setLanguageTexts()
     p_verzijaPLSQL = programVersionText();
 }
 
+// When the settings window saves a language. The caption keeps what follows the program's
+// name (logon, version).
+bool TfmMain::applyLanguage(const QWidget *caller)
+{
+    const QString previousName = m_texts.nizMain;
+    setLanguageTexts();
+    QString caption = windowTitle();
+    if (caption.startsWith(previousName))
+        caption.replace(0, previousName.size(), m_texts.nizMain);
+    setWindowTitle(caption);
+    ui->mmRefreshTables->setVisible(!m_settings.isSlovene());
+    fitWidthToMenus();
+    // A window kept for the next request is made anew then, in the new language, unless it
+    // is showing now.
+    for (auto kept = m_reusedWindows.begin(); kept != m_reusedWindows.end();) {
+        if (*kept && !(*kept)->isVisible()) {
+            (*kept)->deleteLater();
+            kept = m_reusedWindows.erase(kept);
+        } else {
+            ++kept;
+        }
+    }
+    const QList<QWidget *> open = openWindows();
+    return std::any_of(open.begin(), open.end(),
+                       [caller](const QWidget *window) { return window != caller && window->isVisible(); });
+}
+
 // The default size shows every menu of the bar, Exit included, in either language.
 void TfmMain::fitWidthToMenus()
 {
@@ -349,6 +377,10 @@ void TfmMain::setMenuTexts()
             menu->setTitle(text);
         else if (QAction *entry = action(name))
             entry->setText(text);
+    }
+    for (const MainCaption &caption : mainToolCaptions()) {
+        if (QAction *button = action(utf8(caption.name)))
+            button->setText(utf8(slovene ? caption.slovene : caption.english));
     }
     for (const MainCaption &hint : mainToolHints()) {
         if (QAction *button = action(utf8(hint.name)))

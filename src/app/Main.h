@@ -127,6 +127,10 @@ public:
 
     // Language texts shared by every window.
     const quvo::LanguageTexts &texts() const { return m_texts; }
+    // Puts the language of the settings into the menus, tool bar, caption and shared texts;
+    // windows opened afterwards take it from their context. True when windows stay open in
+    // the former language (`caller`, the window that changed it, aside).
+    bool applyLanguage(const QWidget *caller = nullptr);
     // The logon's last message; the program's version text.
     QString mainString, p_verzijaPLSQL;
 

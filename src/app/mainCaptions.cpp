@@ -75,6 +75,10 @@ const MainCaption kToolHints[] = {
     {"tbExit", "Exit", "Izhod iz programa"},
 };
 
+const MainCaption kToolCaptions[] = {
+    {"tbExit", "Exit", "Izhod"},
+};
+
 }  // namespace
 
 std::span<const MainCaption> mainMenuCaptions()
@@ -85,6 +89,20 @@ std::span<const MainCaption> mainMenuCaptions()
 std::span<const MainCaption> mainToolHints()
 {
     return kToolHints;
+}
+
+std::span<const MainCaption> mainToolCaptions()
+{
+    return kToolCaptions;
+}
+
+QString menuEntryTitle(const char *name, bool slovene)
+{
+    for (const MainCaption &caption : kMenuCaptions) {
+        if (qstrcmp(caption.name, name) == 0)
+            return QString::fromUtf8(slovene ? caption.slovene : caption.english).remove(u'&').trimmed();
+    }
+    return {};
 }
 
 }  // namespace quvo

@@ -4,6 +4,7 @@
 
 #include "app/Main.h"
 #include "app/lastVersionStore.h"
+#include "app/mainCaptions.h"
 #include "app/settings.h"
 #include "app/talmoraSys.h"
 
@@ -153,6 +154,7 @@ void TFmSetup::createMenu()
 
 void TFmSetup::FormCreate()
 {
+    setWindowTitle(menuEntryTitle("mmSetup", m_main.settings().isSlovene()));
     setLanguageTexts();
     trenUser = m_main.settings().connUser;
     autoSave = false;
@@ -323,6 +325,7 @@ bool TFmSetup::applySettings()
     m.CurrentActiveProject = ui->edPrProject->text();
     m.CurrentActiveType = ui->edPrType->text();
     m.currLargeRBName = ui->edLargeRB->text();
+    const bool languageChanged = m.currLanguage != ui->edLanguage->text();
     m.currLanguage = ui->edLanguage->text();
     m.currLoader = ui->edLoader->text();
     m.currTALMORADir = ui->edTalmoraDir->text();
@@ -346,6 +349,12 @@ bool TFmSetup::applySettings()
     if (dateFormatTaken)
         m.currentDateFormat = ui->edDateFormat->text();
     m.currCubeCompany = ui->edCubeCompany->text();
+    if (languageChanged && m_main.applyLanguage(this))
+        showInformation(m_main.settings().isSlovene()
+                            ? utf8("Okna, ki so že odprta, ostanejo v prejšnjem jeziku, dokler jih ne odprete znova.")
+                            : QStringLiteral("Windows that are already open keep their former language until they "
+                                             "are opened again."),
+                        {}, this);
     return dateFormatTaken;
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/dialogService.h"
 
+#include <QAbstractButton>
 #include <QPageSetupDialog>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
@@ -10,6 +11,20 @@
 #include <QTextDocument>
 
 namespace quvo {
+
+void setSloveneEditorToolBar(QWidget *window, const QString &prefix)
+{
+    const std::pair<const char *, const char *> captions[] = {
+        {"Undo", "Razveljavi"}, {"Copy", "Kopiraj"},         {"Cut", "Izreži"},
+        {"Paste", "Prilepi"},   {"SelectAll", "Izberi vse"}, {"Find", "Išči"},
+        {"Replace", "Zamenjaj"}, {"Print", "Tiskaj"},        {"PrintSetup", "Nastavitev tiskanja"}};
+    for (const auto &[name, text] : captions) {
+        if (auto *button = window->findChild<QAbstractButton *>(prefix + QLatin1String(name))) {
+            button->setText(QString::fromUtf8(text));
+            button->setToolTip(button->text());
+        }
+    }
+}
 
 TextEditorTools::TextEditorTools(QPlainTextEdit *editor, bool slovene)
     : QObject(editor), m_editor(editor), m_slovene(slovene)

@@ -8,8 +8,14 @@
 
 class QPlainTextEdit;
 class QPrinter;
+class QWidget;
 
 namespace quvo {
+
+// The Slovene captions and hints of a text's tool bar: the buttons of `window` named `prefix`
+// + "Undo", "Copy", "Cut", "Paste", "SelectAll", "Find", "Replace", "Print" or "PrintSetup"
+// (a bar without some of them skips those). English bars keep their designed texts.
+void setSloveneEditorToolBar(QWidget *window, const QString &prefix);
 
 class TextEditorTools : public QObject {
 public:

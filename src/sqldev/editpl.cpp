@@ -11,6 +11,7 @@
 #include "common/iniFile.h"
 #include "common/settingsFolder.h"
 #include "common/sharedOps.h"
+#include "common/textEditorTools.h"
 #include "common/upperCaseEdit.h"
 #include "common/windowButtons.h"
 #include "oracle/oracleDataSet.h"
@@ -165,6 +166,18 @@ void TfmEditPL::setLanguageTexts()
     ui->spExit->setToolTip(say("Exit", "Izhod"));
     ui->laStErr->setText(say("Errors:", "Napake"));
     ui->btCloseErrorScreen->setText(say("&Close Errors", "Zapri napake"));
+    // The buttons show words where a glyph would be; they say what their hints say.
+    ui->spCompile->setText(say("Compile", "Prevedi"));
+    ui->spErrors->setText(say("Errors", "Napake"));
+    ui->spExit->setText(say("Exit", "Izhod"));
+    ui->spDebug->setText(say("Debug", "Razhrošči"));
+    ui->spDebug->setToolTip(ui->spDebug->text());
+    // The tool bars of the source text ("wp") and of the compare text ("wpCompare").
+    if (slovene) {
+        setSloveneEditorToolBar(this, QStringLiteral("wp"));
+        setSloveneEditorToolBar(this, QStringLiteral("wpCompare"));
+    }
+    ui->sbFontSize->setToolTip(say("Font size", "Velikost pisave"));
     setToolTexts();
 }
 

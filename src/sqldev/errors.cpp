@@ -110,6 +110,12 @@ void TfmErrors::setLanguageTexts()
     ui->tbCompile->setToolTip(say("", "Prevedi trenuten objekt"));
     ui->tbCompileAll->setToolTip(say("", "Prevedi vse objekte"));
     ui->tbExit->setToolTip(say("", "Izhod"));
+    // The tool buttons show words where a glyph would be; they say in short what their hints say.
+    const std::pair<QToolButton *, const char *> buttons[] = {
+        {ui->tbInvalid, "Z napakami"}, {ui->tbSP, "Vsi"},          {ui->tbErrors, "Napake"},
+        {ui->tbCompile, "Prevedi"},    {ui->tbCompileAll, "Prevedi vse"}, {ui->tbExit, "Izhod"}};
+    for (const auto &[button, text] : buttons)
+        button->setText(QString::fromUtf8(text));
     ui->laOwner->setText(say("", "Lastnik:"));
     ui->gbOrder->setTitle(say("", "Vrstni red"));
     ui->rbType->setText(say("", "Tip"));

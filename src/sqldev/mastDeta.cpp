@@ -98,6 +98,7 @@ void TfmMasterDetail::applyLanguage()
         {ui->tbLoad, "Naloži"},     {ui->tbSave, "Shrani"},            {ui->tbClear, "Počisti"},
         {ui->tbGrid, "Pregled"},    {ui->tbD1, "Glavna poizvedba"},    {ui->tbD2, "Poizvedba 1"},
         {ui->tbD3, "Poizvedba 2"},  {ui->tbExit, "Izhod"},             {ui->BtKolone, "Izvedi"},
+        {ui->ToolButton3, "Pomoč"}, {ui->spLive, "\"Live\" poizvedba"},
     };
     for (const auto &[widget, hint] : hints)
         widget->setToolTip(QString::fromUtf8(hint));
@@ -105,6 +106,7 @@ void TfmMasterDetail::applyLanguage()
     for (QToolButton *button : {ui->tbLoad, ui->tbSave, ui->tbClear, ui->tbGrid, ui->tbD1, ui->tbD2, ui->tbD3,
                                 ui->tbExit, ui->spCommit, ui->spRollback})
         button->setText(button->toolTip());
+    ui->spLive->setText(u"\"Live\""_qs);
 }
 
 void TfmMasterDetail::connectControls()

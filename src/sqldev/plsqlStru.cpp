@@ -4,6 +4,7 @@
 
 #include "common/dbAction.h"
 #include "common/dialogService.h"
+#include "common/textEditorTools.h"
 #include "common/textFile.h"
 #include "common/upperCaseEdit.h"
 #include "oracle/oracleQuery.h"
@@ -91,6 +92,7 @@ void TfmplSQLStru::setLanguageTexts()
     ui->btRefresh->setText(m_context.texts.nizRefresh);
     ui->btExit->setText(m_context.texts.nizExit);
     setWindowTitle(QStringLiteral("PL/SQL bloki"));
+    setSloveneEditorToolBar(this, QStringLiteral("wp"));
 }
 
 void TfmplSQLStru::connectControls()

@@ -351,6 +351,13 @@ void TfmWorkSheet::setLanguageTexts()
             {ui->spSaveHist, "Shrani poizvedbo"}};
         for (const auto &[widget, text] : hints)
             widget->setToolTip(QString::fromUtf8(text));
+        // The side buttons show words where a glyph would be; they say what their hints say.
+        const std::initializer_list<std::pair<QToolButton *, const char *>> sideButtons = {
+            {ui->spExe, "Izvedi"},     {ui->spExplain, "Razloži"}, {ui->spBack, "Prejšnji"},
+            {ui->spNext, "Naslednji"}, {ui->spSaveHist, "Shrani"}, {ui->spClearMemo, "Briši"},
+            {ui->btLive, "\"Live\""}, {ui->spConvertToAscii, "V niz"}};
+        for (const auto &[button, text] : sideButtons)
+            button->setText(QString::fromUtf8(text));
         ui->laNazivCas->setText(QStringLiteral("Čas:"));
         ui->laStatistics->setText(QStringLiteral("STATISTIKE"));
         ui->laHistUser->setText(QStringLiteral("Upor:"));

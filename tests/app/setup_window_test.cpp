@@ -280,6 +280,62 @@ TEST(SetupWindow, SloveneCaptions)
     delete setup.data();
 }
 
+// A language saved in the settings window speaks at once: in the main window's menus, tool
+// hints and caption, and in the windows opened afterwards; choosing it back restores English.
+TEST(SetupWindow, SavedLanguageAppliesWithoutARestart)
+{
+    TempSettingsFolder folder;
+    TfmMain main{QStringList()};
+    const QString englishCaption = main.windowTitle();
+    for (const char *language : {"SLO", "ANG"}) {
+        SCOPED_TRACE(language);
+        const bool slovene = QLatin1String(language) == QLatin1String("SLO");
+        QPointer<TFmSetup> setup = openSetup(main);
+        type(*setup, "edLanguage", QLatin1String(language));
+        setup->btSaveToDiskClick();
+        EXPECT_EQ(main.action("mmExit")->text(), slovene ? "&Konec" : "E&xit");
+        EXPECT_EQ(main.action("tbExit")->toolTip(), slovene ? "Izhod iz programa" : "Exit");
+        EXPECT_EQ(main.action("mmRefreshTables")->isVisible(), !slovene);
+        EXPECT_TRUE(main.windowTitle().startsWith(main.texts().nizMain));
+        EXPECT_EQ(main.windowTitle() == englishCaption, !slovene);
+        EXPECT_EQ(main.windowContext().texts.slovene, slovene);
+        EXPECT_EQ(main.texts().nizExit, slovene ? "&Izhod" : "E&xit");
+        delete setup.data();
+    }
+}
+
+// Windows that are open when the language changes keep theirs, and saving says so in the new
+// language; a window kept hidden for the next request is made anew in the new language.
+TEST(SetupWindow, SavedLanguageSaysWhatKeepsTheFormerOne)
+{
+    TempSettingsFolder folder;
+    TfmMain main{QStringList()};
+    QStringList madeIn;
+    for (const char *windowClass : {"TfmPipes", "TfmLock"}) {
+        main.windowRegistry().provide(QLatin1String(windowClass), [&madeIn](const WindowContext &context) {
+            madeIn.append(context.texts.slovene ? u"SLO"_qs : u"ENG"_qs);
+            return new QWidget;
+        });
+    }
+    main.ORACLEVersion = u"12"_qs;
+    QPointer<QWidget> open = main.openToolWindow(u"mmPipe"_qs);
+    QPointer<QWidget> kept = main.openToolWindow(u"mmLock"_qs);
+    ASSERT_TRUE(open && kept);
+    kept->close();
+
+    DialogScript dialogs;
+    dialogs->expect(DialogKind::Information, u"ostanejo v prej"_qs, 0);
+    QPointer<TFmSetup> setup = openSetup(main);
+    type(*setup, "edLanguage", u"SLO"_qs);
+    setup->btSaveToDiskClick();
+    delete setup.data();
+    EXPECT_TRUE(eventually([&] { return kept.isNull(); }));
+    main.openToolWindow(u"mmLock"_qs);
+    EXPECT_EQ(madeIn, (QStringList{u"ENG"_qs, u"ENG"_qs, u"SLO"_qs}));
+
+    delete open.data();
+}
+
 }  // namespace
 
 namespace {
