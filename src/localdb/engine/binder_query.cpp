@@ -43,12 +43,15 @@ bool mentionsRownum(const Expr &e)
 namespace {
 
 // A result column as an ORDER BY key: its NUMBERs by ldb_numkey unless the column's precision
-// keeps every value an INTEGER or a REAL.
+// keeps every value an INTEGER or a REAL, its TIMESTAMPs by ldb_tskey unless the column's
+// keeps whole microseconds.
 std::string resultOrderKey(const ColumnInfo &column, const std::string &sql)
 {
     TypedSql value;
     value.sql = sql;
     value.type = column.type;
+    if (column.type == OraType::Timestamp || column.type == OraType::IntervalDS)
+        value.fractionDigits = column.scale;
     if (column.precision > 0 && column.scale > -127) {
         value.digitsBefore = std::max(column.precision - column.scale, 0);
         value.digitsAfter = std::max(column.scale, 0);
