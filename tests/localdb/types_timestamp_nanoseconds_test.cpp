@@ -154,6 +154,11 @@ TEST_F(TimestampNanoseconds, IntervalsToTheNanosecond)
         {"timestamp '2020-01-01 00:00:00' + took = (select ts from t where id = 5)", "5"},
     });
     EXPECT_EQ(rows(*user, "select extract(second from took) from spans where id = 5"), ".000000999");
+    // SECOND(6) rounds the fraction as TIMESTAMP(6) does.
+    user->execute("create table coarse (took interval day to second(6))");
+    user->execute("insert into coarse select took from spans where id in (3, 5)");
+    EXPECT_EQ(rows(*user, "select took from coarse order by took"),
+              "+000000000 00:00:00.000000\n+000000000 00:00:00.000001");
 }
 
 }  // namespace

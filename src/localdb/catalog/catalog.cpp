@@ -190,7 +190,7 @@ ColumnDef parseType(const std::string &text)
                                : std::string("6")) + ")";
         column.length = 11;
         column.precision = first.value_or(2);
-        column.scale = 6;
+        column.scale = intervalSecondDigits(column.dataType);
     } else if (base == "LONG") {
         column.dataType = "LONG";
         column.length = 0;

@@ -375,7 +375,10 @@ std::string Binder::fit(const TypedSql &value, const catalog::ColumnDef &column,
            std::to_string(static_cast<int>(column.type)) + ", " +
            std::to_string(column.charUsed == "C" && column.charLength > 0 ? column.charLength : column.length) + ", " +
            (column.type == OraType::Number && column.dataType == "NUMBER" ? optionalInt(column.precision) : "NULL") +
-           ", " + (column.type == OraType::Number || column.type == OraType::Timestamp ? optionalInt(column.scale) : "NULL") +
+           ", " +
+           (column.type == OraType::Number || column.type == OraType::Timestamp ? optionalInt(column.scale)
+            : column.type == OraType::IntervalDS ? std::to_string(catalog::intervalSecondDigits(column.dataType))
+                                                 : "NULL") +
            ", " +
            sqlite::literal(column.charUsed.empty() ? "B" : column.charUsed) + ", " + (column.nullable ? "0" : "1") +
            ", " + sqlite::literal(qualified) + ", " + (isUpdate ? "1" : "0") + ")";

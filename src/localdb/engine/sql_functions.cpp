@@ -83,7 +83,8 @@ bool storedFormFits(sqlite3_value **argv)
     case OraType::Date:
         // Microseconds; a DATE keeps whole seconds.
         return stored == SQLITE_INTEGER && sqlite3_value_int64(value) % 1000000 == 0;
-    case OraType::Timestamp: {
+    case OraType::Timestamp:
+    case OraType::IntervalDS: {
         // Whole microseconds fit six digits of fraction or more; fewer may need rounding.
         if (stored != SQLITE_INTEGER)
             return false;
@@ -563,6 +564,13 @@ bool storesAsIs(const Value &value, const catalog::ColumnDef &column)
     }
 }
 
+// The fractional digits of an INTERVAL column: its catalog's data type names them (the scale of
+// older instances' catalogs says 6 whatever it names), ldb_fit passes them as the scale.
+static int intervalDigits(const catalog::ColumnDef &column)
+{
+    return column.dataType.empty() ? column.scale.value_or(6) : catalog::intervalSecondDigits(column.dataType);
+}
+
 Value fitValue(const Value &input, const catalog::ColumnDef &column, const std::string &qualified, bool isUpdate,
                const FunctionContext &context)
 {
@@ -599,6 +607,14 @@ Value fitValue(const Value &input, const catalog::ColumnDef &column, const std::
         DateTime whole = value.asDateTime();
         whole.nanosecond = 0;
         return Value::date(whole);
+    } else if (target == OraType::IntervalDS && intervalDigits(column) < 9) {
+        // SECOND(p) rounds the fraction to p digits, half away from zero.
+        int64_t unit = 1;
+        for (int i = intervalDigits(column); i < 9; ++i)
+            unit *= 10;
+        const __int128 nanoseconds = value.asInterval().nanoseconds;
+        const __int128 rounded = (nanoseconds + (nanoseconds < 0 ? -unit / 2 : unit / 2)) / unit * unit;
+        return Value::interval(intervalOf(static_cast<long double>(rounded)));
     } else if (target == OraType::Timestamp && column.scale && *column.scale < 9) {
         // TIMESTAMP(p) rounds the fraction to p digits (23:59:59.9999999 into TIMESTAMP(6) is the next day).
         const DateTime rounded = roundFraction(value.asDateTime(), *column.scale);
