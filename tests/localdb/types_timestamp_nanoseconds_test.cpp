@@ -137,6 +137,19 @@ TEST_F(TimestampNanoseconds, FewerDigitsRoundTheFraction)
                           "to_char(cast(timestamp '2020-01-01 00:00:00.0000004' as timestamp(6))) from dual"),
               "2020-01-01 00:00:00.000001000|2020-01-01 00:00:00.000000000");
     EXPECT_EQ(errorOf(*user, "insert into r (t6) select ts from t where id = 7"), 1841);  // rounds past 9999
+    // A PL/SQL variable rounds as a column does.
+    user->execute(R"(declare
+  t6 timestamp(6) := timestamp '2019-12-31 23:59:59.9999995';
+  t0 timestamp(0);
+  s3 interval day to second(3) := interval '0.0015' second;
+  t9 timestamp(9);
+begin
+  t0 := t6 - interval '0.5' second;
+  t9 := timestamp '2020-01-01 00:00:00' + s3;
+  insert into r (t6, t0, t3) values (t6, t0, t9);
+end;)");
+    EXPECT_EQ(rows(*user, "select to_char(t6), to_char(t0), to_char(t3) from r where d is null"),
+              "2020-01-01 00:00:00.000000000|2020-01-01 00:00:00.000000000|2020-01-01 00:00:00.002000000");
 }
 
 TEST_F(TimestampNanoseconds, IntervalsToTheNanosecond)

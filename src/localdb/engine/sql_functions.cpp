@@ -608,19 +608,10 @@ Value fitValue(const Value &input, const catalog::ColumnDef &column, const std::
         whole.nanosecond = 0;
         return Value::date(whole);
     } else if (target == OraType::IntervalDS && intervalDigits(column) < 9) {
-        // SECOND(p) rounds the fraction to p digits, half away from zero.
-        int64_t unit = 1;
-        for (int i = intervalDigits(column); i < 9; ++i)
-            unit *= 10;
-        const __int128 nanoseconds = value.asInterval().nanoseconds;
-        const __int128 rounded = (nanoseconds + (nanoseconds < 0 ? -unit / 2 : unit / 2)) / unit * unit;
-        return Value::interval(intervalOf(static_cast<long double>(rounded)));
+        return Value::interval(roundFraction(value.asInterval(), intervalDigits(column)));  // SECOND(p)
     } else if (target == OraType::Timestamp && column.scale && *column.scale < 9) {
         // TIMESTAMP(p) rounds the fraction to p digits (23:59:59.9999999 into TIMESTAMP(6) is the next day).
-        const DateTime rounded = roundFraction(value.asDateTime(), *column.scale);
-        if (rounded.year > 9999)
-            raise(1841);
-        return Value::timestamp(rounded);
+        return Value::timestamp(roundFraction(value.asDateTime(), *column.scale));
     }
     return value;
 }

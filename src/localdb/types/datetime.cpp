@@ -300,7 +300,20 @@ DateTime roundFraction(const DateTime &value, int precision)
         return result;
     }
     result.nanosecond = 0;
-    return fromMicroseconds(toMicroseconds(result) + kMicrosPerSecond);
+    result = fromMicroseconds(toMicroseconds(result) + kMicrosPerSecond);
+    if (result.year > 9999)
+        raise(1841);
+    return result;
+}
+
+IntervalDS roundFraction(IntervalDS value, int precision)
+{
+    int64_t unit = 1;
+    for (int i = precision; i < 9; ++i)
+        unit *= 10;
+    const __int128 nanoseconds = value.nanoseconds;
+    const __int128 rounded = (nanoseconds + (nanoseconds < 0 ? -unit / 2 : unit / 2)) / unit * unit;
+    return intervalOf(static_cast<long double>(rounded));
 }
 
 double daysBetween(const DateTime &left, const DateTime &right)

@@ -29,8 +29,11 @@ DateTime nextDay(const DateTime &value, std::string_view dayName);
 DateTime truncDate(const DateTime &value, std::string_view unit = "DD");
 DateTime roundDate(const DateTime &value, std::string_view unit = "DD");
 
-// TIMESTAMP(precision): the fraction of a second rounded to `precision` digits (0..9).
+// TIMESTAMP(precision): the fraction of a second rounded to `precision` digits (0..9); ORA-01841
+// when that passes 9999-12-31.
 DateTime roundFraction(const DateTime &value, int precision);
+// INTERVAL DAY TO SECOND(precision): the same, half away from zero.
+IntervalDS roundFraction(IntervalDS value, int precision);
 
 // left - right in days, with the time of day as a fraction.
 double daysBetween(const DateTime &left, const DateTime &right);
