@@ -76,6 +76,8 @@ TEST_F(TimestampNanoseconds, ComparesOrdersAndIsUniqueByItsNanoseconds)
         {"ts between timestamp '2020-01-01 00:00:00.000000001' and timestamp '2020-01-01 00:00:00.000000999'", "1|5"},
         {"ts > (select min(ts) from t where id <> 6)", "1|2|4|5|7"},
         {"ts in (select ts from t where id in (1, 5))", "1|5"},
+        {"ts > all (select ts from t where id in (1, 2, 3))", "4|5|7"},
+        {"ts < any (select ts from t where id in (1, 2))", "2|3|6"},
     });
     EXPECT_EQ(rows(*user, "select id from t order by ts desc"),
               "7\n4\n5\n1\n2\n3\n6");

@@ -631,6 +631,15 @@ TypedSql Binder::expr_(const Expr &e, Scope &scope)
             TranslatedQuery sub = query(*q.subquery, &scope);
             std::string value = "s$q." + sqlite::quote(sub.sqliteNames.at(0));
             std::string test = "(" + left.sql + " " + op + " " + value + ")";
+            const auto timeLike = [](OraType t) {
+                return t == OraType::Date || t == OraType::Timestamp || t == OraType::IntervalDS;
+            };
+            if (timeLike(left.type) && timeLike(sub.types.at(0))) {
+                // Times that may carry nanoseconds compare as in every other comparison.
+                TypedSql column = typed(value, sub.types[0]);
+                column.fractionDigits = sub.columns[0].scale;
+                test = comparison(op, left, column, e).sql;
+            }
             if (q.quantifier == Quantifier::Any)
                 return typed("(EXISTS (SELECT 1 FROM (" + sub.sql + ") AS s$q WHERE " + test + "))", OraType::Number);
             return typed("(NOT EXISTS (SELECT 1 FROM (" + sub.sql + ") AS s$q WHERE NOT coalesce(" + test + ", 0)))",
