@@ -81,6 +81,10 @@ TEST_F(TimestampNanoseconds, ComparesOrdersAndIsUniqueByItsNanoseconds)
     });
     EXPECT_EQ(rows(*user, "select id from t order by ts desc"),
               "7\n4\n5\n1\n2\n3\n6");
+    // A branch of whole microseconds first: the other's nanoseconds still order the result.
+    EXPECT_EQ(rows(*user, "select id, cast(ts as timestamp(6)) from t where id = 4 union all "
+                          "select id, ts from t where id in (1, 2) order by 2"),
+              "2|01-JAN-20 12.00.00.000000 AM\n1|01-JAN-20 12.00.00.000000001 AM\n4|01-JAN-20 12.00.00.000001 AM");
     EXPECT_EQ(rows(*user, "select to_char(min(ts), 'FF9'), to_char(max(ts), 'YYYY FF9') from t where id <> 6"),
               "999999999|9999 999999999");
     EXPECT_EQ(rows(*user, "select count(distinct ts), count(*) from t"), "7|7");

@@ -184,6 +184,10 @@ TranslatedQuery Binder::setOperation(const Query &q, const Scope *outer)
     }
     static const char *const ops[] = {" UNION ", " UNION ALL ", " INTERSECT ", " EXCEPT "};
     TranslatedQuery out = left;
+    // A time column holds the fraction digits of either branch (ORDER BY keys them past six).
+    for (size_t i = 0; i < out.columns.size(); ++i)
+        if ((out.types[i] == OraType::Timestamp || out.types[i] == OraType::IntervalDS) && right.types[i] == out.types[i])
+            out.columns[i].scale = std::max(out.columns[i].scale, right.columns[i].scale);
     // Set operators associate to the left in both dialects, so a left operand that is itself a
     // set operation joins the chain as it stands: a subquery per branch would cost SQLite's
     // parser stack one level each and overflow it at 16 branches.
