@@ -60,7 +60,9 @@ TEST(DateFormat, TimestampFractions)
 {
     DateTime value{2024, 3, 5, 14, 7, 9, 123456789};
     EXPECT_EQ(formatDateTime(value, "HH24:MI:SS.FF3", true), "14:07:09.123");
-    EXPECT_EQ(formatDateTime(value, "HH24:MI:SSXFF", true), "14:07:09.123456");
+    // FF alone shows the type's digits: nanoseconds are kept only where there are nine.
+    EXPECT_EQ(formatDateTime(value, "HH24:MI:SSXFF", true), "14:07:09.123456789");
+    EXPECT_EQ(formatDateTime({2024, 3, 5, 14, 7, 9, 123456000}, "HH24:MI:SSXFF", true), "14:07:09.123456");
     EXPECT_EQ(formatDateTime(value, "FF9", true), "123456789");
     // A DATE has no fractional seconds: the element is refused.
     EXPECT_EQ(errorCode([&] { formatDateTime(value, "HH24:MI:SS.FF"); }), 1821);

@@ -15,7 +15,8 @@ TEST(ValueStorage, StoredFormPerType)
     EXPECT_EQ(toStored(Value::real(3.0)), StoredValue::fromInteger(3));  // whole numbers as INTEGER
     EXPECT_EQ(toStored(Value::text("abc")), StoredValue::fromText("abc"));
     EXPECT_EQ(toStored(Value::date({1970, 1, 2})), StoredValue::fromInteger(kMicrosPerDay));
-    EXPECT_EQ(toStored(Value::interval({1500})), StoredValue::fromInteger(1));
+    EXPECT_EQ(toStored(Value::interval({1000})), StoredValue::fromInteger(1));
+    EXPECT_EQ(toStored(Value::interval({1500})), StoredValue::fromBlob(intervalKey(1500)));
     EXPECT_EQ(toStored(Value::bytes("\x01\x02")), StoredValue::fromBlob("\x01\x02"));
     EXPECT_EQ(toStored(Value::boolean(true)), StoredValue::fromInteger(1));
     EXPECT_TRUE(toStored(Value::null(OraType::Number)).isNull());
@@ -40,6 +41,37 @@ TEST(ValueStorage, RoundTripsThroughDeclaredType)
         EXPECT_EQ(back.type(), value.type()) << typeName(value.type());
         EXPECT_EQ(toStored(back), toStored(value)) << typeName(value.type());
     }
+}
+
+TEST(ValueStorage, NanosecondsBelowAMicrosecondKeepOrderAsKeys)
+{
+    // In value order: only those with nanoseconds below the microsecond leave the INTEGER form.
+    const DateTime ordered[] = {{-4712, 1, 1, 0, 0, 0, 0},          {-4712, 1, 1, 0, 0, 0, 1},
+                                {1969, 12, 31, 23, 59, 59, 999999}, {1969, 12, 31, 23, 59, 59, 999999999},
+                                {1970, 1, 1, 0, 0, 0, 0},           {1970, 1, 1, 0, 0, 0, 1},
+                                {1970, 1, 1, 0, 0, 0, 999},         {1970, 1, 1, 0, 0, 0, 1000},
+                                {9999, 12, 31, 23, 59, 59, 999999999}};
+    StoredValue previous;
+    for (const DateTime &value : ordered) {
+        const StoredValue stored = toStored(Value::timestamp(value));
+        EXPECT_EQ(stored.kind == StoredValue::Kind::Blob, value.nanosecond % 1000 != 0) << value.nanosecond;
+        EXPECT_EQ(fromStored(stored, OraType::Timestamp).asDateTime(), value);
+        if (!previous.isNull()) {
+            EXPECT_EQ(compareStoredTimes(previous, stored), -1) << value.year << " " << value.nanosecond;
+            EXPECT_EQ(compareStoredTimes(stored, previous), 1);
+            int64_t micros = 0;
+            int below = 0;
+            storedTime(previous, micros, below);
+            const std::string before = timestampKey(micros, below);
+            storedTime(stored, micros, below);
+            EXPECT_LT(before, timestampKey(micros, below));
+        }
+        EXPECT_EQ(compareStoredTimes(stored, stored), 0);
+        previous = stored;
+    }
+    // A DATE drops them; a key of another length is no time.
+    EXPECT_EQ(toStored(Value::timestamp({2020, 1, 1, 0, 0, 0, 1}), OraType::Date).kind, StoredValue::Kind::Integer);
+    EXPECT_THROW(fromStored(StoredValue::fromBlob("\x01\x02"), OraType::Timestamp), Error);
 }
 
 TEST(ValueStorage, ToleratesWhatSqliteArithmeticLeaves)

@@ -509,6 +509,33 @@ TEST_P(BothDrivers, TimestampAndIntervalColumnsArriveAsTheirOwnValues)
     EXPECT_EQ(query.Field(1).toString(), "-000000000 00:00:01.000000");
 }
 
+// A date-time variable holds milliseconds; a TIMESTAMP(9) bound and read as text in the session's
+// format keeps its nanoseconds on either driver, and they decide comparisons.
+TEST_P(BothDrivers, TimestampNanosecondsTravelAsText)
+{
+    TOracleSession &session = logOn();
+    exec(session, "alter session set nls_timestamp_format = 'YYYY-MM-DD HH24:MI:SS.FF9'");
+    exec(session, "create table fine (at timestamp(9))");
+    TOracleQuery insert;
+    insert.SetSession(&session);
+    insert.SQL.SetText("insert into fine values (:at)");
+    insert.DeclareVariable("at", otString);
+    for (const char *at : {"2020-01-01 00:00:00.000000001", "2020-01-01 00:00:00", "2019-12-31 23:59:59.999999999"}) {
+        insert.SetVariable("at", QString::fromLatin1(at));
+        insert.Execute();
+    }
+    TOracleQuery query;
+    query.SetSession(&session);
+    query.SQL.SetText("select to_char(at) from fine where at >= :since order by at desc");
+    query.DeclareVariable("since", otString);
+    query.SetVariable("since", QStringLiteral("2020-01-01 00:00:00"));
+    query.Execute();
+    QStringList read;
+    for (; !query.Eof(); query.Next())
+        read.append(query.Field(0).toString());
+    EXPECT_EQ(read, QStringList({"2020-01-01 00:00:00.000000001", "2020-01-01 00:00:00.000000000"}));
+}
+
 // Ending a session through the client commits (OCISessionEnd); what the user did not commit
 // must be undone on every way out, as the local database does.
 TEST_P(BothDrivers, DisconnectLeavesPendingChangesUncommitted)

@@ -113,6 +113,14 @@ const char *sqliteAffinity(OraType type)
     }
 }
 
+int intervalSecondDigits(const std::string &dataType)
+{
+    const size_t second = dataType.find("SECOND(");
+    if (second == std::string::npos || second + 7 >= dataType.size() || !std::isdigit(static_cast<unsigned char>(dataType[second + 7])))
+        return 6;
+    return dataType[second + 7] - '0';
+}
+
 ColumnDef parseType(const std::string &text)
 {
     static const std::regex pattern(
@@ -182,7 +190,7 @@ ColumnDef parseType(const std::string &text)
                                : std::string("6")) + ")";
         column.length = 11;
         column.precision = first.value_or(2);
-        column.scale = 6;
+        column.scale = intervalSecondDigits(column.dataType);
     } else if (base == "LONG") {
         column.dataType = "LONG";
         column.length = 0;

@@ -37,6 +37,8 @@ struct ColumnDef {
 // "INTERVAL DAY TO SECOND", "LONG RAW") into a column definition (name left empty).
 // ORA-00902 for an unknown type.
 ColumnDef parseType(const std::string &text);
+// The fractional digits of an INTERVAL DAY(d) TO SECOND(n) data type (6 when it names none).
+int intervalSecondDigits(const std::string &dataType);
 OraType oraTypeOf(const std::string &dataType);
 // The SQLite declared type for a column (affinity that keeps our stored forms).
 const char *sqliteAffinity(OraType type);

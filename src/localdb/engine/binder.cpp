@@ -49,7 +49,9 @@ ColumnInfo describe(const std::string &name, const TypedSql &value)
     info.type = value.type;
     info.size = value.size > 0 ? value.size : defaultSize(value.type);
     info.precision = value.precision;
-    info.scale = value.type == OraType::Number && value.precision == 0 ? -127 : value.scale;
+    info.scale = value.type == OraType::Number && value.precision == 0 ? -127
+                 : value.type == OraType::Timestamp || value.type == OraType::IntervalDS ? value.fractionDigits
+                                                                          : value.scale;
     return info;
 }
 
@@ -373,7 +375,11 @@ std::string Binder::fit(const TypedSql &value, const catalog::ColumnDef &column,
            std::to_string(static_cast<int>(column.type)) + ", " +
            std::to_string(column.charUsed == "C" && column.charLength > 0 ? column.charLength : column.length) + ", " +
            (column.type == OraType::Number && column.dataType == "NUMBER" ? optionalInt(column.precision) : "NULL") +
-           ", " + (column.type == OraType::Number ? optionalInt(column.scale) : "NULL") + ", " +
+           ", " +
+           (column.type == OraType::Number || column.type == OraType::Timestamp ? optionalInt(column.scale)
+            : column.type == OraType::IntervalDS ? std::to_string(catalog::intervalSecondDigits(column.dataType))
+                                                 : "NULL") +
+           ", " +
            sqlite::literal(column.charUsed.empty() ? "B" : column.charUsed) + ", " + (column.nullable ? "0" : "1") +
            ", " + sqlite::literal(qualified) + ", " + (isUpdate ? "1" : "0") + ")";
 }
@@ -438,8 +444,16 @@ static bool cheapToRepeat(const TypedSql &value)
     return value.sql.size() < 200 && value.sql.find('(') == std::string::npos;
 }
 
+bool microsecondsOnly(const TypedSql &value)
+{
+    return value.isNull || value.type == OraType::Date ||
+           ((value.type == OraType::Timestamp || value.type == OraType::IntervalDS) && value.fractionDigits <= 6);
+}
+
 std::string orderKey(const TypedSql &value)
 {
+    if ((value.type == OraType::Timestamp || value.type == OraType::IntervalDS) && !microsecondsOnly(value))
+        return "ldb_tskey(" + value.sql + ")";
     return value.type == OraType::Number && !alwaysNarrow(value) ? "ldb_numkey(" + value.sql + ")" : value.sql;
 }
 
@@ -489,14 +503,20 @@ static TypedSql literal(const LiteralExpr &e, SessionImpl &session)
     case LiteralKind::Timestamp: {
         std::string format = e.text.find('.') != std::string::npos ? "YYYY-MM-DD HH24:MI:SS.FF" : "YYYY-MM-DD HH24:MI:SS";
         DateTime value = parseDateTime(e.text, format, session.context.now(), true);
-        return typed(std::to_string(toMicroseconds(value)), OraType::Timestamp);
+        const StoredValue stored = toStored(Value::timestamp(value));
+        if (stored.kind == StoredValue::Kind::Blob)
+            return typed(sqlite::blobLiteral(stored.bytes), OraType::Timestamp);
+        TypedSql out = typed(std::to_string(stored.integer), OraType::Timestamp);
+        out.fractionDigits = 6;
+        return out;
     }
     case LiteralKind::Interval: {
-        std::string unit = e.intervalQualifier.substr(0, e.intervalQualifier.find_first_of(" ("));
-        IntervalDS interval = unit == "DAY" && e.text.find(' ') != std::string::npos
-                                  ? parseInterval(e.text)
-                                  : numToDsInterval(std::stod(e.text), unit);
-        return typed(std::to_string(interval.nanoseconds / 1000), OraType::IntervalDS);
+        const StoredValue stored = toStored(Value::interval(intervalLiteral(e.text, e.intervalQualifier)));
+        if (stored.kind == StoredValue::Kind::Blob)
+            return typed(sqlite::blobLiteral(stored.bytes), OraType::IntervalDS);
+        TypedSql out = typed(std::to_string(stored.integer), OraType::IntervalDS);
+        out.fractionDigits = 6;
+        return out;
     }
     }
     raiseAt(936, e.span);
@@ -611,6 +631,15 @@ TypedSql Binder::expr_(const Expr &e, Scope &scope)
             TranslatedQuery sub = query(*q.subquery, &scope);
             std::string value = "s$q." + sqlite::quote(sub.sqliteNames.at(0));
             std::string test = "(" + left.sql + " " + op + " " + value + ")";
+            const auto timeLike = [](OraType t) {
+                return t == OraType::Date || t == OraType::Timestamp || t == OraType::IntervalDS;
+            };
+            if (timeLike(left.type) && timeLike(sub.types.at(0))) {
+                // Times that may carry nanoseconds compare as in every other comparison.
+                TypedSql column = typed(value, sub.types[0]);
+                column.fractionDigits = sub.columns[0].scale;
+                test = comparison(op, left, column, e).sql;
+            }
             if (q.quantifier == Quantifier::Any)
                 return typed("(EXISTS (SELECT 1 FROM (" + sub.sql + ") AS s$q WHERE " + test + "))", OraType::Number);
             return typed("(NOT EXISTS (SELECT 1 FROM (" + sub.sql + ") AS s$q WHERE NOT coalesce(" + test + ", 0)))",
@@ -677,6 +706,11 @@ TypedSql Binder::expr_(const Expr &e, Scope &scope)
                 out.digitsBefore = std::max(out.precision - out.scale, 0);
                 out.digitsAfter = std::max(out.scale, 0);
             }
+        } else if (def.type == OraType::Timestamp) {
+            // TIMESTAMP(p) rounds the fraction to p digits, as a column does.
+            def.nullable = true;
+            out.sql = fit(out, def, "", false);
+            out.fractionDigits = def.scale.value_or(6);
         }
         return out;
     }
@@ -767,6 +801,8 @@ TypedSql Binder::subquery(const Query &q, Scope &scope)
     TypedSql out = typed("(" + singleRowQuery(q, sub) + ")", sub.types[0], sub.columns[0].size);
     out.precision = sub.columns[0].precision;
     out.scale = sub.columns[0].scale;
+    if (sub.types[0] == OraType::Timestamp || sub.types[0] == OraType::IntervalDS)
+        out.fractionDigits = sub.columns[0].scale;
     return out;
 }
 
@@ -813,17 +849,39 @@ TypedSql Binder::comparison(const std::string &op, TypedSql left, TypedSql right
         r = coerce(right, left.type);
     else if (numericLike(right.type) && isCharacterType(left.type) && left.bindSlot < 0 && !left.isNull)
         l = coerce(left, right.type);
-    // DATE against TIMESTAMP needs nothing: both are stored as microseconds.
-    if (op != "=" && op != "<>" && left.type == OraType::Number && right.type == OraType::Number &&
-        !(alwaysNarrow(left) && alwaysNarrow(right))) {
-        // SQLite puts every BLOB after every number: a wide value needs the exact comparison.
-        // Equality needs nothing, as each value has one stored form.
-        const std::string exact = "(ldb_numcmp(" + l + ", " + r + ") " + op + " 0)";
+    // SQLite puts every BLOB after every number: a wide NUMBER, or a TIMESTAMP with nanoseconds,
+    // needs the exact comparison. Equality needs nothing, as each value has one stored form.
+    auto exactComparison = [&](const char *function) {
+        const std::string exact = std::string("(") + function + "(" + l + ", " + r + ") " + op + " 0)";
         if (cheapToRepeat(left) && cheapToRepeat(right))  // then only a BLOB pays for the function
             return typed("(CASE WHEN typeof(" + l + ") <> 'blob' AND typeof(" + r + ") <> 'blob' THEN " + l + " " + op +
                              " " + r + " ELSE " + exact + " END)",
                          OraType::Number);
         return typed(exact, OraType::Number);
+    };
+    if (op != "=" && op != "<>" && left.type == OraType::Number && right.type == OraType::Number &&
+        !(alwaysNarrow(left) && alwaysNarrow(right)))
+        return exactComparison("ldb_numcmp");
+    const auto timeLike = [](OraType t) {
+        return t == OraType::Date || t == OraType::Timestamp || t == OraType::IntervalDS;
+    };
+    if (op != "=" && op != "<>" && (timeLike(left.type) || timeLike(right.type))) {
+        // DATE against TIMESTAMP needs nothing while both are whole microseconds.
+        const bool leftWhole = microsecondsOnly(left) && timeLike(left.type);
+        const bool rightWhole = microsecondsOnly(right) && timeLike(right.type);
+        if (!leftWhole && !rightWhole)
+            return exactComparison("ldb_tscmp");
+        if (leftWhole != rightWhole) {
+            // Whole microseconds against a value that may have nanoseconds: the latter rounded
+            // to the microsecond that gives the same answer, so that an index on the former
+            // still serves (a < b is a < ceil(b), a <= b is a <= floor(b), ...).
+            const bool fineOnRight = leftWhole;
+            const bool less = op == "<" || op == "<=";
+            const bool strict = op == "<" || op == ">";
+            const bool ceiling = fineOnRight ? (less == strict) : (less != strict);
+            std::string &fine = fineOnRight ? r : l;
+            fine = std::string(ceiling ? "ldb_tsceil(" : "ldb_tsfloor(") + fine + ")";
+        }
     }
     return typed("(" + l + " " + op + " " + r + ")", OraType::Number);
 }
@@ -1173,6 +1231,10 @@ std::optional<TypedSql> Binder::column(const std::vector<Identifier> &parts, con
                                  foundColumn->def.length);
             out.precision = foundColumn->def.precision.value_or(0);
             out.scale = foundColumn->def.scale.value_or(0);
+            if (foundColumn->def.type == OraType::Timestamp)
+                out.fractionDigits = foundColumn->def.scale.value_or(6);
+            else if (foundColumn->def.type == OraType::IntervalDS)
+                out.fractionDigits = catalog::intervalSecondDigits(foundColumn->def.dataType);
             if (foundColumn->def.type == OraType::Number && foundColumn->def.dataType == "NUMBER" && out.precision > 0) {
                 out.digitsBefore = std::max(out.precision - out.scale, 0);
                 out.digitsAfter = std::max(out.scale, 0);
@@ -1226,7 +1288,9 @@ TypedSql Binder::name(const NameExpr &e, Scope &scope)
         const FunctionDef *function = findFunction(last.name);
         if (function && function->bareword) {
             OraType type = function->resultType ? function->resultType({}) : OraType::Varchar2;
-            return typed(glueName(session, *function, {}, type) + "()", type);
+            TypedSql out = typed(glueName(session, *function, {}, type) + "()", type);
+            out.fractionDigits = 6;  // the clock's: SYSTIMESTAMP and its kin keep microseconds
+            return out;
         }
     }
     if (parts.size() >= 2 && !last.quoted && (last.name == "NEXTVAL" || last.name == "CURRVAL"))
@@ -1273,7 +1337,11 @@ std::string Binder::windowSql(const WindowSpec &window, Scope &scope)
         sql += " ORDER BY ";
         for (size_t i = 0; i < window.orderBy.size(); ++i) {
             const OrderItem &item = window.orderBy[i];
-            sql += (i ? ", " : "") + expr_(*item.expr, scope).sql + (item.descending ? " DESC" : "");
+            const TypedSql key = expr_(*item.expr, scope);
+            // A RANGE frame measures its offsets on the values themselves, so only rows take the key.
+            const bool timeKey = (key.type == OraType::Timestamp || key.type == OraType::IntervalDS) &&
+                                 window.windowing.empty();
+            sql += (i ? ", " : "") + (timeKey ? orderKey(key) : key.sql) + (item.descending ? " DESC" : "");
             bool nullsFirst = item.nulls == OrderItem::Nulls::First ||
                               (item.nulls == OrderItem::Nulls::Default && item.descending);
             sql += nullsFirst ? " NULLS FIRST" : " NULLS LAST";
@@ -1344,8 +1412,15 @@ TypedSql Binder::call(const FunctionCallExpr &e, Scope &scope)
         // decimal ones take what those would change.
         const bool decimal = !narrowArgument && !e.over &&
                              (fname == "SUM" || fname == "AVG" || fname == "MIN" || fname == "MAX");
-        std::string sql = (decimal ? "LDB_" + upperAscii(fname) : upperAscii(fname)) + "(" +
-                          (distinct ? "DISTINCT " : "") + args + ")";
+        // Likewise MIN and MAX of TIMESTAMPs that may carry nanoseconds.
+        const bool exactTime = !e.over && (fname == "MIN" || fname == "MAX") &&
+                               (type == OraType::Timestamp || type == OraType::IntervalDS) && !microsecondsOnly(first);
+        std::string name = upperAscii(fname);
+        if (decimal)
+            name = "LDB_" + name;
+        else if (exactTime)
+            name = (type == OraType::Timestamp ? "LDB_TS" : "LDB_IV") + name;
+        std::string sql = name + "(" + (distinct ? "DISTINCT " : "") + args + ")";
         if (fname == "AVG")
             sql = "(" + sql + ")";
         if (e.over)
@@ -1355,6 +1430,8 @@ TypedSql Binder::call(const FunctionCallExpr &e, Scope &scope)
             out.digitsBefore = first.digitsBefore;
             out.digitsAfter = first.digitsAfter;
         }
+        if (type == OraType::Timestamp || type == OraType::IntervalDS)
+            out.fractionDigits = first.fractionDigits;
         out.isAggregate = isAggregate && !e.over;
         return out;
     }

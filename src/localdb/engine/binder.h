@@ -32,6 +32,10 @@ struct TypedSql {
     // Number) leaves arithmetic and order to SQLite; any other may be a wide BLOB.
     int digitsBefore = -1;
     int digitsAfter = 0;
+    // For a TIMESTAMP or an INTERVAL DAY TO SECOND: the most digits of a second's fraction its
+    // values may carry. Past six a value may be a BLOB (see storage.h), which SQLite's own order
+    // puts after every INTEGER.
+    int fractionDigits = 9;
     // For the ROWID pseudo-column: the row number column and the table's object id, so that
     // ROWID = x becomes a direct row lookup.
     std::string rowidSql;
@@ -40,7 +44,10 @@ struct TypedSql {
 
 // Whether every value of the NUMBER is an INTEGER or a REAL in SQLite, never a wide BLOB.
 bool alwaysNarrow(const TypedSql &value);
-// An ORDER BY key of the value: wrapped in ldb_numkey where a NUMBER may be wide.
+// Whether every value of the DATE, TIMESTAMP or INTERVAL is stored as whole microseconds, never a BLOB.
+bool microsecondsOnly(const TypedSql &value);
+// An ORDER BY key of the value: wrapped in ldb_numkey where a NUMBER may be wide, in ldb_tskey
+// where a TIMESTAMP or an INTERVAL may carry nanoseconds.
 std::string orderKey(const TypedSql &value);
 
 // A column offered by a FROM item.

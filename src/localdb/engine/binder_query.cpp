@@ -43,12 +43,15 @@ bool mentionsRownum(const Expr &e)
 namespace {
 
 // A result column as an ORDER BY key: its NUMBERs by ldb_numkey unless the column's precision
-// keeps every value an INTEGER or a REAL.
+// keeps every value an INTEGER or a REAL, its TIMESTAMPs by ldb_tskey unless the column's
+// keeps whole microseconds.
 std::string resultOrderKey(const ColumnInfo &column, const std::string &sql)
 {
     TypedSql value;
     value.sql = sql;
     value.type = column.type;
+    if (column.type == OraType::Timestamp || column.type == OraType::IntervalDS)
+        value.fractionDigits = column.scale;
     if (column.precision > 0 && column.scale > -127) {
         value.digitsBefore = std::max(column.precision - column.scale, 0);
         value.digitsAfter = std::max(column.scale, 0);
@@ -258,6 +261,10 @@ TranslatedQuery Binder::setOperation(const Query &q, const Scope *outer)
     }
     static const char *const ops[] = {" UNION ", " UNION ALL ", " INTERSECT ", " EXCEPT "};
     TranslatedQuery out = left;
+    // A time column holds the fraction digits of either branch (ORDER BY keys them past six).
+    for (size_t i = 0; i < out.columns.size(); ++i)
+        if ((out.types[i] == OraType::Timestamp || out.types[i] == OraType::IntervalDS) && right.types[i] == out.types[i])
+            out.columns[i].scale = std::max(out.columns[i].scale, right.columns[i].scale);
     // Set operators associate to the left in both dialects, so a left operand that is itself a
     // set operation joins the chain as it stands: a subquery per branch would cost SQLite's
     // parser stack one level each and overflow it at 16 branches.

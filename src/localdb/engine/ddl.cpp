@@ -42,7 +42,7 @@ void alterSession(SessionImpl &session, const AlterSessionStatement &alter)
             }
             session.context.nlsDateFormat = setting.value;
         } else if (name == "NLS_TIMESTAMP_FORMAT") {
-            validateDateFormat(setting.value);
+            validateDateFormat(setting.value, true);
             session.context.nlsTimestampFormat = setting.value;
         } else if (name == "CURRENT_SCHEMA") {
             session.setCurrentSchema(setting.quoted ? setting.value : upperAscii(setting.value));

@@ -9,6 +9,7 @@
 #include "localdb/instance/live_tables.h"
 #include "localdb/engine/sqlite_util.h"
 #include "localdb/instance/damage.h"
+#include "localdb/types/datetime.h"
 #include "localdb/plsql/engine_runtime.h"
 #include "localdb/types/number.h"
 #include "localdb/types/storage.h"
@@ -85,6 +86,14 @@ bool storedFormFits(sqlite3_value **argv)
     case OraType::Date:
         // Microseconds; a DATE keeps whole seconds.
         return stored == SQLITE_INTEGER && sqlite3_value_int64(value) % 1000000 == 0;
+    case OraType::Timestamp:
+    case OraType::IntervalDS: {
+        // Whole microseconds fit six digits of fraction or more; fewer may need rounding.
+        if (stored != SQLITE_INTEGER)
+            return false;
+        const int digits = sqlite3_value_type(argv[5]) == SQLITE_NULL ? 6 : sqlite3_value_int(argv[5]);
+        return digits >= 6 || (digits == 0 && sqlite3_value_int64(value) % 1000000 == 0);
+    }
     default:
         return false;
     }
@@ -346,8 +355,63 @@ void numberKeyFunction(sqlite3_context *context, int, sqlite3_value **argv)
     });
 }
 
+// ldb_tscmp(a, b): -1, 0 or 1 as two DATE or TIMESTAMP values (or two INTERVALs) compare,
+// whatever their stored forms (SQLite would put every one with nanoseconds after every other);
+// NULL beside a NULL.
+void timeCompareFunction(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    guarded(context, [&] { sqlite3_result_int(context, compareStoredTimes(argumentStored(argv[0]), argumentStored(argv[1]))); });
+}
+
+// ldb_tskey(x): the DATE, TIMESTAMP or INTERVAL as a BLOB timestampKey, so that values of one
+// type sort as they compare.
+void timeKeyFunction(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    guarded(context, [&] {
+        int64_t micros = 0;
+        int below = 0;
+        storedTime(argumentStored(argv[0]), micros, below);
+        const std::string key = timestampKey(micros, below);
+        sqlite3_result_blob(context, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    });
+}
+
+// ldb_tsfloor(x) and ldb_tsceil(x): the whole microseconds at or below, or at or above, the DATE,
+// TIMESTAMP or INTERVAL. A value kept in microseconds compares with one that may carry nanoseconds through
+// them, so that an index on the first still serves the comparison.
+void timeBoundFunction(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    const int type = sqlite3_value_type(argv[0]);
+    if (type == SQLITE_NULL || type == SQLITE_INTEGER) {
+        sqlite3_result_value(context, argv[0]);
+        return;
+    }
+    guarded(context, [&] {
+        int64_t micros = 0;
+        int below = 0;
+        storedTime(argumentStored(argv[0]), micros, below);
+        const bool ceiling = sqlite3_user_data(context) != nullptr;
+        sqlite3_result_int64(context, micros + (ceiling && below > 0 ? 1 : 0));
+    });
+}
+
+// The aggregate LDB_TSMIN, LDB_TSMAX, LDB_IVMIN and LDB_IVMAX stand for.
+const char *timeAggregateName(const char *name)
+{
+    return name[0] == 'T' || name[0] == 'I' ? name + 2 : name;
+}
+
 // LDB_SUM, LDB_AVG, LDB_MIN and LDB_MAX: the aggregates in decimal, for NUMBERs that may be
-// wide. The function's user data names the aggregate.
+// wide; LDB_TSMIN and LDB_TSMAX the same over TIMESTAMPs that may carry nanoseconds,
+// LDB_IVMIN and LDB_IVMAX over such INTERVALs. The function's user data names the aggregate.
 void decimalAggregateStep(sqlite3_context *context, int, sqlite3_value **argv)
 {
     auto **state = static_cast<Aggregate **>(sqlite3_aggregate_context(context, sizeof(Aggregate *)));
@@ -357,8 +421,10 @@ void decimalAggregateStep(sqlite3_context *context, int, sqlite3_value **argv)
     }
     guarded(context, [&] {
         if (!*state)
-            *state = makeAggregate(static_cast<const char *>(sqlite3_user_data(context))).release();
-        (*state)->step(argumentValue(argv[0], OraType::Number));
+            *state = makeAggregate(timeAggregateName(static_cast<const char *>(sqlite3_user_data(context)))).release();
+        const char *name = static_cast<const char *>(sqlite3_user_data(context));
+        const OraType type = name[0] == 'T' ? OraType::Timestamp : name[0] == 'I' ? OraType::IntervalDS : OraType::Number;
+        (*state)->step(argumentValue(argv[0], type));
     });
 }
 
@@ -501,6 +567,13 @@ bool storesAsIs(const Value &value, const catalog::ColumnDef &column)
     }
 }
 
+// The fractional digits of an INTERVAL column: its catalog's data type names them (the scale of
+// older instances' catalogs says 6 whatever it names), ldb_fit passes them as the scale.
+static int intervalDigits(const catalog::ColumnDef &column)
+{
+    return column.dataType.empty() ? column.scale.value_or(6) : catalog::intervalSecondDigits(column.dataType);
+}
+
 Value fitValue(const Value &input, const catalog::ColumnDef &column, const std::string &qualified, bool isUpdate,
                const FunctionContext &context)
 {
@@ -537,6 +610,11 @@ Value fitValue(const Value &input, const catalog::ColumnDef &column, const std::
         DateTime whole = value.asDateTime();
         whole.nanosecond = 0;
         return Value::date(whole);
+    } else if (target == OraType::IntervalDS && intervalDigits(column) < 9) {
+        return Value::interval(roundFraction(value.asInterval(), intervalDigits(column)));  // SECOND(p)
+    } else if (target == OraType::Timestamp && column.scale && *column.scale < 9) {
+        // TIMESTAMP(p) rounds the fraction to p digits (23:59:59.9999999 into TIMESTAMP(6) is the next day).
+        return Value::timestamp(roundFraction(value.asDateTime(), *column.scale));
     }
     return value;
 }
@@ -608,7 +686,14 @@ void registerSessionFunctions(sqlite3 *db, SessionImpl *session)
     sqlite3_create_function(db, "ldb_single", 1, SQLITE_UTF8, nullptr, nullptr, singleRowStep, singleRowFinal);
     define(db, "ldb_numcmp", 2, session, numberCompareFunction);
     define(db, "ldb_numkey", 1, session, numberKeyFunction);
-    static const char *const decimalAggregates[] = {"SUM", "AVG", "MIN", "MAX"};
+    define(db, "ldb_tscmp", 2, session, timeCompareFunction);
+    define(db, "ldb_tskey", 1, session, timeKeyFunction);
+    sqlite3_create_function(db, "ldb_tsfloor", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, timeBoundFunction,
+                            nullptr, nullptr);
+    static char ceiling = 1;
+    sqlite3_create_function(db, "ldb_tsceil", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &ceiling, timeBoundFunction,
+                            nullptr, nullptr);
+    static const char *const decimalAggregates[] = {"SUM", "AVG", "MIN", "MAX", "TSMIN", "TSMAX", "IVMIN", "IVMAX"};
     for (const char *name : decimalAggregates)
         sqlite3_create_function(db, (std::string("LDB_") + name).c_str(), 1, SQLITE_UTF8,
                                 const_cast<char *>(name), nullptr, decimalAggregateStep, decimalAggregateFinal);

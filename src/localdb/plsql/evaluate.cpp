@@ -7,6 +7,7 @@
 #include "localdb/plsql/typed_binds.h"
 #include "localdb/sql/parser.h"
 #include "localdb/stack_guard.h"
+#include "localdb/types/datetime.h"
 #include "localdb/types/number.h"
 #include "localdb/types/text.h"
 
@@ -504,7 +505,7 @@ Value Interpreter::literal(const sql::LiteralExpr &expr)
         value = callFunction("TO_TIMESTAMP", {Value::text(expr.text), Value::text("YYYY-MM-DD HH24:MI:SS.FF")}, context());
         break;
     case sql::LiteralKind::Interval:
-        value = Value::null(OraType::IntervalDS);
+        value = Value::interval(intervalLiteral(expr.text, expr.intervalQualifier));
         break;
     }
     m_literals.emplace(&expr, value);

@@ -781,8 +781,14 @@ TypeRef Interpreter::resolveType(const sql::DataType &type, Scope &scope, const 
         made->length = type.length.value_or(1);
         break;
     case sql::TypeName::Date: made->scalar = OraType::Date; break;
-    case sql::TypeName::Timestamp: made->scalar = OraType::Timestamp; break;
-    case sql::TypeName::IntervalDayToSecond: made->scalar = OraType::IntervalDS; break;
+    case sql::TypeName::Timestamp:
+        made->scalar = OraType::Timestamp;
+        made->scale = type.fractionalSeconds.value_or(6);
+        break;
+    case sql::TypeName::IntervalDayToSecond:
+        made->scalar = OraType::IntervalDS;
+        made->scale = type.fractionalSeconds.value_or(6);
+        break;
     case sql::TypeName::IntervalYearToMonth: made->scalar = OraType::Varchar2; break;
     case sql::TypeName::Long: made->scalar = OraType::Long; break;
     case sql::TypeName::Clob:

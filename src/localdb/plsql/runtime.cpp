@@ -1,5 +1,6 @@
 #include "localdb/plsql/runtime.h"
 
+#include "localdb/types/datetime.h"
 #include "localdb/types/number.h"
 
 namespace localdb::plsql {
@@ -187,6 +188,18 @@ void coerceScalarInPlace(Value &value, const PlType &type, const FunctionContext
     case OraType::Number:
         checkNumber(value, type);
         break;
+    case OraType::Timestamp:
+        // TIMESTAMP(p) and INTERVAL ... SECOND(p) round the fraction to their p digits.
+        if (!value.isNull() && type.scale && *type.scale < 9) {
+            const DateTime rounded = roundFraction(value.asDateTime(), *type.scale);
+            if (rounded != value.asDateTime())
+                value = Value::timestamp(rounded);
+        }
+        break;
+    case OraType::IntervalDS:
+        if (!value.isNull() && type.scale && *type.scale < 9)
+            value = Value::interval(roundFraction(value.asInterval(), *type.scale));
+        break;
     default:
         break;
     }
@@ -257,6 +270,8 @@ TypeRef typeOfColumn(OraType type, int size, int precision, int scale)
         made->precision = precision;
         made->scale = scale;
     }
+    if (type == OraType::Timestamp || type == OraType::IntervalDS)
+        made->scale = scale;  // the fraction's digits
     return made;
 }
 

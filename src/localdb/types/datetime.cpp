@@ -300,7 +300,20 @@ DateTime roundFraction(const DateTime &value, int precision)
         return result;
     }
     result.nanosecond = 0;
-    return fromMicroseconds(toMicroseconds(result) + kMicrosPerSecond);
+    result = fromMicroseconds(toMicroseconds(result) + kMicrosPerSecond);
+    if (result.year > 9999)
+        raise(1841);
+    return result;
+}
+
+IntervalDS roundFraction(IntervalDS value, int precision)
+{
+    int64_t unit = 1;
+    for (int i = precision; i < 9; ++i)
+        unit *= 10;
+    const __int128 nanoseconds = value.nanoseconds;
+    const __int128 rounded = (nanoseconds + (nanoseconds < 0 ? -unit / 2 : unit / 2)) / unit * unit;
+    return intervalOf(static_cast<long double>(rounded));
 }
 
 double daysBetween(const DateTime &left, const DateTime &right)
@@ -390,15 +403,18 @@ std::string intervalText(IntervalDS value)
     int64_t nanos = value.nanoseconds;
     bool negative = nanos < 0;
     uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(nanos) : static_cast<uint64_t>(nanos);
-    uint64_t micros = (magnitude + 500) / 1000;
-    uint64_t seconds = micros / 1000000;
+    // Six digits of fraction, or nine where the interval goes below a microsecond.
+    const bool nanoseconds = magnitude % 1000 != 0;
+    const uint64_t fraction = nanoseconds ? magnitude : (magnitude + 500) / 1000;
+    const uint64_t perSecond = nanoseconds ? 1000000000 : 1000000;
+    uint64_t seconds = fraction / perSecond;
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%c%09llu %02llu:%02llu:%02llu.%06llu", negative ? '-' : '+',
+    std::snprintf(buffer, sizeof buffer, "%c%09llu %02llu:%02llu:%02llu.%0*llu", negative ? '-' : '+',
                   static_cast<unsigned long long>(seconds / 86400),
                   static_cast<unsigned long long>(seconds / 3600 % 24),
                   static_cast<unsigned long long>(seconds / 60 % 60),
-                  static_cast<unsigned long long>(seconds % 60),
-                  static_cast<unsigned long long>(micros % 1000000));
+                  static_cast<unsigned long long>(seconds % 60), nanoseconds ? 9 : 6,
+                  static_cast<unsigned long long>(fraction % perSecond));
     return buffer;
 }
 
@@ -425,6 +441,13 @@ IntervalDS parseInterval(std::string_view input)
     const long double nanos = ((static_cast<long double>(days) * 24 + hours) * 60 + minutes) * 60 * 1e9L +
                               std::round(static_cast<long double>(seconds) * 1e9L);
     return intervalOf(negative ? -nanos : nanos);
+}
+
+IntervalDS intervalLiteral(const std::string &text, const std::string &qualifier)
+{
+    const std::string unit = qualifier.substr(0, qualifier.find_first_of(" ("));
+    return unit == "DAY" && text.find(' ') != std::string::npos ? parseInterval(text)
+                                                                : numToDsInterval(std::stod(text), unit);
 }
 
 int64_t julianDay(const DateTime &value) { return dayNumber(value) + kJulianDayOfEpoch; }
@@ -680,7 +703,8 @@ std::string formatToken(const FormatToken &token, const DateTime &value, bool fi
     case Element::Fraction:
         if (!isTimestamp)
             badFormat();  // a DATE has no fractional seconds to show
-        return formatFraction(value, token.digits == 0 ? 6 : token.digits);
+        // FF alone: six digits, or nine where the value goes below a microsecond.
+        return formatFraction(value, token.digits != 0 ? token.digits : value.nanosecond % 1000 != 0 ? 9 : 6);
     default: break;
     }
     NumericField field = numericFieldOf(token.element, value);
@@ -729,11 +753,11 @@ std::string formatDateTime(const DateTime &value, std::string_view format, bool 
     return result;
 }
 
-void validateDateFormat(std::string_view format)
+void validateDateFormat(std::string_view format, bool isTimestamp)
 {
     std::vector<FormatToken> tokens = tokenizeDateFormat(format);
     for (const FormatToken &token : tokens)
-        if (token.element == Element::Fraction)
+        if (token.element == Element::Fraction && !isTimestamp)
             badFormat();  // DATE values have no fractional seconds
 }
 

@@ -29,8 +29,11 @@ DateTime nextDay(const DateTime &value, std::string_view dayName);
 DateTime truncDate(const DateTime &value, std::string_view unit = "DD");
 DateTime roundDate(const DateTime &value, std::string_view unit = "DD");
 
-// TIMESTAMP(precision): the fraction of a second rounded to `precision` digits (0..9).
+// TIMESTAMP(precision): the fraction of a second rounded to `precision` digits (0..9); ORA-01841
+// when that passes 9999-12-31.
 DateTime roundFraction(const DateTime &value, int precision);
+// INTERVAL DAY TO SECOND(precision): the same, half away from zero.
+IntervalDS roundFraction(IntervalDS value, int precision);
 
 // left - right in days, with the time of day as a fraction.
 double daysBetween(const DateTime &left, const DateTime &right);
@@ -49,6 +52,8 @@ IntervalDS numToDsInterval(double amount, std::string_view unit);
 std::string intervalText(IntervalDS value);
 // Reads the same form back (TO_DSINTERVAL); ORA-01867 the interval is invalid.
 IntervalDS parseInterval(std::string_view text);
+// An INTERVAL literal: its text and qualifier ("DAY TO SECOND", "SECOND(9)", ...).
+IntervalDS intervalLiteral(const std::string &text, const std::string &qualifier);
 
 // Oracle's date format models. formatDateTime is TO_CHAR(date, fmt); parseDateTime is
 // TO_DATE / TO_TIMESTAMP(text, fmt) with Oracle's lenient rules; fields the model leaves
@@ -57,8 +62,9 @@ std::string formatDateTime(const DateTime &value, std::string_view format,
                            bool isTimestamp = false);
 DateTime parseDateTime(std::string_view text, std::string_view format, const DateTime &now,
                        bool isTimestamp = false);
-// Rejects a model that TO_CHAR or TO_DATE would refuse (ALTER SESSION SET NLS_DATE_FORMAT).
-void validateDateFormat(std::string_view format);
+// Rejects a model that TO_CHAR or TO_DATE would refuse (ALTER SESSION SET NLS_DATE_FORMAT); a
+// TIMESTAMP's model (NLS_TIMESTAMP_FORMAT) may show the fraction as well.
+void validateDateFormat(std::string_view format, bool isTimestamp = false);
 
 // Julian day number as the J element shows it (1 = 1 January 4712 BC).
 int64_t julianDay(const DateTime &value);

@@ -160,6 +160,69 @@ Number numberFromKey(const char *key, size_t size)
     return decimal.toNumber();
 }
 
+std::string timestampKey(int64_t microseconds, int nanosecondsBelow)
+{
+    const uint64_t ordered = static_cast<uint64_t>(microseconds) ^ (uint64_t{1} << 63);
+    std::string key(kTimestampKeySize, '\0');
+    for (size_t i = 0; i < 8; ++i)
+        key[i] = static_cast<char>(ordered >> (56 - 8 * i));
+    key[8] = static_cast<char>(nanosecondsBelow >> 8);
+    key[9] = static_cast<char>(nanosecondsBelow & 0xFF);
+    return key;
+}
+
+std::string intervalKey(int64_t nanoseconds)
+{
+    const uint64_t ordered = static_cast<uint64_t>(nanoseconds) ^ (uint64_t{1} << 63);
+    std::string key(kIntervalKeySize, '\0');
+    for (size_t i = 0; i < 8; ++i)
+        key[i] = static_cast<char>(ordered >> (56 - 8 * i));
+    return key;
+}
+
+void storedTime(const StoredValue &stored, int64_t &microseconds, int &nanosecondsBelow)
+{
+    if (stored.kind == StoredValue::Kind::Blob && stored.bytes.size() == kIntervalKeySize) {
+        uint64_t ordered = 0;
+        for (const char byte : stored.bytes)
+            ordered = (ordered << 8) | static_cast<unsigned char>(byte);
+        const auto nanoseconds = static_cast<int64_t>(ordered ^ (uint64_t{1} << 63));
+        microseconds = floorDiv(nanoseconds, 1000);
+        nanosecondsBelow = static_cast<int>(nanoseconds - microseconds * 1000);
+        return;
+    }
+    nanosecondsBelow = 0;
+    switch (stored.kind) {
+    case StoredValue::Kind::Integer: microseconds = stored.integer; return;
+    case StoredValue::Kind::Real: microseconds = std::llround(stored.real); return;
+    case StoredValue::Kind::Blob:
+        if (stored.bytes.size() == kTimestampKeySize) {
+            const auto *bytes = reinterpret_cast<const unsigned char *>(stored.bytes.data());
+            uint64_t ordered = 0;
+            for (size_t i = 0; i < 8; ++i)
+                ordered = (ordered << 8) | bytes[i];
+            microseconds = static_cast<int64_t>(ordered ^ (uint64_t{1} << 63));
+            nanosecondsBelow = (bytes[8] << 8) | bytes[9];
+            if (nanosecondsBelow < 1000)
+                return;
+        }
+        break;
+    default: break;
+    }
+    inconsistent(OraType::Timestamp, stored.kind == StoredValue::Kind::Text ? OraType::Varchar2 : OraType::Raw);
+}
+
+int compareStoredTimes(const StoredValue &left, const StoredValue &right)
+{
+    int64_t leftMicros = 0, rightMicros = 0;
+    int leftNanos = 0, rightNanos = 0;
+    storedTime(left, leftMicros, leftNanos);
+    storedTime(right, rightMicros, rightNanos);
+    if (leftMicros != rightMicros)
+        return leftMicros < rightMicros ? -1 : 1;
+    return leftNanos < rightNanos ? -1 : leftNanos > rightNanos ? 1 : 0;
+}
+
 StoredValue toStored(const Value &value) { return toStored(value, value.type()); }
 
 StoredValue toStored(const Value &value, OraType declared)
@@ -187,10 +250,17 @@ StoredValue toStored(const Value &value, OraType declared)
         DateTime dt = value.asDateTime();
         if (declared == OraType::Date)
             dt.nanosecond = 0;
+        const int below = dt.nanosecond % 1000;
+        if (below != 0)
+            return StoredValue::fromBlob(timestampKey(toMicroseconds(dt), below));
         return StoredValue::fromInteger(toMicroseconds(dt));
     }
-    case TypeFamily::Interval:
-        return StoredValue::fromInteger(value.asInterval().nanoseconds / 1000);
+    case TypeFamily::Interval: {
+        const int64_t nanoseconds = value.asInterval().nanoseconds;
+        if (nanoseconds % 1000 != 0)
+            return StoredValue::fromBlob(intervalKey(nanoseconds));
+        return StoredValue::fromInteger(nanoseconds / 1000);
+    }
     case TypeFamily::Boolean:
         return StoredValue::fromInteger(value.asBool() ? 1 : 0);
     case TypeFamily::Other:
@@ -239,11 +309,26 @@ Value fromStored(const StoredValue &stored, OraType declared)
             return Value::number(numberFromKey(stored.bytes.data(), stored.bytes.size()));
         return Value::number(textToNumber(stored.bytes));
     case TypeFamily::DateLike: {
+        if (stored.kind == StoredValue::Kind::Blob) {
+            int64_t micros = 0;
+            int below = 0;
+            storedTime(stored, micros, below);
+            DateTime dt = fromMicroseconds(micros);
+            dt.nanosecond += below;
+            return declared == OraType::Date ? Value::date(dt) : Value::timestamp(dt);
+        }
         DateTime dt = fromMicroseconds(storedAsInteger(stored, declared));
         return declared == OraType::Date ? Value::date(dt) : Value::timestamp(dt);
     }
-    case TypeFamily::Interval:
+    case TypeFamily::Interval: {
+        if (stored.kind == StoredValue::Kind::Blob) {
+            int64_t micros = 0;
+            int below = 0;
+            storedTime(stored, micros, below);
+            return Value::interval({micros * 1000 + below});
+        }
         return Value::interval({storedAsInteger(stored, declared) * 1000});
+    }
     case TypeFamily::Boolean:
         return Value::boolean(storedAsInteger(stored, declared) != 0);
     case TypeFamily::Other:

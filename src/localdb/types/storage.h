@@ -13,8 +13,10 @@ namespace localdb {
 // How a value sits in a SQLite column:
 //   DATE, TIMESTAMP           INTEGER microseconds since 1970-01-01 00:00:00 (proleptic
 //                             Gregorian, negative before 1970), so ORDER BY and date + n are
-//                             plain integer work;
-//   INTERVAL DAY TO SECOND    INTEGER microseconds;
+//                             plain integer work; a TIMESTAMP with nanoseconds below its
+//                             microseconds is a BLOB timestampKey (see below);
+//   INTERVAL DAY TO SECOND    INTEGER microseconds; with nanoseconds below them a BLOB
+//                             intervalKey (see below);
 //   NUMBER                    INTEGER when whole and within int64, REAL when a decimal of at
 //                             most 15 significant digits (the double nearest to it), else a
 //                             BLOB numberKey (see below): each value has exactly one form, so
@@ -55,6 +57,25 @@ Value fromStored(const StoredValue &stored, OraType declared);
 // since SQLite sorts every BLOB after every INTEGER and REAL.
 std::string numberKey(const Number &value);
 Number numberFromKey(const char *key, size_t size);  // ORA-01722 for bytes that are no key
+
+// A TIMESTAMP whose fraction goes below a microsecond as ten bytes: its microseconds with the
+// sign bit turned round, then the nanoseconds below them, both big-endian, so that such keys sort
+// as their values do. Only those values are stored so: every other DATE and TIMESTAMP keeps the
+// INTEGER form older instances hold, and each value still has one stored form (= and unique
+// indexes need nothing more). SQLite puts every BLOB after every INTEGER, so comparing and
+// ordering values that may carry nanoseconds goes through compareStoredTimes / the key of both.
+// An INTERVAL DAY TO SECOND below the microsecond is kept the same way, as the eight bytes of
+// its nanoseconds with the sign bit turned round.
+constexpr size_t kTimestampKeySize = 10;
+constexpr size_t kIntervalKeySize = 8;
+std::string timestampKey(int64_t microseconds, int nanosecondsBelow);
+std::string intervalKey(int64_t nanoseconds);
+// A stored DATE, TIMESTAMP or INTERVAL DAY TO SECOND (INTEGER, REAL left by SQLite's
+// arithmetic, or a key) as microseconds and the nanoseconds above them (0..999); ORA-00932 for
+// anything else.
+void storedTime(const StoredValue &stored, int64_t &microseconds, int &nanosecondsBelow);
+// -1, 0 or 1 as two stored values of one of those types compare.
+int compareStoredTimes(const StoredValue &left, const StoredValue &right);
 
 // DateTime <-> microseconds since 1970-01-01 00:00:00 (nanoseconds below a microsecond are
 // truncated on the way in). Years count as Oracle counts them: -1 is 1 BC, there is no 0.
