@@ -38,6 +38,8 @@ TfmQuvoMonitor::TfmQuvoMonitor(const WindowContext &context, QWidget *parent)
       m_jobs(context.session, JobForm::DbmsJob, monitorServerJob())
 {
     ui->setupUi(this);
+    paintJobPanel({ui->dbeJob, ui->dbeUser, ui->dbeLastDate, ui->dbeNextDate, ui->dbeBroken, ui->dbeWhat,
+                   ui->dbeFailures, ui->dbeTotalTime});
     ui->cbTip->addItems({QStringLiteral("*"), QStringLiteral("TS_FREESPACE"),
                          QStringLiteral("DOLGEPOIZVEDBE"), QStringLiteral("TRANSAKCIJE")});
 

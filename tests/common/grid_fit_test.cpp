@@ -14,34 +14,12 @@
 namespace quvo::test {
 namespace {
 
-// Whether the header draws the title of `column` whole.
-bool titleShowsWhole(const QTableView &grid, int column)
-{
-    return grid.columnWidth(column) >= grid.horizontalHeader()->sectionSizeHint(column);
-}
-
 int columnsWidth(const QTableView &grid)
 {
     int width = 0;
     for (int column = 0; column < grid.model()->columnCount(); ++column)
         width += grid.isColumnHidden(column) ? 0 : grid.columnWidth(column);
     return width;
-}
-
-// Every title and every cell whole, or else no free width beside the columns.
-::testing::AssertionResult nothingCutWhileThereIsRoom(const QTableView &grid)
-{
-    const bool room = columnsWidth(grid) < grid.viewport()->width();
-    for (int column = 0; column < grid.model()->columnCount(); ++column) {
-        if (grid.isColumnHidden(column))
-            continue;
-        bool whole = titleShowsWhole(grid, column);
-        for (int row = 0; row < grid.model()->rowCount(); ++row)
-            whole = whole && cellShowsWholeText(grid, row, column);
-        if (!whole && room)
-            return ::testing::AssertionFailure() << "column " << column << " is cut beside free room";
-    }
-    return ::testing::AssertionSuccess();
 }
 
 class GridFit : public ::testing::Test {
