@@ -40,6 +40,8 @@ TfmSysCheck::TfmSysCheck(const WindowContext &context, std::function<QStringList
     setAttribute(Qt::WA_DeleteOnClose);
     if (!m_platform)
         m_platform = std::make_shared<LocalSystemPlatform>();
+    tiStart.setObjectName(QStringLiteral("tiStart"));
+    tiStart.setParent(this);
     tiStart.setInterval(100);
     tiStart.setSingleShot(true);
     connect(&tiStart, &QTimer::timeout, this, &TfmSysCheck::tiStartTimer);

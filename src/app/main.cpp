@@ -1,9 +1,7 @@
 // Program start: the application object, the one main window, the message loop.
-#include "admin/adminWindows.h"
-#include "admin/cmpstru.h"
-#include "admin/sysCheck.h"
 #include "app/Main.h"
 #include "batch/izvediCeloSkripto.h"
+#include "batch/programWindows.h"
 #include "batch/testDialogPolicy.h"
 #include "common/desktop.h"
 #include "common/dialogService.h"
@@ -11,8 +9,6 @@
 #include "base/memoryReuse.h"
 #include "oracle/localdb/localDbDriver.h"
 #include "oracle/oci/ociDriver.h"
-#include "sqldev/sqlDevWindows.h"
-#include "sqldev/versionWindows.h"
 
 #include <memory>
 
@@ -52,11 +48,7 @@ int main(int argc, char *argv[])
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     TfmMain mainWindow(arguments);
-    quvo::registerSqlDevWindows(mainWindow);
-    quvo::registerAdminWindows(mainWindow);
-    quvo::registerStructureCompareWindow(mainWindow);
-    quvo::registerSystemReportWindow(mainWindow);
-    quvo::registerVersionWindows(mainWindow);
+    quvo::registerProgramWindows(mainWindow);
     quvo::installBatchDispatcher(mainWindow);
     mainWindow.show();
     QApplication::exec();

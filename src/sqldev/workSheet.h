@@ -131,7 +131,7 @@ public:
     QString currentFile;
     // The output memo's own file, asked for on its first save.
     QString currentOutputFile;
-    const quvo::KeyMacroFilter *keyMacros() const { return m_keyMacros; }
+    quvo::KeyMacroFilter *keyMacros() const { return m_keyMacros; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -363,7 +364,9 @@ TEST_F(SystemReportTest, WindowRunsOnceInAutomaticModeInBothLanguages)
         QFile::remove(report);
         window->hide();
         window->show();
-        QTest::qWait(400);
+        // Showing again arms nothing: the report can only start from the start timer.
+        EXPECT_FALSE(window->findChild<QTimer *>(QStringLiteral("tiStart"))->isActive());
+        QCoreApplication::processEvents();
         EXPECT_FALSE(QFile::exists(report)) << "the report ran again";
         delete window.data();
     }

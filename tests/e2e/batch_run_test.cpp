@@ -3,17 +3,16 @@
 #include "batch/testDialogPolicy.h"
 #include "common/hostedInstallations.h"
 #include "common/secretStore.h"
+#include "support/eventually.h"
 #include "support/processRunner.h"
 #include "support/tempSettings.h"
 
 #include <QDate>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -139,18 +138,11 @@ protected:
             .output;
     }
 
-    // Asks `statements` again until the output contains `expected` (a minute at most).
+    // Asks `statements` again until the output contains `expected`.
     bool eventuallyShows(const QString &alias, const QString &user, const QString &statements,
                          const QString &expected)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 60000) {
-            if (sql(alias, user, statements).contains(expected))
-                return true;
-            QThread::msleep(50);
-        }
-        return false;
+        return suite::eventually([&] { return sql(alias, user, statements).contains(expected); });
     }
 
     TempSettingsFolder home;
@@ -762,11 +754,8 @@ TEST_F(BatchRun, LockingServerServesEveryProcessAndMovesWithTheHost)
     startProgram(holder, {"@server.txt", "zelk", kDemoPassword, "LOCAL"});
     // The program is the instance's first process, so its host; the status asks no logon.
     const QString hostLine = QStringLiteral("service host: process %1\n").arg(holder.processId());
-    QElapsedTimer started;
-    started.start();
-    while (!instanceStatus().contains(hostLine) && started.elapsed() < 60000)
-        QThread::msleep(50);
-    ASSERT_TRUE(instanceStatus().contains(hostLine)) << instanceStatus().toStdString();
+    ASSERT_TRUE(suite::eventually([&] { return instanceStatus().contains(hostLine); }))
+        << instanceStatus().toStdString();
     ASSERT_TRUE(eventuallyShows("LOCAL", "SYS", running, "running 1"));
     QProcess unattended;
     startProgram(unattended, {"@client.txt", "zelk", kDemoPassword, "LOCAL"});

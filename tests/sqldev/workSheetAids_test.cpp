@@ -2,6 +2,7 @@
 
 #include "oracle/oracleDataSet.h"
 #include "sqldev/getPict.h"
+#include "sqldev/keyMacros.h"
 #include "support/screenshot.h"
 #include "support/scriptedDialogs.h"
 
@@ -141,9 +142,11 @@ TEST_F(WorkSheetAidsTest, TwoSheetsListThePopupMacrosAndKeyMacrosTypeIntoTheEdit
 
     // A held macro key types its macro; a tap its character.
     SqlCodeEditor &work = editor(first);
+    qint64 now = 1000;
+    first.keyMacros()->setClock([&now] { return now; });
     work.setFocus();
     QTest::keyPress(&work, Qt::Key_QuoteLeft, Qt::NoModifier);
-    QTest::qWait(300);
+    now += 300;
     QKeyEvent repeat(QEvent::KeyPress, Qt::Key_QuoteLeft, Qt::NoModifier, QStringLiteral("`"), true);
     QApplication::sendEvent(&work, &repeat);
     QTest::keyRelease(&work, Qt::Key_QuoteLeft, Qt::NoModifier);

@@ -243,9 +243,16 @@ TEST_F(WorkSheetTest, BreakEndsAFetchOfAllRecords)
     TfmWorkSheet &sheet = open();
     menuAction(&sheet, "mmQueryAllRecords")->trigger();
     QSignalSpy finished(&sheet, &TfmWorkSheet::runFinished);
+    const QString sid =
+        scalar(sheet.session(), QStringLiteral("select sys_context('USERENV', 'SID') from dual")).toString();
+    oracle::TOracleSession &watcher = other();
     start(sheet, QStringLiteral("select level n, rpad('x', 50, 'x') pad from dual connect by level <= 1000000"));
-    QTest::qWait(300);
     ASSERT_TRUE(sheet.running());
+    // The break comes while the fetch is under way, as a user's would.
+    ASSERT_TRUE(eventually([&] {
+        return scalar(watcher, QStringLiteral("select status from v$session where sid = ") + sid).toString()
+               == QStringLiteral("ACTIVE");
+    }));
     control<QToolButton>(&sheet, "spExe")->click();
     ASSERT_TRUE(finished.wait(30000));
     EXPECT_TRUE(memo(sheet, "meRespError").contains(QStringLiteral("ORA-01013")));

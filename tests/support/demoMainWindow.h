@@ -2,6 +2,7 @@
 // For window tests on a demo installation: a main window logged on to it as ZELK, and the
 // window's controls found by their names as a maintainer sees them in the form.
 #include "app/Main.h"
+#include "oracle/oracleSession.h"
 #include "support/demoInstance.h"
 
 #include <gtest/gtest.h>

@@ -13,7 +13,12 @@
 
 int main(int argc, char **argv)
 {
+#ifdef QUVO_TEST_SCREEN_CONFIG
+    // A program that checks where windows open runs on a screen of a size it knows.
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" QUVO_TEST_SCREEN_CONFIG);
+#else
     qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     quvo::GuardedApplication application(argc, argv);
     oracle::registerLocalDbDriver();
     oracle::registerOciDriver();

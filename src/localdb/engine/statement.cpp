@@ -42,6 +42,36 @@ void raiseIfAViewLostItsTable(const std::string &message)
         raise(4063, {"view"});
 }
 
+// Marks the session ACTIVE in V$SESSION while a call runs, a fetch included. The statements
+// PL/SQL runs inside the call leave the mark alone: the session stays ACTIVE until the call
+// itself ends.
+class ActiveCall {
+public:
+    explicit ActiveCall(SessionImpl &session) : m_session(session), m_outermost(session.nestedCalls == 0)
+    {
+        if (m_outermost)
+            mark(true);
+    }
+    ~ActiveCall()
+    {
+        if (m_outermost)
+            mark(false);
+    }
+
+private:
+    void mark(bool active)
+    {
+        // The coarse clock is cheap and fine for V$SESSION's LAST_CALL_ET in seconds.
+        timespec coarse{};
+        clock_gettime(CLOCK_REALTIME_COARSE, &coarse);
+        SessionActivity &activity = *m_session.activity;
+        activity.active = active;
+        activity.lastCallTime = static_cast<int64_t>(coarse.tv_sec) * 1000000 + coarse.tv_nsec / 1000;
+    }
+    SessionImpl &m_session;
+    const bool m_outermost;
+};
+
 // Prepares `sql` on `connection`; a function glue that this session has not met yet (one
 // used inside a view or a trigger) is registered and the prepare retried.
 sqlite3_stmt *prepareOn(SessionImpl &session, sqlite3 *connection, const std::string &sql)
@@ -144,6 +174,7 @@ public:
         if (!m_statement)
             return false;
         m_session->startCall();
+        ActiveCall active(*m_session);
         try {
             if (step(row))
                 return true;
@@ -427,36 +458,6 @@ void StatementImpl::bindSlots(sqlite3_stmt *statement, const std::vector<BindSlo
     }
 }
 
-// Marks the session ACTIVE in V$SESSION while a call runs. The statements PL/SQL runs inside
-// the call leave the mark alone: the session stays ACTIVE until the call itself ends.
-class ActiveCall {
-public:
-    explicit ActiveCall(SessionImpl &session) : m_session(session), m_outermost(session.nestedCalls == 0)
-    {
-        ++m_session.activity->blockGets;
-        if (m_outermost)
-            mark(true);
-    }
-    ~ActiveCall()
-    {
-        if (m_outermost)
-            mark(false);
-    }
-
-private:
-    void mark(bool active)
-    {
-        // The coarse clock is cheap and fine for V$SESSION's LAST_CALL_ET in seconds.
-        timespec coarse{};
-        clock_gettime(CLOCK_REALTIME_COARSE, &coarse);
-        SessionActivity &activity = *m_session.activity;
-        activity.active = active;
-        activity.lastCallTime = static_cast<int64_t>(coarse.tv_sec) * 1000000 + coarse.tv_nsec / 1000;
-    }
-    SessionImpl &m_session;
-    const bool m_outermost;
-};
-
 void StatementImpl::execute()
 {
     std::lock_guard lock(session->mutex);
@@ -494,6 +495,7 @@ void StatementImpl::call()
 void StatementImpl::run()
 {
     ActiveCall active(*session);
+    ++session->activity->blockGets;
     if (translated->generation != session->inst.ddlGeneration()) {
         translated = session->translation(text);
         slotValuesFor = nullptr;
