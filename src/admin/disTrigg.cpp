@@ -41,7 +41,6 @@ TfmDisTrigg::TfmDisTrigg(const WindowContext &context, QWidget *parent)
     connect(quTrigg, &oracle::TOracleDataSet::afterScroll, this, &TfmDisTrigg::showBody);
     connect(quTrigg, &oracle::TOracleDataSet::afterOpen, this, [this] {
         ui->DBGrid->setColumnHidden(quTrigg->FieldIndex(QStringLiteral("TRIGGER_BODY")), true);
-        ui->DBGrid->resizeColumnsToContents();
         showBody();
     });
     connect(ui->btRefresh, &QPushButton::clicked, this, &TfmDisTrigg::btRefreshClick);
