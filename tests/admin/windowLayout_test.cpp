@@ -174,7 +174,10 @@ const std::vector<WindowCase> &dataCases()
              click(window, "btRefresh");
          }},
         {"errors", [](TfmMain &main) { return new TfmErrors(main.windowContext()); }, {760, 460}, "btRefresh",
-         [](QWidget &window) { click(window, "btRefresh"); }},
+         [](QWidget &window) {
+             type(window, "edOwner", QStringLiteral("ZELK"));
+             click(window, "btRefresh");
+         }},
     };
     return cases;
 }
