@@ -69,18 +69,8 @@ int64_t singleInteger(sqlite3 *db, const std::string &query)
     return value;
 }
 
-struct Fixture {
-    Fixture()
-    {
-        instance = bench::createScratchInstance("bench_plsql", folder);
-        session = localdb::Session::logon(instance, "SYSTEM", "pw");
-    }
-    ~Fixture()
-    {
-        session.reset();
-        instance->close();
-        std::filesystem::remove_all(folder);
-    }
+struct Fixture : bench::ScratchSession {
+    Fixture() : ScratchSession("bench_plsql") {}
     void fillTable()
     {
         session->execute("CREATE TABLE t (id NUMBER, v NUMBER)");
@@ -91,9 +81,6 @@ struct Fixture {
         }
         session->commit();
     }
-    std::string folder;
-    std::shared_ptr<localdb::Instance> instance;
-    std::shared_ptr<localdb::Session> session;
 };
 
 // What the loop computes, to check both sides by.

@@ -689,12 +689,14 @@ TypedSql Binder::expr_(const Expr &e, Scope &scope)
     case ExprKind::Trim: {
         const auto &trim = e.as<TrimExpr>();
         TypedSql source = expr_(*trim.source, scope);
+        // A CLOB trims to a CLOB.
+        const OraType type = source.type == OraType::Clob ? OraType::Clob : OraType::Varchar2;
         if (!trim.chars && trim.mode == TrimMode::Both)
-            return typed(glueCall("TRIM", {source}, e.span.line, e.span.column), OraType::Varchar2);
+            return typed(glueCall("TRIM", {source}, e.span.line, e.span.column), type);
         static const char *const modes[] = {"'BOTH'", "'LEADING'", "'TRAILING'"};
         TypedSql mode = typed(modes[static_cast<int>(trim.mode)], OraType::Varchar2);
         TypedSql chars = trim.chars ? expr_(*trim.chars, scope) : typed("' '", OraType::Varchar2);
-        return typed(glueCall("TRIM", {mode, chars, source}, e.span.line, e.span.column), OraType::Varchar2);
+        return typed(glueCall("TRIM", {mode, chars, source}, e.span.line, e.span.column), type);
     }
     case ExprKind::Subquery:
         if (e.as<SubqueryExpr>().cursor)
@@ -876,11 +878,26 @@ TypedSql Binder::concatenation(const BinaryExpr &e, Scope &scope)
     std::vector<std::string> parts;
     int size = 0;
     bool sizeKnown = true;
+    bool clob = false;
+    // Oracle refuses a VARCHAR2 past 4,000 bytes; the check is paid only where the operands'
+    // sizes do not already rule that out.
+    const auto limitedText = [&](std::string chain) {
+        return !sizeKnown || size > static_cast<int>(kSqlTextLimit) ? "ldb_text_limit(" + chain + ")" : chain;
+    };
     for (const Expr *operand : operands) {
         TypedSql value = expr_(*operand, scope);
         if (value.type == OraType::Long)
             raiseAt(932, {"CHAR", "LONG"}, operand->span);
         expectType(value, OraType::Varchar2);
+        if (value.type == OraType::Clob && !clob) {
+            // From the first CLOB on the chain is a CLOB, of any length; the texts joined
+            // before it are a VARCHAR2 of their own.
+            clob = true;
+            if (parts.size() > 1) {
+                std::string before = limitedText(joinConditions(std::move(parts), " || "));
+                parts = {std::move(before)};
+            }
+        }
         if (value.isNull)
             continue;
         parts.push_back("coalesce(" + coerce(value, OraType::Varchar2) + ", '')");
@@ -890,10 +907,10 @@ TypedSql Binder::concatenation(const BinaryExpr &e, Scope &scope)
     // Joining texts is associative: a balanced tree keeps SQLite's expression depth small.
     const std::string chain = joinConditions(std::move(parts), " || ");
     std::string sql = chain.empty() ? "NULL" : "nullif(" + chain + ", '')";
-    // Oracle refuses a result past 4,000 bytes; the check is paid only where the operands'
-    // sizes do not already rule that out.
-    if (!chain.empty() && (!sizeKnown || size > static_cast<int>(kSqlTextLimit)))
-        sql = "ldb_text_limit(" + sql + ")";
+    if (clob)
+        return typed(sql, OraType::Clob);
+    if (!chain.empty())
+        sql = limitedText(sql);
     TypedSql out = typed(sql, OraType::Varchar2);
     out.size = std::min(std::max(size, 1), 32767);
     return out;

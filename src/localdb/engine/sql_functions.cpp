@@ -58,6 +58,9 @@ bool storedFormFits(sqlite3_value **argv)
     if (stored == SQLITE_NULL)
         return sqlite3_value_int(argv[7]) == 0;
     const OraType target = typeArgument(argv[2]);
+    // Any text is what a CLOB column stores: a long one passes without a copy made on its way.
+    if (target == OraType::Clob && isCharacterType(typeArgument(argv[1])))
+        return stored == SQLITE_TEXT && sqlite3_value_bytes(value) > 0;
     if (typeArgument(argv[1]) != target)
         return false;
     switch (target) {
@@ -390,9 +393,9 @@ void glueFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
         for (int i = 0; i < argc; ++i)
             arguments.push_back(argumentValue(argv[i], glue->argumentTypes[static_cast<size_t>(i)]));
         Value result = glue->function->evaluate(arguments, glue->session->context);
-        checkTextLength(result, kSqlTextLimit);
         if (!result.isNull() && result.type() != glue->resultType && glue->resultType != OraType::Varchar2)
             result = convert(result, glue->resultType, glue->session->context);
+        checkTextLength(result, kSqlTextLimit);
         resultValue(context, result);
     });
     if (outermost)

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 #include <sys/time.h>
+#include <utility>
 
 #include "localdb/error.h"
 #include "localdb/functions/functions.h"
@@ -109,6 +110,14 @@ std::string textArgument(const Value &value, const FunctionContext &context)
     if (isCharacterType(value.type()))
         return value.asText();
     return displayText(value, context);
+}
+
+const std::string &textArgument(const Value &value, const FunctionContext &context, std::string &scratch)
+{
+    if (!value.isNull() && isCharacterType(value.type()))
+        return value.asText();
+    scratch = textArgument(value, context);
+    return scratch;
 }
 
 Value convert(const Value &value, OraType target, const FunctionContext &context)
@@ -358,13 +367,51 @@ Value negate(const Value &value, const FunctionContext &context)
     return Value::number(subtractNumbers(Number::fromInteger(0), numberArgument(value, context)));
 }
 
+namespace {
+
+OraType concatenationType(const Value &left, const Value &right)
+{
+    return left.type() == OraType::Clob || right.type() == OraType::Clob ? OraType::Clob : OraType::Varchar2;
+}
+
+// The text `||` joins for an operand: a character value's own, anything else as TO_CHAR shows it.
+void appendOperand(std::string &to, const Value &operand, const FunctionContext &context)
+{
+    if (operand.isNull())
+        return;
+    if (isCharacterType(operand.type()))
+        to += operand.asText();
+    else
+        to += displayText(operand, context);
+}
+
+}  // namespace
+
 Value concatenate(const Value &left, const Value &right, const FunctionContext &context)
 {
-    OraType type = (left.type() == OraType::Clob || right.type() == OraType::Clob) ? OraType::Clob
-                                                                                  : OraType::Varchar2;
+    const OraType type = concatenationType(left, right);
     if (left.isNull() && right.isNull())
         return Value::null(type);
-    return Value::text(textArgument(left, context) + textArgument(right, context), type);
+    std::string text;
+    const auto bytesOf = [](const Value &v) {
+        return v.isNull() || !isCharacterType(v.type()) ? size_t(0) : v.asText().size();
+    };
+    text.reserve(bytesOf(left) + bytesOf(right));
+    appendOperand(text, left, context);
+    appendOperand(text, right, context);
+    return Value::text(std::move(text), type);
+}
+
+Value concatenate(Value &&left, const Value &right, const FunctionContext &context)
+{
+    if (left.isNull() || !isCharacterType(left.type()))
+        return concatenate(std::as_const(left), right, context);
+    const OraType type = concatenationType(left, right);
+    if (right.isNull() || isCharacterType(right.type()))
+        left.appendText(right.isNull() ? std::string_view() : std::string_view(right.asText()), type);
+    else
+        left.appendText(displayText(right, context), type);
+    return std::move(left);
 }
 
 }  // namespace localdb

@@ -148,7 +148,10 @@ OraType arithmeticResultType(ArithmeticOperator op, OraType left, OraType right)
 Value arithmetic(ArithmeticOperator op, const Value &left, const Value &right,
                  const FunctionContext &context);
 Value negate(const Value &value, const FunctionContext &context);
-// `||`: NULL counts as empty; the result is NULL only when both sides are.
+// `||`: NULL counts as empty; the result is NULL only when both sides are. A CLOB on either
+// side makes the result a CLOB. The second form appends to `left` where it lies (a chain of
+// appends stays linear in its length).
 Value concatenate(const Value &left, const Value &right, const FunctionContext &context);
+Value concatenate(Value &&left, const Value &right, const FunctionContext &context);
 
 }  // namespace localdb

@@ -13,6 +13,9 @@ bool isDateType(OraType type);
 Number numberArgument(const Value &value, const FunctionContext &context);
 DateTime dateArgument(const Value &value, const FunctionContext &context);
 std::string textArgument(const Value &value, const FunctionContext &context);  // "" for NULL
+// The same without a copy for a character value (a long CLOB is read where it lies); anything
+// else is converted into `scratch`.
+const std::string &textArgument(const Value &value, const FunctionContext &context, std::string &scratch);
 
 std::string hexText(const std::string &bytes);
 std::string hexBytes(const std::string &text);  // ORA-01465 for a bad digit

@@ -15,6 +15,7 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 namespace localdb::plsql {
 
@@ -405,16 +406,35 @@ PlValue *Interpreter::place(const sql::Expr &target, Scope &scope, TypeRef &type
 
 void Interpreter::assign(const sql::Expr &target, const PlValue &value, Scope &scope)
 {
+    if (!value.record && !value.collection) {
+        assign(target, PlValue(value.scalar), scope);
+        return;
+    }
     TypeRef type;
     PlValue *storage = place(target, scope, type, true);
     if (storage == &m_bindScratch) {
         (*m_binds)[m_bindTarget] = value.scalar;
         return;
     }
-    if (type && type->kind == TypeKind::Scalar && !value.record && !value.collection && !storage->record &&
-        !storage->collection) {
+    *storage = type ? coerce(value, type, context()) : deepCopy(value);
+}
+
+// A scalar moves into its variable: a long text is not copied on its way.
+void Interpreter::assign(const sql::Expr &target, PlValue &&value, Scope &scope)
+{
+    if (value.record || value.collection) {
+        assign(target, std::as_const(value), scope);
+        return;
+    }
+    TypeRef type;
+    PlValue *storage = place(target, scope, type, true);
+    if (storage == &m_bindScratch) {
+        (*m_binds)[m_bindTarget] = std::move(value.scalar);
+        return;
+    }
+    if (type && type->kind == TypeKind::Scalar && !storage->record && !storage->collection) {
         // A scalar is fitted beside the variable, which keeps its value when that fails.
-        Value fitted = value.scalar;
+        Value fitted = std::move(value.scalar);
         coerceScalarInPlace(fitted, *type, context());
         storage->scalar = std::move(fitted);
         return;
@@ -667,9 +687,121 @@ Value Interpreter::binary(const sql::BinaryExpr &expr, Scope &scope)
         return booleanValue(condition(expr, scope));
     const LeftChain steps(expr, [](Op op) { return op != Op::And && op != Op::Or; });
     Value result = scalar(*steps[0].left, scope);
-    for (size_t i = 0; i < steps.size(); ++i)
+    for (size_t i = 0; i < steps.size(); ++i) {
+        if (steps[i].op == Op::Concat) {
+            // Appended to the running result: a chain of n pieces costs its length, not n times it.
+            result = concatenate(std::move(result), scalar(*steps[i].right, scope), context());
+            checkTextLength(result, kPlsqlTextLimit);
+            continue;
+        }
         result = combine(steps[i], result, scalar(*steps[i].right, scope));
+    }
     return result;
+}
+
+bool Interpreter::appendInPlace(const AssignStmt &assign, Scope &scope)
+{
+    using Op = sql::BinaryOp;
+    if (assign.target->kind != sql::ExprKind::Name || assign.value->kind != sql::ExprKind::Binary ||
+        assign.value->as<sql::BinaryExpr>().op != Op::Concat)
+        return false;
+    const LeftChain steps(assign.value->as<sql::BinaryExpr>(), [](Op op) { return op == Op::Concat; });
+    const sql::Expr &first = *steps[0].left;
+    if (first.kind != sql::ExprKind::Name)
+        return false;
+    const auto &targetParts = assign.target->as<sql::NameExpr>().parts;
+    const auto &firstParts = first.as<sql::NameExpr>().parts;
+    if (targetParts.size() != firstParts.size() ||
+        !std::equal(targetParts.begin(), targetParts.end(), firstParts.begin(),
+                    [](const Identifier &a, const Identifier &b) { return a.name == b.name; }))
+        return false;
+    size_t consumed = 0;
+    Symbol *symbol = resolve(*assign.target, targetParts, scope, consumed);
+    if (!symbol || symbol->kind != SymbolKind::Variable || symbol->constant || consumed != targetParts.size() ||
+        !symbol->type || symbol->type->kind != TypeKind::Scalar || symbol->type->scalar != OraType::Clob ||
+        symbol->value.record || symbol->value.collection)
+        return false;
+    // The variable is read after the pieces instead of before them: the same only while no
+    // piece can change it.
+    for (size_t i = 0; i < steps.size(); ++i)
+        if (!runsOnlyBuiltins(*steps[i].right, scope))
+            return false;
+    // Every piece is evaluated before the variable changes, so a failing one leaves it as it was.
+    std::vector<std::string> pieces;
+    pieces.reserve(steps.size());
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const Value piece = scalar(*steps[i].right, scope);
+        if (!piece.isNull())
+            pieces.push_back(isCharacterType(piece.type()) ? piece.asText() : displayText(piece, context()));
+    }
+    Value &value = symbol->value.scalar;
+    for (const std::string &piece : pieces)
+        value.appendText(piece, OraType::Clob);
+    return true;
+}
+
+bool Interpreter::runsOnlyBuiltins(const sql::Expr &expr, Scope &scope)
+{
+    // A SQL function of localdb's own, not an aggregate: what callBuiltin runs for a one-part
+    // name that is no symbol.
+    const auto builtinFunction = [](const std::vector<Identifier> &name) {
+        if (name.size() != 1)
+            return false;
+        if (name[0].name == "SQLCODE" || name[0].name == "SQLERRM")
+            return true;
+        const FunctionDef *function = findFunction(name[0].name);
+        return function && !function->isAggregate();
+    };
+    switch (expr.kind) {
+    case sql::ExprKind::Literal:
+    case sql::ExprKind::Bind:
+    case sql::ExprKind::Attribute:
+        return true;
+    case sql::ExprKind::Name: {
+        const auto &name = expr.as<sql::NameExpr>();
+        size_t consumed = 0;
+        const Symbol *symbol = resolve(expr, name.parts, scope, consumed);
+        if (symbol)
+            return symbol->kind == SymbolKind::Variable;
+        return builtinFunction(name.parts) && findFunction(name.parts[0].name)->bareword;
+    }
+    case sql::ExprKind::Unary:
+        return runsOnlyBuiltins(*expr.as<sql::UnaryExpr>().operand, scope);
+    case sql::ExprKind::Binary: {
+        const auto &binary = expr.as<sql::BinaryExpr>();
+        return runsOnlyBuiltins(*binary.left, scope) && runsOnlyBuiltins(*binary.right, scope);
+    }
+    case sql::ExprKind::FunctionCall: {
+        const auto &call = expr.as<sql::FunctionCallExpr>();
+        if (call.over || call.dbLink)
+            return false;
+        size_t consumed = 0;
+        const Symbol *symbol = resolve(expr, call.name, scope, consumed);
+        if (symbol ? symbol->kind != SymbolKind::Variable : !builtinFunction(call.name))
+            return false;
+        for (const sql::Argument &argument : call.args)
+            if (!runsOnlyBuiltins(*argument.value, scope))
+                return false;
+        return true;
+    }
+    case sql::ExprKind::Case: {
+        const auto &caseExpr = expr.as<sql::CaseExpr>();
+        if (caseExpr.operand && !runsOnlyBuiltins(*caseExpr.operand, scope))
+            return false;
+        for (const sql::WhenClause &when : caseExpr.whens)
+            if (!runsOnlyBuiltins(*when.condition, scope) || !runsOnlyBuiltins(*when.result, scope))
+                return false;
+        return !caseExpr.elseResult || runsOnlyBuiltins(*caseExpr.elseResult, scope);
+    }
+    case sql::ExprKind::Cast:
+        return runsOnlyBuiltins(*expr.as<sql::CastExpr>().operand, scope);
+    case sql::ExprKind::Trim: {
+        const auto &trim = expr.as<sql::TrimExpr>();
+        return runsOnlyBuiltins(*trim.source, scope) && (!trim.chars || runsOnlyBuiltins(*trim.chars, scope));
+    }
+    default:
+        return false;
+    }
 }
 
 namespace {
@@ -1396,10 +1528,61 @@ std::optional<PlValue> Interpreter::callBuiltin(const std::vector<Identifier> &n
         handled = false;
         return std::nullopt;
     }
-    std::vector<Value> values;
+    // A variable holding a long text is lent to the function instead of copied (LENGTH(c) of a
+    // 100 MB CLOB): the function cannot reach the variable while it runs, and the variable gets
+    // its value back after, also on an error. The other arguments are evaluated first, which
+    // is the same only while none of them can change a variable.
+    std::vector<std::pair<size_t, Value *>> lent;
     for (size_t i = 0; i < args.size(); ++i)
-        values.push_back(argument(i));
+        if (Value *held = longTextVariable(*args[i].value, scope))
+            lent.emplace_back(i, held);
+    for (size_t i = 0; i < args.size() && !lent.empty(); ++i)
+        if (!runsOnlyBuiltins(*args[i].value, scope))
+            lent.clear();
+    std::vector<Value> values(args.size());
+    for (size_t i = 0, next = 0; i < args.size(); ++i) {
+        if (next < lent.size() && lent[next].first == i)
+            ++next;
+        else
+            values[i] = argument(i);
+    }
+    struct Lending {
+        std::vector<std::pair<size_t, Value *>> &lent;
+        std::vector<Value> &values;
+        ~Lending()
+        {
+            for (const auto &[i, held] : lent)
+                if (held)
+                    std::swap(*held, values[i]);
+        }
+    } lending{lent, values};
+    for (size_t k = 0; k < lent.size(); ++k) {
+        auto &[i, held] = lent[k];
+        const auto earlier = std::find_if(lent.begin(), lent.begin() + static_cast<std::ptrdiff_t>(k),
+                                          [&](const auto &other) { return other.second == held; });
+        if (earlier != lent.begin() + static_cast<std::ptrdiff_t>(k)) {
+            values[i] = values[earlier->first];  // the same variable twice: lent once, copied once
+            held = nullptr;
+        } else {
+            std::swap(*held, values[i]);
+        }
+    }
     return PlValue(callFunction(function, values, context()));
+}
+
+Value *Interpreter::longTextVariable(const sql::Expr &expr, Scope &scope)
+{
+    constexpr size_t kLongText = 64 * 1024;
+    if (expr.kind != sql::ExprKind::Name || expr.as<sql::NameExpr>().dbLink)
+        return nullptr;
+    const auto &parts = expr.as<sql::NameExpr>().parts;
+    size_t consumed = 0;
+    Symbol *symbol = resolve(expr, parts, scope, consumed);
+    if (!symbol || symbol->kind != SymbolKind::Variable || consumed != parts.size() || symbol->value.record ||
+        symbol->value.collection)
+        return nullptr;
+    Value &value = symbol->value.scalar;
+    return !value.isNull() && value.isCharacter() && value.asText().size() >= kLongText ? &value : nullptr;
 }
 
 Value Interpreter::callFromSql(const std::vector<std::string> &name, const std::vector<Value> &arguments)

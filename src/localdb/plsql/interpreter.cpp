@@ -339,7 +339,8 @@ Flow Interpreter::execute(const Stmt &statement, Scope &scope)
             return Flow::Normal;
         case StmtKind::Assign: {
             const auto &assign = statement.as<AssignStmt>();
-            this->assign(*assign.target, evaluate(*assign.value, scope), scope);
+            if (!appendInPlace(assign, scope))
+                this->assign(*assign.target, evaluate(*assign.value, scope), scope);
             return Flow::Normal;
         }
         case StmtKind::Call:

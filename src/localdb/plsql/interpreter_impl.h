@@ -256,6 +256,16 @@ private:
                         const sql::SourceSpan &at);
     PlValue *elementPlace(PlValue *collection, TypeRef &type, const Value &index, bool forWrite);
     void assign(const sql::Expr &target, const PlValue &value, Scope &scope);
+    void assign(const sql::Expr &target, PlValue &&value, Scope &scope);
+    // `c := c || a || ...` on a CLOB variable, appended where the variable lies; false (and
+    // nothing done) when the assignment is not of that form.
+    bool appendInPlace(const AssignStmt &assign, Scope &scope);
+    // Whether evaluating `expr` runs no subprogram, package or SQL: nothing that could change a
+    // variable of the caller's.
+    bool runsOnlyBuiltins(const sql::Expr &expr, Scope &scope);
+    // The value of the variable `expr` names when it is a text long enough to be worth lending
+    // to a built-in function rather than copying; null otherwise.
+    Value *longTextVariable(const sql::Expr &expr, Scope &scope);
     // The declared cursor `expr` names (its slot lives as long as the scope declaring it).
     CursorSlot *cursorOf(const sql::Expr &expr, Scope &scope);
 

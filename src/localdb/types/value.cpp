@@ -55,6 +55,17 @@ void Value::setText(const char *text, size_t size, OraType type)
         m_data.emplace<std::string>(text, size);
 }
 
+void Value::appendText(std::string_view text, OraType type)
+{
+    m_type = type;
+    if (text.empty())
+        return;
+    if (auto *held = std::get_if<std::string>(&m_data))
+        held->append(text);
+    else
+        m_data.emplace<std::string>(text);
+}
+
 Value Value::date(const DateTime &value)
 {
     Value v;

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace localdb {
@@ -137,6 +138,10 @@ public:
     }
     void setText(const char *text, size_t size, OraType type);
     void setDate(const DateTime &value);
+    // `||` where the value lies: appends `text` (NULL counts as empty) and takes `type`.
+    // The text's capacity grows geometrically, so a value built by appends costs time
+    // proportional to its final length.
+    void appendText(std::string_view text, OraType type);
 
     OraType type() const { return m_type; }
     bool isNull() const { return std::holds_alternative<std::monostate>(m_data); }
