@@ -1,6 +1,7 @@
 #include "admin/LOCK.h"
 
 #include "common/IDialogs.h"
+#include "common/IGridUtils.h"
 #include "common/dConfirm.h"
 #include "common/dbAction.h"
 #include "common/iQuvoSQLUtils.h"
@@ -275,8 +276,8 @@ void TfmLock::hideLockingColumns()
     for (const auto &[field, characters] :
          {std::pair{"APP__007", 3}, std::pair{"USERDEF1", 30}, std::pair{"VAL1_107", 50}}) {
         const int column = quLocking->FieldIndex(QString::fromLatin1(field));
-        ui->dbgLockingMode->setColumnWidth(
-            column, std::max(characters * charWidth + cellMargins,
+        FixColumnWidth(
+            ui->dbgLockingMode, column, std::max(characters * charWidth + cellMargins,
                              ui->dbgLockingMode->horizontalHeader()->sectionSizeHint(column)));
     }
     for (const char *field : {"SIFRA007", "WKSID107", "SIFRAX31", "SIFRA107"}) {
@@ -863,7 +864,7 @@ void TfmLock::openHistory()
     ui->dbgLog->show();
     const int charWidth = ui->dbgLog->fontMetrics().averageCharWidth();
     for (const auto &[field, characters] : {std::pair{"LOCKDATE", 30}, std::pair{"LOCKMESS", 36}})
-        ui->dbgLog->setColumnWidth(quLog->FieldIndex(QString::fromLatin1(field)), characters * charWidth);
+        FixColumnWidth(ui->dbgLog, quLog->FieldIndex(QString::fromLatin1(field)), characters * charWidth);
 }
 
 void TfmLock::btLRefreshClick()

@@ -35,6 +35,8 @@ TfmAly::TfmAly(const WindowContext &context, QWidget *parent)
       m_texts(alyTexts(context.texts.slovene, context.logon.user))
 {
     ui->setupUi(this);
+    paintJobPanel({ui->dbeJob, ui->dbeUser, ui->dbeLastDate, ui->dbeNextDate, ui->dbeBroken, ui->dbeWhat,
+                   ui->dbeFailures, ui->dbeTotalTime});
     applyLanguage();
     // Nothing is known of the job until the first refresh: no second job by accident.
     ui->btStart->setEnabled(false);

@@ -5,6 +5,7 @@
 #include "common/dbAction.h"
 #include "common/desktop.h"
 #include "common/dialogService.h"
+#include "common/panelPlace.h"
 #include "common/sharedOps.h"
 #include "common/textEditorTools.h"
 #include "common/textFile.h"
@@ -14,7 +15,9 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QHBoxLayout>
 #include <QSpinBox>
+#include <QToolBar>
 #include <QToolButton>
 
 namespace quvo {
@@ -56,6 +59,10 @@ TfmCmpStru::TfmCmpStru(const WindowContext &context, std::function<QStringList()
                           QStringLiteral("SEQUENCE"), QStringLiteral("INDEX")});
     ui->cbType->setCurrentText(QStringLiteral("TABLE"));
     ui->edUser->setText(m_context.logon.user.toUpper());
+    // The page's title under the tool bar: beside the buttons' captions it needs more than
+    // the window's own width.
+    moveToNewRow(ui->layPanel7, ui->layMain, 1, {ui->laKind});
+    keepPlaceWhileHidden(ui->pcCmp);
     ui->pcCmp->hide();
     ui->meTemp->setReadOnly(true);
     ui->sgError->setColumnCount(3);
@@ -176,6 +183,16 @@ void TfmCmpStru::connectEditorBar(const QString &prefix, QPlainTextEdit *editor)
     connect(button("Paste"), &QToolButton::clicked, editor, &QPlainTextEdit::paste);
     connect(button("SelectAll"), &QToolButton::clicked, editor, &QPlainTextEdit::selectAll);
     auto *fontSize = findChild<QSpinBox *>(prefix + QStringLiteral("FontSize"));
+    // In a tool bar, the tools the window's width cannot show fold behind its extension button.
+    auto *row = findChild<QHBoxLayout *>(QStringLiteral("lay") + prefix + QStringLiteral("Tools"));
+    auto *bar = new QToolBar(editor->parentWidget());
+    for (QWidget *tool : std::initializer_list<QWidget *>{fontSize, button("Save"), button("Print"), button("PrintSetup"),
+                                                          button("Copy"), button("Cut"), button("Paste"),
+                                                          button("SelectAll"), button("Find"), button("Replace")}) {
+        row->removeWidget(tool);
+        bar->addWidget(tool);
+    }
+    row->insertWidget(0, bar, 1);
     connect(fontSize, &QSpinBox::valueChanged, editor, [editor](int size) {
         QFont font = editor->font();
         font.setPointSize(size);

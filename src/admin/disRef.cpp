@@ -31,8 +31,6 @@ TfmDisRef::TfmDisRef(const WindowContext &context, QWidget *parent)
     quConsNap->DeclareVariable(QStringLiteral("upor"), oracle::otString);
     m_consModel = new oracle::TOracleDataSetModel(quConsNap, this);
     ui->dbgDisabled->setModel(m_consModel);
-    connect(quConsNap, &oracle::TOracleDataSet::afterOpen, ui->dbgDisabled,
-            &QTableView::resizeColumnsToContents);
     quNapake = new oracle::TOracleDataSet(this);
     quNapake->SetSession(&m_session);
     quNapake->SetReadOnly(true);

@@ -2,6 +2,7 @@
 
 #include "app/settings.h"
 #include "common/dbAction.h"
+#include "common/panelPlace.h"
 #include "common/windowButtons.h"
 #include "oracle/oracleDataSet.h"
 #include "oracle/oracleDataSetModel.h"
@@ -19,6 +20,8 @@ TfmDisTrigg::TfmDisTrigg(const WindowContext &context, QWidget *parent)
       m_session(context.session)
 {
     ui->setupUi(this);
+    // The buttons in a row of their own leave the owner box the room to show an owner's name.
+    moveToNewRow(ui->lay2, ui->lay1, 3, {nullptr, ui->btRefresh, ui->btEnable, ui->btDisable, ui->btEnd});
     // Escape closes the window instead of pressing Disable (keyPressEvent).
     WindowButtons::of(this).setDefault(ui->btEnable);
     quTrigg = new oracle::TOracleDataSet(this);
@@ -38,7 +41,6 @@ TfmDisTrigg::TfmDisTrigg(const WindowContext &context, QWidget *parent)
     connect(quTrigg, &oracle::TOracleDataSet::afterScroll, this, &TfmDisTrigg::showBody);
     connect(quTrigg, &oracle::TOracleDataSet::afterOpen, this, [this] {
         ui->DBGrid->setColumnHidden(quTrigg->FieldIndex(QStringLiteral("TRIGGER_BODY")), true);
-        ui->DBGrid->resizeColumnsToContents();
         showBody();
     });
     connect(ui->btRefresh, &QPushButton::clicked, this, &TfmDisTrigg::btRefreshClick);

@@ -4,6 +4,7 @@
 #include "admin/tableSizeReport.h"
 #include "app/mainOps.h"
 #include "common/dbAction.h"
+#include "common/IGridUtils.h"
 #include "common/dbFieldEdits.h"
 #include "common/dialogService.h"
 #include "oracle/oracleDataSet.h"
@@ -75,6 +76,8 @@ TFmDolTabel::TFmDolTabel(const WindowContext &context, QWidget *parent)
       m_texts(dolTabelTexts(context.texts.slovene, context.logon.user))
 {
     ui->setupUi(this);
+    paintJobPanel({ui->dbeJob, ui->dbeUser, ui->dbeLastDate, ui->dbeNextDate, ui->dbeBroken, ui->dbeWhat,
+                   ui->dbeFailures, ui->dbeTotalTime});
     applyLanguage();
     ui->dbcDay->addItems({QStringLiteral("PONEDELJEK"), QStringLiteral("TOREK"),
                           QStringLiteral("SREDA"), QStringLiteral("ČETRTEK"),
@@ -100,11 +103,7 @@ TFmDolTabel::TFmDolTabel(const WindowContext &context, QWidget *parent)
     ui->sgReport->setColumnCount(int(tableSizeTitles().size()));
     ui->sgReport->setHorizontalHeaderLabels(tableSizeTitles());
     ui->sgReport->verticalHeader()->hide();
-    // The table's name takes the room the four numbers leave.
-    QHeaderView *columns = ui->sgReport->horizontalHeader();
-    columns->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int column = 1; column < ui->sgReport->columnCount(); ++column)
-        columns->resizeSection(column, 72);
+    FitColumnsWhenDataArrives(ui->sgReport);
 
     connect(ui->btJobRefresh, &QPushButton::clicked, this, &TFmDolTabel::refreshJobState);
     connect(ui->btStart, &QPushButton::clicked, this, &TFmDolTabel::btStartClick);

@@ -81,6 +81,8 @@ TfmKocka::TfmKocka(const WindowContext &context, QWidget *parent)
       m_jobs(context.session, JobForm::DbmsJob, cubeServerJob())
 {
     ui->setupUi(this);
+    paintJobPanel({ui->dbeJob, ui->dbeNextDate, ui->dbeBroken, ui->dbeWhat, ui->dbeLogUser, ui->dbeLastDate,
+                   ui->dbeTotalTime, ui->dbeFailures, ui->dbeNapak});
     tiPipe = new QTimer(this);
     tiPipe->setInterval(500);
     tiOsvezi = new QTimer(this);

@@ -1,6 +1,7 @@
 #include "admin/longLogins.h"
 
 #include "common/dialogService.h"
+#include "common/panelPlace.h"
 #include "common/windowButtons.h"
 #include "oracle/oracleDataSet.h"
 #include "oracle/oracleDataSetModel.h"
@@ -25,6 +26,7 @@ TfmLongLogins::TfmLongLogins(const WindowContext &context, QWidget *parent)
     quLongLogins->DeclareVariable(QStringLiteral("datum"), oracle::otString);
     m_model = new oracle::TOracleDataSetModel(quLongLogins, this);
     ui->dbLogini->setModel(m_model);
+    keepPlaceWhileHidden(ui->dbLogini);
     ui->dbLogini->hide();
     const bool slovene = context.texts.slovene;
     nizNepraviDatum = slovene ? QStringLiteral("Napačen datum (DD.MM.LLLL  UU:MI)!")

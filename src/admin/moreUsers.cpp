@@ -7,6 +7,7 @@
 #include "common/dbAction.h"
 #include "common/dialogService.h"
 #include "common/hostedInstallations.h"
+#include "common/panelPlace.h"
 #include "common/paths.h"
 #include "common/secretStore.h"
 #include "common/settingsFolder.h"
@@ -244,6 +245,7 @@ void TfmMoreUsers::createDataSets()
     showOn(ui->DBGUserNapake, quInvalid, this);
     showOn(ui->dbgUpor, quInstUpor, this);
     showOn(ui->sbBrisaneSkripte, quPrikaziZaBrisanje, this);
+    keepPlaceWhileHidden(ui->dbgSkripte);
     ui->dbgSkripte->hide();
 
     DBNavigator1 = new oracle::TOracleNavigator(ui->paNavigator1);

@@ -40,6 +40,8 @@ TfmQuvoMonitor::TfmQuvoMonitor(const WindowContext &context, QWidget *parent)
 {
     ui->setupUi(this);
     setWindowTitle(menuEntryTitle("mmMonitor", m_context.texts.slovene));
+    paintJobPanel({ui->dbeJob, ui->dbeUser, ui->dbeLastDate, ui->dbeNextDate, ui->dbeBroken, ui->dbeWhat,
+                   ui->dbeFailures, ui->dbeTotalTime});
     ui->cbTip->addItems({QStringLiteral("*"), QStringLiteral("TS_FREESPACE"),
                          QStringLiteral("DOLGEPOIZVEDBE"), QStringLiteral("TRANSAKCIJE")});
 

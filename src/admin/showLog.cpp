@@ -3,6 +3,7 @@
 
 #include "common/dbAction.h"
 #include "common/dialogService.h"
+#include "common/panelPlace.h"
 #include "common/windowButtons.h"
 #include "oracle/oracleSession.h"
 
@@ -25,6 +26,8 @@ TfmShowLog::TfmShowLog(const WindowContext &context, QWidget *parent)
     : QWidget(parent), ui(std::make_unique<Ui::TfmShowLog>()), m_context(context), m_log(context.session)
 {
     ui->setupUi(this);
+    // Beside the status box and the order the buttons need more than the window's own width.
+    moveToNewRow(ui->layButtons, ui->layMain, 3, {nullptr, ui->btShow, ui->btCheck, ui->btClose});
     WindowButtons::of(this).setDefault(ui->btShow);
     FormCreate();
     connect(ui->btShow, &QPushButton::clicked, this, &TfmShowLog::btShowClick);

@@ -41,8 +41,6 @@ TfmSQLUtl::TfmSQLUtl(const WindowContext &context, QWidget *parent)
         quDropIndexes->DeclareVariable(QString::fromLatin1(name), oracle::otString);
     m_model = new oracle::TOracleDataSetModel(quDropIndexes, this);
     ui->DBGrid1->setModel(m_model);
-    connect(quDropIndexes, &oracle::TOracleDataSet::afterOpen, ui->DBGrid1,
-            &QTableView::resizeColumnsToContents);
     ui->pcUtil->setCurrentWidget(ui->tsEmpty);
     ui->edOwner->setText(m_context.logon.user.toUpper());
     connect(ui->edOwner, &QLineEdit::textEdited, this,

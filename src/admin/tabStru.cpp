@@ -9,6 +9,7 @@
 #include "common/upperCaseEdit.h"
 #include "common/dialogService.h"
 #include "common/iniFile.h"
+#include "common/panelPlace.h"
 #include "common/textFile.h"
 #include "oracle/oracleDataSet.h"
 #include "oracle/oracleDataSetModel.h"
@@ -69,6 +70,11 @@ TfmTableStru::TfmTableStru(const WindowContext &context, QWidget *parent)
     : QWidget(parent), ui(std::make_unique<Ui::TfmTableStru>()), m_context(context)
 {
     ui->setupUi(this);
+    // In one row the top panel needs more than the window's own width: the database link and
+    // the window's buttons stand in a second row.
+    moveToNewRow(ui->layTop, ui->layMain, 1,
+                 {ui->laDBLink, ui->cbDBLink, nullptr, ui->btRefresh, ui->btExit, ui->SpeedButton1, ui->spUpdate});
+    ui->layTop->setStretchFactor(ui->laCurrTable, 1);
     setAttribute(Qt::WA_DeleteOnClose);
     oracle::TOracleSession &session = m_context.session;
     quTables = newDataSet(session, this);
@@ -99,7 +105,7 @@ TfmTableStru::TfmTableStru(const WindowContext &context, QWidget *parent)
         grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
         grid->setSelectionBehavior(QAbstractItemView::SelectRows);
         grid->setSelectionMode(QAbstractItemView::SingleSelection);
-        grid->horizontalHeader()->setStretchLastSection(true);
+        FitColumnsWhenDataArrives(grid);
     }
     ui->sgColumns->setColumnCount(9);
     ui->sgIndex->setColumnCount(2);
@@ -631,7 +637,6 @@ void TfmTableStru::fillGrid(QTableWidget *grid, const QList<QStringList> &rows)
         for (int column = 0; column < rows.at(row).size(); ++column)
             setCell(grid, row, column, rows.at(row).at(column));
     }
-    grid->resizeColumnsToContents();
 }
 
 void TfmTableStru::loadTriggers()

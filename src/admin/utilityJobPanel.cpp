@@ -15,6 +15,12 @@ void showJobPanel(const UtilityJobPanelFields &fields, const QStringList &values
         fields[size_t(i)]->setText(values.value(i));
 }
 
+void paintJobPanel(std::initializer_list<QLineEdit *> fields)
+{
+    for (QLineEdit *field : fields)
+        field->setStyleSheet(field->styleSheet() + QStringLiteral(" background-color: silver;"));
+}
+
 JobStopOutcome stopListedJob(ServerJobs &jobs, const JobStopRequest &request, QWidget *parent,
                              QString *error)
 {

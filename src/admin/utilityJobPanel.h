@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <array>
+#include <initializer_list>
 
 class QLineEdit;
 class QWidget;
@@ -16,6 +17,9 @@ class ServerJobs;
 // The panel's edits in the order of ServerJobs::utilityPanelRow.
 using UtilityJobPanelFields = std::array<QLineEdit *, 8>;
 void showJobPanel(const UtilityJobPanelFields &fields, const QStringList &values);
+// The job's fields stand on silver in every job window: they show the server's row and take
+// no typing.
+void paintJobPanel(std::initializer_list<QLineEdit *> fields);
 
 struct JobStopRequest {
     QString job;        // the listed job's number; empty: nothing to stop

@@ -7,6 +7,7 @@
 #include "common/dbAction.h"
 #include "common/dialogService.h"
 #include "common/oracleNames.h"
+#include "common/panelPlace.h"
 #include "common/upperCaseEdit.h"
 #include "common/windowButtons.h"
 #include "oracle/oracleDataSet.h"
@@ -38,6 +39,7 @@ TfmValiStru::TfmValiStru(const WindowContext &context, QWidget *parent)
     m_rowsModel = new oracle::TOracleDataSetModel(quNapake, this);
     ui->dbgTables->setModel(m_tablesModel);
     ui->dbgTables->horizontalHeader()->setStretchLastSection(true);
+    keepPlaceWhileHidden(ui->paValid);
     ui->paValid->hide();
     makeUpperCase(ui->edUser);
     makeUpperCase(ui->edTabFilter);

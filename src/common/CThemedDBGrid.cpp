@@ -1,5 +1,6 @@
 #include "common/CThemedDBGrid.h"
 
+#include "common/IGridUtils.h"
 #include "common/dialogService.h"
 #include "oracle/oracleDataSet.h"
 #include "oracle/oracleDataSetModel.h"
@@ -335,6 +336,7 @@ void TThemedDBGrid::initialize(TGridOrigin origin)
     m_allowTitleClick = origin == TGridOrigin::Declared;
     if (origin == TGridOrigin::Declared)
         loadIndicatorImages();
+    FitColumnsWhenDataArrives(this);
 }
 
 // One line of text per row, as a data grid shows it.
@@ -403,6 +405,7 @@ void TThemedDBGrid::setModel(QAbstractItemModel *newModel)
     hideRowIdColumns();
     restoreColumnWidths();
     dataSetScrolled();
+    FitColumnsWhenDataArrives(this);
 }
 
 oracle::TOracleDataSet *TThemedDBGrid::DataSet() const

@@ -42,8 +42,10 @@ enum class TIndicatorMark { None, Browse, Edit, Insert, Selected };
 
 // The data grid of every window: a table view over a data set's model (or any model) with
 // styled titles that light up under the mouse and look pressed while clicked, an indicator
-// column, a mouse wheel that moves the current record two rows a notch, and column widths that
-// stay with the column's field when the data set is closed, refreshed or opened again.
+// column, a mouse wheel that moves the current record two rows a notch, columns fitted to their
+// contents whenever data arrives (StopFittingColumns where the window fixes the widths), and
+// column widths that stay with the column's field when the data set is closed, refreshed or
+// opened again.
 class TThemedDBGrid : public QTableView {
     Q_OBJECT
     Q_PROPERTY(bool AllowTitleClick READ AllowTitleClick WRITE SetAllowTitleClick)

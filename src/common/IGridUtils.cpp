@@ -5,12 +5,17 @@
 #include "oracle/oracleDataSetModel.h"
 #include "oracle/oracleError.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QtMath>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QPainter>
+#include <QPointer>
 #include <QTableView>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace quvo {
 
@@ -130,7 +135,203 @@ void reportError(const QString &className, const QString &message)
     DialogService::instance().ask(request);
 }
 
+// Texts of the first rows the grid holds, measured without fetching more.
+QVector<int> contentWidths(const QTableView *grid)
+{
+    const QAbstractItemModel *model = grid->model();
+    const bool dataSetRows = qobject_cast<const oracle::TOracleDataSetModel *>(model) != nullptr;
+    const int padding = textMargins + (grid->showGrid() ? 1 : 0);
+    const QHeaderView *titles = grid->horizontalHeader();
+    const int rows = qMin(measuredRows, model->rowCount());
+    QVector<int> widths(model->columnCount());
+    for (int column = 0; column < widths.size(); ++column) {
+        int width = titles->isHidden() ? 0 : titles->sectionSizeHint(column);
+        for (int row = 0; row < rows; ++row) {
+            const QModelIndex index = model->index(row, column);
+            const bool isNull = dataSetRows && index.data(oracle::TOracleDataSetModel::NullRole).toBool();
+            const QString text = isNull ? QStringLiteral("null") : index.data().toString();
+            if (text.isEmpty())
+                continue;
+            const QVariant font = index.data(Qt::FontRole);
+            const QFontMetricsF metrics(font.isValid() ? font.value<QFont>() : grid->font());
+            width = qMax(width, wholePixels(metrics.horizontalAdvance(text)) + padding);
+        }
+        widths[column] = width;
+    }
+    return widths;
+}
+
+// The widest columns give up width, down to one level, until all fit into `room`; the level
+// never falls below `least`.
+void shareRoom(QVector<int *> &widths, int room, int least)
+{
+    int needed = 0;
+    for (const int *width : widths)
+        needed += *width;
+    if (needed <= room)
+        return;
+    std::sort(widths.begin(), widths.end(), [](const int *a, const int *b) { return *a > *b; });
+    // From the narrowest up, each column whose width fits into an even share of what the
+    // narrower ones leave keeps it; the rest share what is left.
+    int left = room;
+    int sharing = int(widths.size());
+    while (sharing > 0 && *widths[sharing - 1] * sharing < left) {
+        left -= *widths[sharing - 1];
+        --sharing;
+    }
+    const int level = qMax(least, left / sharing);
+    const int spare = qMax(0, left - level * sharing);
+    for (int place = 0; place < sharing; ++place)
+        *widths[place] = level + (place < spare ? 1 : 0);
+}
+
+const char *const fitterName = "quvoColumnFitter";
+
+// Fits one grid's columns after its data arrived or its width changed, once per turn of the
+// event loop however many signals came.
+class ColumnFitter : public QObject {
+public:
+    explicit ColumnFitter(QTableView *grid) : QObject(grid), m_grid(grid)
+    {
+        setObjectName(QLatin1String(fitterName));
+        m_pending.setSingleShot(true);
+        m_pending.setInterval(0);
+        connect(&m_pending, &QTimer::timeout, this, &ColumnFitter::fit);
+        grid->viewport()->installEventFilter(this);
+        grid->horizontalHeader()->viewport()->installEventFilter(this);
+        connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, &ColumnFitter::sectionResized);
+    }
+
+    void watch(QAbstractItemModel *model)
+    {
+        if (model == m_model)
+            return;
+        if (m_model)
+            disconnect(m_model, nullptr, this, nullptr);
+        m_model = model;
+        if (!model)
+            return;
+        connect(model, &QAbstractItemModel::modelReset, this, &ColumnFitter::schedule);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &ColumnFitter::schedule);
+        connect(model, &QAbstractItemModel::columnsInserted, this, &ColumnFitter::schedule);
+        connect(model, &QAbstractItemModel::headerDataChanged, this, &ColumnFitter::schedule);
+        connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first) {
+            if (first < measuredRows)
+                schedule();
+        });
+        connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &topLeft) {
+            if (topLeft.row() < measuredRows)
+                schedule();
+        });
+        schedule();
+    }
+
+    void keep(const QString &title)
+    {
+        m_kept.insert(title);
+    }
+
+    void stop()
+    {
+        m_stopped = true;
+        m_pending.stop();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_grid->viewport()) {
+            if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+                schedule();
+        } else if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+            m_userSizing = true;
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            m_userSizing = false;
+        }
+        return false;
+    }
+
+private:
+    void schedule()
+    {
+        if (!m_stopped)
+            m_pending.start();
+    }
+
+    void sectionResized(int column)
+    {
+        if (m_userSizing && !m_fitting && m_grid->model())
+            m_kept.insert(m_grid->model()->headerData(column, Qt::Horizontal).toString());
+    }
+
+    void fit()
+    {
+        if (m_stopped || !m_grid->model() || m_grid->model()->columnCount() == 0)
+            return;
+        m_fitting = true;
+        FitColumnsToContents(m_grid, m_kept);
+        m_fitting = false;
+    }
+
+    QTableView *m_grid;
+    QPointer<QAbstractItemModel> m_model;
+    QTimer m_pending;
+    QSet<QString> m_kept;  // titles of the columns the user or the window sized
+    bool m_userSizing = false;
+    bool m_fitting = false;
+    bool m_stopped = false;
+};
+
+ColumnFitter *fitterOf(const QTableView *grid)
+{
+    return grid->findChild<ColumnFitter *>(QLatin1String(fitterName), Qt::FindDirectChildrenOnly);
+}
+
 }  // namespace
+
+void FitColumnsToContents(QTableView *grid, const QSet<QString> &kept)
+{
+    if (!grid || !grid->model())
+        return;
+    const QAbstractItemModel *model = grid->model();
+    QVector<int> widths = contentWidths(grid);
+    int room = grid->viewport()->width();
+    QVector<int *> sharing;
+    for (int column = 0; column < widths.size(); ++column) {
+        if (grid->isColumnHidden(column))
+            continue;
+        if (kept.contains(model->headerData(column, Qt::Horizontal).toString()))
+            room -= grid->columnWidth(column);
+        else
+            sharing.append(&widths[column]);
+    }
+    shareRoom(sharing, room, grid->viewport()->width() / 3);
+    for (int column = 0; column < widths.size(); ++column) {
+        if (!grid->isColumnHidden(column) && !kept.contains(model->headerData(column, Qt::Horizontal).toString()))
+            grid->setColumnWidth(column, widths[column]);
+    }
+}
+
+void FitColumnsWhenDataArrives(QTableView *grid)
+{
+    ColumnFitter *fitter = fitterOf(grid);
+    if (!fitter)
+        fitter = new ColumnFitter(grid);
+    fitter->watch(grid->model());
+}
+
+void FixColumnWidth(QTableView *grid, int column, int width)
+{
+    if (ColumnFitter *fitter = fitterOf(grid); fitter && grid->model())
+        fitter->keep(grid->model()->headerData(column, Qt::Horizontal).toString());
+    grid->setColumnWidth(column, width);
+}
+
+void StopFittingColumns(QTableView *grid)
+{
+    if (ColumnFitter *fitter = grid ? fitterOf(grid) : nullptr)
+        fitter->stop();
+}
 
 int fontTextWidth(const QFont &font, const QString &text)
 {
@@ -141,6 +342,8 @@ void AdjustGridColumns(QTableView *grid, int titleFlag, int maxPercent)
 {
     if (!showsOpenData(grid))
         return;
+    // The window fits this grid by its own rule from now on.
+    StopFittingColumns(grid);
     const WaitCursor waitCursor;
     // Measuring reads the model's rows in place, so the current record and its screen row
     // stay as they were.

@@ -2,6 +2,7 @@
 #include "ui_checkVersion.h"
 
 #include "common/IDialogs.h"
+#include "common/IGridUtils.h"
 #include "common/dbAction.h"
 #include "common/desktop.h"
 #include "common/dialogService.h"
@@ -19,6 +20,7 @@ TfmCheckVersion::TfmCheckVersion(const WindowContext &context, QWidget *parent)
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     ui->sgRes->setColumnCount(4);
+    FitColumnsWhenDataArrives(ui->sgRes);
     ui->sgRes->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ui->sgRes->verticalHeader()->hide();
     ui->sgRes->horizontalHeader()->setStretchLastSection(true);
@@ -169,7 +171,6 @@ void TfmCheckVersion::showRows(const QList<VersionResultRow> &rows)
         for (int column = 0; column < 4; ++column)
             ui->sgRes->setItem(row, column, new QTableWidgetItem(values[column]));
     }
-    ui->sgRes->resizeColumnsToContents();
     ui->sgRes->show();
 }
 

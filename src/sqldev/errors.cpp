@@ -2,6 +2,7 @@
 
 #include "ui_errors.h"
 
+#include "common/IGridUtils.h"
 #include "common/dbAction.h"
 #include "common/upperCaseEdit.h"
 #include "common/dialogService.h"
@@ -203,7 +204,7 @@ void TfmErrors::showErrorColumns()
         const auto width = widths.constFind(field);
         ui->DBGrid2->setColumnHidden(column, width == widths.constEnd());
         if (width != widths.constEnd() && *width > 0)
-            ui->DBGrid2->setColumnWidth(column, *width);
+            FixColumnWidth(ui->DBGrid2, column, *width);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "sqldev/mastDeta.h"
 #include "ui_mastDeta.h"
 
+#include "common/IGridUtils.h"
 #include "common/dbAction.h"
 #include "common/dialogService.h"
 #include "common/sharedOps.h"
@@ -45,6 +46,7 @@ TfmMasterDetail::TfmMasterDetail(const WindowContext &context, QWidget *parent)
         grid(level)->setModel(new oracle::TOracleDataSetModel(dataSet, this));
     }
     ui->sgMastCol->setColumnCount(2);
+    FitColumnsWhenDataArrives(ui->sgMastCol);
     ui->sgMastCol->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui->sgMastCol->verticalHeader()->hide();
     ui->sgMastCol->verticalHeader()->setDefaultSectionSize(ui->sgMastCol->fontMetrics().height() + 6);
@@ -249,7 +251,6 @@ void TfmMasterDetail::buildLevelQuery(bool rebuild)
                    ui->sgMastCol->setItem(row, 0, new QTableWidgetItem(query.FieldAsString(u"COLUMN_NAME"_qs)));
                    ui->sgMastCol->setItem(row, 1, new QTableWidgetItem(query.FieldAsString(u"DATA_TYPE"_qs)));
                });
-    ui->sgMastCol->resizeColumnsToContents();
 }
 
 void TfmMasterDetail::sgMastColClick(int row)

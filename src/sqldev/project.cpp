@@ -3,6 +3,7 @@
 #include "ui_project.h"
 
 #include "common/IDialogs.h"
+#include "common/IGridUtils.h"
 #include "common/dbAction.h"
 #include "common/dbFieldEdits.h"
 #include "common/dialogService.h"
@@ -197,7 +198,7 @@ void TfmProject::connectControls()
             ui->dbgProject->setColumnHidden(column, false);
             header->moveSection(header->visualIndex(column), place);
             if (kGridColumns.at(place).second > 0)
-                ui->dbgProject->setColumnWidth(column, kGridColumns.at(place).second);
+                FixColumnWidth(ui->dbgProject, column, kGridColumns.at(place).second);
         }
     });
     ui->dbgProject->installEventFilter(this);

@@ -9,10 +9,42 @@
 #include "oracle/oracleSession.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextOption>
 
 namespace quvo {
 
 namespace {
+
+// The memos list a name, three tabs and a value a line. In a fixed-pitch font, with all three
+// tab stops just past the widest name, the values form one straight column and the counts,
+// padded to ten characters, line up at their last digit.
+void startColumnLines(QPlainTextEdit *memo)
+{
+    memo->clear();
+    QTextOption option = memo->document()->defaultTextOption();
+    option.setTabs({});
+    memo->document()->setDefaultTextOption(option);
+}
+
+void appendColumnLine(QPlainTextEdit *memo, const QString &line)
+{
+    const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+    if (tab > 0) {
+        const qreal column = QFontMetricsF(memo->font()).horizontalAdvance(line.left(tab) + QStringLiteral("  "));
+        QTextOption option = memo->document()->defaultTextOption();
+        if (option.tabs().isEmpty() || option.tabs().constFirst().position < column) {
+            option.setTabs({QTextOption::Tab(column, QTextOption::LeftTab),
+                            QTextOption::Tab(column + 1, QTextOption::LeftTab),
+                            QTextOption::Tab(column + 2, QTextOption::LeftTab)});
+            memo->document()->setDefaultTextOption(option);
+        }
+    }
+    memo->appendPlainText(line);
+}
 
 // The block counts through DBMS_SQL so that a table it may not read gives -1 instead of
 // ending the whole count.
@@ -155,6 +187,8 @@ TfmtableUtil::TfmtableUtil(const WindowContext &context, QWidget *parent)
     connect(ui->btExit, &QPushButton::clicked, this, &TfmtableUtil::btExitClick);
     ui->btRefresh->setText(m_context.texts.nizRefresh);
     setLanguageTexts();
+    for (QPlainTextEdit *memo : {ui->meReccounts, ui->meLastUpdates})
+        memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 }
 
 TfmtableUtil::~TfmtableUtil() = default;
@@ -190,12 +224,12 @@ void TfmtableUtil::countRecords()
         ui->edRecc->setFocus();
         return;
     }
-    ui->meReccounts->clear();
+    startColumnLines(ui->meReccounts);
     runDbAction(m_context.session, [&] {
         countRecordLines(m_context.session, ui->edOwner->text(), ui->edTable->text(), minimum,
                          [this](const QString &line) {
                              if (!line.isEmpty())
-                                 ui->meReccounts->appendPlainText(line);
+                                 appendColumnLine(ui->meReccounts, line);
                              QApplication::processEvents();
                          });
     });
@@ -203,10 +237,10 @@ void TfmtableUtil::countRecords()
 
 void TfmtableUtil::listLastUpdates()
 {
-    ui->meLastUpdates->clear();
+    startColumnLines(ui->meLastUpdates);
     runDbAction(m_context.session, [&] {
         for (const QString &line : lastUpdateLines(m_context.session, ui->edOwner->text(), ui->edTable->text()))
-            ui->meLastUpdates->appendPlainText(line);
+            appendColumnLine(ui->meLastUpdates, line);
     });
 }
 

@@ -68,6 +68,9 @@ TEST_F(GridAdjust, FitsColumnsToTitlesAndTheFirstHundredRowsCappedAtAThird)
     EXPECT_EQ(grid->columnWidth(2), qMax(titleWidth("NULLS"), textWidth("null")));
     EXPECT_EQ(grid->columnWidth(3), titleWidth("A_LONG_COLUMN_TITLE"));
     EXPECT_EQ(grid->columnWidth(4), 198) << "a third of 600 pixels";
+    grid->resize(700, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(grid->columnWidth(4), 198) << "the grid's own fitting gives way to the window's rule";
     EXPECT_GE(rows.RecordCount(), 100);
     EXPECT_LT(rows.RecordCount(), 150);
 

@@ -194,6 +194,7 @@ TEST_F(GridOnDataSet, KeepsColumnWidthsAfterAUserResize)
     createBig(3);
     showGrid("select id, name, note from big order by id");
     QHeaderView *titles = grid->horizontalHeader();
+    const int idWidth = grid->columnWidth(0);
     const int defaultWidth = grid->columnWidth(1);
     const int border = titles->sectionViewportPosition(1) + titles->sectionSize(1) - 1;
     QTest::mousePress(titles->viewport(), Qt::LeftButton, {}, QPoint(border, 5));
@@ -207,13 +208,13 @@ TEST_F(GridOnDataSet, KeepsColumnWidthsAfterAUserResize)
     rows.Close();
     rows.Open();
     EXPECT_EQ(grid->columnWidth(1), defaultWidth + 57);
-    EXPECT_EQ(grid->columnWidth(0), defaultWidth);
+    EXPECT_EQ(grid->columnWidth(0), idWidth);
 
     rows.Close();
     rows.SQL.SetText("select name, id from big where id < 10");
     rows.Open();
     EXPECT_EQ(grid->columnWidth(0), defaultWidth + 57) << "the width goes with the field, not the position";
-    EXPECT_EQ(grid->columnWidth(1), defaultWidth);
+    EXPECT_EQ(grid->columnWidth(1), idWidth);
 }
 
 }  // namespace
