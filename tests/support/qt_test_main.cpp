@@ -14,8 +14,9 @@
 int main(int argc, char **argv)
 {
 #ifdef QUVO_TEST_SCREEN_CONFIG
-    // A program that checks where windows open runs on a screen of a size it knows, unless a
-    // review run shows its windows on a desktop (scripts/window-screenshots.sh).
+    // A program that checks where windows open or how they are laid out runs on a screen of a
+    // size it knows, unless a review run shows its windows on a desktop
+    // (scripts/window-screenshots.sh).
     if (qgetenv("QT_QPA_PLATFORM") != "xcb")
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" QUVO_TEST_SCREEN_CONFIG);
 #else
