@@ -141,11 +141,17 @@ TEST_F(LockWindow, ShutDownStopJobAndKillSessionEachEndTheServerAndLogIt)
     startServer(dialogs);
     dialogs->expectNameAndReason(mrOk, "Novak Ana", "stuck");
     dialogs->expect(DialogKind::Information, "SESSION IS KILLED!", mrYes);
+    const QString killed = text("edSID") + QStringLiteral(",") + text("edSerial");
     click("btKillSession");
     waitForPanelRefresh();
+    // Should the server outlive its kill, the message tells which session and job remain.
     EXPECT_TRUE(eventually([this] {
         return rows("select count(*) from v$session where client_identifier = 'SEMAPHOR'") == "0";
-    }));
+    })) << "killed " << killed.toStdString() << "; left: "
+        << rows("select sid, serial#, status, program, to_char(logon_time, 'hh24:mi:ss') from v$session "
+                "where client_identifier = 'SEMAPHOR'").toStdString()
+        << "; jobs: " << rows("select job, failures, broken, this_date from dba_jobs").toStdString()
+        << "; running: " << rows("select sid, job from dba_jobs_running").toStdString();
     EXPECT_EQ(log(), "START|Novak Ana|-\nSTOP|Novak Ana|maintenance\nSTART|Novak Ana|-\n"
                      "STOP JOB|Novak Ana|hung\nSTART|Novak Ana|-\nKILL SID|Novak Ana|stuck");
 }
