@@ -403,6 +403,12 @@ std::shared_ptr<Session> logonJobSession(const std::shared_ptr<Instance> &instan
     return std::make_shared<Session>(impl);
 }
 
+void forgetBreakOfEndedRun(SessionImpl &session)
+{
+    if (session.nestedCalls == 0)
+        session.breakRequested = false;
+}
+
 bool runDbmsJob(SessionImpl &impl, const PrepareOnSession &prepare, int64_t job, std::string &error)
 {
     const DbmsJobRow row = readJob(impl.db, job);
@@ -446,6 +452,7 @@ bool runDbmsJob(SessionImpl &impl, const PrepareOnSession &prepare, int64_t job,
         } catch (const Error &) {
         }
     }
+    forgetBreakOfEndedRun(impl);
     if (!succeeded && servicesOf(impl.inst)->stopping) {
         // Ended by the instance's close, not by a fault of its own: due again at the next start.
         impl.inTransaction(kBookkeeping, [&](sqlite3 *db) {

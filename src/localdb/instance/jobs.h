@@ -106,6 +106,11 @@ using PrepareOnSession = std::function<Statement &(const std::string &sql)>;
 // block, then its bookkeeping (next date from its interval, failures, broken after 16).
 // Returns false when the job failed; `error` gets the error text.
 bool runDbmsJob(SessionImpl &session, const PrepareOnSession &prepare, int64_t job, std::string &error);
+// After a run the queue started has ended, a break sent to it (KILL SESSION among them) is spent:
+// left standing it would fail the queue's own bookkeeping whenever another session holds the
+// write lock, and the job would stay due and start again at once. A run inside a caller's call
+// (DBMS_JOB.RUN, a scheduler run in the current session) keeps it for that call.
+void forgetBreakOfEndedRun(SessionImpl &session);
 // The date an interval text gives, evaluated now on the session ('SYSDATE + 1/24', ...).
 std::optional<int64_t> evaluateJobInterval(const PrepareOnSession &prepare, const std::string &interval);
 

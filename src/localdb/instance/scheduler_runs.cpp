@@ -175,6 +175,7 @@ std::optional<Error> runSchedulerJob(SessionImpl &impl, const PrepareOnSession &
     const bool stopRequested = queue && queue->takeStopRequest(owner + "." + name);
     const bool stopped = stopRequested && !succeeded;
     const bool closing = servicesOf(impl.inst)->stopping.load();
+    forgetBreakOfEndedRun(impl);
     impl.inTransaction(kBookkeeping, [&](sqlite3 *db) {
         const int64_t failures = job.failureCount + (succeeded || stopped || closing ? 0 : 1);
         const int64_t runs = job.runCount + (succeeded ? 1 : 0);
