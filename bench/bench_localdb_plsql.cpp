@@ -59,6 +59,10 @@ struct PlainSqliteFile {
     sqlite3 *db = nullptr;
 };
 
+// SQLite's numbers 1 .. kRows as a WITH clause naming them n(i).
+const std::string kNumbersToRows =
+    "with recursive n(i) as (select 1 union all select i + 1 from n where i < " + std::to_string(kRows) + ") ";
+
 // The one whole number `query` answers (0 without a row).
 int64_t singleInteger(sqlite3 *db, const std::string &query)
 {
@@ -189,11 +193,9 @@ void SqliteLookups(benchmark::State &state)
 {
     // "int primary key" is a key beside the rowid, as localdb keeps a NUMBER primary key.
     const PlainSqliteFile plain("/tmp/bench_plsql_lookups_XXXXXX",
-                                "create table k (id int primary key, v integer);"
-                                "with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
-                                    std::to_string(kRows) + ") insert into k select i, 2 * i from n;");
-    const std::string lookups = "with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
-                                std::to_string(kRows) + ") select sum((select v from k where id = n.i)) from n";
+                                "create table k (id int primary key, v integer);" + kNumbersToRows +
+                                    "insert into k select i, 2 * i from n;");
+    const std::string lookups = kNumbersToRows + "select sum((select v from k where id = n.i)) from n";
     for (auto _ : state) {
         const bench::Stopwatch round;
         const int64_t sum = singleInteger(plain.db, lookups);
@@ -207,9 +209,8 @@ void SqliteLookups(benchmark::State &state)
 void CppOverSqliteCursorUpdate(benchmark::State &state)
 {
     const PlainSqliteFile plain("/tmp/bench_plsql_sqlite_XXXXXX",
-                                "create table t (id integer, v integer);"
-                                "with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
-                                    std::to_string(kRows) + ") insert into t select i, i from n;");
+                                "create table t (id integer, v integer);" + kNumbersToRows +
+                                    "insert into t select i, i from n;");
     sqlite3 *db = plain.db;
     for (auto _ : state) {
         const bench::Stopwatch round;
