@@ -137,6 +137,10 @@ public:
     // opens the same query). `spare`, a closed result set of an earlier open that nobody else
     // holds, is filled again in place of a new one.
     std::shared_ptr<Cursor> executeToCursor(std::shared_ptr<Cursor> spare = nullptr);
+    // Executes a query for SELECT ... INTO: reads at most two rows, the first into `row`, and
+    // ends the query at once. Returns how many it read (2: more than one row). No cursor is
+    // opened; columns() describes the row.
+    int executeForRow(std::vector<Value> &row);
 
     StatementImpl &impl() const { return *m_impl; }
     explicit Statement(std::unique_ptr<StatementImpl> impl);

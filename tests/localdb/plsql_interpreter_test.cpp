@@ -182,6 +182,30 @@ TEST_F(PlsqlTest, UnhandledErrorKeepsItsCodeAndTheLine)
     EXPECT_NE(failure("begin x := 1; end;").find("PLS-00201: identifier 'X' must be declared"), std::string::npos);
 }
 
+// One SELECT ... INTO run again after each outcome (a row, none, too many, an error in the
+// query), on a snapshot while nothing is pending and on the session's own rows after a change.
+TEST_F(PlsqlTest, SelectIntoRunsAgainAfterEveryOutcome)
+{
+    app->execute("create table k (id number primary key, v number)");
+    app->execute("insert into k values (1, 10)");
+    app->execute("insert into k values (2, 20)");
+    app->execute("insert into k values (3, 10)");
+    app->commit();
+    const std::string block =
+        "declare x number; begin for i in 0 .. 5 loop begin"
+        " select 100 / (v - 20) into x from k where id = i or (i = 4 and v = 10);"
+        " dbms_output.put_line(i || ':' || x || ':' || sql%rowcount);"
+        " exception when no_data_found then dbms_output.put_line(i || ':none:' || sql%rowcount);"
+        " when too_many_rows then dbms_output.put_line(i || ':many');"
+        " when zero_divide then dbms_output.put_line(i || ':zero'); end; end loop; end;";
+    const std::string expected = "0:none:0\n1:-10:1\n2:zero\n3:-10:1\n4:many\n5:none:0";
+    EXPECT_EQ(run(block), expected);
+    app->execute("insert into k values (5, 30)");  // pending: read on the session's connection
+    EXPECT_EQ(run(block), "0:none:0\n1:-10:1\n2:zero\n3:-10:1\n4:many\n5:10:1");
+    app->rollback();
+    EXPECT_EQ(run(block), expected);
+}
+
 TEST_F(PlsqlTest, SelectIntoDmlAndImplicitCursor)
 {
     app->execute("create table emp (id number, name varchar2(20), sal number)");

@@ -445,11 +445,16 @@ public:
     void setBind(const std::string &name, Value &&value);
     void execute();
     std::shared_ptr<Cursor> executeToCursor(std::shared_ptr<Cursor> spare);
+    int executeForRow(std::vector<Value> &row);
 
 private:
     void call();
     void run();
     void executeQuery();
+    // executeForRow's query: up to two rows read straight from the SQLite statement.
+    void readSingleRow(std::vector<Value> &row);
+    std::vector<Value> *singleRow = nullptr;  // set while executeForRow runs
+    int singleRowCount = 0;
     void executeDml();
     void changeRows();
     // One SQLite statement of the DML (MERGE has two); `reuse` keeps it prepared for the next run.

@@ -94,6 +94,55 @@ sqlite3_stmt *prepareOn(SessionImpl &session, sqlite3 *connection, const std::st
     raise(600, {"[prepare]"});
 }
 
+// The common stored forms read straight into a Value; the rest through the storage rules.
+// The column is read as its sqlite3_value: each sqlite3_column_* call would check the
+// statement and take the connection's mutex again, and only the holder of the session's
+// lock steps or reads this statement.
+void readColumn(sqlite3_stmt *statement, int column, OraType type, Value &into)
+{
+    sqlite3_value *stored = sqlite3_column_value(statement, column);
+    switch (sqlite3_value_type(stored)) {
+    case SQLITE_NULL:
+        into.setNull(type);
+        return;
+    case SQLITE_TEXT:
+        if (isCharacterType(type)) {
+            // Read as bytes (the database is UTF-8): as text SQLite would first copy the
+            // value to end it with a NUL.
+            const auto *text = static_cast<const char *>(sqlite3_value_blob(stored));
+            into.setText(text, text ? static_cast<size_t>(sqlite3_value_bytes(stored)) : 0, type);
+            return;
+        }
+        break;
+    case SQLITE_INTEGER:
+        if (type == OraType::Number) {
+            into.setNumber(Number::fromInteger(sqlite3_value_int64(stored)));
+            return;
+        }
+        if (type == OraType::Date) {
+            into.setDate(fromMicroseconds(sqlite3_value_int64(stored)));
+            return;
+        }
+        break;
+    case SQLITE_FLOAT:
+        if (type == OraType::Number) {
+            into.setNumber(Number::fromDouble(sqlite3_value_double(stored)));
+            return;
+        }
+        break;
+    case SQLITE_BLOB:
+        if (type == OraType::RefCursor) {
+            into = Value::cursor(decodeCursorRows(static_cast<const char *>(sqlite3_value_blob(stored)),
+                                                  static_cast<size_t>(sqlite3_value_bytes(stored))));
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    into = columnValue(statement, column, type);
+}
+
 class SqliteCursor final : public Cursor {
 public:
     SqliteCursor(std::shared_ptr<SessionImpl> session, std::shared_ptr<const Translation> translation)
@@ -210,58 +259,9 @@ private:
         const std::vector<ColumnInfo> &columns = this->columns();
         row.resize(columns.size());
         for (size_t i = 0; i < columns.size(); ++i)
-            readColumn(static_cast<int>(i), columns[i].type, row[i]);
+            readColumn(m_statement, static_cast<int>(i), columns[i].type, row[i]);
         ++m_fetched;
         return true;
-    }
-
-    // The common stored forms read straight into a Value; the rest through the storage rules.
-    // The column is read as its sqlite3_value: each sqlite3_column_* call would check the
-    // statement and take the connection's mutex again, and only the holder of the session's
-    // lock steps or reads this statement.
-    void readColumn(int column, OraType type, Value &into)
-    {
-        sqlite3_value *stored = sqlite3_column_value(m_statement, column);
-        switch (sqlite3_value_type(stored)) {
-        case SQLITE_NULL:
-            into.setNull(type);
-            return;
-        case SQLITE_TEXT:
-            if (isCharacterType(type)) {
-                // Read as bytes (the database is UTF-8): as text SQLite would first copy the
-                // value to end it with a NUL.
-                const auto *text = static_cast<const char *>(sqlite3_value_blob(stored));
-                into.setText(text, text ? static_cast<size_t>(sqlite3_value_bytes(stored)) : 0, type);
-                return;
-            }
-            break;
-        case SQLITE_INTEGER:
-            if (type == OraType::Number) {
-                into.setNumber(Number::fromInteger(sqlite3_value_int64(stored)));
-                return;
-            }
-            if (type == OraType::Date) {
-                into.setDate(fromMicroseconds(sqlite3_value_int64(stored)));
-                return;
-            }
-            break;
-        case SQLITE_FLOAT:
-            if (type == OraType::Number) {
-                into.setNumber(Number::fromDouble(sqlite3_value_double(stored)));
-                return;
-            }
-            break;
-        case SQLITE_BLOB:
-            if (type == OraType::RefCursor) {
-                into = Value::cursor(decodeCursorRows(static_cast<const char *>(sqlite3_value_blob(stored)),
-                                                      static_cast<size_t>(sqlite3_value_bytes(stored))));
-                return;
-            }
-            break;
-        default:
-            break;
-        }
-        into = columnValue(m_statement, column, type);
     }
 
     void finalizeStatement()
@@ -478,6 +478,22 @@ std::shared_ptr<Cursor> StatementImpl::executeToCursor(std::shared_ptr<Cursor> s
     return std::move(cursor);
 }
 
+int StatementImpl::executeForRow(std::vector<Value> &row)
+{
+    std::lock_guard lock(session->mutex);
+    // A function the query calls may run this same statement again: each run keeps its own.
+    std::vector<Value> *const outer = std::exchange(singleRow, &row);
+    singleRowCount = 0;
+    try {
+        call();
+    } catch (...) {
+        singleRow = outer;
+        throw;
+    }
+    singleRow = outer;
+    return singleRowCount;
+}
+
 void StatementImpl::call()
 {
     session->checkAlive();
@@ -530,13 +546,65 @@ void StatementImpl::executeQuery()
     bool wasOpen = session->transactionOpen;
     if (translated->needsWriteLock)
         session->beginWrite(translated->forUpdateNowait);
-    cursor = openCursor(
-        *session, translated, [&](sqlite3_stmt *statement) { bindSlots(statement, translated->slots); },
-        std::move(reusable));
+    if (singleRow) {
+        cursor = std::move(reusable);  // closed, for a later execute to fill again
+        readSingleRow(*singleRow);
+    } else {
+        cursor = openCursor(
+            *session, translated, [&](sqlite3_stmt *statement) { bindSlots(statement, translated->slots); },
+            std::move(reusable));
+    }
     // A query that only advanced sequences keeps them advanced, as Oracle's sequences are
     // outside transactions; FOR UPDATE keeps its lock.
     if (!wasOpen && translated->needsWriteLock && !translated->forUpdate)
         session->commit();
+}
+
+// The connection and snapshot are chosen as openCursor chooses them; the statement goes back
+// to the session's idle queries as soon as a second row (or none) settles the count, so a
+// SELECT ... INTO by key costs no cursor and no further call.
+void StatementImpl::readSingleRow(std::vector<Value> &row)
+{
+    SessionImpl &s = *session;
+    const Translation &t = *translated;
+    const bool onMain =
+        t.readsTemporary || (s.transactionOpen && (s.transactionHasChanges() || t.needsWriteLock));
+    sqlite3 *connection = onMain ? s.db : s.acquireReader();
+    const uint64_t generation = s.inst.ddlGeneration();
+    sqlite3_stmt *statement = nullptr;
+    int read = 0;
+    try {
+        statement = s.takeIdleQuery(connection, &t);
+        if (!statement)
+            statement = prepareOn(s, connection, t.sqliteSql);
+        bindSlots(statement, t.slots);
+        for (; read < 2; ++read) {
+            const int rc = sqlite3_step(statement);
+            if (rc == SQLITE_DONE)
+                break;
+            if (rc != SQLITE_ROW) {
+                raiseIfAViewLostItsTable(sqlite3_errmsg(connection));
+                sqlite::fail(connection, rc);
+            }
+            if (read > 0)
+                continue;
+            row.resize(t.columns.size());
+            for (size_t i = 0; i < t.columns.size(); ++i)
+                readColumn(statement, static_cast<int>(i), t.columns[i].type, row[i]);
+        }
+    } catch (...) {
+        if (statement)
+            s.keepIdleQuery(connection, translated, statement, generation);
+        if (!onMain)
+            s.releaseReader(connection);
+        throw;
+    }
+    s.keepIdleQuery(connection, translated, statement, generation);
+    if (!onMain)
+        s.releaseReader(connection);
+    if (read > 0)
+        s.activity->consistentGets += read;
+    singleRowCount = read;
 }
 
 void StatementImpl::executeDml()
@@ -781,6 +849,11 @@ std::shared_ptr<Cursor> Statement::cursor() const
 std::shared_ptr<Cursor> Statement::executeToCursor(std::shared_ptr<Cursor> spare)
 {
     return m_impl->executeToCursor(std::move(spare));
+}
+
+int Statement::executeForRow(std::vector<Value> &row)
+{
+    return m_impl->executeForRow(row);
 }
 
 }  // namespace localdb

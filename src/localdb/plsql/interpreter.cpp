@@ -1113,16 +1113,17 @@ void Interpreter::fetchInto(PlCursor &cursor, const std::vector<sql::ExprPtr> &t
         std::array<const sql::Expr *, kFew> few;  // the first targets.size() are set
         for (size_t i = 0; i < targets.size(); ++i)
             few[i] = targets[i].get();
-        assignRow(row, cursor, std::span(few.data(), targets.size()), scope);
+        assignRow(row, cursor.columns(), std::span(few.data(), targets.size()), scope);
         return;
     }
     std::vector<const sql::Expr *> plain;
     for (const auto &target : targets)
         plain.push_back(target.get());
-    assignRow(row, cursor, plain, scope);
+    assignRow(row, cursor.columns(), plain, scope);
 }
 
-void Interpreter::assignRow(std::vector<Value> &row, const Cursor &source, std::span<const sql::Expr *const> targets,
+void Interpreter::assignRow(std::vector<Value> &row, const std::vector<ColumnInfo> &columns,
+                            std::span<const sql::Expr *const> targets,
                             Scope &scope)
 {
     if (targets.size() == 1) {
@@ -1133,7 +1134,7 @@ void Interpreter::assignRow(std::vector<Value> &row, const Cursor &source, std::
                 // A cursor%ROWTYPE record takes its shape from the first row.
                 std::vector<std::string> names;
                 std::vector<TypeRef> types;
-                for (const ColumnInfo &column : source.columns()) {
+                for (const ColumnInfo &column : columns) {
                     names.push_back(column.name);
                     types.push_back(typeOfColumn(column.type, 0, 0, 0));
                 }
@@ -1206,6 +1207,19 @@ void Interpreter::executeSql(const SqlStmt &statement, Scope &scope)
         prepared.bind(bind, Value::null(OraType::Varchar2));
     if (!sqlTemplate->returning.empty())
         prepared.setSingleRowReturning(!sqlTemplate->bulkCollect);
+    if (sqlTemplate->isQuery && !sqlTemplate->bulkCollect) {
+        // SELECT ... INTO: one row, or NO_DATA_FOUND / TOO_MANY_ROWS.
+        std::vector<Value> row;
+        const int rows = prepared.executeForRow(row);
+        m_sqlExecuted = true;
+        m_sqlRowCount = rows;
+        if (rows == 0)
+            raise(1403);
+        if (rows > 1)
+            raise(1422);
+        assignRow(row, prepared.columns(), sqlTemplate->into, scope);
+        return;
+    }
     prepared.execute();
     m_sqlExecuted = true;
     if (sqlTemplate->isQuery) {
@@ -1232,21 +1246,6 @@ void Interpreter::executeSql(const SqlStmt &statement, Scope &scope)
             m_sqlRowCount = n;
             return;
         }
-        if (!rows->fetch(row)) {
-            rows->close();
-            m_sqlRowCount = 0;
-            raise(1403);
-        }
-        std::vector<Value> extra;
-        if (rows->fetch(extra)) {
-            rows->close();
-            m_sqlRowCount = 2;
-            raise(1422);
-        }
-        rows->close();
-        m_sqlRowCount = 1;
-        assignRow(row, *rows, sqlTemplate->into, scope);
-        return;
     }
     m_sqlRowCount = prepared.rowsProcessed();
     if (sqlTemplate->bulkCollect) {
@@ -1334,7 +1333,7 @@ void Interpreter::executeImmediate(const ExecuteImmediateStmt &statement, Scope 
         std::vector<const sql::Expr *> targets;
         for (const auto &target : statement.into)
             targets.push_back(target.get());
-        assignRow(row, *rows, targets, scope);
+        assignRow(row, rows->columns(), targets, scope);
         return;
     }
     m_sqlRowCount = prepared.rowsProcessed();

@@ -296,8 +296,9 @@ private:
     void collectReturned(const Statement &prepared,
                          const std::vector<std::pair<std::string, const sql::Expr *>> &returning, Scope &scope,
                          bool append);
-    void assignRow(std::vector<Value> &row, const Cursor &source, std::span<const sql::Expr *const> targets,
-                   Scope &scope);
+    // `columns` describe the row (a %ROWTYPE record without fields takes its shape from them).
+    void assignRow(std::vector<Value> &row, const std::vector<ColumnInfo> &columns,
+                   std::span<const sql::Expr *const> targets, Scope &scope);
     std::shared_ptr<PlCursor> openQuery(const SqlTemplate &sqlTemplate, Scope &scope);
     const std::shared_ptr<PlCursor> &openDeclared(CursorSlot &slot, const sql::Expr &cursorExpr, Scope &scope);
     // The declared type of the cursor's parameter `index` into `type`.
