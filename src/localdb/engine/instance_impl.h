@@ -52,6 +52,18 @@ struct SessionActivity {
     std::atomic<int64_t> blockGets{0};
     std::atomic<int64_t> consistentGets{0};
     std::atomic<int64_t> blockChanges{0};
+
+    // Only the holder of the session's lock writes these, so a write needs no locked
+    // instruction (one per statement adds up); other threads read one value or the next.
+    static void add(std::atomic<int64_t> &counter, int64_t amount)
+    {
+        counter.store(counter.load(std::memory_order_relaxed) + amount, std::memory_order_relaxed);
+    }
+    template <typename T>
+    static void set(std::atomic<T> &field, T value)
+    {
+        field.store(value, std::memory_order_relaxed);
+    }
 };
 
 class InstanceImpl {

@@ -292,7 +292,8 @@ public:
     // Statements that PL/SQL runs inside a call keep a break that arrived meanwhile.
     void startCall()
     {
-        if (nestedCalls == 0)
+        // Written only when set: a locked store on every call costs more than the test.
+        if (nestedCalls == 0 && breakRequested.load(std::memory_order_acquire))
             breakRequested = false;
     }
     int nestedCalls = 0;  // PL/SQL running on this session (blocks, triggers, functions in SQL)
@@ -434,12 +435,22 @@ public:
     std::shared_ptr<Cursor> spareCursor;  // see Statement::executeToCursor
     sqlite3_stmt *prepared = nullptr;  // for DML on the main connection, reused
     const Translation *preparedFor = nullptr;
+    bool preparedMidRun = false;  // `prepared` was stepped and not reset since
     std::vector<StoredValue> boundStorage;  // bound without a copy; lives until the next execute
     // The value in `binds` of each slot of `slotValuesFor`, found once: a bind of a name
     // already bound replaces the value in place, so only a new name or a new translation
     // (both clear slotValuesFor) makes them look again.
     std::vector<const Value *> slotValues;
     const std::vector<BindSlot> *slotValuesFor = nullptr;
+    // The binds in the order they were first bound, and where the next bind is expected: a
+    // caller that binds the same names in the same order for every row finds each by one
+    // comparison. `plain`: the name is as a caller may spell it (normalizing leaves it).
+    struct BindInOrder {
+        std::map<std::string, Value>::iterator place;
+        bool plain = false;
+    };
+    std::vector<BindInOrder> bindOrder;
+    size_t nextBind = 0;
 
     ~StatementImpl();
     void setBind(const std::string &name, Value &&value);

@@ -65,8 +65,9 @@ private:
         timespec coarse{};
         clock_gettime(CLOCK_REALTIME_COARSE, &coarse);
         SessionActivity &activity = *m_session.activity;
-        activity.active = active;
-        activity.lastCallTime = static_cast<int64_t>(coarse.tv_sec) * 1000000 + coarse.tv_nsec / 1000;
+        SessionActivity::set(activity.active, active);
+        SessionActivity::set(activity.lastCallTime,
+                             static_cast<int64_t>(coarse.tv_sec) * 1000000 + coarse.tv_nsec / 1000);
     }
     SessionImpl &m_session;
     const bool m_outermost;
@@ -269,7 +270,7 @@ private:
         m_session->assertLocked();
         if (m_fetched > 0) {
             int64_t rows = m_fetched;
-            m_session->activity->consistentGets += rows;
+            SessionActivity::add(m_session->activity->consistentGets, rows);
             m_fetched = 0;
         }
         if (m_statement) {
@@ -511,7 +512,7 @@ void StatementImpl::call()
 void StatementImpl::run()
 {
     ActiveCall active(*session);
-    ++session->activity->blockGets;
+    SessionActivity::add(session->activity->blockGets, 1);
     if (translated->generation != session->inst.ddlGeneration()) {
         translated = session->translation(text);
         slotValuesFor = nullptr;
@@ -603,7 +604,7 @@ void StatementImpl::readSingleRow(std::vector<Value> &row)
     if (!onMain)
         s.releaseReader(connection);
     if (read > 0)
-        s.activity->consistentGets += read;
+        SessionActivity::add(s.activity->consistentGets, read);
     singleRowCount = read;
 }
 
@@ -651,7 +652,7 @@ void StatementImpl::changeRows()
         ~CountChanges()
         {
             int64_t rows = statement.rowsProcessed;
-            statement.session->activity->blockChanges += rows;
+            SessionActivity::add(statement.session->activity->blockChanges, rows);
         }
     } countChanges{*this};
     if (t.sqliteSql.find(";\n") == std::string::npos) {
@@ -679,7 +680,8 @@ void StatementImpl::runDmlPart(const std::string &sql, bool reuse)
     sqlite3_stmt *statement = nullptr;
     if (reuse && prepared && preparedFor == &t) {
         statement = prepared;
-        sqlite3_reset(statement);
+        if (preparedMidRun)
+            sqlite3_reset(statement);  // a RETURNING value failed to convert: the run never ended
     } else {
         statement = reuse ? session->takeIdleDml(sql) : nullptr;
         if (!statement)
@@ -692,6 +694,7 @@ void StatementImpl::runDmlPart(const std::string &sql, bool reuse)
     }
     try {
         bindSlots(statement, t.slots);
+        preparedMidRun = reuse;
         int rc;
         while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
             for (size_t i = 0; i < t.returningInto.size(); ++i)
@@ -708,6 +711,7 @@ void StatementImpl::runDmlPart(const std::string &sql, bool reuse)
         }
         rowsProcessed += sqlite3_changes64(session->db);
         sqlite3_reset(statement);
+        preparedMidRun = false;
     } catch (...) {
         if (!reuse)
             sqlite3_finalize(statement);
@@ -741,15 +745,35 @@ const std::vector<std::string> &Statement::bindNames() const
 
 void StatementImpl::setBind(const std::string &name, Value &&value)
 {
-    if (isNormalizedBindName(name)) {
-        if (auto found = binds.find(name); found != binds.end()) {
-            found->second = std::move(value);
+    if (nextBind < bindOrder.size()) {
+        const BindInOrder &expected = bindOrder[nextBind];
+        if (expected.plain && expected.place->first == name) {
+            expected.place->second = std::move(value);
+            nextBind = nextBind + 1 == bindOrder.size() ? 0 : nextBind + 1;
             return;
         }
     }
-    auto [place, added] = binds.insert_or_assign(normalizeBindName(name), std::move(value));
-    if (added)
-        slotValuesFor = nullptr;
+    auto found = isNormalizedBindName(name) ? binds.find(name) : binds.end();
+    if (found == binds.end()) {
+        auto [place, added] = binds.insert_or_assign(normalizeBindName(name), std::move(value));
+        if (!added) {
+            found = place;
+        } else {
+            slotValuesFor = nullptr;
+            bindOrder.push_back({place, isNormalizedBindName(place->first)});
+            nextBind = 0;
+            return;
+        }
+    } else {
+        found->second = std::move(value);
+    }
+    // Out of the expected order: the next bind is expected after this one.
+    for (size_t i = 0; i < bindOrder.size(); ++i) {
+        if (bindOrder[i].place == found) {
+            nextBind = i + 1 == bindOrder.size() ? 0 : i + 1;
+            return;
+        }
+    }
 }
 
 void Statement::bind(const std::string &name, const Value &value)
@@ -769,6 +793,8 @@ void Statement::clearBinds()
 {
     std::lock_guard lock(m_impl->session->mutex);
     m_impl->binds.clear();
+    m_impl->bindOrder.clear();
+    m_impl->nextBind = 0;
     m_impl->slotValuesFor = nullptr;
 }
 

@@ -1715,39 +1715,9 @@ SqlTemplate::TypedText &typedText(const SqlTemplate &sqlTemplate, const std::vec
 
 }  // namespace
 
-namespace {
-
-// The template's vector for the binds' values, or one of its own when evaluating a value runs
-// the same template again (a function called from its own statement).
-class BindValues {
-public:
-    explicit BindValues(const SqlTemplate &sqlTemplate)
-        : m_template(sqlTemplate.valuesInUse ? nullptr : &sqlTemplate)
-    {
-        if (m_template)
-            m_template->valuesInUse = true;
-        values().clear();
-    }
-    ~BindValues()
-    {
-        if (m_template)
-            m_template->valuesInUse = false;
-    }
-    BindValues(const BindValues &) = delete;
-    BindValues &operator=(const BindValues &) = delete;
-
-    std::vector<Value> &values() { return m_template ? m_template->values : m_own; }
-
-private:
-    const SqlTemplate *m_template;
-    std::vector<Value> m_own;
-};
-
-}  // namespace
-
 Statement &Interpreter::bindTemplate(const SqlTemplate &sqlTemplate, Scope &scope)
 {
-    BindValues bindValues(sqlTemplate);
+    TemplateBuffer bindValues(sqlTemplate.values, sqlTemplate.valuesInUse);
     std::vector<Value> &values = bindValues.values();
     values.reserve(sqlTemplate.inputs.size());
     for (const auto &input : sqlTemplate.inputs) {

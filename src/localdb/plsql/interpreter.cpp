@@ -1162,6 +1162,14 @@ void Interpreter::assignRow(std::vector<Value> &row, const std::vector<ColumnInf
             }
             return;
         }
+        if (row.size() == 1 && target != &m_bindScratch && type && type->kind == TypeKind::Scalar && !target->record &&
+            !target->collection) {
+            // One scalar variable, found once: the row's value is fitted and moved in, as
+            // assign() does, without finding the variable again.
+            coerceScalarInPlace(row[0], *type, context());
+            target->scalar = std::move(row[0]);
+            return;
+        }
     }
     if (targets.size() != row.size())
         targets.size() > row.size() ? raisePls(394) : raise(947);
@@ -1209,7 +1217,8 @@ void Interpreter::executeSql(const SqlStmt &statement, Scope &scope)
         prepared.setSingleRowReturning(!sqlTemplate->bulkCollect);
     if (sqlTemplate->isQuery && !sqlTemplate->bulkCollect) {
         // SELECT ... INTO: one row, or NO_DATA_FOUND / TOO_MANY_ROWS.
-        std::vector<Value> row;
+        TemplateBuffer rowBuffer(sqlTemplate->row, sqlTemplate->rowInUse);
+        std::vector<Value> &row = rowBuffer.values();
         const int rows = prepared.executeForRow(row);
         m_sqlExecuted = true;
         m_sqlRowCount = rows;

@@ -173,9 +173,38 @@ struct SqlTemplate {
         PreparedMemo prepared;  // the host's statement for the text
     };
     mutable TypedText lastTyped;
-    // The binds' values while bindTemplate evaluates them, kept for their storage.
+    // The binds' values while bindTemplate evaluates them, and the row a SELECT ... INTO
+    // reads, kept for their storage.
     mutable std::vector<Value> values;
     mutable bool valuesInUse = false;
+    mutable std::vector<Value> row;
+    mutable bool rowInUse = false;
+};
+
+// A template's buffer for one run, or one of the run's own when the template runs again
+// meanwhile (a function called from its own statement).
+class TemplateBuffer {
+public:
+    TemplateBuffer(std::vector<Value> &shared, bool &inUse) : m_shared(inUse ? nullptr : &shared), m_inUse(inUse)
+    {
+        if (m_shared)
+            m_inUse = true;
+        values().clear();
+    }
+    ~TemplateBuffer()
+    {
+        if (m_shared)
+            m_inUse = false;
+    }
+    TemplateBuffer(const TemplateBuffer &) = delete;
+    TemplateBuffer &operator=(const TemplateBuffer &) = delete;
+
+    std::vector<Value> &values() { return m_shared ? *m_shared : m_own; }
+
+private:
+    std::vector<Value> *m_shared;
+    bool &m_inUse;
+    std::vector<Value> m_own;
 };
 
 enum class Flow { Normal, Exit, Continue, Return };
