@@ -178,6 +178,38 @@ TEST_F(QueryTest, BindsAreTypedByTheirUse)
     EXPECT_EQ(errorOf(*scott, "SELECT ename FROM emp WHERE empno = :missing"), 1008);
 }
 
+// One statement bound again and again: in the first order, in another, by the name's other
+// spellings, and a quoted lower-case name beside the plain one of the same letters.
+TEST_F(QueryTest, RebindingInAnyOrderAndSpellingTakesEachValue)
+{
+    auto query = scott->prepare("SELECT :a || '-' || :b || '-' || :\"a\" FROM dual");
+    const std::vector<std::vector<std::pair<std::string, std::string>>> runs = {
+        {{"A", "1"}, {"B", "2"}, {"\"a\"", "3"}},
+        {{"A", "4"}, {"B", "5"}, {"\"a\"", "6"}},
+        {{"B", "7"}, {"\"a\"", "8"}, {"A", "9"}},
+        {{":a", "10"}, {"b", "11"}, {":\"a\"", "12"}},
+        {{"B", "14"}, {"a", "13"}, {"\"a\"", "15"}},
+        {{"\"a\"", "16"}},
+    };
+    const std::vector<std::string> expected = {"1-2-3", "4-5-6", "9-7-8", "10-11-12", "13-14-15", "13-14-16"};
+    for (size_t run = 0; run < runs.size(); ++run) {
+        for (const auto &[name, value] : runs[run])
+            query->bind(name, Value::text(value));
+        query->execute();
+        std::vector<Value> row;
+        ASSERT_TRUE(query->fetch(row));
+        EXPECT_EQ(row[0].asText(), expected[run]) << "run " << run;
+    }
+    query->clearBinds();
+    query->bind("B", Value::text("x"));
+    try {
+        query->execute();
+        ADD_FAILURE() << "ran without :a";
+    } catch (const Error &error) {
+        EXPECT_EQ(error.code(), 1008);
+    }
+}
+
 TEST_F(QueryTest, RowidIsStableAndAddressesTheRow)
 {
     std::string rowid = rows(*scott, "SELECT rowid FROM emp WHERE empno = 7839");
