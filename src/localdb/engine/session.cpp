@@ -422,15 +422,17 @@ std::shared_ptr<void> SessionImpl::asViewOwner(const catalog::UserRef &owner)
 
 sqlite3 *SessionImpl::acquireReader()
 {
-    std::lock_guard lock(readersMutex);
+    assertLocked();
+    // The call's snapshot is the holder of `mutex`'s alone: sharing it takes no other lock.
     const bool inCall = nestedCalls > 0;
-    if (inCall && callSnapshot.reader) {
-        if (std::chrono::steady_clock::now() - callSnapshot.began < kMostSnapshotAge) {
-            ++callSnapshot.users;
-            return callSnapshot.reader;
-        }
-        endCallSnapshotLocked();
+    if (inCall && callSnapshot.reader &&
+        std::chrono::steady_clock::now() - callSnapshot.began < kMostSnapshotAge) {
+        ++callSnapshot.users;
+        return callSnapshot.reader;
     }
+    std::lock_guard lock(readersMutex);
+    if (inCall && callSnapshot.reader)
+        endCallSnapshotLocked();
     sqlite3 *reader = nullptr;
     if (!idleReaders.empty()) {
         reader = idleReaders.back();
@@ -448,11 +450,12 @@ sqlite3 *SessionImpl::acquireReader()
 
 void SessionImpl::releaseReader(sqlite3 *reader)
 {
-    std::lock_guard lock(readersMutex);
+    assertLocked();
     if (reader == callSnapshot.reader) {
         --callSnapshot.users;
         return;
     }
+    std::lock_guard lock(readersMutex);
     if (auto ended = endedSnapshots.find(reader); ended != endedSnapshots.end()) {
         if (--ended->second > 0)
             return;

@@ -167,7 +167,7 @@ public:
     int64_t rownumCounter = 0;  // ROWNUM of the DML statement running
     int recursiveSqlLevel = 0;  // statements and SQL-called functions running inside each other
 
-    // --- connections for cursors that read a committed snapshot
+    // --- connections for cursors that read a committed snapshot (both with `mutex` held)
     sqlite3 *acquireReader();
     void releaseReader(sqlite3 *reader);
     std::mutex readersMutex;

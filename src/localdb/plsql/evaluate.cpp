@@ -1638,7 +1638,8 @@ RewriteContext rewriteContext(Interpreter &interpreter, Scope &scope, bool inTri
 
 }  // namespace
 
-std::shared_ptr<SqlTemplate> Interpreter::sqlTemplate(const sql::Statement &statement, const Unit &unit, Scope &scope)
+const std::shared_ptr<SqlTemplate> &Interpreter::sqlTemplate(const sql::Statement &statement, const Unit &unit,
+                                                              Scope &scope)
 {
     auto found = m_templates.find(&statement);
     if (found != m_templates.end())
@@ -1647,8 +1648,7 @@ std::shared_ptr<SqlTemplate> Interpreter::sqlTemplate(const sql::Statement &stat
         return lookupPath(parts, scope, consumed);
     });
     auto made = std::make_shared<SqlTemplate>(rewriteStatement(statement, unit.text, context));
-    m_templates.emplace(&statement, made);
-    return made;
+    return m_templates.emplace(&statement, std::move(made)).first->second;
 }
 
 const SqlTemplate &Interpreter::queryTemplate(const sql::Query &query, const Unit &unit, Scope &scope, bool forCursor)

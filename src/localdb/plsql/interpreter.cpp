@@ -1195,7 +1195,7 @@ void Interpreter::executeClose(const CloseStmt &statement, Scope &scope)
 
 void Interpreter::executeSql(const SqlStmt &statement, Scope &scope)
 {
-    const auto sqlTemplate = this->sqlTemplate(*statement.statement, *m_unit, scope);
+    const auto &sqlTemplate = this->sqlTemplate(*statement.statement, *m_unit, scope);
     Statement &prepared = bindTemplate(*sqlTemplate, scope);
     if (!sqlTemplate->currentOfCursor.empty()) {
         size_t consumed = 0;

@@ -231,7 +231,8 @@ public:
     std::optional<bool> condition(const sql::Expr &expr, Scope &scope);
 
     // --- embedded SQL
-    std::shared_ptr<SqlTemplate> sqlTemplate(const sql::Statement &statement, const Unit &unit, Scope &scope);
+    // Kept for the interpreter's life: the reference stays valid.
+    const std::shared_ptr<SqlTemplate> &sqlTemplate(const sql::Statement &statement, const Unit &unit, Scope &scope);
     const SqlTemplate &queryTemplate(const sql::Query &query, const Unit &unit, Scope &scope, bool forCursor);
     Statement &bindTemplate(const SqlTemplate &sqlTemplate, Scope &scope);
 
