@@ -457,6 +457,17 @@ Value Interpreter::scalar(const sql::Expr &expr, Scope &scope)
     case sql::ExprKind::Attribute:
         checkStack();
         return attribute(expr.as<sql::AttributeExpr>(), scope);
+    case sql::ExprKind::Name: {
+        // A scalar variable by its whole name: its value is copied straight out. Anything
+        // else (a field, a function, a record) goes through evaluate().
+        const auto &parts = expr.as<sql::NameExpr>().parts;
+        size_t consumed = 0;
+        const Symbol *symbol = resolve(expr, parts, scope, consumed);
+        if (symbol && symbol->kind == SymbolKind::Variable && consumed == parts.size() && !symbol->value.record &&
+            !symbol->value.collection)
+            return symbol->value.scalar;
+        break;
+    }
     default:
         break;
     }
