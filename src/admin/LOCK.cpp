@@ -889,7 +889,7 @@ void TfmLock::dbgLogDblClick()
         LockHistory::splitLockMessage(quLog->RowValue(quLog->RecNo() - 1, column).toString()).second);
 }
 
-QList<LockLogRow> TfmLock::logRows(int first)
+QList<LockLogRow> TfmLock::logRows(int first, bool withSortKeys)
 {
     quLog->FetchAll();
     const int date = quLog->FieldIndex(QStringLiteral("LOCKDATE"));
@@ -903,17 +903,17 @@ QList<LockLogRow> TfmLock::logRows(int first)
         const QString shown = when.metaType().id() == QMetaType::QString
                                   ? when.toString()
                                   : m_logModel->data(m_logModel->index(row, date)).toString();
-        rows.append({shown, LockHistory::lockDateKey(when), quLog->RowValue(row, message).toString(),
-                     quLog->RowValue(row, response).toString()});
+        rows.append({shown, withSortKeys ? LockHistory::lockDateKey(when) : QString(),
+                     quLog->RowValue(row, message).toString(), quLog->RowValue(row, response).toString()});
     }
     return rows;
 }
 
-void TfmLock::showResults(const QStringList &lines, QWidget *backTo)
+void TfmLock::showResults(const QString &text, QWidget *backTo)
 {
     if (backTo)
         p_lastTab = backTo;
-    ui->meResults->setPlainText(lines.join(QLatin1Char('\n')));
+    ui->meResults->setPlainText(text);
     enterResultsPage();
 }
 
@@ -922,7 +922,7 @@ void TfmLock::spPrintClick()
     guarded([this] {
         if (!historyShown())
             return;
-        showResults(LockHistory::listing(logRows(std::max(quLog->RecNo() - 1, 0))), ui->tabList);
+        showResults(LockHistory::listing(logRows(std::max(quLog->RecNo() - 1, 0), false)), ui->tabList);
     });
 }
 
@@ -936,7 +936,7 @@ void TfmLock::btListOpenClick()
             oracle::TOracleDataSet *dataSet;
             ~Enable() { dataSet->EnableControls(); }
         } enable{quLog};
-        showResults(LockHistory::openLocks(logRows(0)), nullptr);
+        showResults(LockHistory::openLocks(logRows(0, true)).join(QLatin1Char('\n')), nullptr);
     });
 }
 
@@ -959,7 +959,7 @@ void TfmLock::btDetStatClick()
         query.Execute();
         for (; !query.Eof(); query.Next())
             counts.append({query.FieldAsString(0), query.Field(1).toLongLong()});
-        showResults(LockHistory::statisticsLines(counts), ui->tabHist);
+        showResults(LockHistory::statisticsLines(counts).join(QLatin1Char('\n')), ui->tabHist);
     });
 }
 

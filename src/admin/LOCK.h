@@ -128,9 +128,10 @@ private:
     void quLockingRowPosted(int row);
     void setDefaultTimeFrom();
     void openHistory();
-    // The log rows from `first` (0-based) to the last, all fetched.
-    QList<LockLogRow> logRows(int first);
-    void showResults(const QStringList &lines, QWidget *backTo);
+    // The log rows from `first` (0-based) to the last, all fetched; their sort keys only
+    // `withSortKeys` (the listing keeps the grid's order and needs none).
+    QList<LockLogRow> logRows(int first, bool withSortKeys);
+    void showResults(const QString &text, QWidget *backTo);
     bool historyShown();
 
     std::unique_ptr<Ui::TfmLock> ui;

@@ -38,12 +38,14 @@ TEST(LockHistoryReports, ListingNamesKindConnectionAndValue)
 {
     const QStringList lines = LockHistory::listing(
         {row("13.12.2026 10:00:00.250000", "Z#LOCK5#ANA#x#ORDERS#12'3#"),
-         row("13.12.2026 10:02:00.000000", "AI#ALARM6#BOB#x#PARTNERS#7#", "NOK")});
-    ASSERT_EQ(lines.size(), 4);
+         row("13.12.2026 10:02:00.000000", "AI#ALARM6#BOB#x#PARTNERS#7#", "NOK"),
+         row("13.12.2026 10:03:00.000000", "SHUTDOWN", "")}).split('\n');
+    ASSERT_EQ(lines.size(), 5);
     EXPECT_EQ(lines[0], "DATE    \t\t\tTYPE\tCONN\tUSER\tKIND\tVALUE\t\t\t\tRESPONSE");
     EXPECT_EQ(lines[1], QString(220, '-'));
     EXPECT_EQ(lines[2], "13.12.2026 10:00:00.250000\t\tLock  \t5 \tANA \tORDERS \t12'3 \t \t\tOK");
     EXPECT_EQ(lines[3], "13.12.2026 10:02:00.000000\t\tNotify Interest \t6 \tBOB \tPARTNERS \t7 \t \t\tNOK");
+    EXPECT_EQ(lines[4], "13.12.2026 10:03:00.000000\t\t \t \t \t \t \t \t\t") << "a message without fields";
 }
 
 TEST(LockHistoryReports, OpenLocksPairRequestsOldestFirstInAnyOrder)
