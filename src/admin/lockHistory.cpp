@@ -177,36 +177,44 @@ std::pair<QString, QString> LockHistory::splitLockMessage(const QString &message
     return {type.toString(), value.toString()};
 }
 
+QString LockHistory::listingTitle()
+{
+    return QStringLiteral("DATE    \t\t\tTYPE\tCONN\tUSER\tKIND\tVALUE\t\t\t\tRESPONSE\n") + QString(220, QLatin1Char('-'));
+}
+
+void LockHistory::appendListingLine(QString &text, const LockLogRow &row)
+{
+    qsizetype at = 0;
+    const QStringView message = row.message;
+    const QStringView kind = field(message, at);
+    const QStringView pipe = field(message, at);
+    const QStringView user = field(message, at);
+    field(message, at);
+    const QStringView type = field(message, at);
+    const QStringView value = field(message, at);
+    const QStringView connection = pipe.mid(pipe.startsWith(QLatin1String("ALA")) ? 5 : 4);
+    const QLatin1String tab(" \t");
+    text += QLatin1Char('\n');
+    text += row.date;
+    text += QLatin1String("\t\t");
+    text += listingName(kind);
+    for (const QStringView item : {connection, user, type, value})
+        text.append(tab).append(item);
+    text += QLatin1String(" \t \t\t");
+    text += row.response;
+}
+
 QString LockHistory::listing(const QList<LockLogRow> &rows)
 {
-    QString text = QStringLiteral("DATE    \t\t\tTYPE\tCONN\tUSER\tKIND\tVALUE\t\t\t\tRESPONSE\n")
-                   + QString(220, QLatin1Char('-'));
+    QString text = listingTitle();
     // One text grown once: a line's fields come out of its message, and its names and
     // separators take at most 40 characters more.
     qsizetype size = text.size();
     for (const LockLogRow &row : rows)
         size += row.date.size() + row.message.size() + row.response.size() + 40;
     text.reserve(size);
-    const QLatin1String tab(" \t");
-    for (const LockLogRow &row : rows) {
-        qsizetype at = 0;
-        const QStringView message = row.message;
-        const QStringView kind = field(message, at);
-        const QStringView pipe = field(message, at);
-        const QStringView user = field(message, at);
-        field(message, at);
-        const QStringView type = field(message, at);
-        const QStringView value = field(message, at);
-        const QStringView connection = pipe.mid(pipe.startsWith(QLatin1String("ALA")) ? 5 : 4);
-        text += QLatin1Char('\n');
-        text += row.date;
-        text += QLatin1String("\t\t");
-        text += listingName(kind);
-        for (const QStringView item : {connection, user, type, value})
-            text.append(tab).append(item);
-        text += QLatin1String(" \t \t\t");
-        text += row.response;
-    }
+    for (const LockLogRow &row : rows)
+        appendListingLine(text, row);
     return text;
 }
 

@@ -70,6 +70,10 @@ public:
     static std::pair<QString, QString> splitLockMessage(const QString &message);
     // The listing's text: a title, a rule and a line for each row, joined by newlines.
     static QString listing(const QList<LockLogRow> &rows);
+    // The listing piece by piece: its title and rule, then a newline and a row's line for
+    // each row.
+    static QString listingTitle();
+    static void appendListingLine(QString &text, const LockLogRow &row);
     // The locks not released, the rows paired oldest first.
     static QStringList openLocks(const QList<LockLogRow> &rows);
     static BoundStatement statisticsStatement(const QString &date, const QString &fromHour,
