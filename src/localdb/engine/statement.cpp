@@ -64,9 +64,12 @@ private:
         // The coarse clock is cheap and fine for V$SESSION's LAST_CALL_ET in seconds.
         timespec coarse{};
         clock_gettime(CLOCK_REALTIME_COARSE, &coarse);
+        // Other threads read each field on its own for V$SESSION: no ordering is needed, and
+        // every fetch of a row marks twice, where each ordered store would be a locked exchange.
         SessionActivity &activity = *m_session.activity;
-        activity.active = active;
-        activity.lastCallTime = static_cast<int64_t>(coarse.tv_sec) * 1000000 + coarse.tv_nsec / 1000;
+        activity.active.store(active, std::memory_order_relaxed);
+        activity.lastCallTime.store(static_cast<int64_t>(coarse.tv_sec) * 1000000 + coarse.tv_nsec / 1000,
+                                    std::memory_order_relaxed);
     }
     SessionImpl &m_session;
     const bool m_outermost;
