@@ -51,8 +51,6 @@ void Value::setText(const char *text, size_t size, OraType type)
     m_type = type;
     if (size == 0)
         m_data.emplace<std::monostate>();
-    else if (auto *held = std::get_if<std::string>(&m_data))
-        held->assign(text, size);  // keeps the room of the text it held
     else
         m_data.emplace<std::string>(text, size);
 }
