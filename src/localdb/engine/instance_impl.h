@@ -59,11 +59,6 @@ struct SessionActivity {
     {
         counter.store(counter.load(std::memory_order_relaxed) + amount, std::memory_order_relaxed);
     }
-    template <typename T>
-    static void set(std::atomic<T> &field, T value)
-    {
-        field.store(value, std::memory_order_relaxed);
-    }
 };
 
 class InstanceImpl {
