@@ -139,6 +139,25 @@ TEST_F(EngineTest, AResultReadToTheEndKeepsItsRowsWhenACallComesFirst)
         c.meanwhile();
         EXPECT_EQ(fetchRest(*query), "2 3 4 5 ");
     }
+    // A row that fails while the rest are read for the call that came first fails its own
+    // fetch, after the rows before it.
+    auto failing = owner->prepare("SELECT 10 / (id - 3) FROM t");
+    failing->setReadToEndBeforeNextCall(true);
+    failing->execute();
+    std::vector<Value> first;
+    ASSERT_TRUE(failing->fetch(first));
+    EXPECT_EQ(displayText(first[0], FunctionContext()), "-5");
+    owner->commit();
+    ASSERT_TRUE(failing->fetch(first));
+    EXPECT_EQ(displayText(first[0], FunctionContext()), "-10");
+    int code = 0;
+    try {
+        failing->fetch(first);
+    } catch (const Error &error) {
+        code = error.code();
+    }
+    EXPECT_EQ(code, 1476);
+    failing.reset();
     // Read to its end first, the result leaves nothing behind for the next call.
     owner->execute("DELETE FROM t WHERE id > 2");
     owner->commit();
