@@ -884,6 +884,7 @@ std::unique_ptr<Statement> Session::prepare(const std::string &sql)
 {
     std::lock_guard lock(m_impl->mutex);
     m_impl->checkAlive();
+    m_impl->settleMainConnectionCursor();
     m_impl->startCall();
     auto statement = std::make_unique<StatementImpl>(m_impl, sql);
     statement->translated = m_impl->translation(sql);
@@ -902,6 +903,7 @@ void Session::commit()
 {
     std::lock_guard lock(m_impl->mutex);
     m_impl->checkAlive();
+    m_impl->settleMainConnectionCursor();
     beforeCall(*m_impl, "COMMIT");
     m_impl->commit();
 }
@@ -910,6 +912,7 @@ void Session::rollback()
 {
     std::lock_guard lock(m_impl->mutex);
     m_impl->checkAlive();
+    m_impl->settleMainConnectionCursor();
     beforeCall(*m_impl, "ROLLBACK");
     m_impl->rollback();
 }
@@ -918,6 +921,7 @@ void Session::savepoint(const std::string &name)
 {
     std::lock_guard lock(m_impl->mutex);
     m_impl->checkAlive();
+    m_impl->settleMainConnectionCursor();
     m_impl->savepoint(name);
 }
 
@@ -925,6 +929,7 @@ void Session::rollbackTo(const std::string &name)
 {
     std::lock_guard lock(m_impl->mutex);
     m_impl->checkAlive();
+    m_impl->settleMainConnectionCursor();
     m_impl->rollbackTo(name);
 }
 
@@ -944,6 +949,7 @@ void Session::logoff()
     std::lock_guard lock(m_impl->mutex);
     if (m_impl->loggedOff)
         return;
+    m_impl->settleMainConnectionCursor();
     m_impl->rollback();
     m_impl->dropTemporaryObjects();
     m_impl->loggedOff = true;
