@@ -164,13 +164,31 @@ QString joinLines(const TextFileContent &content)
 }
 
 namespace {
+// Read to the end straight from the descriptor: QIODevice::readAll asks the file's size and
+// kind again first, and a project's compile-all reads hundreds of small files, each system
+// call a noticeable part of one.
 QByteArray readAll(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw std::runtime_error("Cannot read file " + path.toStdString() + ": "
                                  + file.errorString().toStdString());
-    return file.readAll();
+    constexpr qsizetype kChunk = 16 * 1024;
+    QByteArray bytes;
+    for (;;) {
+        const qsizetype size = bytes.size();
+        bytes.resize(size + kChunk);
+        const ssize_t got = ::read(file.handle(), bytes.data() + size, kChunk);
+        if (got < 0 && errno == EINTR) {
+            bytes.resize(size);
+            continue;
+        }
+        if (got < 0)
+            throw std::runtime_error("Cannot read file " + path.toStdString() + ": " + std::strerror(errno));
+        bytes.resize(size + got);
+        if (got == 0)
+            return bytes;
+    }
 }
 }  // namespace
 
