@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -69,6 +70,7 @@ const QList<QPair<QString, int>> kGridColumns = {
 };
 
 constexpr int kMaxFailures = 6;
+constexpr qint64 kEventIntervalMs = 40;
 
 }  // namespace
 
@@ -318,7 +320,8 @@ void TfmProject::postGridRow()
 void TfmProject::setActiveFile()
 {
     m_activeFile = projectFilePath(dirBuf, currentField(QStringLiteral("FILE_DIR")),
-                                   currentField(QStringLiteral("NAME")), settingsFolder(), m_runFinder.get());
+                                   currentField(QStringLiteral("NAME")), m_runFinder ? m_runBaseFolder : settingsFolder(),
+                                   m_runFinder.get());
 }
 
 void TfmProject::dbgProjectCellClick()
@@ -447,12 +450,18 @@ void TfmProject::btCompileAllClick()
 int TfmProject::compileAllFrom(int recNo, QStringList &failures)
 {
     quQUVO_PL->FetchAll();
+    // The window repaints and answers between files, but not more often than the eye follows:
+    // processing events costs about as much as compiling a small file.
+    QElapsedTimer sinceEvents;
     for (int row = recNo; row <= quQUVO_PL->RecordCount() && failures.size() < kMaxFailures; ++row) {
         quQUVO_PL->SetRecNo(row);
         if (!takesPartInRuns(quQUVO_PL->FieldByName(QStringLiteral("POSITION")).AsInteger()))
             continue;
         setActiveFile();
-        QApplication::processEvents();
+        if (!sinceEvents.isValid() || sinceEvents.hasExpired(kEventIntervalMs)) {
+            QApplication::processEvents();
+            sinceEvents.start();
+        }
         if (!compileFileOfRow(failures))
             openInEditor(true);
         m_context.session.Commit();
@@ -645,6 +654,7 @@ void TfmProject::setRunning(bool running)
 {
     m_running = running;
     m_runFinder = running ? std::make_unique<CaseInsensitivePathFinder>() : nullptr;
+    m_runBaseFolder = running ? settingsFolder() : QString();
     for (QWidget *control : {static_cast<QWidget *>(ui->tbInsert), static_cast<QWidget *>(ui->tbDelete),
                              static_cast<QWidget *>(ui->btCompile), static_cast<QWidget *>(ui->btCompileAll),
                              static_cast<QWidget *>(ui->tbEditPL), static_cast<QWidget *>(ui->tbCreateScript),

@@ -106,6 +106,8 @@ private:
     bool m_searching = false;
     bool m_closeRequested = false;
     QPointer<QEventLoop> m_editorWait;
-    // Folders read once during compile-all, the search and script assembly.
+    // Folders read once during compile-all, the search and script assembly, and the settings
+    // folder that relative file folders start from, found once for them.
     std::unique_ptr<quvo::CaseInsensitivePathFinder> m_runFinder;
+    QString m_runBaseFolder;
 };
