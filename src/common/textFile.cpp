@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -164,30 +165,33 @@ QString joinLines(const TextFileContent &content)
 }
 
 namespace {
-// Read to the end straight from the descriptor: QIODevice::readAll asks the file's size and
-// kind again first, and a project's compile-all reads hundreds of small files, each system
-// call a noticeable part of one.
+// Opened and read to the end with plain system calls: QFile asks the file's kind and size
+// besides, and a project's compile-all reads hundreds of small files, each system call a
+// noticeable part of one.
 QByteArray readAll(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw std::runtime_error("Cannot read file " + path.toStdString() + ": "
-                                 + file.errorString().toStdString());
+    const auto fail = [&path](int error) {
+        throw std::runtime_error("Cannot read file " + path.toStdString() + ": " + std::strerror(error));
+    };
+    int descriptor;
+    do
+        descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0)
+        fail(errno);
+    const std::unique_ptr<int, void (*)(int *)> closer(&descriptor, [](int *open) { ::close(*open); });
     constexpr qsizetype kChunk = 16 * 1024;
     QByteArray bytes;
     for (;;) {
         const qsizetype size = bytes.size();
         bytes.resize(size + kChunk);
-        const ssize_t got = ::read(file.handle(), bytes.data() + size, kChunk);
-        if (got < 0 && errno == EINTR) {
-            bytes.resize(size);
-            continue;
-        }
-        if (got < 0)
-            throw std::runtime_error("Cannot read file " + path.toStdString() + ": " + std::strerror(errno));
-        bytes.resize(size + got);
+        const ssize_t got = ::read(descriptor, bytes.data() + size, kChunk);
+        const int error = errno;
+        bytes.resize(size + qMax<ssize_t>(got, 0));
         if (got == 0)
             return bytes;
+        if (got < 0 && error != EINTR)
+            fail(error);
     }
 }
 }  // namespace
