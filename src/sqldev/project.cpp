@@ -450,19 +450,29 @@ void TfmProject::btCompileAllClick()
 int TfmProject::compileAllFrom(int recNo, QStringList &failures)
 {
     quQUVO_PL->FetchAll();
-    // The window repaints and answers between files, but not more often than the eye follows:
-    // processing events costs about as much as compiling a small file.
-    QElapsedTimer sinceEvents;
-    for (int row = recNo; row <= quQUVO_PL->RecordCount() && failures.size() < kMaxFailures; ++row) {
+    QList<int> rows;
+    QStringList paths;
+    for (int row = recNo; row <= quQUVO_PL->RecordCount(); ++row) {
         quQUVO_PL->SetRecNo(row);
         if (!takesPartInRuns(quQUVO_PL->FieldByName(QStringLiteral("POSITION")).AsInteger()))
             continue;
         setActiveFile();
+        rows << row;
+        paths << m_activeFile;
+    }
+    // Each file is read while the ones before it compile.
+    TextFilesAhead files(paths);
+    // The window repaints and answers between files, but not more often than the eye follows:
+    // processing events costs about as much as compiling a small file.
+    QElapsedTimer sinceEvents;
+    for (int file = 0; file < rows.size() && failures.size() < kMaxFailures; ++file) {
+        quQUVO_PL->SetRecNo(rows.at(file));
+        m_activeFile = paths.at(file);
         if (!sinceEvents.isValid() || sinceEvents.hasExpired(kEventIntervalMs)) {
             QApplication::processEvents();
             sinceEvents.start();
         }
-        if (!compileFileOfRow(failures))
+        if (!compileFile(files, file, failures))
             openInEditor(true);
         m_context.session.Commit();
     }
@@ -470,11 +480,11 @@ int TfmProject::compileAllFrom(int recNo, QStringList &failures)
 }
 
 // False when the file failed (and was listed).
-bool TfmProject::compileFileOfRow(QStringList &failures)
+bool TfmProject::compileFile(TextFilesAhead &files, int index, QStringList &failures)
 {
     TextFileContent file;
     try {
-        file = readTextFile(m_activeFile);
+        file = files.take(index);
     } catch (const std::runtime_error &error) {
         failures << QString::fromUtf8(error.what());
         return true;  // nothing for an editor to open

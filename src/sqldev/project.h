@@ -24,6 +24,7 @@ class TOracleDataSet;
 
 namespace quvo {
 class TDBFieldEdits;
+class TextFilesAhead;
 }
 
 class QEventLoop;
@@ -84,7 +85,7 @@ private:
     void insertChosenFile(const QString &path);
 
     int compileAllFrom(int recNo, QStringList &failures);
-    bool compileFileOfRow(QStringList &failures);
+    bool compileFile(quvo::TextFilesAhead &files, int index, QStringList &failures);
     void searchFiles();
     bool searchRow();
     void waitForEditor(TfmEditPL *editor);

@@ -61,6 +61,38 @@ TEST(TextFile, LongAndManyUtf8LinesAreWrittenWhole)
     }
 }
 
+// Files read ahead on a thread come out as readTextFile gives them, each error at its own file,
+// whether taken one after another, passed over, or left when the run stops early.
+TEST(TextFile, FilesReadAheadComeInTheirOrderWithTheirErrors)
+{
+    TempSettingsFolder folder;
+    QStringList paths;
+    for (int number = 0; number < 60; ++number) {
+        paths << folder.file(QStringLiteral("f%1.sql").arg(number));
+        if (number % 7 != 3)
+            folder.writeFile(QStringLiteral("f%1.sql").arg(number), QByteArray("line ") + QByteArray::number(number));
+    }
+    const auto expectFile = [&](TextFilesAhead &files, int number) {
+        if (number % 7 == 3) {
+            EXPECT_THROW(files.take(number), std::runtime_error) << number;
+            return;
+        }
+        EXPECT_EQ(files.take(number).lines, QStringList{QStringLiteral("line %1").arg(number)}) << number;
+    };
+    {
+        TextFilesAhead files(paths);
+        for (int number = 0; number < 60; ++number)
+            expectFile(files, number);
+    }
+    {
+        TextFilesAhead files(paths);
+        for (const int number : {2, 3, 40, 41, 59})
+            expectFile(files, number);
+    }
+    TextFilesAhead stopped(paths);
+    expectFile(stopped, 0);
+}
+
 TEST(TextFile, EveryWindows1250ByteSurvivesARoundTrip)
 {
     QByteArray all;
