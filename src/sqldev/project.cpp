@@ -319,9 +319,9 @@ void TfmProject::postGridRow()
 
 void TfmProject::setActiveFile()
 {
+    const QString baseFolder = m_runFinder ? m_runBaseFolder : settingsFolder();
     m_activeFile = projectFilePath(dirBuf, currentField(QStringLiteral("FILE_DIR")),
-                                   currentField(QStringLiteral("NAME")), m_runFinder ? m_runBaseFolder : settingsFolder(),
-                                   m_runFinder.get());
+                                   currentField(QStringLiteral("NAME")), baseFolder, m_runFinder.get());
 }
 
 void TfmProject::dbgProjectCellClick()

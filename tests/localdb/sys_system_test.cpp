@@ -162,7 +162,8 @@ int64_t rowsInTheDatabaseFile(const std::string &instanceFolder, const std::stri
         EXPECT_EQ(opened, SQLITE_OK);
         EXPECT_EQ(prepared, SQLITE_OK);
     }
-    const int64_t rows = prepared == SQLITE_OK && sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int64(count, 0) : -1;
+    const bool counted = prepared == SQLITE_OK && sqlite3_step(count) == SQLITE_ROW;
+    const int64_t rows = counted ? sqlite3_column_int64(count, 0) : -1;
     sqlite3_finalize(count);
     sqlite3_close(db);
     return rows;
