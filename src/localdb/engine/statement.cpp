@@ -64,9 +64,12 @@ private:
         // The coarse clock is cheap and fine for V$SESSION's LAST_CALL_ET in seconds.
         timespec coarse{};
         clock_gettime(CLOCK_REALTIME_COARSE, &coarse);
+        // Other threads read each field on its own for V$SESSION: no ordering is needed, and
+        // every fetch of a row marks twice, where each ordered store would be a locked exchange.
         SessionActivity &activity = *m_session.activity;
-        activity.active = active;
-        activity.lastCallTime = static_cast<int64_t>(coarse.tv_sec) * 1000000 + coarse.tv_nsec / 1000;
+        activity.active.store(active, std::memory_order_relaxed);
+        activity.lastCallTime.store(static_cast<int64_t>(coarse.tv_sec) * 1000000 + coarse.tv_nsec / 1000,
+                                    std::memory_order_relaxed);
     }
     SessionImpl &m_session;
     const bool m_outermost;
@@ -215,53 +218,18 @@ private:
         return true;
     }
 
-    // The common stored forms read straight into a Value; the rest through the storage rules.
     // The column is read as its sqlite3_value: each sqlite3_column_* call would check the
     // statement and take the connection's mutex again, and only the holder of the session's
     // lock steps or reads this statement.
     void readColumn(int column, OraType type, Value &into)
     {
         sqlite3_value *stored = sqlite3_column_value(m_statement, column);
-        switch (sqlite3_value_type(stored)) {
-        case SQLITE_NULL:
-            into.setNull(type);
+        if (type == OraType::RefCursor && sqlite3_value_type(stored) == SQLITE_BLOB) {
+            into = Value::cursor(decodeCursorRows(static_cast<const char *>(sqlite3_value_blob(stored)),
+                                                  static_cast<size_t>(sqlite3_value_bytes(stored))));
             return;
-        case SQLITE_TEXT:
-            if (isCharacterType(type)) {
-                // Read as bytes (the database is UTF-8): as text SQLite would first copy the
-                // value to end it with a NUL.
-                const auto *text = static_cast<const char *>(sqlite3_value_blob(stored));
-                into.setText(text, text ? static_cast<size_t>(sqlite3_value_bytes(stored)) : 0, type);
-                return;
-            }
-            break;
-        case SQLITE_INTEGER:
-            if (type == OraType::Number) {
-                into.setNumber(Number::fromInteger(sqlite3_value_int64(stored)));
-                return;
-            }
-            if (type == OraType::Date) {
-                into.setDate(fromMicroseconds(sqlite3_value_int64(stored)));
-                return;
-            }
-            break;
-        case SQLITE_FLOAT:
-            if (type == OraType::Number) {
-                into.setNumber(Number::fromDouble(sqlite3_value_double(stored)));
-                return;
-            }
-            break;
-        case SQLITE_BLOB:
-            if (type == OraType::RefCursor) {
-                into = Value::cursor(decodeCursorRows(static_cast<const char *>(sqlite3_value_blob(stored)),
-                                                      static_cast<size_t>(sqlite3_value_bytes(stored))));
-                return;
-            }
-            break;
-        default:
-            break;
         }
-        into = columnValue(m_statement, column, type);
+        assignValue(into, stored, type);
     }
 
     void finalizeStatement()
