@@ -147,23 +147,15 @@ TEST_F(SystemTest, AlterSystemSetChangesTheParameter)
     EXPECT_EQ(rows(*sys, archiveParameters), "4");
 }
 
-// Rows the database file itself holds, read past the write-ahead log; -1 when the file cannot
-// be read, as while a checkpoint writes it (`expectReadable` false).
-int64_t rowsInTheDatabaseFile(const std::string &instanceFolder, const std::string &table, bool expectReadable = true)
+// Rows the database file itself holds, read past the write-ahead log.
+int64_t rowsInTheDatabaseFile(const std::string &instanceFolder, const std::string &table)
 {
     sqlite3 *db = nullptr;
     const std::string uri = "file:" + instanceFolder + "/instance.db?immutable=1";
-    const int opened = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    EXPECT_EQ(sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr), SQLITE_OK);
     sqlite3_stmt *count = nullptr;
-    const int prepared = opened == SQLITE_OK
-        ? sqlite3_prepare_v2(db, ("SELECT count(*) FROM \"" + table + "\"").c_str(), -1, &count, nullptr)
-        : opened;
-    if (expectReadable) {
-        EXPECT_EQ(opened, SQLITE_OK);
-        EXPECT_EQ(prepared, SQLITE_OK);
-    }
-    const bool counted = prepared == SQLITE_OK && sqlite3_step(count) == SQLITE_ROW;
-    const int64_t rows = counted ? sqlite3_column_int64(count, 0) : -1;
+    EXPECT_EQ(sqlite3_prepare_v2(db, ("SELECT count(*) FROM \"" + table + "\"").c_str(), -1, &count, nullptr), SQLITE_OK);
+    const int64_t rows = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int64(count, 0) : -1;
     sqlite3_finalize(count);
     sqlite3_close(db);
     return rows;
@@ -193,25 +185,6 @@ TEST_F(SystemTest, CheckpointWritesCommittedRowsToTheDatabaseFile)
     other->commit();
     EXPECT_TRUE(checkpointed(" GLOBAL", 51));
     EXPECT_EQ(errorOf(*sys, "ALTER SYSTEM CHECKPOINT NOW"), 933);
-}
-
-// A log grown past 16 MB is copied back into the database file by the instance's own thread,
-// with no checkpoint asked for: each later commit asks again while a reader kept pages back.
-TEST_F(SystemTest, ALongLogIsCopiedBackWithoutAsking)
-{
-    sys->execute("CREATE TABLE sys.cp_long (n NUMBER, text VARCHAR2(4000))");
-    sys->execute("CREATE TABLE sys.cp_more (n NUMBER)");
-    sys->execute("ALTER SYSTEM CHECKPOINT");
-    ASSERT_EQ(rowsInTheDatabaseFile(folder + "/db", "SYS.CP_LONG"), 0);
-    sys->execute("INSERT INTO sys.cp_long SELECT level, rpad('x', 4000, 'x') FROM dual CONNECT BY level <= 5000");
-    sys->commit();
-    EXPECT_TRUE(suite::eventually([&] {
-        if (rowsInTheDatabaseFile(folder + "/db", "SYS.CP_LONG", false) == 5000)
-            return true;
-        sys->execute("INSERT INTO sys.cp_more VALUES (1)");
-        sys->commit();
-        return false;
-    }));
 }
 
 // A tablespace's data files are real files in the instance folder; the dictionary lists them

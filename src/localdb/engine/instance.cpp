@@ -12,7 +12,6 @@
 #include "localdb/types/storage.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,25 +25,6 @@ namespace localdb {
 namespace {
 
 constexpr const char *kDatabaseFile = "instance.db";
-
-// The log is copied back into the database file every 4,000 pages written (16 MB of log) rather
-// than SQLite's 1,000: each copy syncs both files, two waits for the disk.
-constexpr int kCheckpointPages = 4000;
-
-// After each commit (SQLite's write lock already released): a long log of the instance is
-// copied back by its checkpoint thread, the commit does not wait for that. Should the log grow
-// far beyond the mark (the thread's copies never catching up) the commit copies it itself, as it
-// does for the log of another instance attached as a database link.
-int logWritten(void *instance, sqlite3 *db, const char *database, int pages)
-{
-    if (pages < kCheckpointPages)
-        return SQLITE_OK;
-    if (std::strcmp(database, "main") == 0 && pages < 4 * kCheckpointPages)
-        static_cast<const InstanceImpl *>(instance)->requestCheckpoint();
-    else
-        sqlite3_wal_checkpoint_v2(db, database, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    return SQLITE_OK;
-}
 
 // The folder and the database file hold every row and the password hashes: nobody but the
 // owner may ever read them, so both are made owner-only as they are created, not narrowed
@@ -193,58 +173,7 @@ std::string InstanceImpl::databasePath() const
 
 InstanceImpl::~InstanceImpl()
 {
-    endCheckpoints();
     sqlite::close(m_spare);
-}
-
-void InstanceImpl::requestCheckpoint() const
-{
-    {
-        const std::lock_guard lock(m_checkpointMutex);
-        if (m_checkpointsEnded)
-            return;
-        m_checkpointAsked = true;
-        if (!m_checkpointer.joinable())
-            m_checkpointer = std::thread([this] { runGuarded([this] { copyLogWhenAsked(); }); });
-    }
-    m_checkpointChanged.notify_one();
-}
-
-void InstanceImpl::endCheckpoints() const
-{
-    std::thread ending;
-    {
-        const std::lock_guard lock(m_checkpointMutex);
-        m_checkpointsEnded = true;
-        ending = std::move(m_checkpointer);
-    }
-    m_checkpointChanged.notify_one();
-    if (ending.joinable())
-        ending.join();
-}
-
-void InstanceImpl::copyLogWhenAsked() const
-{
-    sqlite3 *db = nullptr;
-    for (;;) {
-        {
-            std::unique_lock lock(m_checkpointMutex);
-            m_checkpointChanged.wait(lock, [this] { return m_checkpointAsked || m_checkpointsEnded; });
-            if (m_checkpointsEnded)
-                break;
-            m_checkpointAsked = false;
-        }
-        try {
-            if (!db)
-                db = openConnection();
-        } catch (const std::exception &) {
-            break;  // the instance closed
-        }
-        // Passive: never waits for a reader or a writer; what they still need is copied by a
-        // later request.
-        sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    }
-    sqlite::close(db);
 }
 
 void InstanceImpl::keepSpareConnection(sqlite3 *connection)
@@ -281,7 +210,10 @@ sqlite3 *InstanceImpl::openConnection() const
     sqlite::exec(db, "PRAGMA foreign_keys = OFF; PRAGMA recursive_triggers = ON; "
                      "PRAGMA synchronous = NORMAL; PRAGMA case_sensitive_like = ON; PRAGMA cache_size = -16000; "
                      "PRAGMA mmap_size = 1073741824");
-    sqlite3_wal_hook(db, &logWritten, const_cast<InstanceImpl *>(this));
+    // A commit that finds the log long enough copies it back and syncs both files before it
+    // returns; every such copy costs two waits for the disk, so they come every 4,000 pages
+    // written (16 MB of log) rather than SQLite's 1,000.
+    sqlite3_wal_autocheckpoint(db, 4000);
     return db;
 }
 
@@ -306,7 +238,6 @@ std::string Instance::version() const
 void Instance::close()
 {
     stopServices(*m_impl);
-    m_impl->endCheckpoints();
     m_impl->markClosed();
     std::lock_guard lock(registryMutex());
     registry().erase(canonicalFolder(m_impl->folder()));

@@ -5,7 +5,6 @@
 //   (none)           m_folder; m_version, which only the test hook changes, before the sessions
 //                    that read it; m_heldJobsAtOpen, set before the first session
 //   SystemState      its own mutex (instance/system_state.h)
-//   m_checkpointMutex  m_checkpointAsked, m_checkpointsEnded, m_checkpointer
 // Every call may come from any session's thread. A session's own lock is taken before these.
 #include "localdb/instance/system_state.h"
 #include "localdb/localdb.h"
@@ -13,12 +12,10 @@
 #include <sqlite3.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace localdb {
@@ -97,13 +94,6 @@ public:
     std::vector<SessionInfo> sessions() const;
     void markClosed() { m_closed = true; }
 
-    // Copies the log back into the database file (a checkpoint) on a thread of its own, so that
-    // the commit that found the log long does not wait for the disk; the thread starts with the
-    // first request.
-    void requestCheckpoint() const;
-    // Ends the thread, after the copy it is doing; later requests are ignored.
-    void endCheckpoints() const;
-
 private:
     std::string m_folder;
     std::string m_version;
@@ -116,12 +106,6 @@ private:
     std::unique_ptr<SystemState> m_system = std::make_unique<SystemState>();
     mutable std::mutex m_spareMutex;
     mutable sqlite3 *m_spare = nullptr;
-    void copyLogWhenAsked() const;
-    mutable std::mutex m_checkpointMutex;
-    mutable std::condition_variable m_checkpointChanged;
-    mutable bool m_checkpointAsked = false;
-    mutable bool m_checkpointsEnded = false;
-    mutable std::thread m_checkpointer;
 };
 
 // Current time as Oracle's DATE/TIMESTAMP storage (microseconds since 1970, local time).
