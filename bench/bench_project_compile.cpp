@@ -84,8 +84,11 @@ struct Fixture {
         blocksOfFiles.push_back(std::move(blocks));
     }
 
-    // Every round creates the units anew: replacing a unit by the same text is cheaper. False
-    // when a unit is left.
+    // Every round creates the units anew: replacing a unit by the same text is cheaper. The log
+    // is then copied into the database file: otherwise the copy SQLite makes whenever the log has
+    // grown long enough (two syncs, about 25 ms here) falls into whichever side's commit comes
+    // then, and a side's best round is the one that happened to miss it. False when a unit is
+    // left.
     bool dropUnits()
     {
         for (int number = 1; number <= fileCount; ++number) {
@@ -97,6 +100,7 @@ struct Fixture {
                 // not created yet
             }
         }
+        session->execute("alter system checkpoint");
         return validUnits() == 0;
     }
 
