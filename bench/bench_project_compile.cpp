@@ -1,7 +1,8 @@
 // The project window's compile-all over 500 files (450 functions, 50 files of a package and its
 // body), window not shown, against the same blocks run straight on localdb with a commit after
 // each file (goal: 1.3x or less). The files are read and cut before the straight side's timing;
-// before each round the units are dropped, so that both sides create them.
+// before each round the units are dropped, so that both sides create them, and the log is
+// copied into the database file.
 // The sides take turns for QUVO_BENCH_ROUNDS rounds (default 3); the best round of each counts.
 #include "app/Main.h"
 #include "benchDialogs.h"
