@@ -170,6 +170,8 @@ ResolvedObject Binder::resolveObject(const ObjectName &objectName, const std::st
         return resolved;
     }
     ResolvedObject resolved = resolveUncached(objectName, privilege);
+    if (resolved.object.type == "VIEW" && resolved.object.ownerId != kSysId)
+        translation.readsUserView = true;
     if (resolved.object.type == "TABLE" && resolved.object.ownerId != kSysId) {
         if (session.knownTables.size() > 500)
             session.knownTables.clear();
@@ -313,6 +315,8 @@ ResolvedObject Binder::resolveLinked(const ObjectName &objectName, const std::st
     ResolvedObject resolved;
     resolved.object = *object;
     resolved.remote = true;
+    if (object->type == "VIEW")
+        translation.readsUserView = true;
     resolved.sqliteName = (database == "main" ? std::string() : sqlite::quote(database) + ".") +
                           sqlite::quote(catalog::storedName(object->owner, object->name));
     if (object->type == "TABLE" || object->type == "VIEW")
