@@ -1,7 +1,8 @@
 // The project window's compile-all over 500 files (450 functions, 50 files of a package and its
 // body), window not shown, against the same blocks run straight on localdb with a commit after
 // each file (goal: 1.3x or less). The files are read and cut before the straight side's timing;
-// before each round the units are dropped, so that both sides create them.
+// before each round the units are dropped, so that both sides create them, and the log is
+// copied into the database file.
 // The sides take turns for QUVO_BENCH_ROUNDS rounds (default 3); the best round of each counts.
 #include "app/Main.h"
 #include "benchDialogs.h"
@@ -84,8 +85,11 @@ struct Fixture {
         blocksOfFiles.push_back(std::move(blocks));
     }
 
-    // Every round creates the units anew: replacing a unit by the same text is cheaper. False
-    // when a unit is left.
+    // Every round creates the units anew: replacing a unit by the same text is cheaper. The log
+    // is then copied into the database file: otherwise the copy SQLite makes whenever the log has
+    // grown long enough (two syncs, about 25 ms here) falls into whichever side's commit comes
+    // then, and a side's best round is the one that happened to miss it. False when a unit is
+    // left.
     bool dropUnits()
     {
         for (int number = 1; number <= fileCount; ++number) {
@@ -97,6 +101,7 @@ struct Fixture {
                 // not created yet
             }
         }
+        session->execute("alter system checkpoint");
         return validUnits() == 0;
     }
 

@@ -44,32 +44,37 @@ QString joinPath(const QString &folder, const QString &name)
     return left + QLatin1Char('/') + right;
 }
 
-// The entry of `folder` named `component` without regard to case, or an empty string.
-QString CaseInsensitivePathFinder::matchEntry(const QString &folder, const QString &component)
+const CaseInsensitivePathFinder::Entries &CaseInsensitivePathFinder::entriesOf(const QString &folder)
 {
     auto found = m_entries.find(folder);
     if (found == m_entries.end()) {
-        QHash<QString, QString> byName;
+        Entries entries;
         const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
-        const QStringList entries =
-            dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        // Unsorted: QDir's sort by name costs several times the listing itself.
+        const QStringList names =
+            dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
         // Of entries that differ only in case, the first by name is taken.
-        for (const QString &entry : entries) {
-            if (!byName.contains(entry.toLower()))
-                byName.insert(entry.toLower(), entry);
+        for (const QString &name : names) {
+            entries.names.insert(name);
+            QString &first = entries.byLowerName[name.toLower()];
+            if (first.isEmpty() || name < first)
+                first = name;
         }
-        found = m_entries.insert(folder, byName);
+        found = m_entries.insert(folder, entries);
     }
-    return found->value(component.toLower());
+    return *found;
 }
 
-QString CaseInsensitivePathFinder::find(const QString &path)
+// The entry of `folder` named `component` without regard to case, or an empty string.
+QString CaseInsensitivePathFinder::matchEntry(const QString &folder, const QString &component)
 {
-    QString normalized = path;
-    normalized.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (normalized.isEmpty() || QFileInfo::exists(normalized))
-        return normalized;
+    return entriesOf(folder).byLowerName.value(component.toLower());
+}
 
+// The existing path whose components match those of `normalized`, exact names first; nothing
+// when a component matches no entry.
+std::optional<QString> CaseInsensitivePathFinder::walk(const QString &normalized)
+{
     const bool absolute = normalized.startsWith(QLatin1Char('/'));
     const QStringList components = normalized.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     QString current = absolute ? QStringLiteral("/") : QString();
@@ -82,10 +87,50 @@ QString CaseInsensitivePathFinder::find(const QString &path)
         }
         const QString entry = matchEntry(current, component);
         if (entry.isEmpty())
-            return normalized;
+            return std::nullopt;
         current = current.isEmpty() ? entry : joinPath(current, entry);
     }
     return current;
+}
+
+QString CaseInsensitivePathFinder::find(const QString &path)
+{
+    QString normalized = path;
+    normalized.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const qsizetype slash = normalized.lastIndexOf(QLatin1Char('/'));
+    const QString name = normalized.mid(slash + 1);
+    if (slash < 1 || name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
+        if (normalized.isEmpty() || QFileInfo::exists(normalized))
+            return normalized;
+        return walk(normalized).value_or(normalized);
+    }
+
+    const QString folder = normalized.left(slash);
+    auto known = m_folders.constFind(folder);
+    if (known == m_folders.constEnd()) {
+        if (QFileInfo::exists(normalized))
+            return normalized;
+        // A folder that exists as written stays as written, as the whole path would.
+        const std::optional<QString> resolved = QFileInfo::exists(folder) ? folder : walk(folder);
+        if (!resolved)
+            return normalized;
+        known = m_folders.insert(folder, *resolved);
+    }
+    const QString &resolved = *known;
+    const QString exact = resolved == folder ? normalized : joinPath(resolved, name);
+    const auto read = m_entries.constFind(resolved);
+    if (read != m_entries.constEnd()) {
+        if (read->names.contains(name))
+            return exact;
+        const QString entry = read->byLowerName.value(name.toLower());
+        if (!entry.isEmpty())
+            return joinPath(resolved, entry);
+        return QFileInfo::exists(exact) ? exact : normalized;
+    }
+    if (QFileInfo::exists(exact))
+        return exact;
+    const QString entry = matchEntry(resolved, name);
+    return entry.isEmpty() ? normalized : joinPath(resolved, entry);
 }
 
 QString findPathCaseInsensitive(const QString &path)

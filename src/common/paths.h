@@ -1,6 +1,9 @@
 #pragma once
 #include <QHash>
+#include <QSet>
 #include <QString>
+
+#include <optional>
 
 namespace quvo {
 
@@ -13,16 +16,24 @@ QString joinPath(const QString &folder, const QString &name);
 // without regard to case, else `path` unchanged.
 QString findPathCaseInsensitive(const QString &path);
 
-// Looks paths up as findPathCaseInsensitive does, reading each folder's entries once: for a run
-// that looks up many files of the same folders (a project's compile-all). Entries added to a
-// folder after it was read are not seen by the same finder.
+// Looks paths up as findPathCaseInsensitive does, for a run that looks up many files of the same
+// folders (a project's compile-all): each folder is resolved once and its entries are read once.
+// A name is then taken from the entries as read; one not among them (a file added since) is still
+// found under its exact name.
 class CaseInsensitivePathFinder {
 public:
     QString find(const QString &path);
 
 private:
+    struct Entries {
+        QHash<QString, QString> byLowerName;  // lower-case name to the first entry by name
+        QSet<QString> names;
+    };
+    const Entries &entriesOf(const QString &folder);
     QString matchEntry(const QString &folder, const QString &component);
-    QHash<QString, QHash<QString, QString>> m_entries;  // folder: lower-case name to entry
+    std::optional<QString> walk(const QString &normalized);
+    QHash<QString, Entries> m_entries;     // by folder as found
+    QHash<QString, QString> m_folders;     // a folder as asked for to the folder found
 };
 
 // Whether `folder` names a Windows folder: a drive ("C:\SQL\TRIG", "d:/work") or a

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -164,13 +165,34 @@ QString joinLines(const TextFileContent &content)
 }
 
 namespace {
+// Opened and read to the end with plain system calls: QFile asks the file's kind and size
+// besides, and a project's compile-all reads hundreds of small files, each system call a
+// noticeable part of one.
 QByteArray readAll(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("Cannot read file " + path.toStdString() + ": "
-                                 + file.errorString().toStdString());
-    return file.readAll();
+    const auto fail = [&path](int error) {
+        throw std::runtime_error("Cannot read file " + path.toStdString() + ": " + std::strerror(error));
+    };
+    int descriptor;
+    do
+        descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0)
+        fail(errno);
+    const std::unique_ptr<int, void (*)(int *)> closer(&descriptor, [](int *open) { ::close(*open); });
+    constexpr qsizetype kChunk = 16 * 1024;
+    QByteArray bytes;
+    for (;;) {
+        const qsizetype size = bytes.size();
+        bytes.resize(size + kChunk);
+        const ssize_t got = ::read(descriptor, bytes.data() + size, kChunk);
+        const int error = errno;
+        bytes.resize(size + qMax<ssize_t>(got, 0));
+        if (got == 0)
+            return bytes;
+        if (got < 0 && error != EINTR)
+            fail(error);
+    }
 }
 }  // namespace
 
@@ -181,6 +203,85 @@ TextFileContent readTextFile(const QString &path)
     TextFileContent content = splitLines(decodeText(bytes, encoding));
     content.encoding = encoding;
     return content;
+}
+
+namespace {
+// Files read before they are taken: enough to cover a slow file, few enough that a run that
+// stops early reads little for nothing.
+constexpr int kFilesAhead = 16;
+}  // namespace
+
+TextFilesAhead::TextFilesAhead(const QStringList &paths)
+    : m_paths(paths), m_files(size_t(paths.size())), m_reader([this] { readAhead(); })
+{
+}
+
+TextFilesAhead::~TextFilesAhead()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_ended = true;
+    }
+    m_changed.notify_all();
+    m_reader.join();
+}
+
+void TextFilesAhead::readAhead()
+{
+    for (;;) {
+        int index;
+        {
+            std::unique_lock lock(m_mutex);
+            // Once the window of files ahead is full, the thread sleeps until half of it is
+            // taken: one wake-up per several files, not one per file.
+            if (m_readUpTo >= m_next + kFilesAhead) {
+                m_readerWaits = true;
+                m_changed.wait(lock, [this] { return m_ended || m_readUpTo < m_next + kFilesAhead / 2; });
+                m_readerWaits = false;
+            }
+            m_readUpTo = qMax(m_readUpTo, m_next);
+            if (m_ended || m_readUpTo >= int(m_files.size()))
+                return;
+            index = m_readUpTo;
+            m_reading = index;
+        }
+        File file;
+        try {
+            file.content = readTextFile(m_paths.at(index));
+        } catch (const std::runtime_error &error) {
+            file.error = error.what();
+        }
+        file.read = true;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_files[size_t(index)] = std::move(file);
+            m_reading = -1;
+            m_readUpTo = index + 1;
+        }
+        m_changed.notify_all();
+    }
+}
+
+TextFileContent TextFilesAhead::take(int index)
+{
+    File file;
+    {
+        std::unique_lock lock(m_mutex);
+        m_next = index + 1;
+        if (m_readerWaits && m_readUpTo < m_next + kFilesAhead / 2)
+            m_changed.notify_all();
+        if (m_files[size_t(index)].read || m_reading == index) {
+            m_changed.wait(lock, [&] { return m_files[size_t(index)].read; });
+            file = std::move(m_files[size_t(index)]);
+            m_files[size_t(index)] = File();
+        }
+    }
+    // Not come to yet (taken ahead of the thread): read here rather than wait for it.
+    if (!file.read)
+        return readTextFile(m_paths.at(index));
+    if (!file.content)
+        throw std::runtime_error(file.error);
+    return std::move(*file.content);
 }
 
 TextFileContent readTextFile(const QString &path, TextEncoding encoding)

@@ -3,6 +3,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
 namespace quvo {
 
 enum class TextEncoding { Utf8, Utf8Bom, Utf16LE, Windows1250 };
@@ -32,6 +39,40 @@ QString joinLines(const TextFileContent &content);
 TextFileContent readTextFile(const QString &path);
 // As above, with the encoding given instead of detected.
 TextFileContent readTextFile(const QString &path, TextEncoding encoding);
+
+// Reads text files in the order given on a thread of its own, a few ahead of the one taken, so
+// that a run over many files (a project's compile-all) finds each one read when it comes to it
+// instead of waiting for the disk between files. Ends the reading when destroyed.
+class TextFilesAhead {
+public:
+    explicit TextFilesAhead(const QStringList &paths);
+    ~TextFilesAhead();
+    TextFilesAhead(const TextFilesAhead &) = delete;
+    TextFilesAhead &operator=(const TextFilesAhead &) = delete;
+
+    // The file of paths[index] as readTextFile(path) gives it, or its error thrown. Indexes are
+    // taken in increasing order, each once; those passed over are dropped unread.
+    TextFileContent take(int index);
+
+private:
+    struct File {
+        std::optional<TextFileContent> content;
+        std::string error;
+        bool read = false;
+    };
+    void readAhead();
+
+    const QStringList m_paths;
+    std::vector<File> m_files;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_next = 0;       // the index after the one taken last
+    int m_readUpTo = 0;   // the next index the thread reads
+    int m_reading = -1;   // the index the thread is reading, if any
+    bool m_readerWaits = false;
+    bool m_ended = false;
+    std::thread m_reader;
+};
 
 // Writes all lines atomically (a temporary file renamed over the old one), so a
 // crash never leaves half a file. Throws std::runtime_error on failure.

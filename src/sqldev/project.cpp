@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -69,6 +70,7 @@ const QList<QPair<QString, int>> kGridColumns = {
 };
 
 constexpr int kMaxFailures = 6;
+constexpr qint64 kEventIntervalMs = 40;
 
 }  // namespace
 
@@ -317,8 +319,9 @@ void TfmProject::postGridRow()
 
 void TfmProject::setActiveFile()
 {
+    const QString baseFolder = m_runFinder ? m_runBaseFolder : settingsFolder();
     m_activeFile = projectFilePath(dirBuf, currentField(QStringLiteral("FILE_DIR")),
-                                   currentField(QStringLiteral("NAME")), settingsFolder(), m_runFinder.get());
+                                   currentField(QStringLiteral("NAME")), baseFolder, m_runFinder.get());
 }
 
 void TfmProject::dbgProjectCellClick()
@@ -447,13 +450,29 @@ void TfmProject::btCompileAllClick()
 int TfmProject::compileAllFrom(int recNo, QStringList &failures)
 {
     quQUVO_PL->FetchAll();
-    for (int row = recNo; row <= quQUVO_PL->RecordCount() && failures.size() < kMaxFailures; ++row) {
+    QList<int> rows;
+    QStringList paths;
+    for (int row = recNo; row <= quQUVO_PL->RecordCount(); ++row) {
         quQUVO_PL->SetRecNo(row);
         if (!takesPartInRuns(quQUVO_PL->FieldByName(QStringLiteral("POSITION")).AsInteger()))
             continue;
         setActiveFile();
-        QApplication::processEvents();
-        if (!compileFileOfRow(failures))
+        rows << row;
+        paths << m_activeFile;
+    }
+    // Each file is read while the ones before it compile.
+    TextFilesAhead files(paths);
+    // The window repaints and answers between files, but not more often than the eye follows:
+    // processing events costs about as much as compiling a small file.
+    QElapsedTimer sinceEvents;
+    for (int file = 0; file < rows.size() && failures.size() < kMaxFailures; ++file) {
+        quQUVO_PL->SetRecNo(rows.at(file));
+        m_activeFile = paths.at(file);
+        if (!sinceEvents.isValid() || sinceEvents.hasExpired(kEventIntervalMs)) {
+            QApplication::processEvents();
+            sinceEvents.start();
+        }
+        if (!compileFile(files, file, failures))
             openInEditor(true);
         m_context.session.Commit();
     }
@@ -461,11 +480,11 @@ int TfmProject::compileAllFrom(int recNo, QStringList &failures)
 }
 
 // False when the file failed (and was listed).
-bool TfmProject::compileFileOfRow(QStringList &failures)
+bool TfmProject::compileFile(TextFilesAhead &files, int index, QStringList &failures)
 {
     TextFileContent file;
     try {
-        file = readTextFile(m_activeFile);
+        file = files.take(index);
     } catch (const std::runtime_error &error) {
         failures << QString::fromUtf8(error.what());
         return true;  // nothing for an editor to open
@@ -645,6 +664,7 @@ void TfmProject::setRunning(bool running)
 {
     m_running = running;
     m_runFinder = running ? std::make_unique<CaseInsensitivePathFinder>() : nullptr;
+    m_runBaseFolder = running ? settingsFolder() : QString();
     for (QWidget *control : {static_cast<QWidget *>(ui->tbInsert), static_cast<QWidget *>(ui->tbDelete),
                              static_cast<QWidget *>(ui->btCompile), static_cast<QWidget *>(ui->btCompileAll),
                              static_cast<QWidget *>(ui->tbEditPL), static_cast<QWidget *>(ui->tbCreateScript),

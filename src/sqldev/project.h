@@ -24,6 +24,7 @@ class TOracleDataSet;
 
 namespace quvo {
 class TDBFieldEdits;
+class TextFilesAhead;
 }
 
 class QEventLoop;
@@ -84,7 +85,7 @@ private:
     void insertChosenFile(const QString &path);
 
     int compileAllFrom(int recNo, QStringList &failures);
-    bool compileFileOfRow(QStringList &failures);
+    bool compileFile(quvo::TextFilesAhead &files, int index, QStringList &failures);
     void searchFiles();
     bool searchRow();
     void waitForEditor(TfmEditPL *editor);
@@ -106,6 +107,8 @@ private:
     bool m_searching = false;
     bool m_closeRequested = false;
     QPointer<QEventLoop> m_editorWait;
-    // Folders read once during compile-all, the search and script assembly.
+    // Folders read once during compile-all, the search and script assembly, and the settings
+    // folder that relative file folders start from, found once for them.
     std::unique_ptr<quvo::CaseInsensitivePathFinder> m_runFinder;
+    QString m_runBaseFolder;
 };

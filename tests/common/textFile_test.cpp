@@ -55,8 +55,42 @@ TEST(TextFile, LongAndManyUtf8LinesAreWrittenWhole)
             content.endsWithLineEnd = endsWithLineEnd;
             writeTextFile(folder.file("big.txt"), content);
             EXPECT_EQ(folder.readFile("big.txt"), encodeText(joinLines(content), encoding));
+            // Read back through more than one read of the file.
+            EXPECT_EQ(joinLines(readTextFile(folder.file("big.txt"))), joinLines(content));
         }
     }
+}
+
+// Files read ahead on a thread come out as readTextFile gives them, each error at its own file,
+// whether taken one after another, passed over, or left when the run stops early.
+TEST(TextFile, FilesReadAheadComeInTheirOrderWithTheirErrors)
+{
+    TempSettingsFolder folder;
+    QStringList paths;
+    for (int number = 0; number < 60; ++number) {
+        paths << folder.file(QStringLiteral("f%1.sql").arg(number));
+        if (number % 7 != 3)
+            folder.writeFile(QStringLiteral("f%1.sql").arg(number), QByteArray("line ") + QByteArray::number(number));
+    }
+    const auto expectFile = [&](TextFilesAhead &files, int number) {
+        if (number % 7 == 3) {
+            EXPECT_THROW(files.take(number), std::runtime_error) << number;
+            return;
+        }
+        EXPECT_EQ(files.take(number).lines, QStringList{QStringLiteral("line %1").arg(number)}) << number;
+    };
+    {
+        TextFilesAhead files(paths);
+        for (int number = 0; number < 60; ++number)
+            expectFile(files, number);
+    }
+    {
+        TextFilesAhead files(paths);
+        for (const int number : {2, 3, 40, 41, 59})
+            expectFile(files, number);
+    }
+    TextFilesAhead stopped(paths);
+    expectFile(stopped, 0);
 }
 
 TEST(TextFile, EveryWindows1250ByteSurvivesARoundTrip)
@@ -99,6 +133,43 @@ TEST(Paths, FindsUpperCasedNamesWithoutRegardToCase)
     // Nothing matches: the name comes back as given.
     EXPECT_EQ(findPathCaseInsensitive(folder.path() + "/NONE/X.SQL"),
               folder.path() + "/NONE/X.SQL");
+}
+
+// A run's finder resolves each folder once and takes names from the entries it read then.
+TEST(Paths, ARunsFinderFindsEachFileOfAFolderReadOnce)
+{
+    TempSettingsFolder folder;
+    QDir(folder.path()).mkpath("Src/Sub");
+    for (const char *name : {"Src/Sub/b.sql", "Src/Sub/A.sql", "Src/Sub/a.sql", "Src/Sub/Pkg.sql", "Src/top.sql"})
+        folder.writeFile(name, "x");
+    CaseInsensitivePathFinder finder;
+    const QString upper = folder.path() + "/SRC/SUB/";
+    const QString found = folder.path() + "/Src/Sub/";
+    const struct {
+        QString asked;
+        QString expected;
+    } cases[] = {
+        {upper + "PKG.SQL", found + "Pkg.sql"},
+        {upper + "B.SQL", found + "b.sql"},
+        {upper + "a.sql", found + "a.sql"},  // the exact name before its case variant
+        {upper + "a.SQL", found + "A.sql"},  // else the first by name
+        {upper + "NONE.SQL", upper + "NONE.SQL"},
+        {found + "pkg.sql", found + "Pkg.sql"},
+        {folder.path() + "/SRC/TOP.SQL", folder.path() + "/Src/top.sql"},
+        {folder.path() + "/NONE/X.SQL", folder.path() + "/NONE/X.SQL"},
+    };
+    for (int pass = 1; pass <= 2; ++pass) {
+        for (const auto &[asked, expected] : cases)
+            EXPECT_EQ(finder.find(asked), expected) << "pass " << pass << ": " << asked.toStdString();
+    }
+    // Names are taken from the entries as first read; a file added since is found by its exact
+    // name only.
+    folder.writeFile("Src/Sub/new.sql", "x");
+    folder.writeFile("Src/Sub/PKG.SQL", "x");
+    EXPECT_EQ(finder.find(upper + "new.sql"), found + "new.sql");
+    EXPECT_EQ(finder.find(upper + "NEW.SQL"), upper + "NEW.SQL");
+    EXPECT_EQ(finder.find(upper + "PKG.SQL"), found + "Pkg.sql");
+    EXPECT_EQ(findPathCaseInsensitive(upper + "NEW.SQL"), found + "new.sql");
 }
 
 TEST(Paths, WindowsFoldersBecomeTheSettingsFoldersScripts)
