@@ -38,6 +38,12 @@ TextFileContent readTextFile(const QString &path, TextEncoding encoding);
 void writeTextFile(const QString &path, const TextFileContent &content);
 void writeBytesAtomically(const QString &path, const QByteArray &bytes);
 
+// Adds `line` in UTF-8 and a line end to `bytes`: a file's text built as its lines come, which
+// writeBytesAtomically then writes as writeTextFile would have written the lines.
+void appendUtf8Line(QByteArray &bytes, QStringView line, LineEnd lineEnd);
+// The text of such bytes as the lines joined by "\n" (the last line end dropped).
+QString utf8LinesText(const QByteArray &bytes, LineEnd lineEnd);
+
 // Gives a file owner-only access (0600).
 void restrictToOwner(const QString &path);
 // Creates `path` empty with mode 0600 when it does not exist, else restricts it to

@@ -59,6 +59,39 @@ TEST(TextFile, LongAndManyUtf8LinesAreWrittenWhole)
     }
 }
 
+// Lines end with CR LF, LF or a lone CR; the first one seen is the file's.
+TEST(TextFile, SplitsOnEveryLineEnd)
+{
+    const TextFileContent mixed = splitLines(QStringLiteral("a\n\r\nb\rc\r\n\nd"));
+    EXPECT_EQ(mixed.lines, QStringList({"a", "", "b", "c", "", "d"}));
+    EXPECT_EQ(mixed.lineEnd, LineEnd::Lf);
+    EXPECT_FALSE(mixed.endsWithLineEnd);
+    const TextFileContent ended = splitLines(QStringLiteral("\r\rx\n"));
+    EXPECT_EQ(ended.lines, QStringList({"", "", "x"}));
+    EXPECT_EQ(ended.lineEnd, LineEnd::CrLf);
+    EXPECT_TRUE(ended.endsWithLineEnd);
+}
+
+// A file's text built a line at a time is what writeTextFile writes for the lines, and gives
+// the lines back joined by LF.
+TEST(TextFile, LinesAddedOneByOneAreTheBytesOfTheFile)
+{
+    TempSettingsFolder folder;
+    TextFileContent content;
+    content.lines = QStringList({QString::fromUtf8("čšž"), QString(), QStringLiteral("ends in CR\r"),
+                                 QString(3000, u'x'), QStringLiteral("last")});
+    for (const LineEnd lineEnd : {LineEnd::CrLf, LineEnd::Lf}) {
+        content.lineEnd = lineEnd;
+        QByteArray bytes;
+        for (const QString &line : content.lines)
+            appendUtf8Line(bytes, line, lineEnd);
+        writeTextFile(folder.file("lines.txt"), content);
+        EXPECT_EQ(bytes, folder.readFile("lines.txt"));
+        EXPECT_EQ(utf8LinesText(bytes, lineEnd), content.lines.join(u'\n'));
+    }
+    EXPECT_EQ(utf8LinesText(QByteArray(), LineEnd::CrLf), QString());
+}
+
 TEST(TextFile, EveryWindows1250ByteSurvivesARoundTrip)
 {
     QByteArray all;
