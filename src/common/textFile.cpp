@@ -1,6 +1,8 @@
 #include "common/textFile.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -9,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -191,8 +194,66 @@ TextFileContent readTextFile(const QString &path, TextEncoding encoding)
     return content;
 }
 
-void writeBytesAtomically(const QString &path, const QByteArray &bytes)
+namespace {
+
+[[noreturn]] void failToWrite(const QString &path, int error)
 {
+    throw std::runtime_error("Cannot write file " + path.toStdString() + ": " + std::strerror(error));
+}
+
+// Written beside the file under a name of its own, then renamed over it, so that a reader
+// finds the old file or the new one whole. The new file gets the old one's mode, or the mode
+// a new file gets (created so, the process's umask applies).
+void replaceWithoutSync(const QString &path, const QByteArray &bytes)
+{
+    const QFileInfo info(path);
+    const QByteArray name = QFile::encodeName(info.isSymLink() ? info.symLinkTarget() : path);
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = name + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            failToWrite(path, errno);
+    }
+    if (fd < 0)
+        failToWrite(path, EEXIST);
+    const auto abandon = [&](int error) {
+        ::close(fd);
+        ::unlink(temporary.constData());
+        failToWrite(path, error);
+    };
+    struct stat old {};
+    if (::stat(name.constData(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0)
+        abandon(errno);
+    for (qsizetype written = 0; written < bytes.size();) {
+        const ssize_t done = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done < 0)
+            abandon(errno);
+        written += done;
+    }
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        failToWrite(path, error);
+    }
+    if (::rename(temporary.constData(), name.constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        failToWrite(path, error);
+    }
+}
+
+}  // namespace
+
+void writeBytesAtomically(const QString &path, const QByteArray &bytes, DiskSync sync)
+{
+    if (sync == DiskSync::Skip) {
+        replaceWithoutSync(path, bytes);
+        return;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw std::runtime_error("Cannot write file " + path.toStdString() + ": "

@@ -36,7 +36,11 @@ TextFileContent readTextFile(const QString &path, TextEncoding encoding);
 // Writes all lines atomically (a temporary file renamed over the old one), so a
 // crash never leaves half a file. Throws std::runtime_error on failure.
 void writeTextFile(const QString &path, const TextFileContent &content);
-void writeBytesAtomically(const QString &path, const QByteArray &bytes);
+// Whether an atomic write waits until the disk holds the new file before it takes the old
+// one's place. A file that every run writes anew (a run's result file) need not: a crash of
+// the machine costs the run again, and the wait was much of the time spent writing it.
+enum class DiskSync { Wait, Skip };
+void writeBytesAtomically(const QString &path, const QByteArray &bytes, DiskSync sync = DiskSync::Wait);
 
 // Adds `line` in UTF-8 and a line end to `bytes`: a file's text built as its lines come, which
 // writeBytesAtomically then writes as writeTextFile would have written the lines.

@@ -401,7 +401,8 @@ void TfmSQLPart::tiStartTimer()
 void TfmSQLPart::saveResultFile()
 {
     try {
-        writeBytesAtomically(pShraniFile, m_autoResult);
+        // Every run writes it anew: it need not wait for the disk.
+        writeBytesAtomically(pShraniFile, m_autoResult, DiskSync::Skip);
     } catch (const std::runtime_error &error) {
         m_failed = true;
         showError(QString::fromUtf8(error.what()), {}, this);
