@@ -5,7 +5,6 @@
 
 #include <cstring>
 #include <iterator>
-#include <type_traits>
 
 namespace oracle {
 
@@ -231,12 +230,10 @@ void appendDigits(QString &into, QStringView digits)
     into.append(digits);
 }
 
-void appendDigits(QByteArray &into, QStringView digits)
+void appendDigits(std::string &into, QStringView digits)
 {
-    char ascii[std::extent_v<IntegerDigits>];
-    for (qsizetype i = 0; i < digits.size(); ++i)
-        ascii[i] = char(digits[i].unicode());
-    into.append(ascii, digits.size());
+    for (const QChar digit : digits)
+        into.push_back(char(digit.unicode()));
 }
 
 // Anything beyond ASCII goes through the decoder, which mends what is not UTF-8.
@@ -248,12 +245,12 @@ void appendCharacters(QString &into, const char *text, qsizetype size)
         into.append(QString::fromUtf8(text, size));
 }
 
-void appendCharacters(QByteArray &into, const char *text, qsizetype size)
+void appendCharacters(std::string &into, const char *text, qsizetype size)
 {
     if (isAscii(text, size))
-        into.append(text, size);
+        into.append(text, size_t(size));
     else
-        into.append(QString::fromUtf8(text, size).toUtf8());
+        into.append(QString::fromUtf8(text, size).toStdString());
 }
 
 void appendString(QString &into, const QString &text)
@@ -261,9 +258,9 @@ void appendString(QString &into, const QString &text)
     into.append(text);
 }
 
-void appendString(QByteArray &into, const QString &text)
+void appendString(std::string &into, const QString &text)
 {
-    into.append(text.toUtf8());
+    into.append(text.toStdString());
 }
 
 }  // namespace
@@ -293,7 +290,7 @@ void FetchedRows::appendTextTo(QString &into, int row, int column, TOracleType t
     appendCell(into, row, column, type, dates);
 }
 
-void FetchedRows::appendUtf8To(QByteArray &into, int row, int column, TOracleType type,
+void FetchedRows::appendUtf8To(std::string &into, int row, int column, TOracleType type,
                                const OracleDateFormatter &dates) const
 {
     appendCell(into, row, column, type, dates);

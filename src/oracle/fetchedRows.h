@@ -80,7 +80,7 @@ public:
     // straight in, without a string of their own on the way.
     void appendTextTo(QString &into, int row, int column, TOracleType type, const OracleDateFormatter &dates) const;
     // The same text as UTF-8: stored texts are UTF-8 already and go in as they lie.
-    void appendUtf8To(QByteArray &into, int row, int column, TOracleType type, const OracleDateFormatter &dates) const;
+    void appendUtf8To(std::string &into, int row, int column, TOracleType type, const OracleDateFormatter &dates) const;
 
 private:
     enum class Kind : quint8 { Null, Integer, Real, Text, Bytes, DateTime, Boolean, Other };

@@ -49,7 +49,7 @@ struct FetchedBlockView {
     {
         rows->appendTextTo(into, record - firstRecord, column, type, dates);
     }
-    void appendUtf8(QByteArray &into, int record, int column, TOracleType type) const
+    void appendUtf8(std::string &into, int record, int column, TOracleType type) const
     {
         rows->appendUtf8To(into, record - firstRecord, column, type, dates);
     }

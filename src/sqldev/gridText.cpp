@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-#include <cstring>
+#include <string>
 
 namespace quvo {
 
@@ -84,38 +84,39 @@ private:
     QString m_line;
 };
 
-// Lines as UTF-8 bytes added to a text; a line break within a line ends a line there.
+// Lines as UTF-8 bytes added to a text, each built apart first; a line break within a line
+// ends a line there.
 class Utf8Lines {
 public:
     Utf8Lines(QByteArray &into, const QString &separator, const QByteArray &lineEnd)
-        : m_into(into), m_separator(separator.toUtf8()), m_lineEnd(lineEnd), m_lineStart(into.size())
+        : m_into(into), m_separator(separator.toStdString()), m_lineEnd(lineEnd)
     {
     }
 
     void reserve(int) {}
-    void separate() { m_into.append(m_separator); }
+    void separate() { m_line.append(m_separator); }
     void cell(const oracle::FetchedBlockView &block, int row, int field, oracle::TOracleType type)
     {
-        block.appendUtf8(m_into, row, field, type);
+        block.appendUtf8(m_line, row, field, type);
     }
-    void text(const QString &text) { m_into.append(text.toUtf8()); }
+    void text(const QString &text) { m_line.append(text.toStdString()); }
     void end()
     {
-        const qsizetype length = m_into.size() - m_lineStart;
-        if (length > 0 && std::memchr(m_into.constData() + m_lineStart, '\n', size_t(length))) {
-            QByteArray line = m_into.mid(m_lineStart);
-            m_into.truncate(m_lineStart);
+        if (m_line.find('\n') == std::string::npos) {
+            m_into.append(m_line.data(), qsizetype(m_line.size()));
+        } else {
+            QByteArray line = QByteArray::fromStdString(m_line);
             m_into.append(line.replace('\n', m_lineEnd));
         }
         m_into.append(m_lineEnd);
-        m_lineStart = m_into.size();
+        m_line.clear();
     }
 
 private:
     QByteArray &m_into;
-    const QByteArray m_separator;
+    const std::string m_separator;
     const QByteArray m_lineEnd;
-    qsizetype m_lineStart;
+    std::string m_line;  // keeps its room from row to row
 };
 
 }  // namespace

@@ -118,9 +118,9 @@ TEST(FetchedRows, DisplayTextMatchesTheTextOfTheValue)
             QString line = QStringLiteral("a;");
             rows.appendTextTo(line, row, 0, cases[row].type, dates);
             EXPECT_EQ(line, QStringLiteral("a;") + text) << "case " << row;
-            QByteArray bytes("a;");
+            std::string bytes("a;");
             rows.appendUtf8To(bytes, row, 0, cases[row].type, dates);
-            EXPECT_EQ(bytes, QByteArray("a;") + text.toUtf8()) << "case " << row;
+            EXPECT_EQ(bytes, "a;" + text.toStdString()) << "case " << row;
         }
     }
 }
@@ -133,14 +133,14 @@ TEST(FetchedRows, AppendedTextOfNullAndOfBytesThatAreNotUtf8)
     rows.appendNull();
     rows.appendText("a\xff\xc4\x8d", 4);
     QString line;
-    QByteArray bytes;
+    std::string bytes;
     for (int column : {0, 1}) {
         rows.appendTextTo(line, 0, column, otString, dates);
         rows.appendUtf8To(bytes, 0, column, otString, dates);
     }
     EXPECT_EQ(line, rows.text(0, 1, otString, dates));
     EXPECT_EQ(line, QString::fromUtf8("a\uFFFD\u010d"));
-    EXPECT_EQ(bytes, line.toUtf8());
+    EXPECT_EQ(bytes, line.toStdString());
 }
 
 }  // namespace
