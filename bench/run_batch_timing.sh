@@ -63,5 +63,8 @@ awk -v s="$started" -v f="$first" -v l="$last" -v e="$ended" -v n="$statements" 
   printf "before first statement   %.3f s  (%.1f%%: start-up, logon, storing the rows)\n", before, 100 * before / total
   printf "running the statements   %.3f s  (%.2f ms a statement)\n", running, 1000 * running / (n - 1)
   printf "after the last statement %.3f s  (%.1f%%: the one-second close timers of the script window and the main window, closing)\n", after, 100 * after / total
+  # The auto-start timer and the two close timers take one second each by design; what is
+  # left besides running the statements is the fixed cost of the run (storing the rows included).
+  printf "fixed cost beyond the three one-second timers %.3f s (goal: 0.30 or less)\n", total - running - 3
   if (x != n) exit 1
 }'

@@ -507,6 +507,8 @@ private:
         }
         try {
             auto statement = m_session->prepare(text);
+            // A query's rows are printed to the last before the next statement runs.
+            statement->setReadToEndBeforeNextCall(true);
             for (const std::string &name : statement->bindNames()) {
                 auto found = m_variables.find(name);
                 if (found != m_variables.end())

@@ -20,10 +20,13 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabBar>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTime>
 
 #include <algorithm>
 #include <initializer_list>
+#include <optional>
 #include <stdexcept>
 
 namespace quvo {
@@ -889,40 +892,90 @@ void TfmLock::dbgLogDblClick()
         LockHistory::splitLockMessage(quLog->RowValue(quLog->RecNo() - 1, column).toString()).second);
 }
 
-QList<LockLogRow> TfmLock::logRows(int first)
+void TfmLock::forEachLogRow(int first, bool withSortKeys, const std::function<void(const LockLogRow &)> &take)
 {
     quLog->FetchAll();
     const int date = quLog->FieldIndex(QStringLiteral("LOCKDATE"));
     const int message = quLog->FieldIndex(QStringLiteral("LOCKMESS"));
     const int response = quLog->FieldIndex(QStringLiteral("LOCKRESP"));
-    QList<LockLogRow> rows;
-    rows.reserve(quLog->RecordCount() - first);
     for (int row = first; row < quLog->RecordCount(); ++row) {
         // The TIMESTAMP log's dates come as texts; a DATE is written as the grid shows it.
         const QVariant when = quLog->RowValue(row, date);
         const QString shown = when.metaType().id() == QMetaType::QString
                                   ? when.toString()
                                   : m_logModel->data(m_logModel->index(row, date)).toString();
-        rows.append({shown, LockHistory::lockDateKey(when), quLog->RowValue(row, message).toString(),
-                     quLog->RowValue(row, response).toString()});
+        take({shown, withSortKeys ? LockHistory::lockDateKey(when) : QString(),
+              quLog->RowValue(row, message).toString(), quLog->RowValue(row, response).toString()});
     }
-    return rows;
 }
 
-void TfmLock::showResults(const QStringList &lines, QWidget *backTo)
+void TfmLock::showResults(const QString &text, QWidget *backTo)
 {
     if (backTo)
         p_lastTab = backTo;
-    ui->meResults->setPlainText(lines.join(QLatin1Char('\n')));
+    ui->meResults->setPlainText(text);
     enterResultsPage();
 }
+
+// The results page filled a piece at a time, each piece after the first starting with its
+// newline: a report of many lines is never held whole beside the document's own copy of it.
+class TfmLock::ResultsWriter {
+public:
+    explicit ResultsWriter(QPlainTextEdit &results) : m_results(results) {}
+    ~ResultsWriter()
+    {
+        if (!m_end)
+            return;
+        m_end->endEditBlock();
+        m_results.document()->setUndoRedoEnabled(m_undo);
+    }
+    ResultsWriter(const ResultsWriter &) = delete;
+    ResultsWriter &operator=(const ResultsWriter &) = delete;
+
+    void write(const QString &piece)
+    {
+        if (m_end) {
+            m_end->insertText(piece);
+            return;
+        }
+        // The first piece as any report's text; the rest goes after it in the same formats,
+        // kept from the undo history as the first is.
+        m_results.setPlainText(piece);
+        QTextDocument *document = m_results.document();
+        m_undo = document->isUndoRedoEnabled();
+        document->setUndoRedoEnabled(false);
+        m_end.emplace(document);
+        m_end->movePosition(QTextCursor::End);
+        m_end->beginEditBlock();
+    }
+
+private:
+    QPlainTextEdit &m_results;
+    std::optional<QTextCursor> m_end;
+    bool m_undo = false;
+};
 
 void TfmLock::spPrintClick()
 {
     guarded([this] {
         if (!historyShown())
             return;
-        showResults(LockHistory::listing(logRows(std::max(quLog->RecNo() - 1, 0))), ui->tabList);
+        constexpr qsizetype pieceSize = 1 << 16;
+        QString piece = LockHistory::listingTitle();
+        piece.reserve(pieceSize + 4096);
+        {
+            ResultsWriter results(*ui->meResults);
+            forEachLogRow(std::max(quLog->RecNo() - 1, 0), false, [&](const LockLogRow &row) {
+                LockHistory::appendListingLine(piece, row);
+                if (piece.size() < pieceSize)
+                    return;
+                results.write(piece);
+                piece.truncate(0);
+            });
+            results.write(piece);
+        }
+        p_lastTab = ui->tabList;
+        enterResultsPage();
     });
 }
 
@@ -936,7 +989,10 @@ void TfmLock::btListOpenClick()
             oracle::TOracleDataSet *dataSet;
             ~Enable() { dataSet->EnableControls(); }
         } enable{quLog};
-        showResults(LockHistory::openLocks(logRows(0)), nullptr);
+        QList<LockLogRow> rows;
+        rows.reserve(quLog->RecordCount());
+        forEachLogRow(0, true, [&rows](const LockLogRow &row) { rows.append(row); });
+        showResults(LockHistory::openLocks(rows).join(QLatin1Char('\n')), nullptr);
     });
 }
 
@@ -959,7 +1015,7 @@ void TfmLock::btDetStatClick()
         query.Execute();
         for (; !query.Eof(); query.Next())
             counts.append({query.FieldAsString(0), query.Field(1).toLongLong()});
-        showResults(LockHistory::statisticsLines(counts), ui->tabHist);
+        showResults(LockHistory::statisticsLines(counts).join(QLatin1Char('\n')), ui->tabHist);
     });
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <set>
+#include <vector>
 
 namespace quvo {
 
@@ -49,20 +50,36 @@ QTime readTime(const QString &text)
     throw LockHistoryError(QStringLiteral("'%1' is not a valid time").arg(text));
 }
 
-QString field(const QString &text, int &from)
+// The field at `from` up to the next "#", at most 200 characters; `from` moves past the "#".
+QStringView field(QStringView text, qsizetype &from)
 {
-    const int hash = text.indexOf(QLatin1Char('#'), from);
-    const QString value = text.mid(from, hash < 0 ? -1 : hash - from).left(200);
-    from = hash < 0 ? int(text.size()) : hash + 1;
+    const qsizetype hash = text.indexOf(QLatin1Char('#'), from);
+    const QStringView value = text.mid(from, hash < 0 ? -1 : hash - from).left(200);
+    from = hash < 0 ? text.size() : hash + 1;
     return value;
 }
 
-QString listingName(const QString &kind)
+QLatin1String listingName(QStringView kind)
 {
     for (const LockKind &entry : lockKinds())
         if (kind == QLatin1String(entry.code))
-            return QString::fromLatin1(entry.listingName);
-    return {};
+            return QLatin1String(entry.listingName);
+    return QLatin1String("");
+}
+
+// The last two fields of a message, as views into it.
+std::pair<QStringView, QStringView> lastTwoFields(QStringView message)
+{
+    const qsizetype last = message.lastIndexOf(QLatin1Char('#'));
+    if (last < 0)
+        return {};
+    const QStringView fields = message.left(last);
+    const qsizetype valueStart = fields.lastIndexOf(QLatin1Char('#'));
+    const QStringView value = fields.mid(valueStart + 1).left(200);
+    if (valueStart < 0)
+        return {QStringView(), value};
+    const QStringView rest = fields.left(valueStart);
+    return {rest.mid(rest.lastIndexOf(QLatin1Char('#')) + 1), value};
 }
 
 // An entry of the open-lock table: the lock and the connection that took the data over.
@@ -156,102 +173,127 @@ BoundStatement LockHistory::historyStatement(const LockHistoryFilter &filter, bo
 
 std::pair<QString, QString> LockHistory::splitLockMessage(const QString &message)
 {
-    const int last = message.lastIndexOf(QLatin1Char('#'));
-    if (last < 0)
-        return {};
-    const QString fields = message.left(last);
-    const int valueStart = fields.lastIndexOf(QLatin1Char('#'));
-    const QString value = fields.mid(valueStart + 1).left(200);
-    if (valueStart < 0)
-        return {QString(), value};
-    const QString rest = fields.left(valueStart);
-    return {rest.mid(rest.lastIndexOf(QLatin1Char('#')) + 1), value};
+    const auto [type, value] = lastTwoFields(message);
+    return {type.toString(), value.toString()};
 }
 
-QStringList LockHistory::listing(const QList<LockLogRow> &rows)
+QString LockHistory::listingTitle()
 {
-    QStringList lines;
-    lines << QStringLiteral("DATE    \t\t\tTYPE\tCONN\tUSER\tKIND\tVALUE\t\t\t\tRESPONSE")
-          << QString(220, QLatin1Char('-'));
-    const QString tab = QStringLiteral(" \t");
-    for (const LockLogRow &row : rows) {
-        int at = 0;
-        const QString kind = field(row.message, at);
-        const QString pipe = field(row.message, at);
-        const QString user = field(row.message, at);
-        field(row.message, at);
-        const QString type = field(row.message, at);
-        const QString value = field(row.message, at);
-        const QString connection = pipe.mid(pipe.startsWith(QLatin1String("ALA")) ? 5 : 4);
-        lines << row.date + QStringLiteral("\t\t") + listingName(kind) + tab + connection + tab + user + tab
-                     + type + tab + value + tab + QStringLiteral(" \t\t") + row.response;
-    }
-    return lines;
+    return QStringLiteral("DATE    \t\t\tTYPE\tCONN\tUSER\tKIND\tVALUE\t\t\t\tRESPONSE\n") + QString(220, QLatin1Char('-'));
 }
 
-QStringList LockHistory::openLocks(QList<LockLogRow> rows)
+void LockHistory::appendListingLine(QString &text, const LockLogRow &row)
+{
+    qsizetype at = 0;
+    const QStringView message = row.message;
+    const QStringView kind = field(message, at);
+    const QStringView pipe = field(message, at);
+    const QStringView user = field(message, at);
+    field(message, at);
+    const QStringView type = field(message, at);
+    const QStringView value = field(message, at);
+    const QStringView connection = pipe.mid(pipe.startsWith(QLatin1String("ALA")) ? 5 : 4);
+    const QLatin1String tab(" \t");
+    text += QLatin1Char('\n');
+    text += row.date;
+    text += QLatin1String("\t\t");
+    text += listingName(kind);
+    for (const QStringView item : {connection, user, type, value})
+        text.append(tab).append(item);
+    text += QLatin1String(" \t \t\t");
+    text += row.response;
+}
+
+QString LockHistory::listing(const QList<LockLogRow> &rows)
+{
+    QString text = listingTitle();
+    // One text grown once: a line's fields come out of its message, and its names and
+    // separators take at most 40 characters more.
+    qsizetype size = text.size();
+    for (const LockLogRow &row : rows)
+        size += row.date.size() + row.message.size() + row.response.size() + 40;
+    text.reserve(size);
+    for (const LockLogRow &row : rows)
+        appendListingLine(text, row);
+    return text;
+}
+
+QStringList LockHistory::openLocks(const QList<LockLogRow> &rows)
 {
     // Oldest first whatever the grid's order: an unlock releases only a lock met before it.
-    const auto earlier = [](const LockLogRow &a, const LockLogRow &b) { return a.sortKey < b.sortKey; };
     const auto later = [](const LockLogRow &a, const LockLogRow &b) { return a.sortKey > b.sortKey; };
-    if (std::is_sorted(rows.begin(), rows.end(), later))
-        std::reverse(rows.begin(), rows.end());  // the grid's newest-first order, turned
-    else
-        std::stable_sort(rows.begin(), rows.end(), earlier);
+    std::vector<const LockLogRow *> oldestFirst;
+    oldestFirst.reserve(size_t(rows.size()));
+    if (std::is_sorted(rows.cbegin(), rows.cend(), later)) {
+        for (auto row = rows.crbegin(); row != rows.crend(); ++row)
+            oldestFirst.push_back(&*row);  // the grid's newest-first order, turned
+    } else {
+        for (const LockLogRow &row : rows)
+            oldestFirst.push_back(&row);
+        std::stable_sort(oldestFirst.begin(), oldestFirst.end(),
+                         [](const LockLogRow *a, const LockLogRow *b) { return a->sortKey < b->sortKey; });
+    }
     QList<OpenLock> table;
     // The entries of each value in table order, and the free entries: a walk looks only at
     // the entries of its value.
     QHash<QString, std::set<qsizetype>> entriesOf;
     std::set<qsizetype> free;
-    for (const LockLogRow &row : std::as_const(rows)) {
-        const QString kind = row.message.left(1);
-        if (kind != QLatin1String("Z") && kind != QLatin1String("O") && kind != QLatin1String("D"))
+    for (const LockLogRow *row : oldestFirst) {
+        const QStringView message = row->message;
+        const QStringView kind = message.left(1);
+        const bool lock = kind == QLatin1String("Z");
+        if (!lock && kind != QLatin1String("O") && kind != QLatin1String("D"))
             continue;
-        const QString rest = row.message.mid(row.message.indexOf(QLatin1Char('#')) + 1);
-        const int lock = rest.indexOf(QLatin1String("#LOCK"));
-        const QString ten = lock >= 0 ? rest.mid(lock + 5, 10) : rest.mid(4, 10);
-        const int hash = ten.indexOf(QLatin1Char('#'));
-        const QString connection = ten.left(hash < 0 ? -1 : hash);
-        const int userEnd = hash < 0 ? -1 : ten.indexOf(QLatin1Char('#'), hash + 1);
-        const QString user = userEnd < 0 ? QString() : ten.mid(hash + 1, userEnd - hash - 1);
-        const QString value = splitLockMessage(row.message).second;
+        const QStringView value = lastTwoFields(message).second;
         if (value.isEmpty())
             continue;  // an entry without data is a free one
-        std::set<qsizetype> &entries = entriesOf[value];
-        if (kind == QLatin1String("Z")) {
-            qsizetype slot = -1;
+        const QStringView rest = message.mid(message.indexOf(QLatin1Char('#')) + 1);
+        const qsizetype pipe = rest.indexOf(QLatin1String("#LOCK"));
+        const QStringView ten = pipe >= 0 ? rest.mid(pipe + 5, 10) : rest.mid(4, 10);
+        const qsizetype hash = ten.indexOf(QLatin1Char('#'));
+        const QStringView connection = ten.left(hash < 0 ? -1 : hash);
+        const qsizetype userEnd = hash < 0 ? -1 : ten.indexOf(QLatin1Char('#'), hash + 1);
+        const QStringView user = userEnd < 0 ? QStringView() : ten.mid(hash + 1, userEnd - hash - 1);
+        if (!lock) {
+            const auto found = entriesOf.find(value.toString());
+            if (found == entriesOf.end())
+                continue;
+            std::set<qsizetype> &entries = found.value();
             for (const qsizetype i : entries) {
-                OpenLock &entry = table[i];
-                if (!entry.takerConnection.isEmpty())
-                    continue;
-                if (entry.connection == connection) {
-                    slot = i;
+                if (table[i].connection == connection && table[i].takerConnection.isEmpty()) {
+                    table[i] = {};
+                    entries.erase(i);
+                    free.insert(i);
                     break;
                 }
-                entry.takerConnection = connection;
-                entry.takerUser = user;
-                entry.takerDate = row.date;
             }
-            if (slot < 0 && !free.empty()) {
-                slot = *free.begin();
-                free.erase(free.begin());
-            }
-            if (slot < 0) {
-                table.append(OpenLock{});
-                slot = table.size() - 1;
-            }
-            table[slot] = {row.date, connection, user, value, {}, {}, {}};
-            entries.insert(slot);
             continue;
         }
+        const QString valueText = value.toString();
+        std::set<qsizetype> &entries = entriesOf[valueText];
+        qsizetype slot = -1;
         for (const qsizetype i : entries) {
-            if (table[i].connection == connection && table[i].takerConnection.isEmpty()) {
-                table[i] = {};
-                entries.erase(i);
-                free.insert(i);
+            OpenLock &entry = table[i];
+            if (!entry.takerConnection.isEmpty())
+                continue;
+            if (entry.connection == connection) {
+                slot = i;
                 break;
             }
+            entry.takerConnection = connection.toString();
+            entry.takerUser = user.toString();
+            entry.takerDate = row->date;
         }
+        if (slot < 0 && !free.empty()) {
+            slot = *free.begin();
+            free.erase(free.begin());
+        }
+        if (slot < 0) {
+            table.append(OpenLock{});
+            slot = table.size() - 1;
+        }
+        table[slot] = {row->date, connection.toString(), user.toString(), valueText, {}, {}, {}};
+        entries.insert(slot);
     }
     QStringList lines;
     for (const OpenLock &entry : std::as_const(table))
@@ -317,8 +359,14 @@ QString LockHistory::lockDateKey(const QVariant &value)
     const QString text = value.toString();
     if (text.size() < 19)
         return text;
-    return text.mid(6, 4) + text.mid(3, 2) + text.left(2) + text.mid(11, 2) + text.mid(14, 2) + text.mid(17, 2)
-           + text.mid(20);
+    // Built in place: a report makes one for every row.
+    const QStringView view = text;
+    QString key;
+    key.reserve(text.size() - 5);
+    for (const QStringView part : {view.mid(6, 4), view.mid(3, 2), view.left(2), view.mid(11, 2), view.mid(14, 2),
+                                   view.mid(17, 2), view.mid(20)})
+        key += part;
+    return key;
 }
 
 std::pair<QString, QString> LockHistory::lastRequestWindow()

@@ -68,9 +68,14 @@ public:
                                            const QString &timeTo);
     // The last two fields of a message: {type, value}; a message without "#" gives empties.
     static std::pair<QString, QString> splitLockMessage(const QString &message);
-    static QStringList listing(const QList<LockLogRow> &rows);
+    // The listing's text: a title, a rule and a line for each row, joined by newlines.
+    static QString listing(const QList<LockLogRow> &rows);
+    // The listing piece by piece: its title and rule, then a newline and a row's line for
+    // each row.
+    static QString listingTitle();
+    static void appendListingLine(QString &text, const LockLogRow &row);
     // The locks not released, the rows paired oldest first.
-    static QStringList openLocks(QList<LockLogRow> rows);
+    static QStringList openLocks(const QList<LockLogRow> &rows);
     static BoundStatement statisticsStatement(const QString &date, const QString &fromHour,
                                               const QString &fromMinute, const QString &toHour,
                                               const QString &toMinute, const QString &number,

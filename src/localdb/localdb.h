@@ -119,6 +119,12 @@ public:
     // then fails with ORA-01422 and changes nothing. Off by default, where the binds take
     // every row's values.
     void setSingleRowReturning(bool single);
+    // Queries: the caller fetches every row of each result (or closes it) before its next
+    // call on the session, as a script runner printing each result does. A result opened
+    // outside a transaction then reads on the session's own connection instead of opening a
+    // snapshot connection of its own; should a call come first after all, the rest of its rows
+    // are read into memory before that call runs. Off by default.
+    void setReadToEndBeforeNextCall(bool readToEnd);
     // After execute: the binds it set (OUT and IN OUT binds of a block, RETURNING INTO), in
     // the order of bindNames(). A DML with IN binds only sets none.
     std::vector<std::string> outBindNames() const;

@@ -38,12 +38,14 @@ TEST(LockHistoryReports, ListingNamesKindConnectionAndValue)
 {
     const QStringList lines = LockHistory::listing(
         {row("13.12.2026 10:00:00.250000", "Z#LOCK5#ANA#x#ORDERS#12'3#"),
-         row("13.12.2026 10:02:00.000000", "AI#ALARM6#BOB#x#PARTNERS#7#", "NOK")});
-    ASSERT_EQ(lines.size(), 4);
+         row("13.12.2026 10:02:00.000000", "AI#ALARM6#BOB#x#PARTNERS#7#", "NOK"),
+         row("13.12.2026 10:03:00.000000", "SHUTDOWN", "")}).split('\n');
+    ASSERT_EQ(lines.size(), 5);
     EXPECT_EQ(lines[0], "DATE    \t\t\tTYPE\tCONN\tUSER\tKIND\tVALUE\t\t\t\tRESPONSE");
     EXPECT_EQ(lines[1], QString(220, '-'));
     EXPECT_EQ(lines[2], "13.12.2026 10:00:00.250000\t\tLock  \t5 \tANA \tORDERS \t12'3 \t \t\tOK");
     EXPECT_EQ(lines[3], "13.12.2026 10:02:00.000000\t\tNotify Interest \t6 \tBOB \tPARTNERS \t7 \t \t\tNOK");
+    EXPECT_EQ(lines[4], "13.12.2026 10:03:00.000000\t\t \t \t \t \t \t \t\t") << "a message without fields";
 }
 
 TEST(LockHistoryReports, OpenLocksPairRequestsOldestFirstInAnyOrder)
@@ -283,6 +285,39 @@ TEST_F(LockHistoryPage, ReportsListFromTheCurrentRowOpenLocksAndCountMinutes)
     EXPECT_EQ(results().last(), "  SKUPAJ : 3");
     click("btNazaj");
     EXPECT_EQ(control<QTabWidget>("pcList")->currentWidget()->objectName(), "tabHist");
+}
+
+TEST_F(LockHistoryPage, ALongListingIsTheSameTextAndDocumentAsOneReportOfIt)
+{
+    DialogScript dialogs;
+    // Enough lines for the results page to be filled in several pieces.
+    oracle::TOracleQuery insert;
+    insert.SetSession(&client("SYSTEM"));
+    insert.SQL.SetText("insert into quvo_util.quvo_lock (lockdate, lockmess, lockresp, lockrespdate, lockuser, "
+                       "lockseja, lockconn) select " + at("10:00:00") + " + numtodsinterval(level, 'SECOND'), "
+                       "decode(mod(level, 3), 0, 'O', 'Z') || '#LOCK' || mod(level, 7) || '#U' || level || "
+                       "'#x#ORDERS#' || level || '#', 'OK', " + at("10:00:00") + ", 'U', 5, '1' from dual "
+                       "connect by level <= 2500");
+    insert.Execute();
+    clients.back()->Commit();
+    TfmLock &lock = openHistoryPage();
+    lock.btLRefreshClick();
+    click("spPrint");
+    auto *shown = control<QPlainTextEdit>("meResults");
+    const QStringList lines = results();
+    ASSERT_EQ(lines.size(), 2502);
+    EXPECT_EQ(shown->document()->blockCount(), 2502);
+    EXPECT_EQ(lines[2], day.toString("dd.MM.yyyy") + " 10:41:40.000000\t\tLock  \t1 \tU2500 \tORDERS \t2500 \t \t\tOK");
+    EXPECT_EQ(lines.last(), day.toString("dd.MM.yyyy") + " 10:00:01.000000\t\tLock  \t1 \tU1 \tORDERS \t1 \t \t\tOK");
+    for (int i = 3; i < lines.size(); ++i)
+        ASSERT_TRUE(lines[i].startsWith(day.toString("dd.MM.yyyy") + " 10:")) << "line " << i << ": " << lines[i].toStdString();
+    // The document a single text gives: the same blocks and formats, and nothing to undo.
+    QPlainTextEdit reference;
+    reference.setFont(shown->font());
+    reference.setPlainText(shown->toPlainText());
+    EXPECT_EQ(shown->document()->toHtml(), reference.document()->toHtml());
+    EXPECT_FALSE(shown->document()->isUndoAvailable());
+    EXPECT_EQ(shown->textCursor().position(), 0);
 }
 
 TEST_F(LockHistoryPage, TheTimestampOrderCrossesAYearEnd)

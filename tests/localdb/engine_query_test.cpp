@@ -81,6 +81,12 @@ TEST_F(QueryTest, OracleSemanticsTable)
         {"SELECT 7/2, 10/5, -0.5 FROM dual", "3.5|2|-.5"},
         {"SELECT TO_CHAR(hiredate + 1, 'DD.MM.YYYY') FROM emp WHERE empno = 7839", "18.11.1981"},
         {"SELECT DATE '2020-03-01' - DATE '2020-02-01' FROM dual", "29"},
+        // MOD: the sign follows the dividend, MOD(m, 0) is m, NULL stays NULL; whole or not
+        {"SELECT MOD(empno, 7), MOD(-empno, 7), MOD(empno, -7), MOD(empno, 0), MOD(sal, 7) FROM emp WHERE empno = 7521",
+         "3|-3|3|7521|4.5"},
+        {"SELECT MOD(empno, mgr), MOD(mgr, empno), MOD(mgr, deptno) FROM emp WHERE empno IN (7566, 7839) ORDER BY empno",
+         "7566|273|19\n||"},
+        {"SELECT MOD(empno, 2), count(*) FROM emp GROUP BY MOD(empno, 2) ORDER BY 1 DESC", "1|3\n0|3"},
         {"SELECT TO_CHAR(ADD_MONTHS(DATE '2020-01-31', 1), 'YYYY-MM-DD') FROM dual", "2020-02-29"},
         {"SELECT count(*) FROM emp WHERE hiredate < '01-JAN-82'", "5"},
         // ROWNUM before ORDER BY, rownum <= n, ROWNUM in the select list

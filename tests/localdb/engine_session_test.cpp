@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -84,6 +85,89 @@ TEST_F(EngineTest, ReaderSeesOnlyCommittedRows)
     writer->commit();
     EXPECT_FALSE(writer->inTransaction());
     EXPECT_EQ(rows(*reader, "SELECT count(*) FROM w.t"), "1");
+}
+
+// A result its client promised to read to the end before the next call reads on the
+// session's own connection; a call that comes first all the same finds the connection free
+// and leaves the result its rows of the moment it opened.
+TEST_F(EngineTest, AResultReadToTheEndKeepsItsRowsWhenACallComesFirst)
+{
+    auto owner = makeUser("W");
+    owner->execute("CREATE TABLE t (id NUMBER)");
+    owner->execute("GRANT ALL ON t TO PUBLIC");
+    for (int id = 1; id <= 5; ++id)
+        owner->execute("INSERT INTO t VALUES (" + std::to_string(id) + ")");
+    owner->commit();
+    auto other = makeUser("O");
+    // The rows in the order they come: without ORDER BY, so that SQLite steps the table
+    // itself instead of sorting it all at the first fetch.
+    const auto fetchRest = [](Statement &query) {
+        std::string out;
+        std::vector<Value> row;
+        while (query.fetch(row))
+            out += displayText(row[0], FunctionContext()) + " ";
+        return out;
+    };
+    struct Case {
+        const char *name;
+        std::function<void()> meanwhile;
+    } cases[] = {
+        {"the same session changes and commits",
+         [&] {
+             EXPECT_EQ(owner->execute("DELETE FROM t WHERE id > 2"), 3);
+             owner->commit();
+         }},
+        {"the same session rolls back", [&] { owner->rollback(); }},
+        {"another session commits", [&] {
+             other->execute("UPDATE w.t SET id = id * 10");
+             other->commit();
+         }},
+        {"the same session reads another result", [&] { EXPECT_EQ(rows(*owner, "SELECT count(*) FROM t"), "5"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        owner->execute("DELETE FROM t");
+        for (int id = 1; id <= 5; ++id)
+            owner->execute("INSERT INTO t VALUES (" + std::to_string(id) + ")");
+        owner->commit();
+        auto query = owner->prepare("SELECT id FROM t");
+        query->setReadToEndBeforeNextCall(true);
+        query->execute();
+        std::vector<Value> row;
+        ASSERT_TRUE(query->fetch(row));
+        EXPECT_EQ(displayText(row[0], FunctionContext()), "1");
+        c.meanwhile();
+        EXPECT_EQ(fetchRest(*query), "2 3 4 5 ");
+    }
+    // A row that fails while the rest are read for the call that came first fails its own
+    // fetch, after the rows before it.
+    auto failing = owner->prepare("SELECT 10 / (id - 3) FROM t");
+    failing->setReadToEndBeforeNextCall(true);
+    failing->execute();
+    std::vector<Value> first;
+    ASSERT_TRUE(failing->fetch(first));
+    EXPECT_EQ(displayText(first[0], FunctionContext()), "-5");
+    owner->commit();
+    ASSERT_TRUE(failing->fetch(first));
+    EXPECT_EQ(displayText(first[0], FunctionContext()), "-10");
+    int code = 0;
+    try {
+        failing->fetch(first);
+    } catch (const Error &error) {
+        code = error.code();
+    }
+    EXPECT_EQ(code, 1476);
+    failing.reset();
+    // Read to its end first, the result leaves nothing behind for the next call.
+    owner->execute("DELETE FROM t WHERE id > 2");
+    owner->commit();
+    auto query = owner->prepare("SELECT id FROM t");
+    query->setReadToEndBeforeNextCall(true);
+    query->execute();
+    EXPECT_EQ(fetchRest(*query), "1 2 ");
+    EXPECT_EQ(owner->execute("INSERT INTO t VALUES (3)"), 1);
+    owner->commit();
+    EXPECT_EQ(rows(*other, "SELECT count(*) FROM w.t"), "3");
 }
 
 TEST_F(EngineTest, SecondWriterWaitsThenFailsAndNowaitFailsAtOnce)

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <random>
 #include <string>
 
 #include "localdb/error.h"
+#include "localdb/types/decimal.h"
 #include "localdb/types/number.h"
 
 using namespace localdb;
@@ -103,6 +105,67 @@ TEST(NumberArithmetic, DecimalResults)
     Number big = addNumbers(Number::fromInteger(INT64_MAX), Number::fromInteger(1));
     EXPECT_FALSE(big.isInteger);
     EXPECT_GT(big.real, 9.2e18);
+}
+
+// Sums and differences come out as the digit-by-digit decimal sum gives them, in the same form,
+// for any mix of integers, short decimals of any scale, wide numbers and doubles no short decimal
+// gives; so does SUM's running total, also once it outgrows 38 digits and goes on in decimal.
+TEST(NumberArithmetic, SumsMatchTheDecimalSumInEveryForm)
+{
+    const auto decimalSum = [](const Number &a, const Number &b, bool subtract) {
+        const Decimal right = Decimal::fromNumber(b);
+        return Decimal::sum(Decimal::fromNumber(a), subtract ? right.negated() : right).toNumber();
+    };
+    const auto form = [](const Number &value) {
+        char real[40];
+        std::snprintf(real, sizeof real, "%a", value.real);
+        return value.isInteger ? "integer " + std::to_string(value.integer)
+               : value.isWide  ? "wide " + numberToText(value)
+                               : std::string("real ") + real + " " + numberToText(value);
+    };
+    std::mt19937_64 random(5151);
+    const auto digits = [&](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += static_cast<char>('0' + random() % 10);
+        return text;
+    };
+    const auto term = [&]() -> Number {
+        const std::string sign = random() % 3 == 0 ? "-" : "";
+        switch (random() % 7) {
+        case 0: return Number::fromInteger(static_cast<int64_t>(random() % 2001) - 1000);
+        case 1: return Number::fromInteger(static_cast<int64_t>(random()));  // up to the int64 limits
+        case 2:  // money and the like: a few places
+            return textToNumber(sign + digits(1 + static_cast<int>(random() % 12)) + "e-" + std::to_string(random() % 4));
+        case 3:  // a short decimal at any scale
+            return textToNumber(sign + digits(1 + static_cast<int>(random() % 15)) + "e-" + std::to_string(random() % 30));
+        case 4: return textToNumber(sign + digits(20 + static_cast<int>(random() % 18)) + "e-" + std::to_string(random() % 40));
+        case 5: return Number::fromDouble(std::ldexp(static_cast<double>(random() % (1ULL << 53)), -20));
+        default: return Number::fromDouble(0.1 + 0.2);
+        }
+    };
+    for (int round = 0; round < 20000; ++round) {
+        const Number a = term(), b = term();
+        EXPECT_EQ(form(addNumbers(a, b)), form(decimalSum(a, b, false))) << form(a) << " + " << form(b);
+        EXPECT_EQ(form(subtractNumbers(a, b)), form(decimalSum(a, b, true))) << form(a) << " - " << form(b);
+    }
+    for (int sequence = 0; sequence < 2000; ++sequence) {
+        NumberSum sum;
+        Number expected = Number::fromInteger(0);
+        std::string terms;
+        for (int count = static_cast<int>(random() % 40); count > 0; --count) {
+            const Number value = term();
+            sum.add(value);
+            expected = decimalSum(expected, value, false);
+            terms += form(value) + "; ";
+        }
+        EXPECT_EQ(form(sum.total()), form(expected)) << terms;
+    }
+    // A partial sum past 38 digits is rounded as it is made, as adding term by term rounds it.
+    NumberSum rounded;
+    for (const char *text : {"1e-19", "6000000000000000001", "6000000000000000001", "-6000000000000000001"})
+        rounded.add(textToNumber(text));
+    EXPECT_EQ(numberToText(rounded.total()), "6000000000000000001");
 }
 
 TEST(NumberArithmetic, ModAndRemainderSigns)

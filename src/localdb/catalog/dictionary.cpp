@@ -524,19 +524,10 @@ std::vector<catalog::ColumnDef> parseColumns(const std::string &spec)
     return out;
 }
 
-// The SQLite view holding a family's rows with their visibility columns ("$" keeps it apart
-// from every name a dictionary view has).
-std::string familyRowsView(const char *suffix)
-{
-    return std::string(suffix) + "$ROWS";
-}
-
-std::string columnList(const std::vector<catalog::ColumnDef> &columns, const std::string &skip = "")
+std::string columnList(const std::vector<catalog::ColumnDef> &columns)
 {
     std::string out;
     for (const catalog::ColumnDef &column : columns) {
-        if (column.name == skip)
-            continue;
         if (!out.empty())
             out += ", ";
         out += sqlite::quote(column.name);
@@ -554,6 +545,14 @@ public:
     {
         const std::string names = namedByBody ? std::string() : "(" + columnList(columns) + ")";
         sqlite::exec(m_db, "CREATE VIEW " + sqlite::quote(catalog::storedName("SYS", name)) + names + " AS " + body);
+        describe(name, columns, body, publicAccess);
+    }
+
+    // The catalog's rows of a dictionary view whose SQLite view exists: its object, columns,
+    // text, grant and public synonym.
+    void describe(const std::string &name, const std::vector<catalog::ColumnDef> &columns,
+                  const std::string &body, bool publicAccess)
+    {
         int64_t id = catalog::insertObject(m_db, kSysId, name, "VIEW", m_now);
         catalog::insertColumns(m_db, id, columns);
         sqlite::Statement text(m_db, "INSERT INTO cat_view VALUES(?, ?)");
@@ -571,28 +570,28 @@ public:
         insert.bind(1, id).bind(2, name).run();
     }
 
-    // The family's body is written once, as a view of SQLite's own that the catalog does not
-    // list; the three dictionary views select from it. Every connection parses the whole schema
-    // when it opens, so a body repeated in each view tripled the largest part of that work.
+    // The family's body is written once, in the DBA_ view, whose SQLite view also carries the
+    // visibility columns obj_ and owner_ (the catalog lists the Oracle columns only, and every
+    // reader names its columns from the catalog); the ALL_ and USER_ views select all of it with
+    // their filter. Every connection parses the whole schema when it opens, so each view is as
+    // short as it can be: a select list spelled out costs SQLite a parse and a copy per column.
     void family(const Family &family)
     {
         std::vector<catalog::ColumnDef> columns = parseColumns(family.columns);
-        std::string all = columnList(columns);
-        std::string rows = sqlite::quote(catalog::storedName("SYS", familyRowsView(family.suffix)));
-        sqlite::exec(m_db, "CREATE VIEW " + rows + "(" + all + ", obj_, owner_) AS " + family.body);
-        std::string source = " FROM " + rows;
-        view(std::string("DBA_") + family.suffix, columns, "SELECT " + all + source, false, true);
-        std::string visible = " WHERE owner_ = ldb_uid() OR owner_ = 1 OR ldb_dict_access() OR "
-                              "obj_ IN (SELECT obj_id FROM cat_obj_priv WHERE grantee_id IN "
-                              "(SELECT id FROM cat_my_grantees))";
-        view(std::string("ALL_") + family.suffix, columns, "SELECT " + all + source + visible, true, true);
+        const std::string dba = std::string("DBA_") + family.suffix;
+        const std::string rows = sqlite::quote(catalog::storedName("SYS", dba));
+        sqlite::exec(m_db, "CREATE VIEW " + rows + "(" + columnList(columns) + ", obj_, owner_) AS " + family.body);
+        describe(dba, columns, family.body, false);
+        const std::string source = "SELECT * FROM " + rows;
+        view(std::string("ALL_") + family.suffix, columns,
+             source + " WHERE owner_ = ldb_uid() OR owner_ = 1 OR ldb_dict_access() OR "
+                      "obj_ IN (SELECT obj_id FROM cat_obj_priv WHERE grantee_id IN (SELECT id FROM cat_my_grantees))",
+             true, true);
         std::vector<catalog::ColumnDef> userColumns;
-        std::string skip = family.keepOwner ? "" : family.ownerColumn;
         for (const catalog::ColumnDef &column : columns)
-            if (column.name != skip)
+            if (family.keepOwner || column.name != family.ownerColumn)
                 userColumns.push_back(column);
-        view(std::string("USER_") + family.suffix, userColumns,
-             "SELECT " + columnList(columns, skip) + source + " WHERE owner_ = ldb_uid()", true, true);
+        view(std::string("USER_") + family.suffix, userColumns, source + " WHERE owner_ = ldb_uid()", true, true);
     }
 
     void single(const SingleView &single)
@@ -668,7 +667,7 @@ private:
 };
 
 // Bumped whenever a dictionary view is added or changes its shape.
-constexpr int kDictionaryVersion = 16;
+constexpr int kDictionaryVersion = 17;
 
 // Every grantee the session acts as: the user, PUBLIC and, while roles are enabled (not in
 // stored PL/SQL), the roles granted to either.
@@ -751,6 +750,7 @@ void upgradeDictionary(sqlite3 *db, int64_t now)
         sqlite::Statement old(db, "SELECT obj_id, name FROM cat_object WHERE owner_id = 0 AND type = 'VIEW'");
         while (old.step())
             views.emplace_back(old.integer(0), old.text(1));
+        // Versions 14 to 16 kept each family's body in a view of its own, "SYS.<family>$ROWS".
         std::vector<std::string> rowViews;
         sqlite::Statement rows(db, "SELECT name FROM sqlite_schema WHERE type = 'view' AND name LIKE 'SYS.%$ROWS'");
         while (rows.step())

@@ -170,6 +170,8 @@ ResolvedObject Binder::resolveObject(const ObjectName &objectName, const std::st
         return resolved;
     }
     ResolvedObject resolved = resolveUncached(objectName, privilege);
+    if (resolved.object.type == "VIEW" && resolved.object.ownerId != kSysId)
+        translation.readsUserView = true;
     if (resolved.object.type == "TABLE" && resolved.object.ownerId != kSysId) {
         if (session.knownTables.size() > 500)
             session.knownTables.clear();
@@ -313,6 +315,8 @@ ResolvedObject Binder::resolveLinked(const ObjectName &objectName, const std::st
     ResolvedObject resolved;
     resolved.object = *object;
     resolved.remote = true;
+    if (object->type == "VIEW")
+        translation.readsUserView = true;
     resolved.sqliteName = (database == "main" ? std::string() : sqlite::quote(database) + ".") +
                           sqlite::quote(catalog::storedName(object->owner, object->name));
     if (object->type == "TABLE" || object->type == "VIEW")
@@ -1352,6 +1356,46 @@ std::string Binder::windowSql(const WindowSpec &window, Scope &scope)
     return sql + ")";
 }
 
+namespace {
+
+// A NUMBER whose every value is an INTEGER in SQLite.
+bool alwaysWhole(const TypedSql &value)
+{
+    return !value.isNull && alwaysNarrow(value) && value.digitsAfter == 0;
+}
+
+// A whole-number literal other than zero: "7", or "(-7)" as a minus writes it.
+bool nonZeroWholeLiteral(const TypedSql &value)
+{
+    std::string_view digits = value.sql;
+    if (digits.starts_with("(-") && digits.ends_with(')'))
+        digits = digits.substr(2, digits.size() - 3);
+    return !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos &&
+           digits.find_first_not_of('0') != std::string_view::npos;
+}
+
+// MOD of whole numbers as SQLite's own %: on INTEGERs it is C's remainder, whose sign follows
+// the dividend as Oracle's does; only MOD(m, 0) = m needs telling apart where SQLite gives NULL.
+// nullopt where a value may be a REAL or a wide BLOB, or the divisor is no cheap expression.
+std::optional<TypedSql> wholeRemainder(const TypedSql &dividend, const TypedSql &divisor)
+{
+    if (!alwaysWhole(dividend) || !alwaysWhole(divisor))
+        return std::nullopt;
+    std::string sql;
+    if (nonZeroWholeLiteral(divisor))
+        sql = "(" + dividend.sql + " % " + divisor.sql + ")";
+    else if (cheapToRepeat(dividend) && cheapToRepeat(divisor))
+        sql = "(CASE WHEN " + divisor.sql + " = 0 THEN " + dividend.sql + " ELSE " + dividend.sql + " % " +
+              divisor.sql + " END)";
+    else
+        return std::nullopt;
+    TypedSql out = typed(std::move(sql), OraType::Number);
+    out.digitsBefore = dividend.digitsBefore;  // |MOD(m, n)| <= |m|
+    return out;
+}
+
+}  // namespace
+
 TypedSql Binder::call(const FunctionCallExpr &e, Scope &scope)
 {
     if (e.name.size() != 1 || !findFunction(e.name[0].name)) {
@@ -1508,6 +1552,9 @@ TypedSql Binder::call(const FunctionCallExpr &e, Scope &scope)
             raiseAt(932, {"NUMBER", "LONG"}, e.args[i].value->span);
         arguments.push_back(value);
     }
+    if (fname == "MOD" && arguments.size() == 2)
+        if (std::optional<TypedSql> remainder = wholeRemainder(arguments[0], arguments[1]))
+            return *remainder;
     std::vector<OraType> types;
     for (const TypedSql &value : arguments)
         types.push_back(value.type);

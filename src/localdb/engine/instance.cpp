@@ -204,8 +204,12 @@ sqlite3 *InstanceImpl::openConnection() const
     // checkpointing the log can hold them up for a moment, the pragmas below included.
     // A session's main connection replaces this with its own busy handler.
     sqlite3_busy_timeout(db, 2000);
+    // The instance file is read through a memory map: a page read needs no copy into the
+    // connection's own cache, so a session's first scan of a large table does not first fill
+    // 16 MB of fresh cache memory. Written pages and the log still go through the cache.
     sqlite::exec(db, "PRAGMA foreign_keys = OFF; PRAGMA recursive_triggers = ON; "
-                     "PRAGMA synchronous = NORMAL; PRAGMA case_sensitive_like = ON; PRAGMA cache_size = -16000");
+                     "PRAGMA synchronous = NORMAL; PRAGMA case_sensitive_like = ON; PRAGMA cache_size = -16000; "
+                     "PRAGMA mmap_size = 1073741824");
     // A commit that finds the log long enough copies it back and syncs both files before it
     // returns; every such copy costs two waits for the disk, so they come every 4,000 pages
     // written (16 MB of log) rather than SQLite's 1,000.

@@ -881,6 +881,7 @@ std::unique_ptr<Statement> Session::prepare(const std::string &sql)
 {
     std::lock_guard lock(m_impl->mutex);
     m_impl->checkAlive();
+    m_impl->settleMainConnectionCursor();
     m_impl->startCall();
     auto statement = std::make_unique<StatementImpl>(m_impl, sql);
     statement->translated = m_impl->translation(sql);
@@ -899,6 +900,7 @@ void Session::commit()
 {
     std::lock_guard lock(m_impl->mutex);
     m_impl->checkAlive();
+    m_impl->settleMainConnectionCursor();
     beforeCall(*m_impl, "COMMIT");
     m_impl->commit();
 }
@@ -907,6 +909,7 @@ void Session::rollback()
 {
     std::lock_guard lock(m_impl->mutex);
     m_impl->checkAlive();
+    m_impl->settleMainConnectionCursor();
     beforeCall(*m_impl, "ROLLBACK");
     m_impl->rollback();
 }
@@ -915,6 +918,7 @@ void Session::savepoint(const std::string &name)
 {
     std::lock_guard lock(m_impl->mutex);
     m_impl->checkAlive();
+    m_impl->settleMainConnectionCursor();
     m_impl->savepoint(name);
 }
 
@@ -922,6 +926,7 @@ void Session::rollbackTo(const std::string &name)
 {
     std::lock_guard lock(m_impl->mutex);
     m_impl->checkAlive();
+    m_impl->settleMainConnectionCursor();
     m_impl->rollbackTo(name);
 }
 
@@ -941,6 +946,7 @@ void Session::logoff()
     std::lock_guard lock(m_impl->mutex);
     if (m_impl->loggedOff)
         return;
+    m_impl->settleMainConnectionCursor();
     m_impl->rollback();
     m_impl->dropTemporaryObjects();
     m_impl->loggedOff = true;

@@ -92,6 +92,8 @@ struct Translation {
     std::vector<std::pair<std::string, std::string>> attachments;  // alias, file
     // It reads a global temporary table, whose rows only the session's own connection holds.
     bool readsTemporary = false;
+    // It reads a view of a user's own or through a database link, whose query may call PL/SQL.
+    bool readsUserView = false;
 };
 
 // A registered SQLite function that calls one of Oracle's functions with known argument types.
@@ -170,6 +172,23 @@ public:
     // --- connections for cursors that read a committed snapshot
     sqlite3 *acquireReader();
     void releaseReader(sqlite3 *reader);
+    // A cursor stepping on the main connection for a client that reads it to its end before
+    // its next call (Statement::setReadToEndBeforeNextCall). Every call of the client settles
+    // it first: the rest of its rows are read into memory, so the call has the connection to
+    // itself.
+    struct MainConnectionCursor {
+        virtual void readRest() noexcept = 0;
+
+    protected:
+        ~MainConnectionCursor() = default;
+    };
+    MainConnectionCursor *mainConnectionCursor = nullptr;
+    void settleMainConnectionCursor()
+    {
+        // A statement PL/SQL runs inside a call is part of that call, never the next one.
+        if (mainConnectionCursor && nestedCalls == 0)
+            mainConnectionCursor->readRest();
+    }
     std::mutex readersMutex;
     std::vector<sqlite3 *> idleReaders;
     std::set<sqlite3 *> busyReaders;
@@ -428,6 +447,7 @@ public:
     // RETURNING INTO: every row's value of each bind, in the order the rows were changed.
     std::map<std::string, std::vector<Value>> returned;
     bool singleRowReturning = false;  // see Statement::setSingleRowReturning
+    bool readToEndBeforeNextCall = false;  // see Statement::setReadToEndBeforeNextCall
     int64_t rowsProcessed = 0;
     ExecuteStatus status = ExecuteStatus::Success;
     std::shared_ptr<Cursor> cursor;
@@ -461,10 +481,11 @@ private:
 // Opens a query result as a cursor. Without uncommitted changes of the session the rows
 // come lazily from a reader connection's snapshot; otherwise they are read at once.
 // `reusable`, a closed cursor of the session's that nobody else holds, is opened again in
-// place of a new one.
+// place of a new one. `readToEnd`: the client reads every row before its next call, so the
+// rows may come lazily from the main connection (see SessionImpl::MainConnectionCursor).
 std::shared_ptr<Cursor> openCursor(SessionImpl &session, const std::shared_ptr<const Translation> &translation,
                                    const std::function<void(sqlite3_stmt *)> &bind,
-                                   std::shared_ptr<Cursor> reusable = nullptr);
+                                   std::shared_ptr<Cursor> reusable = nullptr, bool readToEnd = false);
 
 // Normalizes a bind name: upper-cased unless quoted, without the colon.
 std::string normalizeBindName(const std::string &name);

@@ -455,9 +455,10 @@ void glueFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
     const bool outermost = !glue->inCall;
     glue->inCall = true;
     guarded(context, [&] {
-        arguments.clear();
+        // The slots of the last call are filled again where they are.
+        arguments.resize(static_cast<size_t>(argc));
         for (int i = 0; i < argc; ++i)
-            arguments.push_back(argumentValue(argv[i], glue->argumentTypes[static_cast<size_t>(i)]));
+            assignValue(arguments[static_cast<size_t>(i)], argv[i], glue->argumentTypes[static_cast<size_t>(i)]);
         Value result = glue->function->evaluate(arguments, glue->session->context);
         if (!result.isNull() && result.type() != glue->resultType && glue->resultType != OraType::Varchar2)
             result = convert(result, glue->resultType, glue->session->context);

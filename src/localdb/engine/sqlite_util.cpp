@@ -187,7 +187,13 @@ void prepareLibrary()
     static std::once_flag prepared;
     // Too late (SQLITE_MISUSE) when something in the process opened SQLite first: then the
     // statistics stay, which costs time only.
-    std::call_once(prepared, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+    std::call_once(prepared, [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        // No page cache starts with a block of 20 pages: every temporary b-tree a statement
+        // makes (IN lists, DISTINCT, grouping, recursive queries) would allocate and touch
+        // 80 KB for the one or two pages it uses.
+        sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+    });
 }
 
 void close(sqlite3 *db)

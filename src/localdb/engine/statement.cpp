@@ -64,9 +64,12 @@ private:
         // The coarse clock is cheap and fine for V$SESSION's LAST_CALL_ET in seconds.
         timespec coarse{};
         clock_gettime(CLOCK_REALTIME_COARSE, &coarse);
+        // Other threads read each field on its own for V$SESSION: no ordering is needed, and
+        // every fetch of a row marks twice, where each ordered store would be a locked exchange.
         SessionActivity &activity = *m_session.activity;
-        activity.active = active;
-        activity.lastCallTime = static_cast<int64_t>(coarse.tv_sec) * 1000000 + coarse.tv_nsec / 1000;
+        activity.active.store(active, std::memory_order_relaxed);
+        activity.lastCallTime.store(static_cast<int64_t>(coarse.tv_sec) * 1000000 + coarse.tv_nsec / 1000,
+                                    std::memory_order_relaxed);
     }
     SessionImpl &m_session;
     const bool m_outermost;
@@ -94,7 +97,7 @@ sqlite3_stmt *prepareOn(SessionImpl &session, sqlite3 *connection, const std::st
     raise(600, {"[prepare]"});
 }
 
-class SqliteCursor final : public Cursor {
+class SqliteCursor final : public Cursor, private SessionImpl::MainConnectionCursor {
 public:
     SqliteCursor(std::shared_ptr<SessionImpl> session, std::shared_ptr<const Translation> translation)
         : m_session(std::move(session)), m_translation(std::move(translation))
@@ -130,6 +133,7 @@ public:
         m_reader = reader;
         m_statement = statement;
         m_open = true;
+        m_failure = nullptr;
         try {
             if (materialize) {
                 // A row apiece: one block for a large result would be moved and faulted in
@@ -145,6 +149,8 @@ public:
                 m_hasPending = step(m_pending);
                 if (!m_hasPending)
                     finalizeStatement();
+                else if (connection == m_session->db)
+                    m_session->mainConnectionCursor = this;
             }
         } catch (...) {
             close();
@@ -160,9 +166,15 @@ public:
         std::lock_guard lock(m_session->mutex);
         if (!m_open)
             raise(1001);
+        if (m_session->mainConnectionCursor != this)
+            m_session->settleMainConnectionCursor();
         if (m_materialized) {
-            if (m_next >= m_rows.size())
+            if (m_next >= m_rows.size()) {
+                // The rows came before the error that ended their reading early.
+                if (std::exception_ptr failure = std::exchange(m_failure, nullptr))
+                    std::rethrow_exception(failure);
                 return false;
+            }
             row = std::move(m_rows[m_next++]);
             return true;
         }
@@ -197,6 +209,29 @@ public:
     }
 
 private:
+    // With the session's lock held, from the client's next call: the rows left, into memory.
+    void readRest() noexcept override
+    {
+        m_session->mainConnectionCursor = nullptr;
+        m_next = 0;
+        m_rows.clear();
+        try {
+            if (m_hasPending) {
+                m_hasPending = false;
+                m_rows.push_back(std::move(m_pending));
+            }
+            std::vector<Value> row;
+            while (m_statement && step(row)) {
+                m_rows.push_back(std::move(row));
+                row.clear();
+            }
+        } catch (...) {
+            m_failure = std::current_exception();
+        }
+        m_materialized = true;
+        finalizeStatement();
+    }
+
     bool step(std::vector<Value> &row)
     {
         m_session->assertLocked();
@@ -215,53 +250,18 @@ private:
         return true;
     }
 
-    // The common stored forms read straight into a Value; the rest through the storage rules.
     // The column is read as its sqlite3_value: each sqlite3_column_* call would check the
     // statement and take the connection's mutex again, and only the holder of the session's
     // lock steps or reads this statement.
     void readColumn(int column, OraType type, Value &into)
     {
         sqlite3_value *stored = sqlite3_column_value(m_statement, column);
-        switch (sqlite3_value_type(stored)) {
-        case SQLITE_NULL:
-            into.setNull(type);
+        if (type == OraType::RefCursor && sqlite3_value_type(stored) == SQLITE_BLOB) {
+            into = Value::cursor(decodeCursorRows(static_cast<const char *>(sqlite3_value_blob(stored)),
+                                                  static_cast<size_t>(sqlite3_value_bytes(stored))));
             return;
-        case SQLITE_TEXT:
-            if (isCharacterType(type)) {
-                // Read as bytes (the database is UTF-8): as text SQLite would first copy the
-                // value to end it with a NUL.
-                const auto *text = static_cast<const char *>(sqlite3_value_blob(stored));
-                into.setText(text, text ? static_cast<size_t>(sqlite3_value_bytes(stored)) : 0, type);
-                return;
-            }
-            break;
-        case SQLITE_INTEGER:
-            if (type == OraType::Number) {
-                into.setNumber(Number::fromInteger(sqlite3_value_int64(stored)));
-                return;
-            }
-            if (type == OraType::Date) {
-                into.setDate(fromMicroseconds(sqlite3_value_int64(stored)));
-                return;
-            }
-            break;
-        case SQLITE_FLOAT:
-            if (type == OraType::Number) {
-                into.setNumber(Number::fromDouble(sqlite3_value_double(stored)));
-                return;
-            }
-            break;
-        case SQLITE_BLOB:
-            if (type == OraType::RefCursor) {
-                into = Value::cursor(decodeCursorRows(static_cast<const char *>(sqlite3_value_blob(stored)),
-                                                      static_cast<size_t>(sqlite3_value_bytes(stored))));
-                return;
-            }
-            break;
-        default:
-            break;
         }
-        into = columnValue(m_statement, column, type);
+        assignValue(into, stored, type);
     }
 
     void finalizeStatement()
@@ -272,6 +272,8 @@ private:
             m_session->activity->consistentGets += rows;
             m_fetched = 0;
         }
+        if (m_session->mainConnectionCursor == this)
+            m_session->mainConnectionCursor = nullptr;
         if (m_statement) {
             m_session->keepIdleQuery(m_connection, m_translation, m_statement, m_generation);
             m_statement = nullptr;
@@ -296,6 +298,7 @@ private:
     bool m_hasPending = false;
     int64_t m_fetched = 0;  // rows read since the last report to V$SESS_IO
     std::vector<Value> m_pending;
+    std::exception_ptr m_failure;  // what ended readRest early, for the fetch after its rows
 };
 
 // Names the unique or primary key constraint that SQLite reports by its columns.
@@ -335,7 +338,8 @@ private:
 }  // namespace
 
 std::shared_ptr<Cursor> openCursor(SessionImpl &session, const std::shared_ptr<const Translation> &translation,
-                                   const std::function<void(sqlite3_stmt *)> &bind, std::shared_ptr<Cursor> reusable)
+                                   const std::function<void(sqlite3_stmt *)> &bind, std::shared_ptr<Cursor> reusable,
+                                   bool readToEnd)
 {
     session.assertLocked();
     // A reader's snapshot is what the session sees as long as its transaction has changed
@@ -344,7 +348,14 @@ std::shared_ptr<Cursor> openCursor(SessionImpl &session, const std::shared_ptr<c
     // Temporary tables' rows are only on the session's connection.
     bool materialize = translation->readsTemporary ||
                        (session.transactionOpen && (session.transactionHasChanges() || translation->needsWriteLock));
-    sqlite3 *connection = materialize ? session.db : session.acquireReader();
+    // Outside a transaction and any PL/SQL (a function called from the query, or from a view
+    // it reads, may change rows), a result its client reads to the end right away needs no
+    // snapshot of its own: the main connection's read of it is one.
+    const bool onMain = materialize ||
+                        (readToEnd && !session.transactionOpen && session.nestedCalls == 0 &&
+                         !session.mainConnectionCursor && !translation->readsUserView &&
+                         translation->sqliteSql.find("ldb_plsql(") == std::string::npos);
+    sqlite3 *connection = onMain ? session.db : session.acquireReader();
     SqliteCursor *again = SqliteCursor::reusable(reusable, session);
     sqlite3_stmt *statement = nullptr;
     try {
@@ -354,17 +365,17 @@ std::shared_ptr<Cursor> openCursor(SessionImpl &session, const std::shared_ptr<c
         bind(statement);
     } catch (...) {
         sqlite3_finalize(statement);
-        if (!materialize)
+        if (!onMain)
             session.releaseReader(connection);
         throw;
     }
     if (again) {
         again->reset(translation);
-        again->open(connection, !materialize, statement, materialize);
+        again->open(connection, !onMain, statement, materialize);
         return reusable;
     }
     auto cursor = std::make_shared<SqliteCursor>(session.shared_from_this(), translation);
-    cursor->open(connection, !materialize, statement, materialize);
+    cursor->open(connection, !onMain, statement, materialize);
     return cursor;
 }
 
@@ -481,6 +492,7 @@ std::shared_ptr<Cursor> StatementImpl::executeToCursor(std::shared_ptr<Cursor> s
 void StatementImpl::call()
 {
     session->checkAlive();
+    session->settleMainConnectionCursor();
     session->startCall();
     beforeCall(*session, text);
     try {
@@ -532,7 +544,7 @@ void StatementImpl::executeQuery()
         session->beginWrite(translated->forUpdateNowait);
     cursor = openCursor(
         *session, translated, [&](sqlite3_stmt *statement) { bindSlots(statement, translated->slots); },
-        std::move(reusable));
+        std::move(reusable), readToEndBeforeNextCall);
     // A query that only advanced sequences keeps them advanced, as Oracle's sequences are
     // outside transactions; FOR UPDATE keeps its lock.
     if (!wasOpen && translated->needsWriteLock && !translated->forUpdate)
@@ -728,6 +740,12 @@ void Statement::setSingleRowReturning(bool single)
 {
     std::lock_guard lock(m_impl->session->mutex);
     m_impl->singleRowReturning = single;
+}
+
+void Statement::setReadToEndBeforeNextCall(bool readToEnd)
+{
+    std::lock_guard lock(m_impl->session->mutex);
+    m_impl->readToEndBeforeNextCall = readToEnd;
 }
 
 std::vector<std::string> Statement::outBindNames() const

@@ -66,7 +66,7 @@ public:
         Number value = numberArgument(argument, plainContext());
         if (!m_distinct.firstTime(Value::number(value)))
             return;
-        m_sum = addNumbers(m_sum, value);
+        m_sum.add(value);
         ++m_count;
     }
     Value finish() const override
@@ -74,14 +74,14 @@ public:
         if (m_count == 0)
             return Value::null(OraType::Number);
         if (!m_average)
-            return Value::number(m_sum);
-        return Value::number(divideNumbers(m_sum, Number::fromInteger(m_count)));
+            return Value::number(m_sum.total());
+        return Value::number(divideNumbers(m_sum.total(), Number::fromInteger(m_count)));
     }
 
 private:
     DistinctFilter m_distinct;
     bool m_average;
-    Number m_sum = Number::fromInteger(0);
+    NumberSum m_sum;
     int64_t m_count = 0;
 };
 

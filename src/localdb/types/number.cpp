@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <vector>
 #include <algorithm>
 
@@ -17,6 +18,12 @@ namespace localdb {
 // Decimal
 
 namespace {
+
+// The powers of ten a double holds exactly: 10^22 is the last.
+constexpr int kMaxScale = 22;
+constexpr double kExactPowersOfTen[kMaxScale + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 std::string coefficientDigits(unsigned __int128 coefficient)
 {
@@ -480,9 +487,7 @@ std::optional<Number> tryTextToNumber(std::string_view input)
             mantissa = mantissa * 10 + (fractionPart[j] - '0');
         if (kept == 0)
             return Number::fromInteger(negative ? -mantissa : mantissa);
-        static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-        const double value = static_cast<double>(mantissa) / kPowersOfTen[kept];
+        const double value = static_cast<double>(mantissa) / kExactPowersOfTen[kept];
         return Number{false, false, false, 0, 0, negative ? -value : value, 0};
     }
     Decimal decimal;
@@ -528,11 +533,122 @@ int compareNumbers(const Number &left, const Number &right)
     return Decimal::compare(Decimal::fromNumber(left), Decimal::fromNumber(right));
 }
 
+namespace {
+
+// Sums of integers and of decimals of 15 digits (money, quantities) are the common case: as a
+// whole coefficient times 10^-scale they add exactly in 128 bits, where the digit strings of
+// Decimal would format and parse every term. Below 10^38 such a coefficient has at most 38
+// significant digits, so the sum needs none of toNumber's rounding.
+constexpr int64_t kRealCoefficientLimit = 1000000000000000;  // 10^15
+
+constexpr __int128 powerOfTen(int exponent)
+{
+    __int128 power = 1;
+    for (int i = 0; i < exponent; ++i)
+        power *= 10;
+    return power;
+}
+constexpr __int128 kScaledLimit = powerOfTen(kNumberDigits);
+
+// A NUMBER that is not wide as coefficient x 10^-scale: an integer as itself, a real as the
+// decimal of at most 15 digits whose nearest double it is (as Decimal::fromNumber reads it).
+// False for a wide value and for a double no such decimal gives (SQLite's own arithmetic may
+// leave one), which take the decimal way.
+bool scaledForm(const Number &value, int64_t &coefficient, int &scale)
+{
+    if (value.isInteger) {
+        coefficient = value.integer;
+        scale = 0;
+        return true;
+    }
+    if (value.isWide)
+        return false;
+    for (int places = 0; places <= kMaxScale; ++places) {
+        const double scaled = value.real * kExactPowersOfTen[places];
+        if (!(std::fabs(scaled) < static_cast<double>(kRealCoefficientLimit)))
+            return false;  // more digits than a real holds (or not finite)
+        // Within 15 digits the product is off by far less than a half, so this is the candidate;
+        // one correctly rounded division tells whether its decimal is the one the double stands for.
+        const int64_t candidate = std::llround(scaled);
+        if (candidate > -kRealCoefficientLimit && candidate < kRealCoefficientLimit &&
+            static_cast<double>(candidate) / kExactPowersOfTen[places] == value.real) {
+            coefficient = candidate;
+            scale = places;
+            return true;
+        }
+    }
+    return false;
+}
+
+// left + right at the larger of their scales; false when the sum reaches 38 digits or more.
+bool addScaled(__int128 left, int leftScale, __int128 right, int rightScale, __int128 &sum, int &scale)
+{
+    scale = std::max(leftScale, rightScale);
+    const auto widen = [&](__int128 &value, int places) {
+        if (places == 0)
+            return true;
+        const __int128 factor = powerOfTen(places);
+        const __int128 bound = kScaledLimit / factor;
+        if (value >= bound || value <= -bound)
+            return false;
+        value *= factor;
+        return true;
+    };
+    if (!widen(left, scale - leftScale) || !widen(right, scale - rightScale))
+        return false;
+    // Two terms below 10^38 may together pass the 1.7 x 10^38 that 128 bits hold.
+    return !__builtin_add_overflow(left, right, &sum) && sum < kScaledLimit && sum > -kScaledLimit;
+}
+
+// coefficient x 10^-scale (below 10^38 in magnitude) in its one Number form, as toNumber
+// would give it.
+Number fromScaled(__int128 coefficient, int scale)
+{
+    while (scale > 0 && coefficient % 10 == 0) {
+        coefficient /= 10;
+        --scale;
+    }
+    if (scale == 0 && coefficient >= std::numeric_limits<int64_t>::min() &&
+        coefficient <= std::numeric_limits<int64_t>::max())
+        return Number::fromInteger(static_cast<int64_t>(coefficient));
+    if (scale > 0 && coefficient > -kRealCoefficientLimit && coefficient < kRealCoefficientLimit) {
+        // Both operands are exact doubles: the quotient is the double nearest to the decimal.
+        const double nearest = static_cast<double>(static_cast<int64_t>(coefficient)) / kExactPowersOfTen[scale];
+        return Number{false, false, false, 0, 0, nearest, 0};
+    }
+    Decimal decimal;
+    decimal.negative = coefficient < 0;
+    decimal.digits = coefficientDigits(decimal.negative ? static_cast<unsigned __int128>(-coefficient)
+                                                        : static_cast<unsigned __int128>(coefficient));
+    decimal.pointPosition = static_cast<int>(decimal.digits.size()) - scale;
+    decimal.normalize();
+    return decimal.toNumber();
+}
+
+// left + right (right negated for a difference) when both have the scaled form.
+std::optional<Number> addByScale(const Number &left, const Number &right, bool subtract)
+{
+    int64_t leftCoefficient = 0, rightCoefficient = 0;
+    int leftScale = 0, rightScale = 0;
+    if (!scaledForm(left, leftCoefficient, leftScale) || !scaledForm(right, rightCoefficient, rightScale))
+        return std::nullopt;
+    const __int128 rightTerm = subtract ? -static_cast<__int128>(rightCoefficient) : rightCoefficient;
+    __int128 sum = 0;
+    int scale = 0;
+    if (!addScaled(leftCoefficient, leftScale, rightTerm, rightScale, sum, scale))
+        return std::nullopt;
+    return fromScaled(sum, scale);
+}
+
+}  // namespace
+
 Number addNumbers(const Number &left, const Number &right)
 {
     int64_t result;
     if (left.isInteger && right.isInteger && !__builtin_add_overflow(left.integer, right.integer, &result))
         return Number::fromInteger(result);
+    if (std::optional<Number> sum = addByScale(left, right, false))
+        return *sum;
     return Decimal::sum(Decimal::fromNumber(left), Decimal::fromNumber(right)).toNumber();
 }
 
@@ -541,8 +657,31 @@ Number subtractNumbers(const Number &left, const Number &right)
     int64_t result;
     if (left.isInteger && right.isInteger && !__builtin_sub_overflow(left.integer, right.integer, &result))
         return Number::fromInteger(result);
+    if (std::optional<Number> difference = addByScale(left, right, true))
+        return *difference;
     return Decimal::sum(Decimal::fromNumber(left), Decimal::fromNumber(right).negated()).toNumber();
 }
+
+void NumberSum::add(const Number &value)
+{
+    if (!m_decimal) {
+        int64_t coefficient = 0;
+        int scale = 0;
+        __int128 sum = 0;
+        int sumScale = 0;
+        if (scaledForm(value, coefficient, scale) && addScaled(m_coefficient, m_scale, coefficient, scale, sum, sumScale)) {
+            m_coefficient = sum;
+            m_scale = sumScale;
+            return;
+        }
+        // Every sum so far was exact within 38 digits: the decimal way goes on from it as if
+        // it had added every term itself.
+        m_decimal = fromScaled(m_coefficient, m_scale);
+    }
+    m_decimal = addNumbers(*m_decimal, value);
+}
+
+Number NumberSum::total() const { return m_decimal ? *m_decimal : fromScaled(m_coefficient, m_scale); }
 
 Number multiplyNumbers(const Number &left, const Number &right)
 {

@@ -45,6 +45,20 @@ Number divideNumbers(const Number &left, const Number &right);  // ORA-01476 for
 Number modNumbers(const Number &left, const Number &right);
 // REMAINDER: m - n * ROUND(m / n).
 Number remainderNumbers(const Number &left, const Number &right);
+// SUM's running total: the same result as adding each term with addNumbers, with integers and
+// decimals of up to 15 digits added as one 128-bit coefficient while the sum stays below 38
+// digits.
+class NumberSum {
+public:
+    void add(const Number &value);
+    Number total() const;
+
+private:
+    __int128 m_coefficient = 0;  // the sum is m_coefficient x 10^-m_scale ...
+    int m_scale = 0;
+    std::optional<Number> m_decimal;  // ... until a term or the sum leaves that form
+};
+
 bool isZero(const Number &value);
 int signOf(const Number &value);
 

@@ -400,17 +400,49 @@ StoredValue argumentStored(sqlite3_value *argument)
 
 Value argumentValue(sqlite3_value *argument, OraType declared)
 {
-    // The common cases go straight to the value: a function called for every row of a scan
-    // would otherwise copy each text twice.
-    const int stored = sqlite3_value_type(argument);
-    const TypeFamily family = familyOf(declared);
-    if (stored == SQLITE_TEXT && family == TypeFamily::Character) {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argument));
-        return Value::text(std::string(text, static_cast<size_t>(sqlite3_value_bytes(argument))), declared);
+    Value value;
+    assignValue(value, argument, declared);
+    return value;
+}
+
+void assignValue(Value &into, sqlite3_value *stored, OraType declared)
+{
+    // The common cases go straight into the value, without a Value or a copy of the text in
+    // between: every column of every row read and every argument of a function called per row
+    // comes this way.
+    switch (sqlite3_value_type(stored)) {
+    case SQLITE_NULL:
+        into.setNull(declared);
+        return;
+    case SQLITE_TEXT:
+        if (isCharacterType(declared)) {
+            // Read as bytes (the database is UTF-8): as text SQLite would first copy the value
+            // to end it with a NUL.
+            const auto *text = static_cast<const char *>(sqlite3_value_blob(stored));
+            into.setText(text, text ? static_cast<size_t>(sqlite3_value_bytes(stored)) : 0, declared);
+            return;
+        }
+        break;
+    case SQLITE_INTEGER:
+        if (declared == OraType::Number) {
+            into.setNumber(Number::fromInteger(sqlite3_value_int64(stored)));
+            return;
+        }
+        if (declared == OraType::Date) {
+            into.setDate(fromMicroseconds(sqlite3_value_int64(stored)));
+            return;
+        }
+        break;
+    case SQLITE_FLOAT:
+        if (declared == OraType::Number) {
+            into.setNumber(Number::fromDouble(sqlite3_value_double(stored)));
+            return;
+        }
+        break;
+    default:
+        break;
     }
-    if (stored == SQLITE_INTEGER && family == TypeFamily::Number)
-        return Value::integer(sqlite3_value_int64(argument));
-    return fromStored(argumentStored(argument), declared);
+    into = fromStored(argumentStored(stored), declared);
 }
 
 void resultStored(sqlite3_context *context, const StoredValue &stored)

@@ -107,6 +107,8 @@ StoredValue columnStored(sqlite3_stmt *statement, int column);
 Value columnValue(sqlite3_stmt *statement, int column, OraType declared);
 StoredValue argumentStored(sqlite3_value *argument);
 Value argumentValue(sqlite3_value *argument, OraType declared);
+// The same into a value that is there already (a row's column, a function's argument slot).
+void assignValue(Value &into, sqlite3_value *stored, OraType declared);
 void resultStored(sqlite3_context *context, const StoredValue &stored);
 void resultValue(sqlite3_context *context, const Value &value);
 
