@@ -1,6 +1,8 @@
 #include "common/textFile.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -126,31 +129,32 @@ QByteArray encodeText(const QString &text, TextEncoding encoding)
     return {};
 }
 
+// Each line is copied whole from the text, not built a character at a time.
 TextFileContent splitLines(const QString &text)
 {
     TextFileContent content;
     bool lineEndSeen = false;
-    QString current;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar ch = text.at(i);
-        if (ch != QLatin1Char('\r') && ch != QLatin1Char('\n')) {
-            current.append(ch);
+    const QChar *const characters = text.constData();
+    const qsizetype size = text.size();
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t ch = characters[i].unicode();
+        if (ch != u'\r' && ch != u'\n')
             continue;
-        }
-        const bool crlf = ch == QLatin1Char('\r') && i + 1 < text.size()
-                          && text.at(i + 1) == QLatin1Char('\n');
+        const bool crlf = ch == u'\r' && i + 1 < size && characters[i + 1] == u'\n';
         if (!lineEndSeen) {
-            content.lineEnd = (crlf || ch == QLatin1Char('\r')) ? LineEnd::CrLf : LineEnd::Lf;
+            content.lineEnd = (crlf || ch == u'\r') ? LineEnd::CrLf : LineEnd::Lf;
             lineEndSeen = true;
         }
+        // An empty line stays a null string, as it always was.
+        content.lines.append(i == lineStart ? QString() : QString(characters + lineStart, i - lineStart));
         if (crlf)
             ++i;
-        content.lines.append(current);
-        current.clear();
+        lineStart = i + 1;
     }
-    content.endsWithLineEnd = current.isEmpty();
-    if (!current.isEmpty())
-        content.lines.append(current);
+    content.endsWithLineEnd = lineStart == size;
+    if (lineStart < size)
+        content.lines.append(QString(characters + lineStart, size - lineStart));
     return content;
 }
 
@@ -291,8 +295,66 @@ TextFileContent readTextFile(const QString &path, TextEncoding encoding)
     return content;
 }
 
-void writeBytesAtomically(const QString &path, const QByteArray &bytes)
+namespace {
+
+[[noreturn]] void failToWrite(const QString &path, int error)
 {
+    throw std::runtime_error("Cannot write file " + path.toStdString() + ": " + std::strerror(error));
+}
+
+// Written beside the file under a name of its own, then renamed over it, so that a reader
+// finds the old file or the new one whole. The new file gets the old one's mode, or the mode
+// a new file gets (created so, the process's umask applies).
+void replaceWithoutSync(const QString &path, const QByteArray &bytes)
+{
+    const QFileInfo info(path);
+    const QByteArray name = QFile::encodeName(info.isSymLink() ? info.symLinkTarget() : path);
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = name + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            failToWrite(path, errno);
+    }
+    if (fd < 0)
+        failToWrite(path, EEXIST);
+    const auto abandon = [&](int error) {
+        ::close(fd);
+        ::unlink(temporary.constData());
+        failToWrite(path, error);
+    };
+    struct stat old {};
+    if (::stat(name.constData(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0)
+        abandon(errno);
+    for (qsizetype written = 0; written < bytes.size();) {
+        const ssize_t done = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done < 0)
+            abandon(errno);
+        written += done;
+    }
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        failToWrite(path, error);
+    }
+    if (::rename(temporary.constData(), name.constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        failToWrite(path, error);
+    }
+}
+
+}  // namespace
+
+void writeBytesAtomically(const QString &path, const QByteArray &bytes, DiskSync sync)
+{
+    if (sync == DiskSync::Skip) {
+        replaceWithoutSync(path, bytes);
+        return;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw std::runtime_error("Cannot write file " + path.toStdString() + ": "
@@ -307,38 +369,48 @@ namespace {
 }
 
 // UTF-8 line by line through a buffer of a few hundred kilobytes: a result file of a hundred
-// thousand lines is never held whole as text and again as bytes.
+// thousand lines is never held whole as text and again as bytes. Lines are encoded straight
+// to the buffer's end, which is only sized again when a line would not fit.
 void writeUtf8Lines(const QString &path, const TextFileContent &content)
 {
     constexpr qsizetype kBufferBytes = 256 * 1024;
-    const QString separator = content.lineEnd == LineEnd::CrLf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    const QByteArray separator = content.lineEnd == LineEnd::CrLf ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         failToWrite(path, file);
-    QByteArray buffer;
-    buffer.reserve(kBufferBytes);
-    if (content.encoding == TextEncoding::Utf8Bom)
-        buffer += kUtf8Bom;
-    QStringEncoder encoder(QStringEncoder::Utf8);
-    auto append = [&](QStringView text) {
-        const qsizetype needed = encoder.requiredSpace(text.size());
-        if (buffer.size() + needed > buffer.capacity()) {
-            if (file.write(buffer) != buffer.size())
-                failToWrite(path, file);
-            buffer.clear();
-            buffer.reserve(qMax(kBufferBytes, needed));
-        }
-        const qsizetype used = buffer.size();
-        buffer.resize(used + needed);
-        char *end = encoder.appendToBuffer(buffer.data() + used, text);
-        buffer.resize(end - buffer.constData());
+    QByteArray buffer(kBufferBytes, Qt::Uninitialized);
+    char *start = buffer.data();
+    char *end = start;
+    const auto flush = [&] {
+        const qsizetype used = end - start;
+        if (file.write(start, used) != used)
+            failToWrite(path, file);
+        end = start;
     };
-    for (qsizetype line = 0; line < content.lines.size(); ++line) {
-        append(content.lines.at(line));
-        if (line + 1 < content.lines.size() || content.endsWithLineEnd)
-            append(separator);
+    if (content.encoding == TextEncoding::Utf8Bom) {
+        std::memcpy(end, kUtf8Bom.constData(), size_t(kUtf8Bom.size()));
+        end += kUtf8Bom.size();
     }
-    if (file.write(buffer) != buffer.size() || !file.commit())
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    const qsizetype lineCount = content.lines.size();
+    for (qsizetype line = 0; line < lineCount; ++line) {
+        const QString &text = content.lines.at(line);
+        const qsizetype needed = encoder.requiredSpace(text.size()) + separator.size();
+        if (needed > buffer.size() - (end - start)) {
+            flush();
+            if (needed > buffer.size()) {
+                buffer = QByteArray(needed, Qt::Uninitialized);
+                start = end = buffer.data();
+            }
+        }
+        end = encoder.appendToBuffer(end, text);
+        if (line + 1 < lineCount || content.endsWithLineEnd) {
+            std::memcpy(end, separator.constData(), size_t(separator.size()));
+            end += separator.size();
+        }
+    }
+    flush();
+    if (!file.commit())
         failToWrite(path, file);
 }
 
@@ -351,6 +423,29 @@ void writeTextFile(const QString &path, const TextFileContent &content)
         return;
     }
     writeBytesAtomically(path, encodeText(joinLines(content), content.encoding));
+}
+
+void appendUtf8Line(QByteArray &bytes, QStringView line, LineEnd lineEnd)
+{
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    const qsizetype used = bytes.size();
+    bytes.resize(used + encoder.requiredSpace(line.size()) + 2);
+    char *end = encoder.appendToBuffer(bytes.data() + used, line);
+    if (lineEnd == LineEnd::CrLf)
+        *end++ = '\r';
+    *end++ = '\n';
+    bytes.truncate(end - bytes.constData());
+}
+
+QString utf8LinesText(const QByteArray &bytes, LineEnd lineEnd)
+{
+    QString text = QString::fromUtf8(bytes);
+    const QString end = lineEnd == LineEnd::CrLf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    if (text.endsWith(end))
+        text.chop(end.size());
+    if (lineEnd == LineEnd::CrLf)
+        text.replace(end, QStringLiteral("\n"));
+    return text;
 }
 
 void restrictToOwner(const QString &path)

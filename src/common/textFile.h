@@ -77,7 +77,17 @@ private:
 // Writes all lines atomically (a temporary file renamed over the old one), so a
 // crash never leaves half a file. Throws std::runtime_error on failure.
 void writeTextFile(const QString &path, const TextFileContent &content);
-void writeBytesAtomically(const QString &path, const QByteArray &bytes);
+// Whether an atomic write waits until the disk holds the new file before it takes the old
+// one's place. A file that every run writes anew (a run's result file) need not: a crash of
+// the machine costs the run again, and the wait was much of the time spent writing it.
+enum class DiskSync { Wait, Skip };
+void writeBytesAtomically(const QString &path, const QByteArray &bytes, DiskSync sync = DiskSync::Wait);
+
+// Adds `line` in UTF-8 and a line end to `bytes`: a file's text built as its lines come, which
+// writeBytesAtomically then writes as writeTextFile would have written the lines.
+void appendUtf8Line(QByteArray &bytes, QStringView line, LineEnd lineEnd);
+// The text of such bytes as the lines joined by "\n" (the last line end dropped).
+QString utf8LinesText(const QByteArray &bytes, LineEnd lineEnd);
 
 // Gives a file owner-only access (0600).
 void restrictToOwner(const QString &path);

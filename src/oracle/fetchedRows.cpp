@@ -38,9 +38,11 @@ QDateTime unpackDateTime(quint64 packed)
     return QDateTime(QDate(f.year, f.month, f.day), QTime(f.hour, f.minute, f.second, f.msec), Qt::UTC);
 }
 
-QString integerText(qint64 value)
+using IntegerDigits = char16_t[24];
+
+// The decimal digits of `value`, written to the end of `digits`.
+QStringView integerText(qint64 value, IntegerDigits &digits)
 {
-    char16_t digits[24];
     int start = int(std::size(digits));
     quint64 rest = value < 0 ? 0 - quint64(value) : quint64(value);
     do {
@@ -49,7 +51,16 @@ QString integerText(qint64 value)
     } while (rest != 0);
     if (value < 0)
         digits[--start] = u'-';
-    return QString(reinterpret_cast<const QChar *>(digits + start), qsizetype(std::size(digits)) - start);
+    return QStringView(digits + start, qsizetype(std::size(digits)) - start);
+}
+
+bool isAscii(const char *text, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i) {
+        if (uchar(text[i]) >= 0x80)
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -165,11 +176,7 @@ QString FetchedRows::characterText(quint64 payload) const
 {
     const char *text = m_characters.data() + characterOffset(payload);
     const qsizetype size = characterLength(payload);
-    for (qsizetype i = 0; i < size; ++i) {
-        if (uchar(text[i]) >= 0x80)
-            return QString::fromUtf8(text, size);
-    }
-    return QString::fromLatin1(text, size);
+    return isAscii(text, size) ? QString::fromLatin1(text, size) : QString::fromUtf8(text, size);
 }
 
 QVariant FetchedRows::value(int row, int column) const
@@ -199,7 +206,10 @@ QString FetchedRows::text(int row, int column, TOracleType type, const OracleDat
     const size_t cell = cellIndex(row, column);
     const quint64 payload = m_payloads[cell];
     switch (m_kinds[cell]) {
-    case Kind::Integer: return integerText(qint64(payload));
+    case Kind::Integer: {
+        IntegerDigits digits;
+        return integerText(qint64(payload), digits).toString();
+    }
     case Kind::Text: return characterText(payload);
     case Kind::DateTime:
         if (!dates.format().isEmpty()) {
@@ -210,6 +220,80 @@ QString FetchedRows::text(int row, int column, TOracleType type, const OracleDat
     default: break;
     }
     return valueText(value(row, column), type, dates);
+}
+
+namespace {
+
+// How a cell's text joins a string or UTF-8 bytes.
+void appendDigits(QString &into, QStringView digits)
+{
+    into.append(digits);
+}
+
+void appendDigits(std::string &into, QStringView digits)
+{
+    for (const QChar digit : digits)
+        into.push_back(char(digit.unicode()));
+}
+
+// Anything beyond ASCII goes through the decoder, which mends what is not UTF-8.
+void appendCharacters(QString &into, const char *text, qsizetype size)
+{
+    if (isAscii(text, size))
+        into.append(QLatin1StringView(text, size));
+    else
+        into.append(QString::fromUtf8(text, size));
+}
+
+void appendCharacters(std::string &into, const char *text, qsizetype size)
+{
+    if (isAscii(text, size))
+        into.append(text, size_t(size));
+    else
+        into.append(QString::fromUtf8(text, size).toStdString());
+}
+
+void appendString(QString &into, const QString &text)
+{
+    into.append(text);
+}
+
+void appendString(std::string &into, const QString &text)
+{
+    into.append(text.toStdString());
+}
+
+}  // namespace
+
+template <typename Text>
+void FetchedRows::appendCell(Text &into, int row, int column, TOracleType type, const OracleDateFormatter &dates) const
+{
+    const size_t cell = cellIndex(row, column);
+    const quint64 payload = m_payloads[cell];
+    switch (m_kinds[cell]) {
+    case Kind::Null: return;
+    case Kind::Integer: {
+        IntegerDigits digits;
+        appendDigits(into, integerText(qint64(payload), digits));
+        return;
+    }
+    case Kind::Text:
+        appendCharacters(into, m_characters.data() + characterOffset(payload), characterLength(payload));
+        return;
+    default: appendString(into, text(row, column, type, dates));
+    }
+}
+
+void FetchedRows::appendTextTo(QString &into, int row, int column, TOracleType type,
+                               const OracleDateFormatter &dates) const
+{
+    appendCell(into, row, column, type, dates);
+}
+
+void FetchedRows::appendUtf8To(std::string &into, int row, int column, TOracleType type,
+                               const OracleDateFormatter &dates) const
+{
+    appendCell(into, row, column, type, dates);
 }
 
 QVector<QVariant> FetchedRows::row(int row) const

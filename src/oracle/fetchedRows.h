@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -75,6 +76,11 @@ public:
     // The text a grid shows for a value that is not NULL, made straight from the stored form:
     // a view asks this for every visible cell, so it builds no QVariant on the way.
     QString text(int row, int column, TOracleType type, const OracleDateFormatter &dates) const;
+    // The same text (nothing for NULL) added to the end of `into`: numbers and texts go
+    // straight in, without a string of their own on the way.
+    void appendTextTo(QString &into, int row, int column, TOracleType type, const OracleDateFormatter &dates) const;
+    // The same text as UTF-8: stored texts are UTF-8 already and go in as they lie.
+    void appendUtf8To(std::string &into, int row, int column, TOracleType type, const OracleDateFormatter &dates) const;
 
 private:
     enum class Kind : quint8 { Null, Integer, Real, Text, Bytes, DateTime, Boolean, Other };
@@ -94,6 +100,8 @@ private:
         return (offset << cellLayout::lengthBits) | quint64(size);
     }
     void appendTextSlowly(const char *utf8, qsizetype size);
+    template <typename Text>
+    void appendCell(Text &into, int row, int column, TOracleType type, const OracleDateFormatter &dates) const;
     QString characterText(quint64 payload) const;
 
     int m_columnCount = 0;
@@ -147,14 +155,14 @@ private:
         size_t block;
         int row;
     };
-    // Batches are mostly of one size, so the first guess is nearly always the block.
+    // Batches are mostly of one size, so the first guess is nearly always the block; when
+    // the first batch was smaller (a grid's first screen before batches of a thousand) the
+    // guess misses and a binary search finds it, instead of a walk across all the batches.
     Place locate(int row) const
     {
         size_t block = qMin(size_t(row / m_firstBlockRows), m_blocks.size() - 1);
-        while (m_firstRows[block] > row)
-            --block;
-        while (block + 1 < m_blocks.size() && m_firstRows[block + 1] <= row)
-            ++block;
+        if (m_firstRows[block] > row || (block + 1 < m_blocks.size() && m_firstRows[block + 1] <= row))
+            block = size_t(std::upper_bound(m_firstRows.begin(), m_firstRows.end(), row) - m_firstRows.begin()) - 1;
         return {block, row - m_firstRows[block]};
     }
 

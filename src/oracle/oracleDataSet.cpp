@@ -207,8 +207,14 @@ void TOracleDataSet::executeQuery(const QString &sql, const QVector<QbeBind> &ex
                 m_cursor->setLobLimit(m_lobReadLimit);
             m_moreRows = m_cursor != nullptr;
             m_columns = m_cursor ? m_cursor->columns() : QVector<ColumnDescription>();
-            QMutexLocker locker(&m_rowsMutex);
-            m_dates = OracleDateFormatter(connection.nlsDateFormat());
+            // Made again only when the session's format changed: a script opens a data set per
+            // statement.
+            const QString dateFormat = connection.nlsDateFormat();
+            if (dateFormat != m_dates.format()) {
+                const OracleDateFormatter dates(dateFormat);
+                QMutexLocker locker(&m_rowsMutex);
+                m_dates = dates;
+            }
         });
     } catch (const EOracleError &error) {
         rememberError(error);

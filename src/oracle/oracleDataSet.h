@@ -44,6 +44,15 @@ struct FetchedBlockView {
     }
     // The text of a cell of a covered record, as RowText gives it.
     QVariant text(int record, int column, TOracleType type) const;
+    // The same text added to the end of `into` (nothing for NULL).
+    void appendText(QString &into, int record, int column, TOracleType type) const
+    {
+        rows->appendTextTo(into, record - firstRecord, column, type, dates);
+    }
+    void appendUtf8(std::string &into, int record, int column, TOracleType type) const
+    {
+        rows->appendUtf8To(into, record - firstRecord, column, type, dates);
+    }
 };
 
 // A field of the data set's current record (or of the example row in query-by-example).

@@ -35,6 +35,8 @@ namespace {
 constexpr int kServerOutputBytes = 100000;
 constexpr int kReadBuffer = 50;
 constexpr int kStartDelayMs = 1000;
+constexpr qint64 kRepaintIntervalMs = 25;
+const QByteArray kResultLineEnd = QByteArrayLiteral("\r\n");
 const QString kSqlFilter = QStringLiteral("SQL (*.sql *.SQL);;All files (*)");
 
 QString errorMessage(const std::exception &error)
@@ -210,7 +212,13 @@ void TfmSQLPart::runStatement(const QString &statement)
 void TfmSQLPart::spExeClick()
 {
     executeCurrentStatement();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // A run of all statements lets the window repaint every few hundredths of a second, not
+    // after each of its statements: thousands of short statements spent much of their time
+    // asking for events that were not there.
+    if (!lIzvediVse || !m_eventsProcessed.isValid() || m_eventsProcessed.hasExpired(kRepaintIntervalMs)) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        m_eventsProcessed.start();
+    }
     // Shown pressed while the results are written; checking it instead made each run of a
     // statement search the window's whole tree of buttons.
     ui->spExe->setDown(true);
@@ -278,6 +286,7 @@ void TfmSQLPart::spAllClick()
 {
     lIzvediVse = true;
     lLastPoz = -1;
+    m_eventsProcessed.invalidate();
     for (;;) {
         const QString &text = partText();
         const bool longSelection = ui->mePart->selectedText().size() >= kSelectionRunsAlone;
@@ -303,21 +312,37 @@ void TfmSQLPart::spShraniVTextClick()
             fields << column;
             labels << m_gridModel->headerData(column, Qt::Horizontal).toString();
         }
-        QStringList rows = dataSetRowLines(*quDyn, fields, pretvoriDescriptor(m_context.settings.currDescriptor));
+        const QString separator = pretvoriDescriptor(m_context.settings.currDescriptor);
+        // Nobody sees the memo: the rows go straight into the result file's text.
+        if (pAuto && !m_keepResultLines) {
+            const qsizetype before = m_autoResult.size();
+            appendResult({gridTextHeader(labels), gridTextRule()});
+            try {
+                appendDataSetRowBytes(m_autoResult, *quDyn, fields, separator, kResultLineEnd);
+            } catch (...) {
+                m_autoResult.truncate(before);  // nothing of a grid that could not be read
+                throw;
+            }
+            return;
+        }
+        QStringList rows = dataSetRowLines(*quDyn, fields, separator);
         // A value with line breaks goes on lines of its own, as the memo shows it.
         if (std::any_of(rows.cbegin(), rows.cend(), [](const QString &row) { return row.contains(QLatin1Char('\n')); }))
             rows = rows.join(QLatin1Char('\n')).split(QLatin1Char('\n'));
         appendResult({gridTextHeader(labels), gridTextRule()});
-        appendResult(rows);
+        appendResult(std::move(rows));
     });
 }
 
 // An automatic run collects its lines for the result file and shows them once at its end:
 // laid out line by line, a large query's text took many times the run itself.
-void TfmSQLPart::appendResult(const QStringList &lines)
+void TfmSQLPart::appendResult(QStringList lines)
 {
     if (pAuto) {
-        m_autoResult.append(lines);
+        for (const QString &line : std::as_const(lines))
+            appendUtf8Line(m_autoResult, line, LineEnd::CrLf);
+        if (m_keepResultLines)
+            m_autoResultLines.append(std::move(lines));
         return;
     }
     for (const QString &line : lines)
@@ -359,22 +384,25 @@ void TfmSQLPart::tiStartTimer()
             close();
         return;
     }
+    m_keepResultLines = isVisible() && !unattendedWithoutDesktop();
     if (reportHeader)
         appendResult(reportHeader());
     spAllClick();
-    // Made for a person only: a large result's text takes long to lay out.
-    if (isVisible() && !unattendedWithoutDesktop())
-        ui->MeResult->setPlainText(m_autoResult.join(QLatin1Char('\n')));
+    // Made for a person only: a large result's text takes long to lay out. A window shown
+    // only during the run gets its lines back from the file's text.
+    if (isVisible() && !unattendedWithoutDesktop()) {
+        ui->MeResult->setPlainText(m_keepResultLines ? m_autoResultLines.join(QLatin1Char('\n'))
+                                                     : utf8LinesText(m_autoResult, LineEnd::CrLf));
+    }
     saveResultFile();
     close();
 }
 
 void TfmSQLPart::saveResultFile()
 {
-    TextFileContent content;
-    content.lines = m_autoResult;
     try {
-        writeTextFile(pShraniFile, content);
+        // Every run writes it anew: it need not wait for the disk.
+        writeBytesAtomically(pShraniFile, m_autoResult, DiskSync::Skip);
     } catch (const std::runtime_error &error) {
         m_failed = true;
         showError(QString::fromUtf8(error.what()), {}, this);

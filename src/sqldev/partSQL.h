@@ -7,6 +7,7 @@
 #include "app/windowContext.h"
 #include "common/textFile.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QTimer>
 
@@ -88,7 +89,7 @@ private:
     void rememberPartFile(const QString &path);
     void saveResultFile();
     void endTransactionAtClose();
-    void appendResult(const QStringList &lines);
+    void appendResult(QStringList lines);
     const QString &partText();
     bool guarded(const std::function<void()> &action);
 
@@ -98,6 +99,7 @@ private:
     oracle::TOracleDataSetModel *m_gridModel = nullptr;
     oracle::TDBMS_Output *m_serverOutput = nullptr;
     QTimer tiStart;
+    QElapsedTimer m_eventsProcessed;  // when a run of all statements last let events in
     bool m_startQueued = false;
     bool m_failed = false;
     bool m_resultSetOpened = false;
@@ -107,7 +109,11 @@ private:
     QString nizCommit;
     QString nizEnd;
     quvo::TextFileContent m_fileForm;  // how the loaded statement file was stored
-    QStringList m_autoResult;          // the result file's lines of an automatic run
+    // An automatic run's result file as its lines come, in UTF-8 with CR LF; the lines
+    // themselves only for a memo that a person sees at the run's end.
+    QByteArray m_autoResult;
+    QStringList m_autoResultLines;
+    bool m_keepResultLines = false;
     QString m_partText;
     bool m_partTextValid = false;
 };

@@ -93,6 +93,72 @@ TEST(TextFile, FilesReadAheadComeInTheirOrderWithTheirErrors)
     expectFile(stopped, 0);
 }
 
+// Lines end with CR LF, LF or a lone CR; the first one seen is the file's.
+TEST(TextFile, SplitsOnEveryLineEnd)
+{
+    const TextFileContent mixed = splitLines(QStringLiteral("a\n\r\nb\rc\r\n\nd"));
+    EXPECT_EQ(mixed.lines, QStringList({"a", "", "b", "c", "", "d"}));
+    EXPECT_EQ(mixed.lineEnd, LineEnd::Lf);
+    EXPECT_FALSE(mixed.endsWithLineEnd);
+    const TextFileContent ended = splitLines(QStringLiteral("\r\rx\n"));
+    EXPECT_EQ(ended.lines, QStringList({"", "", "x"}));
+    EXPECT_EQ(ended.lineEnd, LineEnd::CrLf);
+    EXPECT_TRUE(ended.endsWithLineEnd);
+}
+
+// A file's text built a line at a time is what writeTextFile writes for the lines, and gives
+// the lines back joined by LF.
+TEST(TextFile, LinesAddedOneByOneAreTheBytesOfTheFile)
+{
+    TempSettingsFolder folder;
+    TextFileContent content;
+    content.lines = QStringList({QString::fromUtf8("čšž"), QString(), QStringLiteral("ends in CR\r"),
+                                 QString(3000, u'x'), QStringLiteral("last")});
+    for (const LineEnd lineEnd : {LineEnd::CrLf, LineEnd::Lf}) {
+        content.lineEnd = lineEnd;
+        QByteArray bytes;
+        for (const QString &line : content.lines)
+            appendUtf8Line(bytes, line, lineEnd);
+        writeTextFile(folder.file("lines.txt"), content);
+        EXPECT_EQ(bytes, folder.readFile("lines.txt"));
+        EXPECT_EQ(utf8LinesText(bytes, lineEnd), content.lines.join(u'\n'));
+    }
+    EXPECT_EQ(utf8LinesText(QByteArray(), LineEnd::CrLf), QString());
+}
+
+// Without the wait for the disk the file is still replaced whole: the old file's mode kept, a
+// new file's mode as any new file gets, a symbolic link's target written, nothing left beside.
+TEST(TextFile, ReplacingWithoutDiskSyncKeepsModeLinkAndFolder)
+{
+    TempSettingsFolder folder;
+    for (const DiskSync sync : {DiskSync::Wait, DiskSync::Skip}) {
+        SCOPED_TRACE(sync == DiskSync::Skip ? "skip" : "wait");
+        QDir(folder.path()).removeRecursively();
+        QDir().mkpath(folder.path());
+        folder.writeFile("plain.txt", "plain");
+        const QFileDevice::Permissions fresh = QFile::permissions(folder.file("plain.txt"));
+        writeBytesAtomically(folder.file("new.txt"), "new", sync);
+        EXPECT_EQ(folder.readFile("new.txt"), QByteArray("new"));
+        EXPECT_EQ(QFile::permissions(folder.file("new.txt")), fresh);
+
+        folder.writeFile("old.txt", "old");
+        QFile::setPermissions(folder.file("old.txt"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const QFileDevice::Permissions ownerOnly = QFile::permissions(folder.file("old.txt"));
+        ASSERT_NE(ownerOnly, fresh);
+        writeBytesAtomically(folder.file("old.txt"), QByteArray(100000, 'x'), sync);
+        EXPECT_EQ(folder.readFile("old.txt"), QByteArray(100000, 'x'));
+        EXPECT_EQ(QFile::permissions(folder.file("old.txt")), ownerOnly);
+
+        ASSERT_TRUE(QFile::link(folder.file("old.txt"), folder.file("link.txt")));
+        writeBytesAtomically(folder.file("link.txt"), "through", sync);
+        EXPECT_TRUE(QFileInfo(folder.file("link.txt")).isSymLink());
+        EXPECT_EQ(folder.readFile("old.txt"), QByteArray("through"));
+
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::System).size(), 4);
+        EXPECT_THROW(writeBytesAtomically(folder.file("missing/x.txt"), "x", sync), std::runtime_error);
+    }
+}
+
 TEST(TextFile, EveryWindows1250ByteSurvivesARoundTrip)
 {
     QByteArray all;

@@ -111,10 +111,36 @@ TEST(FetchedRows, DisplayTextMatchesTheTextOfTheValue)
         for (const auto &c : cases)
             rows.appendVariant(c.value);
         for (int row = 0; row < rows.rowCount(); ++row) {
-            EXPECT_EQ(rows.text(row, 0, cases[row].type, dates), valueText(cases[row].value, cases[row].type, dates))
+            const QString text = valueText(cases[row].value, cases[row].type, dates);
+            EXPECT_EQ(rows.text(row, 0, cases[row].type, dates), text)
                 << "case " << row << " format " << format.toStdString();
+            // Added to the end of a line, as a string or as UTF-8.
+            QString line = QStringLiteral("a;");
+            rows.appendTextTo(line, row, 0, cases[row].type, dates);
+            EXPECT_EQ(line, QStringLiteral("a;") + text) << "case " << row;
+            std::string bytes("a;");
+            rows.appendUtf8To(bytes, row, 0, cases[row].type, dates);
+            EXPECT_EQ(bytes, "a;" + text.toStdString()) << "case " << row;
         }
     }
+}
+
+// NULL adds nothing; bytes that are not UTF-8 come out mended, as their text shows them.
+TEST(FetchedRows, AppendedTextOfNullAndOfBytesThatAreNotUtf8)
+{
+    const OracleDateFormatter dates;
+    FetchedRows rows(2, {});
+    rows.appendNull();
+    rows.appendText("a\xff\xc4\x8d", 4);
+    QString line;
+    std::string bytes;
+    for (int column : {0, 1}) {
+        rows.appendTextTo(line, 0, column, otString, dates);
+        rows.appendUtf8To(bytes, 0, column, otString, dates);
+    }
+    EXPECT_EQ(line, rows.text(0, 1, otString, dates));
+    EXPECT_EQ(line, QString::fromUtf8("a\uFFFD\u010d"));
+    EXPECT_EQ(bytes, line.toStdString());
 }
 
 }  // namespace

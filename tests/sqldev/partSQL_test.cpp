@@ -276,6 +276,42 @@ TEST_F(PartSqlTest, ShownAutomaticRunFillsTheMemoAsTheFile)
     EXPECT_EQ(result(part), written.lines.join(QLatin1Char('\n')));
 }
 
+// Unseen, the run writes the grid's rows straight into the file's text; seen, it keeps the
+// lines for the memo. Both files are the same, whatever the cells hold.
+TEST_F(PartSqlTest, UnseenAndShownAutomaticRunsWriteTheSameFile)
+{
+    DialogScript dialogs;
+    QTemporaryDir folder;
+    const QString statements = folder.filePath(QStringLiteral("run.sql"));
+    ASSERT_NO_FATAL_FAILURE(writeFile(
+        statements, "select level as n, decode(level, 2, null, 'čaj ' || level) as t, -level * 1.5 as r, "
+                    "date '2024-02-29' + level as d, 'a' || chr(10) || 'b' || chr(13) || 'c' as l "
+                    "from dual connect by level <= 3\r\n/\r\n"
+                    "begin dbms_output.put_line('said'); end;\r\n/\r\n"
+                    "select * from zelk.missing\r\n/\r\n"));
+    QByteArray files[2];
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown" : "unseen");
+        TfmSQLPart &part = openPart();
+        part.pAuto = true;
+        part.pFile = statements;
+        part.pShraniFile = folder.filePath(shown ? QStringLiteral("shown.txt") : QStringLiteral("unseen.txt"));
+        part.reportHeader = [] { return QStringList({QString::fromUtf8("glava Ž"), QString()}); };
+        if (shown)
+            part.show();
+        part.tiStartTimer();
+        QFile file(part.pShraniFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        files[shown] = file.readAll();
+    }
+    EXPECT_EQ(files[0], files[1]);
+    const QString text = QString::fromUtf8(files[0]);
+    EXPECT_TRUE(text.contains(QString::fromUtf8("1%1čaj 1%1-1.5%1").arg(pretvoriDescriptor(main->settings().currDescriptor))))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("%1a\r\nb\rc\r\n").arg(pretvoriDescriptor(main->settings().currDescriptor))))
+        << "a line break in a value ends the line there";
+}
+
 TEST_F(PartSqlTest, AutomaticRunWithAMissingFileStaysOpenAndFails)
 {
     DialogScript dialogs;
