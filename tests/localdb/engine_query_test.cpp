@@ -106,6 +106,15 @@ TEST_F(QueryTest, OracleSemanticsTable)
         {"SELECT LEVEL FROM dual CONNECT BY ROWNUM <= 3", "1\n2\n3"},
         {"SELECT ROWNUM, LEVEL FROM dual WHERE ROWNUM <= 2 CONNECT BY LEVEL <= 5", "1|1\n2|2"},
         {"SELECT max(ROWNUM), count(*) FROM dual CONNECT BY LEVEL <= 4", "4|4"},
+        // the levels of DUAL's row generator: the root row whatever the bound, a strict bound,
+        // the bound written first, a START WITH that takes no root, a bound that is no whole number
+        {"SELECT LEVEL FROM dual CONNECT BY LEVEL <= 0", "1"},
+        {"SELECT LEVEL, ROWNUM FROM dual CONNECT BY LEVEL < 3", "1|1\n2|2"},
+        {"SELECT LEVEL FROM dual CONNECT BY 3 >= LEVEL", "1\n2\n3"},
+        {"SELECT LEVEL FROM dual CONNECT BY 3 > LEVEL", "1\n2"},
+        {"SELECT count(*) FROM dual START WITH 1 = 0 CONNECT BY LEVEL <= 3", "0"},
+        {"SELECT LEVEL FROM dual CONNECT BY LEVEL <= 2.5", "1\n2"},
+        {"SELECT LEVEL, dummy FROM dual WHERE LEVEL > 2 CONNECT BY LEVEL <= 4", "3|X\n4|X"},
         {"SELECT ROWNUM, ename FROM emp START WITH mgr IS NULL CONNECT BY PRIOR empno = mgr ORDER SIBLINGS BY ename",
          "1|KING\n2|BLAKE\n3|ALLEN\n4|WARD\n5|JONES\n6|SCOTT"},
         {"SELECT ROWNUM, ename FROM emp WHERE job <> 'MANAGER' AND ROWNUM <= 3 START WITH mgr IS NULL "

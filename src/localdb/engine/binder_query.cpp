@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <set>
 #include <utility>
 #include "localdb/engine/binder.h"
@@ -41,6 +42,42 @@ bool mentionsRownum(const Expr &e)
 }
 
 namespace {
+
+bool isLevel(const Expr &e)
+{
+    if (e.kind != ExprKind::Name)
+        return false;
+    const auto &parts = e.as<NameExpr>().parts;
+    return parts.size() == 1 && !parts[0].quoted && parts[0].name == "LEVEL";
+}
+
+// The deepest level a CONNECT BY condition LEVEL <= n (or LEVEL < n, n >= LEVEL, n > LEVEL)
+// lets through, n a whole number written out; nothing for any other condition.
+std::optional<int64_t> deepestLevelOf(const Expr &condition)
+{
+    if (condition.kind != ExprKind::Binary)
+        return std::nullopt;
+    const auto &comparison = condition.as<BinaryExpr>();
+    const Expr *bound = nullptr;
+    bool inclusive = false;
+    if (isLevel(*comparison.left) && (comparison.op == BinaryOp::LessEqual || comparison.op == BinaryOp::Less)) {
+        bound = comparison.right.get();
+        inclusive = comparison.op == BinaryOp::LessEqual;
+    } else if (isLevel(*comparison.right) &&
+               (comparison.op == BinaryOp::GreaterEqual || comparison.op == BinaryOp::Greater)) {
+        bound = comparison.left.get();
+        inclusive = comparison.op == BinaryOp::GreaterEqual;
+    }
+    if (!bound || bound->kind != ExprKind::Literal)
+        return std::nullopt;
+    const auto &literal = bound->as<LiteralExpr>();
+    const std::string &digits = literal.text;
+    if (literal.literalKind != LiteralKind::Number || digits.empty() || digits.size() > 18 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::stoll(digits) - (inclusive ? 0 : 1);
+}
+
 
 // A result column as an ORDER BY key: its NUMBERs by ldb_numkey unless the column's precision
 // keeps every value an INTEGER or a REAL, its TIMESTAMPs by ldb_tskey unless the column's
@@ -887,6 +924,13 @@ TranslatedQuery Binder::connectBy(const Query &q, const SelectBlock &b, const Sc
     std::string tree = "\"h$src\" AS (" + numbered + "), \"h$tree\" AS ("
                        "SELECT c.*, 1 AS \"lvl$\", " + firstStep + " AS \"path$\" FROM \"h$src\" AS c WHERE " + start +
                        step + ")";
+    // FROM DUAL CONNECT BY LEVEL <= n with a whole number n: the levels come from a generator
+    // rather than from the recursion, which passes every level through a queue table.
+    if (overDual && !b.startWith) {
+        if (const std::optional<int64_t> deepest = deepestLevelOf(*b.connectBy))
+            tree = "\"h$src\" AS (" + numbered + "), \"h$tree\" AS (SELECT c.*, g.lvl AS \"lvl$\", '' AS \"path$\" "
+                   "FROM \"h$src\" AS c, ldb_levels(" + std::to_string(*deepest) + ") AS g)";
+    }
 
     // ROWNUM numbers the rows that pass WHERE in the order of the hierarchy (depth first with
     // PRIOR), before any ORDER BY: they are numbered in a step of their own, so ROWNUM may also

@@ -6,6 +6,7 @@
 #include "localdb/catalog/catalog.h"
 #include "localdb/engine/cursor_rows.h"
 #include "localdb/engine/session_impl.h"
+#include "localdb/engine/level_series.h"
 #include "localdb/instance/live_tables.h"
 #include "localdb/engine/sqlite_util.h"
 #include "localdb/instance/damage.h"
@@ -701,6 +702,7 @@ void registerSessionFunctions(sqlite3 *db, SessionImpl *session)
     registerCursorRows(db);
     registerServerFunctions(db, session);
     registerServiceTables(db, &session->inst);
+    registerLevelSeries(db);
 }
 
 void registerGlue(sqlite3 *db, FunctionGlue *glue)

@@ -112,4 +112,34 @@ void exec(sqlite3 *db, std::string_view sql);
 // One integer from a query with no binds (0 when no row).
 int64_t queryInteger(sqlite3 *db, std::string_view sql);
 
+// The methods of a read-only eponymous virtual table: the table is its module's name, scanned
+// by a cursor; every other method left out.
+struct ReadOnlyTableMethods {
+    decltype(sqlite3_module::xConnect) connect;
+    decltype(sqlite3_module::xBestIndex) bestIndex;
+    decltype(sqlite3_module::xDisconnect) disconnect;
+    decltype(sqlite3_module::xOpen) open;
+    decltype(sqlite3_module::xClose) close;
+    decltype(sqlite3_module::xFilter) filter;
+    decltype(sqlite3_module::xNext) next;
+    decltype(sqlite3_module::xEof) eof;
+    decltype(sqlite3_module::xColumn) column;
+    decltype(sqlite3_module::xRowid) rowid;
+};
+inline sqlite3_module readOnlyTableModule(const ReadOnlyTableMethods &methods)
+{
+    sqlite3_module module{};
+    module.xConnect = methods.connect;
+    module.xBestIndex = methods.bestIndex;
+    module.xDisconnect = methods.disconnect;
+    module.xOpen = methods.open;
+    module.xClose = methods.close;
+    module.xFilter = methods.filter;
+    module.xNext = methods.next;
+    module.xEof = methods.eof;
+    module.xColumn = methods.column;
+    module.xRowid = methods.rowid;
+    return module;
+}
+
 }  // namespace localdb::sqlite

@@ -196,24 +196,8 @@ int rowid(sqlite3_vtab_cursor *cursor, sqlite3_int64 *id)
     return SQLITE_OK;
 }
 
-sqlite3_module makeModule()
-{
-    sqlite3_module module;
-    std::memset(&module, 0, sizeof module);
-    module.xConnect = connect;
-    module.xBestIndex = bestIndex;
-    module.xDisconnect = disconnect;
-    module.xOpen = open;
-    module.xClose = close;
-    module.xFilter = filter;
-    module.xNext = next;
-    module.xEof = eof;
-    module.xColumn = column;
-    module.xRowid = rowid;
-    return module;
-}
-
-const sqlite3_module kModule = makeModule();
+const sqlite3_module kModule = sqlite::readOnlyTableModule(
+    {connect, bestIndex, disconnect, open, close, filter, next, eof, column, rowid});
 
 void registerTable(sqlite3 *db, const char *name, InstanceImpl *instance, const TableKind &kind)
 {
