@@ -111,6 +111,44 @@ void readColumn(sqlite3_stmt *statement, int column, OraType type, Value &into)
     assignValue(into, stored, type);
 }
 
+// Steps a query: true with a row to read, false at its end; a failure raised as Oracle's.
+bool stepQuery(sqlite3 *connection, sqlite3_stmt *statement)
+{
+    const int rc = sqlite3_step(statement);
+    if (rc == SQLITE_DONE)
+        return false;
+    if (rc != SQLITE_ROW) {
+        raiseIfAViewLostItsTable(sqlite3_errmsg(connection));
+        sqlite::fail(connection, rc);
+    }
+    return true;
+}
+
+void readRow(sqlite3_stmt *statement, const std::vector<ColumnInfo> &columns, std::vector<Value> &row)
+{
+    row.resize(columns.size());
+    for (size_t i = 0; i < columns.size(); ++i)
+        readColumn(statement, static_cast<int>(i), columns[i].type, row[i]);
+}
+
+// A reader's snapshot is what the session sees as long as its transaction has changed
+// nothing: the write lock it may hold keeps others from committing meanwhile. A query that
+// takes the write lock itself (FOR UPDATE, sequences) runs on the session's connection.
+// Temporary tables' rows are only on the session's connection.
+bool readsOnSessionConnection(const SessionImpl &session, const Translation &translation)
+{
+    return translation.readsTemporary ||
+           (session.transactionOpen && (session.transactionHasChanges() || translation.needsWriteLock));
+}
+
+// The query's statement on `connection`: one it ran before, or prepared anew.
+sqlite3_stmt *idleOrPrepared(SessionImpl &session, sqlite3 *connection, const Translation &translation)
+{
+    if (sqlite3_stmt *idle = session.takeIdleQuery(connection, &translation))
+        return idle;
+    return prepareOn(session, connection, translation.sqliteSql);
+}
+
 class SqliteCursor final : public Cursor, private SessionImpl::MainConnectionCursor {
 public:
     SqliteCursor(std::shared_ptr<SessionImpl> session, std::shared_ptr<const Translation> translation)
@@ -249,17 +287,9 @@ private:
     bool step(std::vector<Value> &row)
     {
         m_session->assertLocked();
-        int rc = sqlite3_step(m_statement);
-        if (rc == SQLITE_DONE)
+        if (!stepQuery(m_connection, m_statement))
             return false;
-        if (rc != SQLITE_ROW) {
-            raiseIfAViewLostItsTable(sqlite3_errmsg(m_connection));
-            sqlite::fail(m_connection, rc);
-        }
-        const std::vector<ColumnInfo> &columns = this->columns();
-        row.resize(columns.size());
-        for (size_t i = 0; i < columns.size(); ++i)
-            readColumn(m_statement, static_cast<int>(i), columns[i].type, row[i]);
+        readRow(m_statement, columns(), row);
         ++m_fetched;
         return true;
     }
@@ -342,12 +372,7 @@ std::shared_ptr<Cursor> openCursor(SessionImpl &session, const std::shared_ptr<c
                                    bool readToEnd)
 {
     session.assertLocked();
-    // A reader's snapshot is what the session sees as long as its transaction has changed
-    // nothing: the write lock it may hold keeps others from committing meanwhile. A query that
-    // takes the write lock itself (FOR UPDATE, sequences) runs on the session's connection.
-    // Temporary tables' rows are only on the session's connection.
-    bool materialize = translation->readsTemporary ||
-                       (session.transactionOpen && (session.transactionHasChanges() || translation->needsWriteLock));
+    const bool materialize = readsOnSessionConnection(session, *translation);
     // Outside a transaction and any PL/SQL (a function called from the query, or from a view
     // it reads, may change rows), a result its client reads to the end right away needs no
     // snapshot of its own: the main connection's read of it is one.
@@ -359,9 +384,7 @@ std::shared_ptr<Cursor> openCursor(SessionImpl &session, const std::shared_ptr<c
     SqliteCursor *again = SqliteCursor::reusable(reusable, session);
     sqlite3_stmt *statement = nullptr;
     try {
-        statement = session.takeIdleQuery(connection, translation.get());
-        if (!statement)
-            statement = prepareOn(session, connection, translation->sqliteSql);
+        statement = idleOrPrepared(session, connection, *translation);
         bind(statement);
     } catch (...) {
         sqlite3_finalize(statement);
@@ -579,30 +602,17 @@ void StatementImpl::readSingleRow(std::vector<Value> &row)
 {
     SessionImpl &s = *session;
     const Translation &t = *translated;
-    const bool onMain =
-        t.readsTemporary || (s.transactionOpen && (s.transactionHasChanges() || t.needsWriteLock));
+    const bool onMain = readsOnSessionConnection(s, t);
     sqlite3 *connection = onMain ? s.db : s.acquireReader();
     const uint64_t generation = s.inst.ddlGeneration();
     sqlite3_stmt *statement = nullptr;
     int read = 0;
     try {
-        statement = s.takeIdleQuery(connection, &t);
-        if (!statement)
-            statement = prepareOn(s, connection, t.sqliteSql);
+        statement = idleOrPrepared(s, connection, t);
         bindSlots(statement, t.slots);
-        for (; read < 2; ++read) {
-            const int rc = sqlite3_step(statement);
-            if (rc == SQLITE_DONE)
-                break;
-            if (rc != SQLITE_ROW) {
-                raiseIfAViewLostItsTable(sqlite3_errmsg(connection));
-                sqlite::fail(connection, rc);
-            }
-            if (read > 0)
-                continue;
-            row.resize(t.columns.size());
-            for (size_t i = 0; i < t.columns.size(); ++i)
-                readColumn(statement, static_cast<int>(i), t.columns[i].type, row[i]);
+        for (; read < 2 && stepQuery(connection, statement); ++read) {
+            if (read == 0)
+                readRow(statement, t.columns, row);
         }
     } catch (...) {
         if (statement)
