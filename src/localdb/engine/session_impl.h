@@ -94,6 +94,8 @@ struct Translation {
     bool readsTemporary = false;
     // It reads a view of a user's own or through a database link, whose query may call PL/SQL.
     bool readsUserView = false;
+    // A query that calls a stored PL/SQL function, which may change rows as it runs.
+    bool callsPlsql = false;
 };
 
 // A registered SQLite function that calls one of Oracle's functions with known argument types.

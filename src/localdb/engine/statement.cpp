@@ -378,8 +378,7 @@ std::shared_ptr<Cursor> openCursor(SessionImpl &session, const std::shared_ptr<c
     // snapshot of its own: the main connection's read of it is one.
     const bool onMain = materialize ||
                         (readToEnd && !session.transactionOpen && session.nestedCalls == 0 &&
-                         !session.mainConnectionCursor && !translation->readsUserView &&
-                         translation->sqliteSql.find("ldb_plsql(") == std::string::npos);
+                         !session.mainConnectionCursor && !translation->readsUserView && !translation->callsPlsql);
     sqlite3 *connection = onMain ? session.db : session.acquireReader();
     SqliteCursor *again = SqliteCursor::reusable(reusable, session);
     sqlite3_stmt *statement = nullptr;

@@ -377,6 +377,7 @@ std::shared_ptr<Translation> translate(SessionImpl &session, StatementPtr statem
     case sql::StatementKind::Select: {
         TranslatedQuery result = binder.query(*statement->as<SelectStatement>().query, nullptr);
         translation->sqliteSql = result.sql;
+        translation->callsPlsql = result.sql.find("ldb_plsql(") != std::string::npos;
         translation->columns = result.columns;
         for (size_t i = 0; i < result.types.size(); ++i)
             translation->columns[i].type = result.types[i];
