@@ -279,24 +279,59 @@ namespace localdb::test {
 
 TEST_F(EngineTest, OlderDictionaryIsUpgradedOnOpenKeepingGrants)
 {
-    makeUser("ZELK");
+    makeUser("ZELK")->execute("CREATE VIEW zelk_users AS SELECT username FROM all_users");
     sys->execute("GRANT SELECT ON sys.v$session TO zelk");
     sys.reset();
     instance->close();
     instance.reset();
-    // Make the file look as an older build left it: one view missing, an older version mark.
+    // Make the file look as an older build left it: an older version mark, one view missing,
+    // the dictionary as SQLite views and a user's view reading one of them.
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open((folder + "/db/instance.db").c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "UPDATE cat_param SET value = '1' WHERE name = 'dictionary_version'; "
-                               "DROP VIEW \"SYS.V$ROLLNAME\"", nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    const int changed = sqlite3_exec(
+        db,
+        "UPDATE cat_param SET value = '1' WHERE name = 'dictionary_version';"
+        "DELETE FROM cat_object WHERE name = 'V$ROLLNAME';"
+        "CREATE VIEW \"SYS.ALL_USERS\"(\"USERNAME\", \"USER_ID\", \"CREATED\") AS "
+        "SELECT name, user_id, created FROM cat_user WHERE is_role = 0;"
+        "DROP VIEW \"ZELK.ZELK_USERS\";"
+        "CREATE VIEW \"ZELK.ZELK_USERS\"(\"USERNAME\") AS SELECT \"USERNAME\" FROM \"SYS.ALL_USERS\"",
+        nullptr, nullptr, nullptr);
     sqlite3_close(db);
+    ASSERT_EQ(changed, SQLITE_OK);
     instance = Instance::open(folder + "/db");
     sys = Session::logon(instance, "SYS", "syspw", ConnectMode::SysDba);
     EXPECT_EQ(rows(*sys, "SELECT name FROM v$rollname WHERE usn = 0"), "SYSTEM");
     auto zelk = Session::logon(instance, "ZELK", "pw");
     EXPECT_EQ(rows(*zelk, "SELECT count(*) FROM sys.v$session WHERE username = 'ZELK'"), "1");
     EXPECT_EQ(errorOf(*zelk, "SELECT * FROM sys.v$parameter"), 942);
+    // The user's view compiles again over the dictionary as this build serves it.
+    EXPECT_EQ(rows(*zelk, "SELECT count(*) FROM zelk_users WHERE username IN ('SYS', 'ZELK')"), "2");
+    EXPECT_EQ(rows(*zelk, "SELECT status FROM user_objects WHERE object_name = 'ZELK_USERS'"), "VALID");
+}
+
+// The dictionary's views are no SQLite views (a new connection parses none of them); a view
+// SYS makes again under a dictionary view's name is read as SYS defined it, and a user's view
+// over the dictionary reads it like any query.
+TEST_F(EngineTest, DictionaryViewsAreServedWithoutSqliteViews)
+{
+    auto zelk = makeUser("ZELK");
+    zelk->execute("CREATE VIEW my_tables AS SELECT table_name FROM user_tables");
+    zelk->execute("CREATE TABLE t1 (a NUMBER)");
+    EXPECT_EQ(rows(*zelk, "SELECT * FROM my_tables"), "T1");
+    EXPECT_EQ(rows(*sys, "SELECT count(*) FROM dba_views WHERE owner = 'SYS' AND view_name = 'ALL_USERS'"), "1");
+    sys->execute("CREATE OR REPLACE VIEW sys.v$rollname AS SELECT 'MINE' name FROM dual");
+    EXPECT_EQ(rows(*sys, "SELECT name FROM v$rollname"), "MINE");
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((folder + "/db/instance.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt *views = nullptr;
+    sqlite3_prepare_v2(db, "SELECT group_concat(name) FROM sqlite_schema WHERE type = 'view' AND name LIKE 'SYS.%'", -1,
+                       &views, nullptr);
+    ASSERT_EQ(sqlite3_step(views), SQLITE_ROW);
+    const unsigned char *names = sqlite3_column_text(views, 0);
+    EXPECT_EQ(std::string(names ? reinterpret_cast<const char *>(names) : ""), "SYS.V$ROLLNAME");
+    sqlite3_finalize(views);
+    sqlite3_close(db);
 }
 
 // Oracle's names map one-to-one to SQLite's: dots and colons inside a quoted name never make

@@ -5,6 +5,10 @@
 #include "localdb/catalog/server_catalog.h"
 #include "localdb/engine/sqlite_util.h"
 
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -535,32 +539,122 @@ std::string columnList(const std::vector<catalog::ColumnDef> &columns)
     return out;
 }
 
+// A dictionary view as the catalog describes it and as queries read it. SQLite keeps no view
+// for it: every connection parses the whole schema as it opens, and the dictionary's views were
+// four fifths of it. The binder puts the view's query in place where a statement names it.
+struct BuiltInView {
+    std::string name;                         // SYS-owned name
+    std::vector<catalog::ColumnDef> columns;  // as the catalog lists them
+    std::string sqliteColumns;                // "(...)" naming the body's columns; empty when it names them
+    std::string body;                         // the catalog's text of the view
+    bool publicAccess = false;
+    std::string inlineSql;                    // "(WITH ... SELECT * FROM "SYS.<name>")"
+};
+
+// The family's body is written once, in the DBA_ view, which also carries the visibility
+// columns obj_ and owner_ (the catalog lists the Oracle columns only, and every reader names
+// its columns from the catalog); the ALL_ and USER_ views select all of it with their filter.
+void addFamily(std::vector<BuiltInView> &views, const Family &family)
+{
+    const std::vector<catalog::ColumnDef> columns = parseColumns(family.columns);
+    const std::string dba = std::string("DBA_") + family.suffix;
+    views.push_back({dba, columns, "(" + columnList(columns) + ", obj_, owner_)", family.body, false, {}});
+    const std::string source = "SELECT * FROM " + sqlite::quote(catalog::storedName("SYS", dba));
+    views.push_back({std::string("ALL_") + family.suffix, columns, {},
+                     source + " WHERE owner_ = ldb_uid() OR owner_ = 1 OR ldb_dict_access() OR "
+                              "obj_ IN (SELECT obj_id FROM cat_obj_priv WHERE grantee_id IN (SELECT id FROM cat_my_grantees))",
+                     true, {}});
+    std::vector<catalog::ColumnDef> userColumns;
+    for (const catalog::ColumnDef &column : columns)
+        if (family.keepOwner || column.name != family.ownerColumn)
+            userColumns.push_back(column);
+    views.push_back({std::string("USER_") + family.suffix, userColumns, {}, source + " WHERE owner_ = ldb_uid()", true, {}});
+}
+
+// The names of the built-in views `body` selects from, as "SYS.<name>" quoted.
+std::vector<std::string> viewsRead(const std::string &body)
+{
+    std::vector<std::string> names;
+    for (size_t at = body.find("\"SYS."); at != std::string::npos; at = body.find("\"SYS.", at + 1)) {
+        const size_t end = body.find('"', at + 5);
+        if (end != std::string::npos)
+            names.push_back(body.substr(at + 5, end - at - 5));
+    }
+    return names;
+}
+
+// The common table expressions of `name` and of the views it reads, each after those it reads.
+void addCommonTables(const std::map<std::string, const BuiltInView *> &byName, const std::string &name,
+                     std::set<std::string> &added, std::string &with)
+{
+    const auto found = byName.find(name);
+    if (found == byName.end() || !added.insert(name).second)
+        return;
+    const BuiltInView &view = *found->second;
+    for (const std::string &read : viewsRead(view.body))
+        addCommonTables(byName, read, added, with);
+    with += (with.empty() ? "WITH " : ", ") + sqlite::quote(catalog::storedName("SYS", name)) + view.sqliteColumns +
+            " AS (" + view.body + ")";
+}
+
+struct BuiltInViews {
+    std::vector<BuiltInView> list;  // in the order the catalog gets them
+    std::map<std::string, const BuiltInView *> byName;
+};
+
+const BuiltInViews &builtInViews()
+{
+    static const BuiltInViews views = [] {
+        BuiltInViews built;
+        std::vector<BuiltInView> &all = built.list;
+        for (const Family &family : kFamilies)
+            addFamily(all, family);
+        for (const SingleView &single : kSingleViews) {
+            std::vector<catalog::ColumnDef> columns;
+            if (*single.columns) {
+                columns = parseColumns(single.columns);
+            } else {
+                // Same shape as the view it selects from.
+                const std::string base = viewsRead(single.body).front();
+                columns = std::find_if(all.begin(), all.end(), [&](const BuiltInView &v) { return v.name == base; })->columns;
+            }
+            all.push_back({single.name, columns, "(" + columnList(columns) + ")", single.body, single.publicAccess, {}});
+        }
+        for (const BuiltInView &view : all)
+            built.byName[view.name] = &view;
+        for (BuiltInView &view : all) {
+            std::set<std::string> added;
+            std::string with;
+            addCommonTables(built.byName, view.name, added, with);
+            view.inlineSql = "(" + with + " SELECT * FROM " + sqlite::quote(catalog::storedName("SYS", view.name)) + ")";
+        }
+        return built;
+    }();
+    return views;
+}
+
+const BuiltInView *findBuiltInView(const std::string &name)
+{
+    const auto &byName = builtInViews().byName;
+    const auto found = byName.find(name);
+    return found == byName.end() ? nullptr : found->second;
+}
+
 class DictionaryBuilder {
 public:
     DictionaryBuilder(sqlite3 *db, int64_t now) : m_db(db), m_now(now) {}
 
-    // `namedByBody`: the body's select list already names the columns, so SQLite needs no list.
-    void view(const std::string &name, const std::vector<catalog::ColumnDef> &columns,
-              const std::string &body, bool publicAccess, bool namedByBody = false)
+    // The catalog's rows of a dictionary view: its object, columns, text, grant and public synonym.
+    void describe(const BuiltInView &view)
     {
-        const std::string names = namedByBody ? std::string() : "(" + columnList(columns) + ")";
-        sqlite::exec(m_db, "CREATE VIEW " + sqlite::quote(catalog::storedName("SYS", name)) + names + " AS " + body);
-        describe(name, columns, body, publicAccess);
-    }
-
-    // The catalog's rows of a dictionary view whose SQLite view exists: its object, columns,
-    // text, grant and public synonym.
-    void describe(const std::string &name, const std::vector<catalog::ColumnDef> &columns,
-                  const std::string &body, bool publicAccess)
-    {
-        int64_t id = catalog::insertObject(m_db, kSysId, name, "VIEW", m_now);
-        catalog::insertColumns(m_db, id, columns);
+        int64_t id = catalog::insertObject(m_db, kSysId, view.name, "VIEW", m_now);
+        catalog::insertColumns(m_db, id, view.columns);
         sqlite::Statement text(m_db, "INSERT INTO cat_view VALUES(?, ?)");
-        text.bind(1, id).bind(2, body).run();
+        text.bind(1, id).bind(2, view.body).run();
         // What PUBLIC may not read, SELECT_CATALOG_ROLE may.
         sqlite::Statement grant(m_db, "INSERT INTO cat_obj_priv VALUES(?, ?, 0, 'SELECT', 0)");
-        grant.bind(1, id).bind(2, publicAccess ? kPublicId : kSelectCatalogRoleId).run();
-        publicSynonym(name);
+        grant.bind(1, id).bind(2, view.publicAccess ? kPublicId : kSelectCatalogRoleId).run();
+        publicSynonym(view.name);
     }
 
     void publicSynonym(const std::string &name)
@@ -568,47 +662,6 @@ public:
         int64_t id = catalog::insertObject(m_db, kPublicId, name, "SYNONYM", m_now);
         sqlite::Statement insert(m_db, "INSERT INTO cat_synonym VALUES(?, 'SYS', ?, NULL)");
         insert.bind(1, id).bind(2, name).run();
-    }
-
-    // The family's body is written once, in the DBA_ view, whose SQLite view also carries the
-    // visibility columns obj_ and owner_ (the catalog lists the Oracle columns only, and every
-    // reader names its columns from the catalog); the ALL_ and USER_ views select all of it with
-    // their filter. Every connection parses the whole schema when it opens, so each view is as
-    // short as it can be: a select list spelled out costs SQLite a parse and a copy per column.
-    void family(const Family &family)
-    {
-        std::vector<catalog::ColumnDef> columns = parseColumns(family.columns);
-        const std::string dba = std::string("DBA_") + family.suffix;
-        const std::string rows = sqlite::quote(catalog::storedName("SYS", dba));
-        sqlite::exec(m_db, "CREATE VIEW " + rows + "(" + columnList(columns) + ", obj_, owner_) AS " + family.body);
-        describe(dba, columns, family.body, false);
-        const std::string source = "SELECT * FROM " + rows;
-        view(std::string("ALL_") + family.suffix, columns,
-             source + " WHERE owner_ = ldb_uid() OR owner_ = 1 OR ldb_dict_access() OR "
-                      "obj_ IN (SELECT obj_id FROM cat_obj_priv WHERE grantee_id IN (SELECT id FROM cat_my_grantees))",
-             true, true);
-        std::vector<catalog::ColumnDef> userColumns;
-        for (const catalog::ColumnDef &column : columns)
-            if (family.keepOwner || column.name != family.ownerColumn)
-                userColumns.push_back(column);
-        view(std::string("USER_") + family.suffix, userColumns, source + " WHERE owner_ = ldb_uid()", true, true);
-    }
-
-    void single(const SingleView &single)
-    {
-        std::string spec = single.columns;
-        std::vector<catalog::ColumnDef> columns;
-        if (spec.empty()) {
-            // Same shape as the view it selects from.
-            std::string from = std::string(single.body);
-            size_t start = from.find("\"SYS.") + 5;
-            std::string base = from.substr(start, from.find('"', start) - start);
-            auto object = catalog::findObject(m_db, kSysId, base);
-            columns = catalog::columns(m_db, object->id);
-        } else {
-            columns = parseColumns(spec);
-        }
-        view(single.name, columns, single.body, single.publicAccess);
     }
 
     void dual()
@@ -666,8 +719,33 @@ private:
     int64_t m_now;
 };
 
-// Bumped whenever a dictionary view is added or changes its shape.
-constexpr int kDictionaryVersion = 17;
+// Bumped whenever a dictionary view is added or changes its shape (18: no SQLite views for them).
+constexpr int kDictionaryVersion = 18;
+
+// Other views that read a dictionary view read it through the SQLite view an older build made;
+// without it they compile again from their text when next used (the binder compiles an
+// INVALID view before use).
+void invalidateViewsOverDictionary(sqlite3 *db)
+{
+    std::vector<std::pair<int64_t, std::string>> views;
+    sqlite::Statement all(db, "SELECT o.obj_id, u.name, o.name FROM cat_object o JOIN cat_user u ON u.user_id = o.owner_id "
+                              "WHERE o.type = 'VIEW'");
+    while (all.step())
+        views.emplace_back(all.integer(0), catalog::storedName(all.text(1), all.text(2)));
+    all.reset();
+    sqlite::Statement text(db, "SELECT sql FROM sqlite_schema WHERE type = 'view' AND name = ?");
+    sqlite::Statement invalid(db, "UPDATE cat_object SET status = 'INVALID' WHERE obj_id = ?");
+    for (const auto &[id, name] : views) {
+        text.bind(1, name);
+        const std::vector<std::string> reads = text.step() ? viewsRead(text.text(0)) : std::vector<std::string>();
+        text.reset();
+        if (std::none_of(reads.begin(), reads.end(), [](const std::string &read) { return findBuiltInView(read); }))
+            continue;
+        sqlite::exec(db, "DROP VIEW IF EXISTS " + sqlite::quote(name));
+        invalid.bind(1, id).run();
+        invalid.reset();
+    }
+}
 
 // Every grantee the session acts as: the user, PUBLIC and, while roles are enabled (not in
 // stored PL/SQL), the roles granted to either.
@@ -698,10 +776,8 @@ void createViews(sqlite3 *db, int64_t now)
     createGranteesView(db);
     DictionaryBuilder builder(db, now);
     builder.planTable();
-    for (const Family &family : kFamilies)
-        builder.family(family);
-    for (const SingleView &single : kSingleViews)
-        builder.single(single);
+    for (const BuiltInView &view : builtInViews().list)
+        builder.describe(view);
     sqlite::Statement version(db, "INSERT OR REPLACE INTO cat_param VALUES('dictionary_version', ?)");
     version.bind(1, std::to_string(kDictionaryVersion)).run();
 }
@@ -773,6 +849,7 @@ void upgradeDictionary(sqlite3 *db, int64_t now)
         }
         createCatalogRoles(db, now);
         createViews(db, now);
+        invalidateViewsOverDictionary(db);
         sqlite::Statement restore(db, "INSERT OR IGNORE INTO cat_obj_priv SELECT obj_id, ?, ?, ?, ? FROM cat_object "
                                       "WHERE owner_id = 0 AND type = 'VIEW' AND name = ?");
         for (const Grant &grant : grants) {
@@ -785,6 +862,43 @@ void upgradeDictionary(sqlite3 *db, int64_t now)
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
+}
+
+namespace {
+
+// The catalog tables `sql` names (cat_..., and the schema table), each once.
+std::set<std::string> catalogTablesRead(const std::string &sql)
+{
+    const auto isNamePart = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; };
+    std::set<std::string> tables;
+    for (const std::string_view prefix : {"cat_", "sqlite_schema"}) {
+        for (size_t at = sql.find(prefix); at != std::string::npos; at = sql.find(prefix, at + 1)) {
+            if (at > 0 && (isNamePart(sql[at - 1]) || sql[at - 1] == '.' || sql[at - 1] == '"'))
+                continue;
+            size_t end = at;
+            while (end < sql.size() && isNamePart(sql[end]))
+                ++end;
+            tables.insert(sql.substr(at, end - at));
+        }
+    }
+    return tables;
+}
+
+}  // namespace
+
+std::optional<std::string> builtInViewSql(const std::string &name, const std::string &text, const std::string &database)
+{
+    const BuiltInView *view = findBuiltInView(name);
+    if (!view || view->body != text)
+        return std::nullopt;
+    if (database == "main")
+        return view->inlineSql;
+    // Read over a link from another instance's file: the catalog tables its queries name are
+    // that file's, put in their place by common tables of the same names.
+    std::string with = "(WITH ";
+    for (const std::string &table : catalogTablesRead(view->inlineSql))
+        with += table + " AS (SELECT * FROM " + sqlite::quote(database) + "." + table + "), ";
+    return with + view->inlineSql.substr(6);
 }
 
 }  // namespace localdb

@@ -3,6 +3,7 @@
 #include "localdb/plsql/typed_binds.h"
 
 #include "localdb/catalog/catalog_schema.h"
+#include "localdb/catalog/dictionary.h"
 #include "localdb/engine/cursor_rows.h"
 #include "localdb/engine/ddl.h"
 #include "localdb/engine/sql_functions.h"
@@ -152,6 +153,20 @@ std::optional<catalog::ObjectRef> Binder::findNamedObject(const ObjectName &obje
     return object;
 }
 
+namespace {
+
+// A dictionary view of SYS is no SQLite view: its query stands in its place.
+std::optional<std::string> dictionaryViewSql(sqlite3 *db, const catalog::ObjectRef &view, const std::string &database)
+{
+    if (view.ownerId != kSysId)
+        return std::nullopt;
+    sqlite::Statement text(db, "SELECT text FROM " + sqlite::quote(database) + ".cat_view WHERE obj_id = ?");
+    text.bind(1, view.id);
+    return text.step() ? builtInViewSql(view.name, text.text(0), database) : std::nullopt;
+}
+
+}  // namespace
+
 ResolvedObject Binder::resolveObject(const ObjectName &objectName, const std::string &privilege)
 {
     if (objectName.dbLink)
@@ -237,6 +252,8 @@ ResolvedObject Binder::resolveUncached(const ObjectName &objectName, const std::
         // reads with) compiles again before it is used, which may give it its columns back.
         if (object->status == "INVALID" && !compileViewForUse(session, *object))
             raiseAt(4063, {"view \"" + object->owner + "." + object->name + "\""}, objectName.name.span);
+        if (auto sql = dictionaryViewSql(session.db, *object, "main"))
+            resolved.sqliteName = std::move(*sql);
         registerGlueIn(session, object->owner, object->name);
     }
     if (object->type == "TABLE" || object->type == "VIEW")
@@ -319,6 +336,9 @@ ResolvedObject Binder::resolveLinked(const ObjectName &objectName, const std::st
         translation.readsUserView = true;
     resolved.sqliteName = (database == "main" ? std::string() : sqlite::quote(database) + ".") +
                           sqlite::quote(catalog::storedName(object->owner, object->name));
+    if (object->type == "VIEW")
+        if (auto sql = dictionaryViewSql(session.db, *object, database))
+            resolved.sqliteName = std::move(*sql);
     if (object->type == "TABLE" || object->type == "VIEW")
         resolved.columns = catalog::columns(session.db, object->id, database);
     return resolved;
