@@ -310,9 +310,9 @@ TEST_F(EngineTest, OlderDictionaryIsUpgradedOnOpenKeepingGrants)
     EXPECT_EQ(rows(*zelk, "SELECT status FROM user_objects WHERE object_name = 'ZELK_USERS'"), "VALID");
 }
 
-// The dictionary's views are no SQLite views (a new connection parses none of them); a view
-// SYS makes again under a dictionary view's name is read as SYS defined it, and a user's view
-// over the dictionary reads it like any query.
+// The dictionary's views are no SQLite views (a new connection parses none of them): they
+// compile as they are, a view SYS makes again under a dictionary view's name is read as SYS
+// defined it, and a user's view over the dictionary reads it like any query.
 TEST_F(EngineTest, DictionaryViewsAreServedWithoutSqliteViews)
 {
     auto zelk = makeUser("ZELK");
@@ -320,6 +320,8 @@ TEST_F(EngineTest, DictionaryViewsAreServedWithoutSqliteViews)
     zelk->execute("CREATE TABLE t1 (a NUMBER)");
     EXPECT_EQ(rows(*zelk, "SELECT * FROM my_tables"), "T1");
     EXPECT_EQ(rows(*sys, "SELECT count(*) FROM dba_views WHERE owner = 'SYS' AND view_name = 'ALL_USERS'"), "1");
+    sys->execute("ALTER VIEW sys.all_users COMPILE");
+    EXPECT_EQ(rows(*zelk, "SELECT count(*) FROM all_users WHERE username = 'ZELK'"), "1");
     sys->execute("CREATE OR REPLACE VIEW sys.v$rollname AS SELECT 'MINE' name FROM dual");
     EXPECT_EQ(rows(*sys, "SELECT name FROM v$rollname"), "MINE");
     sqlite3 *db = nullptr;

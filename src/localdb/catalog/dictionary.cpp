@@ -901,4 +901,13 @@ std::optional<std::string> builtInViewSql(const std::string &name, const std::st
     return with + view->inlineSql.substr(6);
 }
 
+std::optional<std::string> dictionaryViewSql(sqlite3 *db, const catalog::ObjectRef &view, const std::string &database)
+{
+    if (view.ownerId != kSysId || view.type != "VIEW")
+        return std::nullopt;
+    sqlite::Statement text(db, "SELECT text FROM " + sqlite::quote(database) + ".cat_view WHERE obj_id = ?");
+    text.bind(1, view.id);
+    return text.step() ? builtInViewSql(view.name, text.text(0), database) : std::nullopt;
+}
+
 }  // namespace localdb

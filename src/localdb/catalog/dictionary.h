@@ -1,4 +1,6 @@
 #pragma once
+#include "localdb/catalog/catalog.h"
+
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -23,5 +25,8 @@ void upgradeDictionary(sqlite3 *db, int64_t now);
 // a view SYS made again under a dictionary view's name among them.
 std::optional<std::string> builtInViewSql(const std::string &name, const std::string &text,
                                           const std::string &database = "main");
+
+// builtInViewSql for the view `view` of `database`'s catalog.
+std::optional<std::string> dictionaryViewSql(sqlite3 *db, const catalog::ObjectRef &view, const std::string &database);
 
 }  // namespace localdb

@@ -153,20 +153,6 @@ std::optional<catalog::ObjectRef> Binder::findNamedObject(const ObjectName &obje
     return object;
 }
 
-namespace {
-
-// A dictionary view of SYS is no SQLite view: its query stands in its place.
-std::optional<std::string> dictionaryViewSql(sqlite3 *db, const catalog::ObjectRef &view, const std::string &database)
-{
-    if (view.ownerId != kSysId)
-        return std::nullopt;
-    sqlite::Statement text(db, "SELECT text FROM " + sqlite::quote(database) + ".cat_view WHERE obj_id = ?");
-    text.bind(1, view.id);
-    return text.step() ? builtInViewSql(view.name, text.text(0), database) : std::nullopt;
-}
-
-}  // namespace
-
 ResolvedObject Binder::resolveObject(const ObjectName &objectName, const std::string &privilege)
 {
     if (objectName.dbLink)

@@ -1,4 +1,5 @@
 #include "localdb/catalog/catalog_schema.h"
+#include "localdb/catalog/dictionary.h"
 #include "localdb/engine/ddl_internal.h"
 #include "localdb/engine/sqlite_util.h"
 #include "localdb/plsql/catalog_store.h"
@@ -275,6 +276,12 @@ bool viewCompiles(SessionImpl &session, const catalog::ObjectRef &view)
 
 bool recompileView(SessionImpl &session, const catalog::ObjectRef &view)
 {
+    // A dictionary view's query is the build's own: nothing to compile.
+    if (dictionaryViewSql(session.db, view, "main")) {
+        sqlite::Statement valid(session.db, "UPDATE cat_object SET status = 'VALID' WHERE obj_id = ?");
+        valid.bind(1, view.id).run();
+        return true;
+    }
     const sql::StatementPtr parsed = storedView(session, view);
     std::vector<std::string> keptNames;
     for (const catalog::ColumnDef &column : catalog::columns(session.db, view.id))
