@@ -145,6 +145,13 @@ void SessionImpl::logon(const std::string &user, const std::string &password, Co
 
 void SessionImpl::configureConnection(sqlite3 *connection)
 {
+    // A break that comes after the call started but before its statement's first step finds
+    // nothing for sqlite3_interrupt to stop (a connection forgets an interrupt as its next
+    // statement starts): every statement looks at the request itself every thousand steps.
+    sqlite3_progress_handler(
+        connection, 1000,
+        [](void *session) { return static_cast<SessionImpl *>(session)->breakRequested.load(std::memory_order_relaxed) ? 1 : 0; },
+        this);
     registerSessionFunctions(connection, this);
     for (const auto &entry : glue)
         registerGlue(connection, entry.get());
