@@ -791,11 +791,11 @@ void createDictionary(sqlite3 *db, int64_t now)
     createViews(db, now);
 }
 
-void upgradeDictionary(sqlite3 *db, int64_t now)
+bool upgradeDictionary(sqlite3 *db, int64_t now)
 {
     sqlite::Statement current(db, "SELECT value FROM cat_param WHERE name = 'dictionary_version'");
     if (current.step() && current.text(0) == std::to_string(kDictionaryVersion))
-        return;
+        return false;
     current.reset();
     sqlite::exec(db, "BEGIN IMMEDIATE");
     try {
@@ -862,6 +862,7 @@ void upgradeDictionary(sqlite3 *db, int64_t now)
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
+    return true;
 }
 
 namespace {

@@ -16,8 +16,8 @@ namespace localdb {
 void createDictionary(sqlite3 *db, int64_t now);
 
 // Replaces the dictionary views of an instance made by an older build with this build's,
-// keeping the grants on them. Does nothing when the instance is current.
-void upgradeDictionary(sqlite3 *db, int64_t now);
+// keeping the grants on them. Does nothing and returns false when the instance is current.
+bool upgradeDictionary(sqlite3 *db, int64_t now);
 
 // What stands in a statement's FROM for the dictionary view SYS.`name` whose catalog text is
 // `text`: its query, and those of the views it reads, as one parenthesised SELECT reading the

@@ -89,8 +89,9 @@ void upgrade(sqlite3 *db)
     try {
         registerPlaceholderFunctions(db);
         sqlite3_busy_timeout(db, 10000);
-        upgradeDictionary(db, nowMicroseconds());
-        ensureJobTables(db);
+        // An instance at this build's dictionary version has this build's job tables too.
+        if (upgradeDictionary(db, nowMicroseconds()))
+            ensureJobTables(db);
     } catch (const Error &) {
         // An instance that cannot be upgraded now (busy, read-only) keeps working as it is.
     }
@@ -275,6 +276,7 @@ std::shared_ptr<Instance> Instance::create(const std::string &folder, const std:
         sqlite::exec(db, "BEGIN");
         createCatalog(db, options.version, hashPassword(sysPassword), nowMicroseconds());
         sqlite::exec(db, "COMMIT");
+        ensureJobTables(db);
     } catch (...) {
         sqlite::close(db);
         std::filesystem::remove(path, error);
