@@ -82,6 +82,32 @@ std::pair<QStringView, QStringView> lastTwoFields(QStringView message)
     return {rest.mid(rest.lastIndexOf(QLatin1Char('#')) + 1), value};
 }
 
+// Characters written one part after the other into room made for them at the end of a
+// string: a part costs a copy, not an append that checks the room again.
+class CharactersAtEnd {
+public:
+    CharactersAtEnd(QString &text, qsizetype size)
+    {
+        const qsizetype start = text.size();
+        text.resize(start + size);
+        m_out = text.data() + start;
+    }
+    CharactersAtEnd &operator<<(QStringView part)
+    {
+        m_out = std::copy(part.begin(), part.end(), m_out);
+        return *this;
+    }
+    CharactersAtEnd &operator<<(QLatin1String part)
+    {
+        for (const char c : part)
+            *m_out++ = QLatin1Char(c);
+        return *this;
+    }
+
+private:
+    QChar *m_out = nullptr;
+};
+
 // An entry of the open-lock table: the lock and the connection that took the data over.
 struct OpenLock {
     QString date, connection, user, value, takerConnection, takerUser, takerDate;
@@ -192,15 +218,19 @@ void LockHistory::appendListingLine(QString &text, QStringView date, QStringView
     const QStringView type = field(message, at);
     const QStringView value = field(message, at);
     const QStringView connection = pipe.mid(pipe.startsWith(QLatin1String("ALA")) ? 5 : 4);
-    const QLatin1String tab(" \t");
-    text += QLatin1Char('\n');
-    text += date;
-    text += QLatin1String("\t\t");
-    text += listingName(kind);
-    for (const QStringView item : {connection, user, type, value})
-        text.append(tab).append(item);
-    text += QLatin1String(" \t \t\t");
-    text += response;
+    const QLatin1String name = listingName(kind);
+    const QStringView items[] = {connection, user, type, value};
+    const QStringView tab = u" \t";
+    const QStringView end = u" \t \t\t";
+    // Written into room made once: a long listing writes a line for every row of the log.
+    qsizetype size = 1 + date.size() + 2 + name.size() + end.size() + response.size();
+    for (const QStringView item : items)
+        size += tab.size() + item.size();
+    CharactersAtEnd out(text, size);
+    out << u"\n" << date << u"\t\t" << name;
+    for (const QStringView item : items)
+        out << tab << item;
+    out << end << response;
 }
 
 QString LockHistory::listing(const QList<LockLogRow> &rows)
@@ -412,10 +442,10 @@ void LockHistory::appendLockDateKey(QString &into, QStringView text)
         into.append(text);
         return;
     }
-    into.reserve(into.size() + text.size() - 5);
-    for (const QStringView part : {text.mid(6, 4), text.mid(3, 2), text.left(2), text.mid(11, 2), text.mid(14, 2),
-                                   text.mid(17, 2), text.mid(20)})
-        into.append(part);
+    const QStringView fraction = text.mid(20);
+    CharactersAtEnd out(into, 14 + fraction.size());
+    out << text.mid(6, 4) << text.mid(3, 2) << text.left(2) << text.mid(11, 2) << text.mid(14, 2) << text.mid(17, 2)
+        << fraction;
 }
 
 std::pair<QString, QString> LockHistory::lastRequestWindow()
