@@ -1017,8 +1017,9 @@ void TfmLock::spPrintClick()
         piece.reserve(pieceSize + 4096);
         {
             ResultsWriter results(*ui->meResults);
+            const int first = std::max(quLog->RecNo() - 1, 0);
             LogRows rows(*quLog);
-            for (int row = std::max(quLog->RecNo() - 1, 0); row < rows.rowCount(); ++row) {
+            for (int row = first; row < rows.rowCount(); ++row) {
                 LockHistory::appendListingLine(piece, rows.date(row), rows.message(row), rows.response(row));
                 if (piece.size() < pieceSize)
                     continue;
