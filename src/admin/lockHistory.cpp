@@ -313,7 +313,7 @@ QStringList LockHistory::openLocks(LockLogReader &rows)
         if (value.isEmpty())
             continue;  // an entry without data is a free one
         const QStringView rest = message.mid(message.indexOf(QLatin1Char('#')) + 1);
-        const qsizetype pipe = rest.indexOf(QLatin1String("#LOCK"));
+        const qsizetype pipe = rest.indexOf(u"#LOCK");
         const QStringView ten = pipe >= 0 ? rest.mid(pipe + 5, 10) : rest.mid(4, 10);
         const qsizetype hash = ten.indexOf(QLatin1Char('#'));
         const QStringView connection = ten.left(hash < 0 ? -1 : hash);
