@@ -3,6 +3,7 @@
 // reading the same rows straight with the same statement.
 #include "admin/LOCK.h"
 #include "admin/lockHistory.h"
+#include "base/memoryReuse.h"
 #include "benchDialogs.h"
 #include "benchRounds.h"
 #include "benchShared.h"
@@ -108,6 +109,8 @@ void BM_ReadStraight(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
+    // As the program does at its start: a report's pages are measured as users meet them.
+    quvo::keepFreedMemoryForReuse();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);

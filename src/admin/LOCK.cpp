@@ -892,23 +892,6 @@ void TfmLock::dbgLogDblClick()
         LockHistory::splitLockMessage(quLog->RowValue(quLog->RecNo() - 1, column).toString()).second);
 }
 
-void TfmLock::forEachLogRow(int first, bool withSortKeys, const std::function<void(const LockLogRow &)> &take)
-{
-    quLog->FetchAll();
-    const int date = quLog->FieldIndex(QStringLiteral("LOCKDATE"));
-    const int message = quLog->FieldIndex(QStringLiteral("LOCKMESS"));
-    const int response = quLog->FieldIndex(QStringLiteral("LOCKRESP"));
-    for (int row = first; row < quLog->RecordCount(); ++row) {
-        // The TIMESTAMP log's dates come as texts; a DATE is written as the grid shows it.
-        const QVariant when = quLog->RowValue(row, date);
-        const QString shown = when.metaType().id() == QMetaType::QString
-                                  ? when.toString()
-                                  : m_logModel->data(m_logModel->index(row, date)).toString();
-        take({shown, withSortKeys ? LockHistory::lockDateKey(when) : QString(),
-              quLog->RowValue(row, message).toString(), quLog->RowValue(row, response).toString()});
-    }
-}
-
 void TfmLock::showResults(const QString &text, QWidget *backTo)
 {
     if (backTo)
@@ -916,6 +899,75 @@ void TfmLock::showResults(const QString &text, QWidget *backTo)
     ui->meResults->setPlainText(text);
     enterResultsPage();
 }
+
+namespace {
+
+// The log's rows, all fetched, read field by field into strings that keep their room from
+// row to row: the grid's texts, as many rows as the log has, make no string of their own.
+class LogRows final : public LockLogReader {
+public:
+    explicit LogRows(oracle::TOracleDataSet &log) : m_log(log)
+    {
+        m_log.FetchAll();
+        m_count = m_log.RecordCount();
+        const auto column = [this](const char *name) {
+            const int index = m_log.FieldIndex(QString::fromLatin1(name));
+            return Column{index, index >= 0 && oracle::isLobType(m_log.FieldDef(index).type)};
+        };
+        m_dateColumn = column("LOCKDATE");
+        m_messageColumn = column("LOCKMESS");
+        m_responseColumn = column("LOCKRESP");
+        // The TIMESTAMP log's dates come as texts, which give their keys; a DATE's key comes
+        // from its value.
+        const int date = m_dateColumn.index;
+        m_textDates = date < 0 || m_log.FieldDef(date).type == oracle::otString
+            || m_log.FieldDef(date).type == oracle::otChar;
+    }
+
+    int rowCount() const override { return m_count; }
+    QStringView date(int row) override { return read(m_date, row, m_dateColumn); }
+    QStringView message(int row) override { return read(m_message, row, m_messageColumn); }
+    QStringView response(int row) override { return read(m_response, row, m_responseColumn); }
+    QStringView sortKey(int row) override
+    {
+        m_key.resize(0);
+        if (m_textDates)
+            LockHistory::appendLockDateKey(m_key, read(m_keyDate, row, m_dateColumn));
+        else
+            m_key = LockHistory::lockDateKey(m_log.RowValue(row, m_dateColumn.index));
+        return m_key;
+    }
+
+private:
+    struct Column {
+        int index = -1;
+        bool lob = false;  // read whole, as its value
+    };
+
+    // The text the grid shows; a LOB's whole text.
+    QStringView read(QString &into, int row, const Column &column)
+    {
+        into.resize(0);
+        if (column.index < 0)
+            return into;
+        if (column.lob)
+            into = m_log.RowValue(row, column.index).toString();
+        else if (m_batch.reach(m_log, row))
+            m_batch.appendText(into, row, column.index, m_log.FieldDef(column.index).type);
+        else
+            into.append(m_log.RowText(row, column.index).toString());
+        return into;
+    }
+
+    oracle::TOracleDataSet &m_log;
+    int m_count = 0;
+    Column m_dateColumn, m_messageColumn, m_responseColumn;
+    bool m_textDates = true;
+    oracle::FetchedBlockView m_batch;
+    QString m_date, m_message, m_response, m_keyDate, m_key;
+};
+
+}  // namespace
 
 // The results page filled a piece at a time, each piece after the first starting with its
 // newline: a report of many lines is never held whole beside the document's own copy of it.
@@ -965,13 +1017,15 @@ void TfmLock::spPrintClick()
         piece.reserve(pieceSize + 4096);
         {
             ResultsWriter results(*ui->meResults);
-            forEachLogRow(std::max(quLog->RecNo() - 1, 0), false, [&](const LockLogRow &row) {
-                LockHistory::appendListingLine(piece, row);
+            const int first = std::max(quLog->RecNo() - 1, 0);
+            LogRows rows(*quLog);
+            for (int row = first; row < rows.rowCount(); ++row) {
+                LockHistory::appendListingLine(piece, rows.date(row), rows.message(row), rows.response(row));
                 if (piece.size() < pieceSize)
-                    return;
+                    continue;
                 results.write(piece);
                 piece.truncate(0);
-            });
+            }
             results.write(piece);
         }
         p_lastTab = ui->tabList;
@@ -989,9 +1043,7 @@ void TfmLock::btListOpenClick()
             oracle::TOracleDataSet *dataSet;
             ~Enable() { dataSet->EnableControls(); }
         } enable{quLog};
-        QList<LockLogRow> rows;
-        rows.reserve(quLog->RecordCount());
-        forEachLogRow(0, true, [&rows](const LockLogRow &row) { rows.append(row); });
+        LogRows rows(*quLog);
         showResults(LockHistory::openLocks(rows).join(QLatin1Char('\n')), nullptr);
     });
 }

@@ -129,9 +129,6 @@ private:
     void setDefaultTimeFrom();
     void openHistory();
     class ResultsWriter;
-    // Hands over the log rows from `first` (0-based) to the last, all fetched, one at a time;
-    // their sort keys only `withSortKeys` (the listing keeps the grid's order and needs none).
-    void forEachLogRow(int first, bool withSortKeys, const std::function<void(const LockLogRow &)> &take);
     void showResults(const QString &text, QWidget *backTo);
     bool historyShown();
 

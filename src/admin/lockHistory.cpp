@@ -82,6 +82,32 @@ std::pair<QStringView, QStringView> lastTwoFields(QStringView message)
     return {rest.mid(rest.lastIndexOf(QLatin1Char('#')) + 1), value};
 }
 
+// Characters written one part after the other into room made for them at the end of a
+// string: a part costs a copy, not an append that checks the room again.
+class CharactersAtEnd {
+public:
+    CharactersAtEnd(QString &text, qsizetype size)
+    {
+        const qsizetype start = text.size();
+        text.resize(start + size);
+        m_out = text.data() + start;
+    }
+    CharactersAtEnd &operator<<(QStringView part)
+    {
+        m_out = std::copy(part.begin(), part.end(), m_out);
+        return *this;
+    }
+    CharactersAtEnd &operator<<(QLatin1String part)
+    {
+        for (const char c : part)
+            *m_out++ = QLatin1Char(c);
+        return *this;
+    }
+
+private:
+    QChar *m_out = nullptr;
+};
+
 // An entry of the open-lock table: the lock and the connection that took the data over.
 struct OpenLock {
     QString date, connection, user, value, takerConnection, takerUser, takerDate;
@@ -182,10 +208,9 @@ QString LockHistory::listingTitle()
     return QStringLiteral("DATE    \t\t\tTYPE\tCONN\tUSER\tKIND\tVALUE\t\t\t\tRESPONSE\n") + QString(220, QLatin1Char('-'));
 }
 
-void LockHistory::appendListingLine(QString &text, const LockLogRow &row)
+void LockHistory::appendListingLine(QString &text, QStringView date, QStringView message, QStringView response)
 {
     qsizetype at = 0;
-    const QStringView message = row.message;
     const QStringView kind = field(message, at);
     const QStringView pipe = field(message, at);
     const QStringView user = field(message, at);
@@ -193,15 +218,19 @@ void LockHistory::appendListingLine(QString &text, const LockLogRow &row)
     const QStringView type = field(message, at);
     const QStringView value = field(message, at);
     const QStringView connection = pipe.mid(pipe.startsWith(QLatin1String("ALA")) ? 5 : 4);
-    const QLatin1String tab(" \t");
-    text += QLatin1Char('\n');
-    text += row.date;
-    text += QLatin1String("\t\t");
-    text += listingName(kind);
-    for (const QStringView item : {connection, user, type, value})
-        text.append(tab).append(item);
-    text += QLatin1String(" \t \t\t");
-    text += row.response;
+    const QLatin1String name = listingName(kind);
+    const QStringView items[] = {connection, user, type, value};
+    const QStringView tab = u" \t";
+    const QStringView end = u" \t \t\t";
+    // Written into room made once: a long listing writes a line for every row of the log.
+    qsizetype size = 1 + date.size() + 2 + name.size() + end.size() + response.size();
+    for (const QStringView item : items)
+        size += tab.size() + item.size();
+    CharactersAtEnd out(text, size);
+    out << u"\n" << date << u"\t\t" << name;
+    for (const QStringView item : items)
+        out << tab << item;
+    out << end << response;
 }
 
 QString LockHistory::listing(const QList<LockLogRow> &rows)
@@ -214,32 +243,68 @@ QString LockHistory::listing(const QList<LockLogRow> &rows)
         size += row.date.size() + row.message.size() + row.response.size() + 40;
     text.reserve(size);
     for (const LockLogRow &row : rows)
-        appendListingLine(text, row);
+        appendListingLine(text, row.date, row.message, row.response);
     return text;
 }
 
 QStringList LockHistory::openLocks(const QList<LockLogRow> &rows)
 {
+    class ListedRows final : public LockLogReader {
+    public:
+        explicit ListedRows(const QList<LockLogRow> &rows) : m_rows(rows) {}
+        int rowCount() const override { return int(m_rows.size()); }
+        QStringView date(int row) override { return m_rows[row].date; }
+        QStringView sortKey(int row) override { return m_rows[row].sortKey; }
+        QStringView message(int row) override { return m_rows[row].message; }
+        QStringView response(int row) override { return m_rows[row].response; }
+
+    private:
+        const QList<LockLogRow> &m_rows;
+    } reader(rows);
+    return openLocks(reader);
+}
+
+QStringList LockHistory::openLocks(LockLogReader &rows)
+{
+    const int count = rows.rowCount();
     // Oldest first whatever the grid's order: an unlock releases only a lock met before it.
-    const auto later = [](const LockLogRow &a, const LockLogRow &b) { return a.sortKey > b.sortKey; };
-    std::vector<const LockLogRow *> oldestFirst;
-    oldestFirst.reserve(size_t(rows.size()));
-    if (std::is_sorted(rows.cbegin(), rows.cend(), later)) {
-        for (auto row = rows.crbegin(); row != rows.crend(); ++row)
-            oldestFirst.push_back(&*row);  // the grid's newest-first order, turned
-    } else {
-        for (const LockLogRow &row : rows)
-            oldestFirst.push_back(&row);
-        std::stable_sort(oldestFirst.begin(), oldestFirst.end(),
-                         [](const LockLogRow *a, const LockLogRow *b) { return a->sortKey < b->sortKey; });
+    // The grid's newest-first order is only turned; any other is sorted by time.
+    bool newestFirst = true;
+    QString previous;
+    for (int row = 0; row < count && newestFirst; ++row) {
+        const QStringView key = rows.sortKey(row);
+        newestFirst = row == 0 || key <= QStringView(previous);
+        previous.resize(0);
+        previous.append(key);
     }
+    std::vector<int> oldestFirst(size_t(count), 0);
+    if (newestFirst) {
+        for (int row = 0; row < count; ++row)
+            oldestFirst[size_t(row)] = count - 1 - row;
+    } else {
+        std::vector<QString> keys;
+        keys.reserve(size_t(count));
+        for (int row = 0; row < count; ++row) {
+            keys.push_back(rows.sortKey(row).toString());
+            oldestFirst[size_t(row)] = row;
+        }
+        std::stable_sort(oldestFirst.begin(), oldestFirst.end(),
+                         [&keys](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
+    }
+    // Entries keep their strings' room when released and taken again: a long log locks and
+    // releases over and over.
+    const auto assign = [](QString &into, QStringView text) {
+        into.resize(0);
+        into.append(text);
+    };
     QList<OpenLock> table;
     // The entries of each value in table order, and the free entries: a walk looks only at
     // the entries of its value.
     QHash<QString, std::set<qsizetype>> entriesOf;
     std::set<qsizetype> free;
-    for (const LockLogRow *row : oldestFirst) {
-        const QStringView message = row->message;
+    QString valueKey;
+    for (const int row : oldestFirst) {
+        const QStringView message = rows.message(row);
         const QStringView kind = message.left(1);
         const bool lock = kind == QLatin1String("Z");
         if (!lock && kind != QLatin1String("O") && kind != QLatin1String("D"))
@@ -248,20 +313,24 @@ QStringList LockHistory::openLocks(const QList<LockLogRow> &rows)
         if (value.isEmpty())
             continue;  // an entry without data is a free one
         const QStringView rest = message.mid(message.indexOf(QLatin1Char('#')) + 1);
-        const qsizetype pipe = rest.indexOf(QLatin1String("#LOCK"));
+        const qsizetype pipe = rest.indexOf(u"#LOCK");
         const QStringView ten = pipe >= 0 ? rest.mid(pipe + 5, 10) : rest.mid(4, 10);
         const qsizetype hash = ten.indexOf(QLatin1Char('#'));
         const QStringView connection = ten.left(hash < 0 ? -1 : hash);
         const qsizetype userEnd = hash < 0 ? -1 : ten.indexOf(QLatin1Char('#'), hash + 1);
         const QStringView user = userEnd < 0 ? QStringView() : ten.mid(hash + 1, userEnd - hash - 1);
+        assign(valueKey, value);
         if (!lock) {
-            const auto found = entriesOf.find(value.toString());
+            const auto found = entriesOf.find(valueKey);
             if (found == entriesOf.end())
                 continue;
             std::set<qsizetype> &entries = found.value();
             for (const qsizetype i : entries) {
-                if (table[i].connection == connection && table[i].takerConnection.isEmpty()) {
-                    table[i] = {};
+                OpenLock &entry = table[i];
+                if (entry.connection == connection && entry.takerConnection.isEmpty()) {
+                    for (QString *text : {&entry.date, &entry.connection, &entry.user, &entry.value,
+                                          &entry.takerConnection, &entry.takerUser, &entry.takerDate})
+                        text->resize(0);
                     entries.erase(i);
                     free.insert(i);
                     break;
@@ -269,8 +338,8 @@ QStringList LockHistory::openLocks(const QList<LockLogRow> &rows)
             }
             continue;
         }
-        const QString valueText = value.toString();
-        std::set<qsizetype> &entries = entriesOf[valueText];
+        const QStringView date = rows.date(row);
+        std::set<qsizetype> &entries = entriesOf[valueKey];
         qsizetype slot = -1;
         for (const qsizetype i : entries) {
             OpenLock &entry = table[i];
@@ -280,9 +349,9 @@ QStringList LockHistory::openLocks(const QList<LockLogRow> &rows)
                 slot = i;
                 break;
             }
-            entry.takerConnection = connection.toString();
-            entry.takerUser = user.toString();
-            entry.takerDate = row->date;
+            assign(entry.takerConnection, connection);
+            assign(entry.takerUser, user);
+            assign(entry.takerDate, date);
         }
         if (slot < 0 && !free.empty()) {
             slot = *free.begin();
@@ -292,7 +361,13 @@ QStringList LockHistory::openLocks(const QList<LockLogRow> &rows)
             table.append(OpenLock{});
             slot = table.size() - 1;
         }
-        table[slot] = {row->date, connection.toString(), user.toString(), valueText, {}, {}, {}};
+        OpenLock &entry = table[slot];
+        assign(entry.date, date);
+        assign(entry.connection, connection);
+        assign(entry.user, user);
+        assign(entry.value, value);
+        for (QString *text : {&entry.takerConnection, &entry.takerUser, &entry.takerDate})
+            text->resize(0);
         entries.insert(slot);
     }
     QStringList lines;
@@ -355,18 +430,22 @@ QString LockHistory::lockDateKey(const QVariant &value)
         const QDateTime moment = value.toDateTime();
         return moment.date().toString(QStringLiteral("yyyyMMdd")) + moment.time().toString(QStringLiteral("HHmmsszzz"));
     }
-    // "dd.mm.yyyy HH24:MI:SSxFF"
-    const QString text = value.toString();
-    if (text.size() < 19)
-        return text;
-    // Built in place: a report makes one for every row.
-    const QStringView view = text;
     QString key;
-    key.reserve(text.size() - 5);
-    for (const QStringView part : {view.mid(6, 4), view.mid(3, 2), view.left(2), view.mid(11, 2), view.mid(14, 2),
-                                   view.mid(17, 2), view.mid(20)})
-        key += part;
+    appendLockDateKey(key, value.toString());
     return key;
+}
+
+void LockHistory::appendLockDateKey(QString &into, QStringView text)
+{
+    // "dd.mm.yyyy HH24:MI:SSxFF"
+    if (text.size() < 19) {
+        into.append(text);
+        return;
+    }
+    const QStringView fraction = text.mid(20);
+    CharactersAtEnd out(into, 14 + fraction.size());
+    out << text.mid(6, 4) << text.mid(3, 2) << text.left(2) << text.mid(11, 2) << text.mid(14, 2) << text.mid(17, 2)
+        << fraction;
 }
 
 std::pair<QString, QString> LockHistory::lastRequestWindow()

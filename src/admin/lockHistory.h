@@ -51,6 +51,18 @@ struct LockLogRow {
     QString response;
 };
 
+// The log's rows as the reports read them, a field at a time: a view stays good until the
+// same field of another row is read.
+class LockLogReader {
+public:
+    virtual ~LockLogReader() = default;
+    virtual int rowCount() const = 0;
+    virtual QStringView date(int row) = 0;  // LOCKDATE as the grid shows it
+    virtual QStringView sortKey(int row) = 0;  // as LockHistory::lockDateKey makes it
+    virtual QStringView message(int row) = 0;
+    virtual QStringView response(int row) = 0;
+};
+
 // The kinds of request: code, listing name.
 struct LockKind {
     const char *code;
@@ -73,9 +85,10 @@ public:
     // The listing piece by piece: its title and rule, then a newline and a row's line for
     // each row.
     static QString listingTitle();
-    static void appendListingLine(QString &text, const LockLogRow &row);
+    static void appendListingLine(QString &text, QStringView date, QStringView message, QStringView response);
     // The locks not released, the rows paired oldest first.
     static QStringList openLocks(const QList<LockLogRow> &rows);
+    static QStringList openLocks(LockLogReader &rows);
     static BoundStatement statisticsStatement(const QString &date, const QString &fromHour,
                                               const QString &fromMinute, const QString &toHour,
                                               const QString &toMinute, const QString &number,
@@ -85,6 +98,8 @@ public:
     // A LOCKDATE value (a DATE, or a text of the TIMESTAMP log's format) as a text that sorts
     // as the times do: "yyyyMMddHHmmss" and the fraction.
     static QString lockDateKey(const QVariant &value);
+    // The key of a LOCKDATE text added to `into`.
+    static void appendLockDateKey(QString &into, QStringView text);
 
     explicit LockHistory(oracle::TOracleSession &session) : m_session(session) {}
     // The last request's day and its time less 15 minutes ("HH:MM"); empty when the log is.

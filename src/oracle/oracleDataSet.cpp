@@ -668,6 +668,17 @@ FetchedBlockView TOracleDataSet::FetchedBlockAt(int row) const
     return view;
 }
 
+bool FetchedBlockView::reach(const TOracleDataSet &dataSet, int record)
+{
+    const quint64 current = dataSet.RowsRevision();
+    if (covers(record, current))
+        return true;
+    // Without a batch at this revision no other record of it has one either.
+    if (revision != current || rows)
+        *this = dataSet.FetchedBlockAt(record);
+    return covers(record, current);
+}
+
 QVariant FetchedBlockView::text(int record, int column, TOracleType type) const
 {
     const int row = record - firstRecord;

@@ -42,6 +42,10 @@ struct FetchedBlockView {
         return revision == currentRevision && rows && record >= firstRecord
             && record < firstRecord + rows->rowCount();
     }
+    // Covers `record` of `dataSet` as it is now, taking the batch that holds it where this
+    // view does not; false where no batch shows the record (changed since, or not fetched):
+    // RowText gives its texts then. Reads row after row take the data set's lock once a batch.
+    bool reach(const TOracleDataSet &dataSet, int record);
     // The text of a cell of a covered record, as RowText gives it.
     QVariant text(int record, int column, TOracleType type) const;
     // The same text added to the end of `into` (nothing for NULL).

@@ -130,13 +130,8 @@ QString TOracleDataSetModel::cellText(const QVariant &value, int column) const
 // under the data set's lock, and read without it while the data set's revision holds.
 QVariant TOracleDataSetModel::displayText(int row, int column) const
 {
-    const quint64 revision = m_dataSet->RowsRevision();
-    if (!m_block.covers(row, revision)) {
-        if (m_block.revision != revision || m_block.rows)
-            m_block = m_dataSet->FetchedBlockAt(row);
-        if (!m_block.covers(row, revision))
-            return m_dataSet->RowText(row, column);
-    }
+    if (!m_block.reach(*m_dataSet, row))
+        return m_dataSet->RowText(row, column);
     return m_block.text(row, column, m_columns[column].type);
 }
 

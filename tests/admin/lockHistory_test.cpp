@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QStackedWidget>
+#include <QTableView>
 
 using namespace quvo;
 using quvo::test::DialogScript;
@@ -70,6 +71,11 @@ TEST(LockHistoryReports, OpenLocksPairRequestsOldestFirstInAnyOrder)
          {row("01.12.2026 09:00:00.000000", "Z#LOCK3#CID#x#T#W#"), row("01.12.2026 10:00:00.000000", z1),
           row("01.12.2026 10:00:01.000000", "O#LOCK3#CID#x#T#W#"), row("01.12.2026 10:00:02.000000", "Z#LOCK4#DAN#x#T#U#")},
          {"01.12.2026 10:00:02.000000 \tDAN(4)  \tU  \t()  ", "01.12.2026 10:00:00.000000 \tANA(1)  \tV  \t()  "}},
+        {"newest first: a released entry taken by a shorter lock keeps nothing of the longer one",
+         {row("01.12.2026 09:00:03.000000", "Z#LOCK4#DAN#x#T#U#"),
+          row("01.12.2026 09:00:01.000000", "O#LOCK31#CIDRIC#x#TABLE#WIDE#"),
+          row("01.12.2026 09:00:00.000000", "Z#LOCK31#CIDRIC#x#TABLE#WIDE#")},
+         {"01.12.2026 09:00:03.000000 \tDAN(4)  \tU  \t()  "}},
         {"a message without # and other kinds change nothing",
          {row("01.12.2026 10:00:00.000000", "SHUTDOWN"), row("01.12.2026 10:00:01.000000", "P#LOCK1#ANA#x#T#V#")}, {}},
     };
@@ -443,9 +449,18 @@ TEST_F(DateLockHistoryPage, DurationOrderAndOpenLocksWorkOnADateLog)
     EXPECT_EQ(lock.quLog->RowValue(1, lock.quLog->FieldIndex("DURATIONINSEC")).toLongLong(), 75);
     setField("edLTraja", "0");
     lock.btLRefreshClick();
+    // A DATE is written as the grid shows it, in the listing and in the open locks.
+    const QAbstractItemModel *grid = control<QTableView>("dbgLog")->model();
+    const int date = lock.quLog->FieldIndex("LOCKDATE");
+    const QString newest = grid->index(0, date).data().toString();
+    ASSERT_FALSE(newest.isEmpty());
+    click("spPrint");
+    ASSERT_EQ(results().size(), 5);
+    EXPECT_EQ(results()[2], newest + "\t\tLock  \t6 \tBOB \tORDERS \t9 \t \t\tOK");
+    EXPECT_EQ(results()[4], grid->index(2, date).data().toString() + "\t\tLock  \t5 \tANA \tORDERS \t1 \t \t\tOK");
+    click("btNazaj");
     click("btListOpen");
-    ASSERT_EQ(results().size(), 1);
-    EXPECT_TRUE(results()[0].contains("BOB(6)  \t9  \t()")) << results()[0].toStdString();
+    EXPECT_EQ(results(), QStringList{newest + " \tBOB(6)  \t9  \t()  "});
 }
 
 }  // namespace
