@@ -2,6 +2,7 @@
 // the refresher window's run (its own session, the block on a worker thread, progress read
 // through the pipe, then Commit) against MERGE and DELETE ... WHERE NOT EXISTS straight on one
 // session, both committed.
+#include "base/memoryReuse.h"
 #include "benchDialogs.h"
 #include "benchRounds.h"
 #include "benchShared.h"
@@ -180,6 +181,8 @@ void warmUp()
 
 int main(int argc, char **argv)
 {
+    // As the program does at its start: the worker's rows are read into memory kept for reuse.
+    quvo::keepFreedMemoryForReuse();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QDrag>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -702,23 +703,44 @@ void TfmRefresh::startExecThread(const QString &block)
     m_worker->start();
 }
 
-// Reads until the block's final message, its failure, or its end without one.
+namespace {
+
+// How long the window lets the block's messages gather after one came before it reads them:
+// a read that waits for each message as it comes puts this thread to sleep and the worker
+// wakes it every hundred rows, a trip through the system for both threads each time. A
+// fiftieth of a second still shows the counters moving as smoothly as the eye follows.
+constexpr int kGatherMilliseconds = 20;
+
+}  // namespace
+
+// Reads until the block's final message, its failure, or its end without one. Every message
+// is shown in turn; after one that had to be waited for, the window lets the next ones gather
+// and then reads them without waiting, until the pipe is empty.
 void TfmRefresh::pollRefreshPipe(const QString &pipeName, bool refreshBlock)
 {
-    oracle::TOracleQuery spReadPipe;
-    spReadPipe.SetSession(&m_session);
-    spReadPipe.SQL.SetText(QStringLiteral("begin\n  readPipe(:pipe,1,:outniz);\nend;"));
-    spReadPipe.DeclareVariable(QStringLiteral("pipe"), oracle::otString);
-    spReadPipe.DeclareVariable(QStringLiteral("outniz"), oracle::otString);
-    spReadPipe.SetVariable(QStringLiteral("pipe"), pipeName);
+    const auto pipeRead = [&](int waitSeconds) {
+        auto read = std::make_unique<oracle::TOracleQuery>();
+        read->SetSession(&m_session);
+        read->SQL.SetText(QStringLiteral("begin\n  readPipe(:pipe,%1,:outniz);\nend;").arg(waitSeconds));
+        read->DeclareVariable(QStringLiteral("pipe"), oracle::otString);
+        read->DeclareVariable(QStringLiteral("outniz"), oracle::otString);
+        read->SetVariable(QStringLiteral("pipe"), pipeName);
+        return read;
+    };
+    const std::unique_ptr<oracle::TOracleQuery> waitingRead = pipeRead(1);
+    const std::unique_ptr<oracle::TOracleQuery> queuedRead = pipeRead(0);
+    bool gathered = false;  // the messages that came meanwhile are in the pipe: take them at once
     // The block's first message is empty, so one empty read after its end is not yet the last.
     int emptyAfterEnd = 0;
     while (!SQLNapaka.load()) {
         const bool workerEnded = m_worker->isFinished();
+        // Once the block has ended nothing more comes: a read need not wait.
+        const bool waits = !gathered && !workerEnded;
+        oracle::TOracleQuery &read = waits ? *waitingRead : *queuedRead;
         QString message;
         try {
-            spReadPipe.Execute();
-            message = spReadPipe.GetVariable(QStringLiteral("outniz")).toString();
+            read.Execute();
+            message = read.GetVariable(QStringLiteral("outniz")).toString();
         } catch (const oracle::EOracleError &error) {
             appendError(QStringLiteral("ERROR ON READING PIPE"));
             appendError(error.Message());
@@ -731,8 +753,12 @@ void TfmRefresh::pollRefreshPipe(const QString &pipeName, bool refreshBlock)
             if (message.startsWith(QLatin1String("#/")))
                 return;
             emptyAfterEnd = 0;
+            if (waits)
+                m_worker->wait(QDeadlineTimer(kGatherMilliseconds));  // at the block's end at once
+            gathered = true;
             continue;
         }
+        gathered = false;
         QCoreApplication::processEvents();
         if (workerEnded && ++emptyAfterEnd == 2) {
             if (refreshBlock && !SQLNapaka.load())

@@ -205,6 +205,28 @@ TEST_F(RefreshTest, RunsLocallyAndOverTheLinkWithProgressAndWaitsForCommit)
     }
 }
 
+// The block sends faster than the window shows: the messages that gather in the pipe meanwhile
+// are all shown, in the order they were sent.
+TEST_F(RefreshTest, EveryProgressMessageIsShownInTurnWhenTheyComeFasterThanTheyAreShown)
+{
+    exec(*zelk, QStringLiteral("insert into zelk.rf_r select 1000 + level, 'C'||(1000 + level), 1, sysdate, 'HQ' "
+                               "from dual connect by level <= 2750"));
+    zelk->Commit();
+    open();
+    choose(QString(), QStringLiteral("RF_R"), QStringLiteral("RF_D"));
+
+    const QStringList counters = runRecordingCounters();
+
+    QStringList everyHundred;
+    for (int row = 101; row < 3000; row += 100)
+        everyHundred << QString::number(row);
+    everyHundred << QStringLiteral("3000");
+    EXPECT_EQ(counters, everyHundred);
+    EXPECT_EQ(text("laInserted"), QStringLiteral("2752"));
+    EXPECT_EQ(text("laStatus"), QStringLiteral("ENDED"));
+    EXPECT_TRUE(memo("meErr").isEmpty()) << memo("meErr").toStdString();
+}
+
 TEST_F(RefreshTest, RowErrorsAreListedAndRollbackRestoresTheTable)
 {
     exec(*zelk, QStringLiteral("update zelk.rf_r set code = 'C1' where id = 250"));  // clashes with row 1
