@@ -455,6 +455,11 @@ TEST_F(PlsqlTest, ForUpdateCursorsFindTheirRowsAndShowRowidsAsText)
          " dbms_output.put_line(length(rid) || case when rid = s then ' same' end);"
          " update t set v = 'z' where rowid = rid; dbms_output.put_line(sql%rowcount); close c; end;",
          "18 same\n1", "1|a\n2|b\n3|z"},
+        {"a record of the cursor's own row type leaves the hidden row columns out",
+         "declare cursor c is select k, v from t where k = 2 for update; r c%rowtype;"
+         " begin open c; fetch c into r; dbms_output.put_line(r.k || r.v);"
+         " update t set v = r.v || r.k where current of c; close c; end;",
+         "2b", "1|a\n2|b2\n3|c"},
         {"CURRENT OF another table's cursor changes nothing there",
          "declare cursor c is select k from other for update; x number;"
          " begin open c; fetch c into x; update t set v = 'w' where current of c;"

@@ -56,6 +56,16 @@ const std::vector<ColumnInfo> &PlCursor::columns() const
     return *m_columns;
 }
 
+std::span<const ColumnInfo> PlCursor::visibleColumns() const
+{
+    if (!m_rows)
+        return {};
+    const std::vector<ColumnInfo> &all = m_rows->columns();
+    if (!m_hiddenRowid)
+        return all;
+    return std::span(all).first(all.size() >= kHiddenColumns ? all.size() - kHiddenColumns : 0);
+}
+
 bool PlCursor::fetch(std::vector<Value> &row)
 {
     if (!m_open)
@@ -1113,16 +1123,16 @@ void Interpreter::fetchInto(PlCursor &cursor, const std::vector<sql::ExprPtr> &t
         std::array<const sql::Expr *, kFew> few;  // the first targets.size() are set
         for (size_t i = 0; i < targets.size(); ++i)
             few[i] = targets[i].get();
-        assignRow(row, cursor.columns(), std::span(few.data(), targets.size()), scope);
+        assignRow(row, cursor.visibleColumns(), std::span(few.data(), targets.size()), scope);
         return;
     }
     std::vector<const sql::Expr *> plain;
     for (const auto &target : targets)
         plain.push_back(target.get());
-    assignRow(row, cursor.columns(), plain, scope);
+    assignRow(row, cursor.visibleColumns(), plain, scope);
 }
 
-void Interpreter::assignRow(std::vector<Value> &row, const std::vector<ColumnInfo> &columns,
+void Interpreter::assignRow(std::vector<Value> &row, std::span<const ColumnInfo> columns,
                             std::span<const sql::Expr *const> targets,
                             Scope &scope)
 {

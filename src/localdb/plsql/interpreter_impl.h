@@ -38,6 +38,9 @@ public:
     void reopen(std::shared_ptr<Cursor> rows, bool hiddenRowid);
     std::shared_ptr<Cursor> takeRows() { return std::move(m_rows); }
     const std::vector<ColumnInfo> &columns() const override;
+    // The same columns without a copy: a FETCH of a FOR UPDATE cursor opened per row asks for
+    // them at every row.
+    std::span<const ColumnInfo> visibleColumns() const;
     bool fetch(std::vector<Value> &row) override;
     void close() override;
     bool isOpen() const override { return m_open; }
@@ -327,7 +330,7 @@ private:
                          const std::vector<std::pair<std::string, const sql::Expr *>> &returning, Scope &scope,
                          bool append);
     // `columns` describe the row (a %ROWTYPE record without fields takes its shape from them).
-    void assignRow(std::vector<Value> &row, const std::vector<ColumnInfo> &columns,
+    void assignRow(std::vector<Value> &row, std::span<const ColumnInfo> columns,
                    std::span<const sql::Expr *const> targets, Scope &scope);
     std::shared_ptr<PlCursor> openQuery(const SqlTemplate &sqlTemplate, Scope &scope);
     const std::shared_ptr<PlCursor> &openDeclared(CursorSlot &slot, const sql::Expr &cursorExpr, Scope &scope);
