@@ -233,10 +233,15 @@ QString FetchedRows::text(int row, int column, TOracleType type, const OracleDat
         return text(row, column, type, dates);
     const quint64 payload = m_payloads[cell];
     if (memo.kind != quint8(kind) || memo.payload != payload) {
-        memo.text = text(row, column, type, dates);
+        // A value seen once is not kept: sharing its text would only cost a column of
+        // distinct values (an ID) counting references on every cell.
         memo.kind = quint8(kind);
         memo.payload = payload;
+        memo.text = QString();
+        return text(row, column, type, dates);
     }
+    if (memo.text.isNull())
+        memo.text = text(row, column, type, dates);  // it repeats: kept from here on
     return memo.text;
 }
 

@@ -21,9 +21,9 @@ class OracleDateFormatter;
 // row (the day a batch of rows was loaded, a status code) shares one string instead of
 // formatting and allocating it again. Good for one date format only.
 struct CellTextMemo {
-    quint8 kind = 0;  // 0: nothing kept
+    quint8 kind = 0;  // 0: no value seen
     quint64 payload = 0;
-    QString text;
+    QString text;     // null until the value repeats
 };
 
 namespace cellLayout {

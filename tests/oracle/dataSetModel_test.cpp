@@ -142,7 +142,7 @@ TEST_P(DataSetModel, RepeatingValuesShowTheirOwnTexts)
 {
     exec(*session, "alter session set nls_date_format = 'DD.MM.YYYY'");
     rows.SQL.SetText("select rowid, id, case when id in (2, 3, 5) then 7 when id = 4 then null else id end n, "
-                     "case id when 4 then null when 5 then to_date('06.06.2007', 'DD.MM.YYYY') "
+                     "case id when 4 then null when 3 then to_date('06.06.2007', 'DD.MM.YYYY') "
                      "else to_date('05.06.2007', 'DD.MM.YYYY') end d from t where id <= 6 order by id");
     rows.SetReadBuffer(2);  // three batches: the repeats run across their ends
     rows.SetCachedUpdates(true);
@@ -161,12 +161,12 @@ TEST_P(DataSetModel, RepeatingValuesShowTheirOwnTexts)
     };
     rows.Open();
     EXPECT_EQ(texts(2), QStringList({"1", "7", "7", "<null>", "7", "6"}));
-    EXPECT_EQ(texts(3), QStringList({"05.06.2007", "05.06.2007", "05.06.2007", "<null>", "06.06.2007", "05.06.2007"}));
+    EXPECT_EQ(texts(3), QStringList({"05.06.2007", "05.06.2007", "06.06.2007", "<null>", "05.06.2007", "05.06.2007"}));
 
-    rows.Close();  // the last date read is the first one read again
+    rows.Close();  // the date that repeated last is the first one read again
     exec(*session, "alter session set nls_date_format = 'YYYY-MM-DD'");
     rows.Open();
-    EXPECT_EQ(texts(3), QStringList({"2007-06-05", "2007-06-05", "2007-06-05", "<null>", "2007-06-06", "2007-06-05"}));
+    EXPECT_EQ(texts(3), QStringList({"2007-06-05", "2007-06-05", "2007-06-06", "<null>", "2007-06-05", "2007-06-05"}));
 
     rows.SetRecNo(2);
     rows.Edit();
@@ -174,7 +174,7 @@ TEST_P(DataSetModel, RepeatingValuesShowTheirOwnTexts)
     rows.FieldByName("N").SetValue(8);
     rows.Post();
     EXPECT_EQ(texts(2), QStringList({"1", "8", "7", "<null>", "7", "6"}));
-    EXPECT_EQ(texts(3), QStringList({"2007-06-05", "2008-01-02", "2007-06-05", "<null>", "2007-06-06", "2007-06-05"}));
+    EXPECT_EQ(texts(3), QStringList({"2007-06-05", "2008-01-02", "2007-06-06", "<null>", "2007-06-05", "2007-06-05"}));
 }
 
 TEST_P(DataSetModel, ViewReadsWhileAWorkerFetches)
