@@ -164,11 +164,13 @@ void FetchedRows::appendRow(const QVector<QVariant> &values)
         appendVariant(values.value(column));
 }
 
-void FetchedRows::reserve(int rows)
+void FetchedRows::reserve(int rows, qsizetype characters)
 {
     const size_t cells = size_t(rows) * size_t(m_columnCount);
     m_kinds.reserve(m_kinds.size() + cells);
     m_payloads.reserve(m_payloads.size() + cells);
+    if (characters > 0)
+        m_characters.reserve(m_characters.size() + size_t(characters));
 }
 
 // Most texts in a grid are ASCII, which Latin-1 widens faster than the UTF-8 decoder.
@@ -220,6 +222,27 @@ QString FetchedRows::text(int row, int column, TOracleType type, const OracleDat
     default: break;
     }
     return valueText(value(row, column), type, dates);
+}
+
+QString FetchedRows::text(int row, int column, TOracleType type, const OracleDateFormatter &dates,
+                          CellTextMemo &memo) const
+{
+    const size_t cell = cellIndex(row, column);
+    const Kind kind = m_kinds[cell];
+    if (kind != Kind::DateTime && kind != Kind::Integer)
+        return text(row, column, type, dates);
+    const quint64 payload = m_payloads[cell];
+    if (memo.kind != quint8(kind) || memo.payload != payload) {
+        // A value seen once is not kept: sharing its text would only cost a column of
+        // distinct values (an ID) counting references on every cell.
+        memo.kind = quint8(kind);
+        memo.payload = payload;
+        memo.text = QString();
+        return text(row, column, type, dates);
+    }
+    if (memo.text.isNull())
+        memo.text = text(row, column, type, dates);  // it repeats: kept from here on
+    return memo.text;
 }
 
 namespace {

@@ -16,6 +16,16 @@ namespace oracle {
 
 class OracleDateFormatter;
 
+// The text last made for a cell of one column, by the stored form of its value. Dates and
+// whole numbers are shown from their value alone, so a column whose value repeats row after
+// row (the day a batch of rows was loaded, a status code) shares one string instead of
+// formatting and allocating it again. Good for one date format only.
+struct CellTextMemo {
+    quint8 kind = 0;  // 0: no value seen
+    quint64 payload = 0;
+    QString text;     // null until the value repeats
+};
+
 namespace cellLayout {
 // Characters: the offset in the pool above the length, which takes the low bits.
 constexpr int lengthBits = 24;
@@ -45,9 +55,12 @@ public:
     int rowCount() const { return m_columnCount == 0 ? 0 : int(m_kinds.size() / size_t(m_columnCount)); }
     bool isEmpty() const { return m_kinds.empty(); }
     void clear();
-    // Room for the values of `rows` more rows without reallocating (their characters grow as
-    // they come: a guess would be kept by every batch of a store).
-    void reserve(int rows);
+    // Room for the values of `rows` more rows without reallocating, and for `characters` more
+    // characters of their texts (a guess would be kept by every batch of a store: callers pass
+    // what rows like these took before, or nothing).
+    void reserve(int rows, qsizetype characters = 0);
+    // The characters of all texts held, in UTF-8.
+    qsizetype characterCount() const { return qsizetype(m_characters.size()); }
 
     void appendNull() { push(Kind::Null, 0); }
     void appendInteger(qint64 value) { push(Kind::Integer, quint64(value)); }
@@ -76,6 +89,9 @@ public:
     // The text a grid shows for a value that is not NULL, made straight from the stored form:
     // a view asks this for every visible cell, so it builds no QVariant on the way.
     QString text(int row, int column, TOracleType type, const OracleDateFormatter &dates) const;
+    // The same, taken from `memo` where the cell holds the value the memo's text was made for,
+    // and kept there otherwise.
+    QString text(int row, int column, TOracleType type, const OracleDateFormatter &dates, CellTextMemo &memo) const;
     // The same text (nothing for NULL) added to the end of `into`: numbers and texts go
     // straight in, without a string of their own on the way.
     void appendTextTo(QString &into, int row, int column, TOracleType type, const OracleDateFormatter &dates) const;

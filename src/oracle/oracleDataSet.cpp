@@ -268,6 +268,7 @@ void TOracleDataSet::resetRows()
     m_records.clear();
     m_deleted.clear();
     m_fetched.clear();
+    m_charactersPerRow = 0;
     m_recordsAsFetched = true;
     newRowsRevision();
     m_current = -1;
@@ -355,7 +356,10 @@ int TOracleDataSet::FetchRows(int rows)
     try {
         m_session->Run([&](DriverConnection &) {
             FetchedRows batch(int(m_columns.size()), trimmedColumns());
-            batch.reserve(qMin(rows, 1000));
+            // The texts of a result's rows are mostly alike in length: room for as many
+            // characters a row as the last batch took saves growing the pool step by step.
+            const int expected = qMin(rows, 1000);
+            batch.reserve(expected, qsizetype(m_charactersPerRow * double(expected)));
             try {
                 for (; fetched < rows; ++fetched) {
                     m_session->TakeBreak();  // a break between two fetches ends the reading too
@@ -368,6 +372,8 @@ int TOracleDataSet::FetchRows(int rows)
                 keepFetched(batch);  // the rows that came before the error stay
                 throw;
             }
+            if (fetched > 0)
+                m_charactersPerRow = double(batch.characterCount()) / fetched;
             first = keepFetched(batch);
         });
     } catch (const EOracleError &error) {
@@ -674,17 +680,23 @@ bool FetchedBlockView::reach(const TOracleDataSet &dataSet, int record)
     if (covers(record, current))
         return true;
     // Without a batch at this revision no other record of it has one either.
-    if (revision != current || rows)
+    if (revision != current || rows) {
+        std::vector<CellTextMemo> kept = revision == current ? std::move(memos) : std::vector<CellTextMemo>();
         *this = dataSet.FetchedBlockAt(record);
+        if (revision == current)
+            memos = std::move(kept);
+    }
     return covers(record, current);
 }
 
-QVariant FetchedBlockView::text(int record, int column, TOracleType type) const
+QVariant FetchedBlockView::text(int record, int column, TOracleType type)
 {
     const int row = record - firstRecord;
     if (rows->isNull(row, column))
         return QVariant();
-    return variantHolding(rows->text(row, column, type, dates));
+    if (size_t(column) >= memos.size())
+        memos.resize(size_t(rows->columnCount()));
+    return variantHolding(rows->text(row, column, type, dates, memos[size_t(column)]));
 }
 
 TUpdateStatus TOracleDataSet::RowStatus(int row) const

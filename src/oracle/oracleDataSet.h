@@ -36,6 +36,9 @@ struct FetchedBlockView {
     int firstRecord = 0;
     quint64 revision = 0;  // 0: nothing known
     OracleDateFormatter dates;
+    // Per column, the text last made for it: kept from batch to batch while the revision holds
+    // (the same result, read with the same date format).
+    std::vector<CellTextMemo> memos;
 
     bool covers(int record, quint64 currentRevision) const
     {
@@ -47,7 +50,7 @@ struct FetchedBlockView {
     // RowText gives its texts then. Reads row after row take the data set's lock once a batch.
     bool reach(const TOracleDataSet &dataSet, int record);
     // The text of a cell of a covered record, as RowText gives it.
-    QVariant text(int record, int column, TOracleType type) const;
+    QVariant text(int record, int column, TOracleType type);
     // The same text added to the end of `into` (nothing for NULL).
     void appendText(QString &into, int record, int column, TOracleType type) const
     {
@@ -322,6 +325,7 @@ private:
     QPointer<TOracleSession> m_session;
     TOracleVariables m_variables;
     int m_readBuffer = 25;
+    double m_charactersPerRow = 0;  // in the last batch fetched, for the next one's room
     qint64 m_lobReadLimit = 64 * 1024;
     bool m_queryAllRecords = true;
     TLockingMode m_lockingMode = lmLockImmediate;

@@ -136,6 +136,47 @@ TEST_P(DataSetModel, ChangesMadeThroughTheDataSetShowAtTheNextRead)
     EXPECT_EQ(name(0), "again1");
 }
 
+// A column whose value repeats from row to row shares one text; a value that changes, a NULL
+// between, the next batch, another date format and an edit must each still show their own.
+TEST_P(DataSetModel, RepeatingValuesShowTheirOwnTexts)
+{
+    exec(*session, "alter session set nls_date_format = 'DD.MM.YYYY'");
+    rows.SQL.SetText("select rowid, id, case when id in (2, 3, 5) then 7 when id = 4 then null else id end n, "
+                     "case id when 4 then null when 3 then to_date('06.06.2007', 'DD.MM.YYYY') "
+                     "else to_date('05.06.2007', 'DD.MM.YYYY') end d from t where id <= 6 order by id");
+    rows.SetReadBuffer(2);  // three batches: the repeats run across their ends
+    rows.SetCachedUpdates(true);
+    rows.SetLockingMode(lmNone);
+    TOracleDataSetModel model(&rows);
+    const auto texts = [&](int column) {
+        QStringList shown;
+        for (int row = 0;; ++row) {
+            while (row >= model.rowCount() && model.canFetchMore(QModelIndex()))
+                model.fetchMore(QModelIndex());
+            if (row >= model.rowCount())
+                return shown;
+            const QVariant text = model.data(model.index(row, column));
+            shown.append(text.isValid() ? text.toString() : QStringLiteral("<null>"));
+        }
+    };
+    rows.Open();
+    EXPECT_EQ(texts(2), QStringList({"1", "7", "7", "<null>", "7", "6"}));
+    EXPECT_EQ(texts(3), QStringList({"05.06.2007", "05.06.2007", "06.06.2007", "<null>", "05.06.2007", "05.06.2007"}));
+
+    rows.Close();  // the date that repeated last is the first one read again
+    exec(*session, "alter session set nls_date_format = 'YYYY-MM-DD'");
+    rows.Open();
+    EXPECT_EQ(texts(3), QStringList({"2007-06-05", "2007-06-05", "2007-06-06", "<null>", "2007-06-05", "2007-06-05"}));
+
+    rows.SetRecNo(2);
+    rows.Edit();
+    rows.FieldByName("D").SetValue(QDateTime(QDate(2008, 1, 2), QTime(0, 0), Qt::UTC));
+    rows.FieldByName("N").SetValue(8);
+    rows.Post();
+    EXPECT_EQ(texts(2), QStringList({"1", "8", "7", "<null>", "7", "6"}));
+    EXPECT_EQ(texts(3), QStringList({"2007-06-05", "2008-01-02", "2007-06-06", "<null>", "2007-06-05", "2007-06-05"}));
+}
+
 TEST_P(DataSetModel, ViewReadsWhileAWorkerFetches)
 {
     rows.SQL.SetText("select id from t order by id");
