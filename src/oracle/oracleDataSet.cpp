@@ -681,9 +681,10 @@ bool FetchedBlockView::reach(const TOracleDataSet &dataSet, int record)
         return true;
     // Without a batch at this revision no other record of it has one either.
     if (revision != current || rows) {
+        const QString format = dates.format();
         std::vector<CellTextMemo> kept = revision == current ? std::move(memos) : std::vector<CellTextMemo>();
         *this = dataSet.FetchedBlockAt(record);
-        if (revision == current)
+        if (revision == current && dates.format() == format)  // texts made in another format go
             memos = std::move(kept);
     }
     return covers(record, current);
