@@ -896,10 +896,12 @@ std::optional<std::string> builtInViewSql(const std::string &name, const std::st
         return view->inlineSql;
     // Read over a link from another instance's file: the catalog tables its queries name are
     // that file's, put in their place by common tables of the same names.
-    std::string with = "(WITH ";
+    // inlineSql opens with "(WITH ": the tables' common tables go first in the same list.
+    constexpr std::string_view opening = "(WITH ";
+    std::string with(opening);
     for (const std::string &table : catalogTablesRead(view->inlineSql))
         with += table + " AS (SELECT * FROM " + sqlite::quote(database) + "." + table + "), ";
-    return with + view->inlineSql.substr(6);
+    return with + view->inlineSql.substr(opening.size());
 }
 
 std::optional<std::string> dictionaryViewSql(sqlite3 *db, const catalog::ObjectRef &view, const std::string &database)

@@ -318,13 +318,13 @@ ResolvedObject Binder::resolveLinked(const ObjectName &objectName, const std::st
     ResolvedObject resolved;
     resolved.object = *object;
     resolved.remote = true;
-    if (object->type == "VIEW")
-        translation.readsUserView = true;
     resolved.sqliteName = (database == "main" ? std::string() : sqlite::quote(database) + ".") +
                           sqlite::quote(catalog::storedName(object->owner, object->name));
-    if (object->type == "VIEW")
+    if (object->type == "VIEW") {
+        translation.readsUserView = true;
         if (auto sql = dictionaryViewSql(session.db, *object, database))
             resolved.sqliteName = std::move(*sql);
+    }
     if (object->type == "TABLE" || object->type == "VIEW")
         resolved.columns = catalog::columns(session.db, object->id, database);
     return resolved;
