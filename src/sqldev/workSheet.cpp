@@ -1164,7 +1164,10 @@ void TfmWorkSheet::keyPressEvent(QKeyEvent *event)
 // The sheet's keys win over the editor's own bindings.
 bool TfmWorkSheet::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui->cbTabela && event->type() == QEvent::FocusIn)
+    // Focus that comes back from the combo's own drop-down is no entering: refilling then would
+    // drop the item being chosen.
+    if (watched == ui->cbTabela && event->type() == QEvent::FocusIn
+        && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
         cbTabelaEnter();
     if (watched == ui->meWork && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);

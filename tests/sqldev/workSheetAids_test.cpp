@@ -3,6 +3,7 @@
 #include "oracle/oracleDataSet.h"
 #include "sqldev/getPict.h"
 #include "sqldev/keyMacros.h"
+#include "support/comboDropDown.h"
 #include "support/screenshot.h"
 #include "support/scriptedDialogs.h"
 
@@ -240,6 +241,35 @@ TEST_F(WorkSheetAidsTest, SelectBuilderWritesFiltersAndALiveQuery)
     tables->setCurrentText(QStringLiteral("ARTICLE_PICTURES"));
     EXPECT_EQ(columns->rowCount(), 3);
     EXPECT_EQ(columns->item(0, 0)->text(), QStringLiteral(" "));
+}
+
+// Entering the table combo lists the tables; the focus that comes back from its drop-down
+// must not list them again under the item being chosen.
+TEST_F(WorkSheetAidsTest, ATableChosenFromTheDropDownStaysChosenWithItsColumns)
+{
+    TfmWorkSheet &sheet = open();
+    sheet.show();
+    menuAction(&sheet, "PrepareSelectStatement1")->trigger();
+    control<QLineEdit>(&sheet, "edFilterTabela")->setText(QStringLiteral("ART"));
+    auto *tables = control<QComboBox>(&sheet, "cbTabela");
+    auto *columns = control<QTableWidget>(&sheet, "sgColumns");
+    EXPECT_EQ(tables->count(), 0);  // listed on entering
+
+    ASSERT_TRUE(chooseFromDropDown(tables, QStringLiteral("ARTICLES")));
+    EXPECT_EQ(tables->count(), 2);  // ARTICLES, ARTICLE_PICTURES
+    EXPECT_EQ(tables->currentText(), QStringLiteral("ARTICLES"));
+    EXPECT_FALSE(columns->isHidden());
+    EXPECT_EQ(columns->rowCount(), 5);
+
+    ASSERT_TRUE(chooseFromDropDown(tables, QStringLiteral("ARTICLE_PICTURES")));
+    EXPECT_EQ(tables->currentText(), QStringLiteral("ARTICLE_PICTURES"));
+    EXPECT_EQ(columns->rowCount(), 3);
+
+    // Leaving and entering again lists the tables anew and keeps the chosen one.
+    control<QLineEdit>(&sheet, "edFilterTabela")->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(focusInto(tables));
+    EXPECT_EQ(tables->currentText(), QStringLiteral("ARTICLE_PICTURES"));
+    EXPECT_EQ(columns->rowCount(), 3);
 }
 
 TEST_F(WorkSheetAidsTest, LiveQueryStringLiteralsAndHelp)
