@@ -53,6 +53,12 @@ for source in "$root"/deploy/src/*.SQL; do
   [ -e "$home/src/$(basename "$source")" ] || cp "$source" "$home/src/"
 done
 
+# The sample refresh file of the table refresher (the demo's price lists).
+mkdir -p "$home/rfs"
+for refresh in "$root"/deploy/rfs/*.RFS; do
+  [ -e "$home/rfs/$(basename "$refresh")" ] || cp "$refresh" "$home/rfs/"
+done
+
 # Sample scripts of a hosted installation's parameter trigger and audit objects.
 mkdir -p "$home/MU_proc"
 for script in "$root"/deploy/MU_proc/*.sql; do

@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QThread>
 
@@ -82,6 +83,18 @@ void executeWithBinds(oracle::TOracleQuery &query, oracle::TOracleSession &sessi
     query.Execute();
 }
 
+// A name read from a refresh file: the listed item it names becomes the chosen one. Only typed
+// into the box, it would be chosen when the box is next left, and choosing an owner or a link
+// fills the lists below it anew, losing the file's tables.
+void putName(QComboBox *box, const QString &name)
+{
+    const int listed = box->findText(name.trimmed(), Qt::MatchFixedString);
+    if (listed >= 0 && !name.trimmed().isEmpty())
+        box->setCurrentIndex(listed);
+    else
+        box->setEditText(name);
+}
+
 QString refusal(const QString &key, const QString &value, const QString &reason)
 {
     return QStringLiteral("Refused value %1=\"%2\": %3").arg(key, value, reason);
@@ -129,6 +142,14 @@ TfmRefresh::~TfmRefresh()
     for (QObject *child : findChildren<QObject *>())
         child->disconnect(this);
     runningRefreshers().removeAll(this);
+    // A window that goes while its block runs (the program ending) breaks the block and waits
+    // for its worker, which runs on this window's query and session.
+    if (m_worker) {
+        osOracleThread->BreakExecution();
+        m_worker->wait();
+        delete std::exchange(m_worker, nullptr);
+        osOracleThread->ResetBreak();
+    }
     // What the user neither committed nor rolled back is not kept.
     try {
         if (osOracleThread->Connected()) {
@@ -137,6 +158,11 @@ TfmRefresh::~TfmRefresh()
         }
     } catch (const std::exception &) {
     }
+}
+
+bool TfmRefresh::workerRunning() const
+{
+    return m_worker && m_worker->isRunning();
 }
 
 bool TfmRefresh::mayMainWindowClose()
@@ -649,14 +675,20 @@ void TfmRefresh::runRefreshBlock(const RefreshChoices &choices)
     runningRefreshers().append(this);
     setButtonsEnabled(false);
     ui->laStatus->setText(QStringLiteral("RUNNING"));
+    // The window may go while the run shows its progress; its destructor has then ended the
+    // worker, and nothing of the window may be touched any more.
+    const QPointer<TfmRefresh> alive(this);
     QCoreApplication::processEvents();
+    if (!alive)
+        return;
     SQLNapaka = false;
     SQLErr.clear();
     if (!runScript)
         ui->meErr->clear();
     startExecThread(block);
     pollRefreshPipe(choices.pipeName, choices.procedureName.isEmpty());
-    waitForWorker();
+    if (!alive || !waitForWorker())
+        return;
     removePipe(choices.pipeName);
     runningRefreshers().removeAll(this);
     m_running = false;
@@ -718,6 +750,7 @@ constexpr int kGatherMilliseconds = 20;
 // and then reads them without waiting, until the pipe is empty.
 void TfmRefresh::pollRefreshPipe(const QString &pipeName, bool refreshBlock)
 {
+    const QPointer<TfmRefresh> alive(this);
     const auto pipeRead = [&](int waitSeconds) {
         auto read = std::make_unique<oracle::TOracleQuery>();
         read->SetSession(&m_session);
@@ -750,7 +783,7 @@ void TfmRefresh::pollRefreshPipe(const QString &pipeName, bool refreshBlock)
             // Shows the counters and lets the window repaint and answer clicks: once per
             // message, which comes every hundred rows.
             showPipeMessage(message.mid(2, 100));
-            if (message.startsWith(QLatin1String("#/")))
+            if (!alive || message.startsWith(QLatin1String("#/")))
                 return;
             emptyAfterEnd = 0;
             if (waits)
@@ -760,6 +793,8 @@ void TfmRefresh::pollRefreshPipe(const QString &pipeName, bool refreshBlock)
         }
         gathered = false;
         QCoreApplication::processEvents();
+        if (!alive)
+            return;
         if (workerEnded && ++emptyAfterEnd == 2) {
             if (refreshBlock && !SQLNapaka.load())
                 appendError(QStringLiteral("NO FINAL MESSAGE FROM THE REFRESH BLOCK"));
@@ -768,12 +803,17 @@ void TfmRefresh::pollRefreshPipe(const QString &pipeName, bool refreshBlock)
     }
 }
 
-void TfmRefresh::waitForWorker()
+// False when the window went meanwhile (its destructor ended the worker).
+bool TfmRefresh::waitForWorker()
 {
-    while (!m_worker->wait(50))
+    const QPointer<TfmRefresh> alive(this);
+    while (!m_worker->wait(50)) {
         QCoreApplication::processEvents();
-    delete m_worker;
-    m_worker = nullptr;
+        if (!alive)
+            return false;
+    }
+    delete std::exchange(m_worker, nullptr);
+    return true;
 }
 
 void TfmRefresh::removePipe(const QString &pipeName)
@@ -849,8 +889,12 @@ void TfmRefresh::readRefreshScript(const QString &path)
         emit fileRunEnded(m_fileOutcome);
         return;
     }
-    for (const RefreshFileBlock &block : refreshFileBlocks(Skripte))
+    const QPointer<TfmRefresh> alive(this);
+    for (const RefreshFileBlock &block : refreshFileBlocks(Skripte)) {
         runFileBlock(block);
+        if (!alive)
+            return;
+    }
     if (!ui->meScriptErr->toPlainText().isEmpty()) {
         ui->pcRefresh->setTabVisible(ui->pcRefresh->indexOf(ui->tabScriptErr), true);
         ui->pcRefresh->setCurrentWidget(ui->tabScriptErr);
@@ -890,15 +934,15 @@ void TfmRefresh::applyFileEntry(const RefreshFileEntry &entry)
     const QString &key = entry.key;
     const QString &value = entry.value;
     if (key == QLatin1String("OWNERS")) {
-        ui->cbUserDest->setEditText(value);
+        putName(ui->cbUserDest, value);
     } else if (key == QLatin1String("TABLES")) {
-        ui->cbTableDest->setEditText(value);
+        putName(ui->cbTableDest, value);
     } else if (key == QLatin1String("DBLD")) {
-        ui->cbDBLDest->setEditText(value);
+        putName(ui->cbDBLDest, value);
     } else if (key == QLatin1String("OWNERD")) {
-        ui->cbUserSource->setEditText(value);
+        putName(ui->cbUserSource, value);
     } else if (key == QLatin1String("TABLED")) {
-        ui->cbTableSource->setEditText(value);
+        putName(ui->cbTableSource, value);
     } else if (key == QLatin1String("FIELDS")) {
         const QStringList names = value.split(QLatin1Char(','));
         for (int row = 0; row < ui->sgSelCol->rowCount(); ++row)

@@ -63,6 +63,8 @@ public:
     RefreshFileOutcome runRefreshFile(const QString &path);
     void loadTableColumns();
     bool isRunning() const { return m_running; }
+    // Whether the block's worker thread runs now.
+    bool workerRunning() const;
     // A column name of the grid dropped on the key list or on the sequence field.
     bool dropColumn(QWidget *target, const QMimeData &data);
 
@@ -106,7 +108,7 @@ private:
     // The run (progress through the pipe).
     void startExecThread(const QString &block);
     void pollRefreshPipe(const QString &pipeName, bool refreshBlock);
-    void waitForWorker();
+    bool waitForWorker();
     void removePipe(const QString &pipeName);
     void showPipeMessage(const QString &message);
     void showRefreshError(const QString &error);

@@ -435,6 +435,81 @@ TEST_F(RefreshTest, RunSkriptAsksForTheFileAndRemembersItsFolder)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from zelk.rf_d where price = 0")), 0);
 }
 
+// The demo's refresh file, run from "Run skript" and left open: its names are the chosen items
+// of the boxes, so the focus passing through them (and Qt choosing what a box holds when it is
+// left) changes no list, and Rollback and "Create PL/SQL" still work on the file's tables.
+TEST_F(RefreshTest, TheFilesTablesStayChosenWhenTheFocusPassesThroughTheBoxes)
+{
+    const QString demoFile = QStringLiteral(QUVO_SOURCE_DIR "/deploy/rfs/PRICE.RFS");
+    const QString shopPrices = QStringLiteral("select count(*) from zelk.price_list where price in (1.20, 3.49)");
+    ASSERT_EQ(scalar(shopPrices), 2);
+    open();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    DialogScript dialogs;
+    dialogs->expect(DialogKind::OpenFile, {}, mrOk, demoFile);
+
+    QTest::mouseClick(control<QPushButton>("btRunSkript"), Qt::LeftButton);
+
+    EXPECT_TRUE(memo("meScriptErr").isEmpty()) << memo("meScriptErr").toStdString();
+    EXPECT_TRUE(memo("meErr").isEmpty()) << memo("meErr").toStdString();
+    EXPECT_EQ(text("laUpdated"), QStringLiteral("2"));
+    EXPECT_EQ(text("laInserted"), QStringLiteral("2"));
+    EXPECT_EQ(text("laDeleted"), QStringLiteral("1"));
+    const struct {
+        const char *box;
+        const char *name;
+    } chosen[] = {{"cbDBLDest", "LOOPBACK"}, {"cbUserSource", "ZELK"}, {"cbTableSource", "PRICE_LIST_CENTRAL"},
+                  {"cbUserDest", "ZELK"}, {"cbTableDest", "PRICE_LIST"}};
+    for (const auto &box : chosen)
+        QTest::mouseClick(control<QComboBox>(box.box)->lineEdit(), Qt::LeftButton);
+    ASSERT_TRUE(control<QPushButton>("btRollback")->isEnabled());
+    QTest::mouseClick(control<QPushButton>("btRollback"), Qt::LeftButton);
+
+    EXPECT_FALSE(control<QPushButton>("btRollback")->isEnabled());
+    EXPECT_EQ(scalar(shopPrices), 2);
+    for (const auto &box : chosen)
+        EXPECT_EQ(control<QComboBox>(box.box)->currentText(), QString::fromLatin1(box.name)) << box.box;
+    auto *columns = control<QTableWidget>("sgSelCol");
+    EXPECT_FALSE(columns->isHidden());
+    EXPECT_EQ(columns->rowCount(), 6);
+    // The whole name shows in its box.
+    auto *readTable = control<QComboBox>("cbTableSource");
+    EXPECT_GE(readTable->lineEdit()->width(), readTable->fontMetrics().horizontalAdvance(readTable->currentText()));
+
+    QTest::mouseClick(control<QPushButton>("btSkript"), Qt::LeftButton);
+    EXPECT_EQ(page(), QStringLiteral("tabBlock"));
+    EXPECT_TRUE(memo("meBlock").contains(QLatin1String("ZELK.PRICE_LIST_CENTRAL@LOOPBACK"))) << memo("meBlock").toStdString();
+    control<QTabWidget>("pcRefresh")->setCurrentIndex(0);
+    screenshots(QStringLiteral("refresh_price_file"));
+}
+
+// The program ending while a block runs destroys the window: it breaks the block and waits for
+// its worker before the worker's query and session go, and nothing of the run is kept.
+TEST_F(RefreshTest, AWindowDestroyedWhileItsBlockRunsBreaksItAndWaitsForTheWorker)
+{
+    exec(*zelk, QStringLiteral("create or replace trigger zelk.rf_d_slow before update on zelk.rf_d for each row "
+                               "begin dbms_lock.sleep(600); end;"));
+    open();
+    choose(QString(), QStringLiteral("RF_R"), QStringLiteral("RF_D"));
+    mark(QStringLiteral("PRICE"));
+    QTimer ending;
+    QObject::connect(&ending, &QTimer::timeout, [&] {
+        if (window && window->workerRunning())
+            delete window.data();
+    });
+    ending.start(0);
+
+    window->btRefreshClick();
+
+    EXPECT_TRUE(window.isNull());
+    // The window's session rolled back and went: the table is free and as it was.
+    exec(*zelk, QStringLiteral("lock table zelk.rf_d in exclusive mode nowait"));
+    zelk->Rollback();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from zelk.rf_d where price = 0")), 3);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from zelk.rf_d")), 249);
+}
+
 TEST_F(RefreshTest, ColumnsComeByTheTimerAndTheirNamesAreDraggedOntoTheKeyAndTheSequenceField)
 {
     open();
