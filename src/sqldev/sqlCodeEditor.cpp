@@ -44,7 +44,9 @@ SqlCodeEditor::SqlCodeEditor(QWidget *parent) : QsciScintilla(parent)
     setMarginType(kSymbolMargin, SymbolMargin);
     setMarginWidth(kSymbolMargin, 14);
     setEolMode(EolWindows);
-    setAutoIndent(true);
+    // A plain text: a new line starts at its first column, so that a "/" typed on it ends the
+    // block however deep the line above was indented.
+    setAutoIndent(false);
     m_errorMarker = markerDefine(RightTriangle);
     setMarkerBackgroundColor(Qt::red, m_errorMarker);
     m_errorIndicator = indicatorDefine(SquiggleIndicator);

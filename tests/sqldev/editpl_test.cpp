@@ -234,6 +234,33 @@ TEST_F(EditPlTest, TwoHundredOfTwoHundredFiftyErrorsAreKept)
     EXPECT_FALSE(control<QToolButton>(&editor, "spbNaprej")->isEnabled());
 }
 
+// Typed as a developer types it: a new line starts at the first column, so the "/" under the
+// indented body ends the block and the second procedure is a block of its own.
+TEST_F(EditPlTest, ASlashTypedUnderAnIndentedLineEndsTheBlock)
+{
+    DialogScript dialogs;
+    TfmEditPL &editor = openEditor();
+    editor.show();
+    SqlCodeEditor &plsql = text(editor);
+    plsql.setFocus();
+    const QStringList typed = {"create or replace procedure zelk.typed_a is", "begin", "    null;", "end;", "/",
+                               "create or replace procedure zelk.typed_b is begin null; end;"};
+    for (const QString &line : typed) {
+        QTest::keyClicks(&plsql, line);
+        QTest::keyClick(&plsql, Qt::Key_Return);
+    }
+    ASSERT_GE(plsql.lines().size(), typed.size());
+    EXPECT_EQ(plsql.lines().mid(0, typed.size()), typed);
+
+    control<QToolButton>(&editor, "spCompile")->click();
+
+    EXPECT_EQ(status(editor), QStringLiteral("OK")) << shownError(editor).toStdString();
+    for (const char *name : {"TYPED_A", "TYPED_B"})
+        EXPECT_EQ(scalar(*main->osOracle, QStringLiteral("select status from all_objects where owner='ZELK' and "
+                                                         "object_name='%1'").arg(QLatin1String(name))).toString(),
+                  QStringLiteral("VALID")) << name;
+}
+
 TEST_F(EditPlTest, KeysDebugAndErrorsButton)
 {
     DialogScript dialogs;
