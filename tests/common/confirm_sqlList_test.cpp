@@ -91,16 +91,14 @@ TEST(ConfirmPrompt, TextsAreLimitedAndNoButtonIsDefault)
 // Runs the real prompt modally; `act` works on it once it is shown.
 TConfirmOutput answerRealPrompt(bool reasonNeeded, const std::function<void(TdlgConfirm &)> &act)
 {
-    auto previous = DialogService::install(std::make_unique<QtDialogService>());
+    const test::InstalledService real(std::make_unique<QtDialogService>());
     QTimer::singleShot(0, [act] {
         TdlgConfirm *dialog = nullptr;
         suite::eventually([&] { return (dialog = qobject_cast<TdlgConfirm *>(QApplication::activeModalWidget())); });
         if (dialog)
             act(*dialog);
     });
-    const TConfirmOutput output = TdlgConfirm::GetConfirmation(reasonNeeded);
-    DialogService::install(std::move(previous));
-    return output;
+    return TdlgConfirm::GetConfirmation(reasonNeeded);
 }
 
 TEST(ConfirmPrompt, EnterAndEscapeDoNothingAndTheTitleBarCancelsWithTheTexts)
@@ -113,7 +111,10 @@ TEST(ConfirmPrompt, EnterAndEscapeDoNothingAndTheTitleBarCancelsWithTheTexts)
         QTest::keyClicks(controls.reason, "restart");
         QTest::keyClick(controls.reason, Qt::Key_Return);
         QTest::keyClick(controls.reason, Qt::Key_Escape);
-        QTest::qWait(20);
+        // What the keys set going has run once a call queued after them has.
+        bool settled = false;
+        QMetaObject::invokeMethod(qApp, [&settled] { settled = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(suite::eventually([&] { return settled; }));
         stillOpen = dialog.isVisible();
         dialog.close();
     });

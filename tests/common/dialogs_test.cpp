@@ -16,6 +16,7 @@
 #include <memory>
 
 using namespace quvo;
+using quvo::test::InstalledService;
 
 namespace {
 
@@ -167,18 +168,6 @@ public:
 
 private:
     int m_result;
-};
-
-class InstalledService {
-public:
-    explicit InstalledService(std::unique_ptr<DialogService> service)
-        : m_previous(DialogService::install(std::move(service)))
-    {
-    }
-    ~InstalledService() { DialogService::install(std::move(m_previous)); }
-
-private:
-    std::unique_ptr<DialogService> m_previous;
 };
 
 TEST(MessageDialog, GoesThroughTheDialogServiceWithCaptionsResultsAndDefault)

@@ -1,4 +1,5 @@
 #include "common/IFileInfo.h"
+#include "support/scopedState.h"
 
 #include <QDir>
 #include <QFile>
@@ -115,13 +116,16 @@ TEST(FileInfo, RegisteredInformationBelongsToThatFileOnly)
 {
     VersionedFile program("3.1.4.1");
     VersionedFile other("9.9.9.9");
-    registerVersionResource(program.path(), program.resource);
-    // Another spelling of the same file finds it too.
-    const QFileInfo location(program.path());
-    const QString roundabout = location.path() + "/../" + location.dir().dirName() + "/program";
-    EXPECT_EQ(TIFileInfo(roundabout).aiFileVersion(), "3.1.4.1");
-    EXPECT_EQ(TIFileInfo(other.path()).aiFileVersion(), "No file info.");
-    unregisterVersionResource(program.path());
+    {
+        // Registered for the whole process: it goes however the block ends.
+        registerVersionResource(program.path(), program.resource);
+        const suite::ScopeExit registered([&] { unregisterVersionResource(program.path()); });
+        // Another spelling of the same file finds it too.
+        const QFileInfo location(program.path());
+        const QString roundabout = location.path() + "/../" + location.dir().dirName() + "/program";
+        EXPECT_EQ(TIFileInfo(roundabout).aiFileVersion(), "3.1.4.1");
+        EXPECT_EQ(TIFileInfo(other.path()).aiFileVersion(), "No file info.");
+    }
     EXPECT_EQ(TIFileInfo(program.path()).aiFileVersion(), "No file info.");
 }
 

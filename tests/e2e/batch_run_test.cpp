@@ -26,8 +26,6 @@ namespace {
 
 const QString kDemoPassword = QStringLiteral("Demo1pass");
 constexpr int kRunTimeoutMs = 60000;
-// Long enough for a logon and the close timer: a program still running then stays open.
-constexpr int kKeptOpenMs = 8000;
 
 const QByteArray kGoodScript = "-- two statements\r\n"
                                "create table zelk.t_batch (a number)\r\n/\r\n"
@@ -697,14 +695,37 @@ protected:
         m_server.waitForFinished(5000);
     }
 
-    ProcessResult runOnDisplay(const QStringList &arguments, int timeoutMs = kRunTimeoutMs)
+    QProcessEnvironment displayEnvironment() const
     {
         QProcessEnvironment environment = quvo::test::testEnvironment();
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
         environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + m_display);
         environment.insert(QStringLiteral("QUVO_SQL_HOME"), home.path());
         environment.insert(QLatin1String(kTestDialogsVariable), QStringLiteral("accept"));
-        return quvo::test::runQuvoSql(arguments, environment, timeoutMs, work.path());
+        return environment;
+    }
+
+    ProcessResult runOnDisplay(const QStringList &arguments)
+    {
+        return quvo::test::runQuvoSql(arguments, displayEnvironment(), kRunTimeoutMs, work.path());
+    }
+
+    void startOnDisplay(QProcess &process, const QStringList &arguments)
+    {
+        process.setProcessEnvironment(displayEnvironment());
+        process.setWorkingDirectory(work.path());
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral(QUVO_SQL_BINARY), arguments);
+        ASSERT_TRUE(process.waitForStarted());
+    }
+
+    // Whether a window with this title is mapped and viewable on the display, as the X server
+    // itself tells.
+    bool windowViewable(const QString &title) const
+    {
+        const ProcessResult info = quvo::test::runProcess(
+            QStringLiteral("xwininfo"), {QStringLiteral("-name"), title}, displayEnvironment(), kRunTimeoutMs);
+        return info.exitCode == 0 && info.output.contains(QLatin1String("Map State: IsViewable"));
     }
 
 private:
@@ -722,11 +743,23 @@ TEST_F(BareDisplay, RunStartsWithoutActivationAndAFailedLogonWaitsForTheUser)
     EXPECT_EQ(good.exitCode, 0) << good.output.toStdString();
     EXPECT_EQ(scriptRows("LOCAL", "UPD_1"), QStringList({"1|X", "2|X"}));
 
-    // On a display somebody may be there to type the right password.
-    const ProcessResult wrong =
-        runOnDisplay({"@run.txt", "zelk", "wrong", "LOCAL"}, kKeptOpenMs);
-    EXPECT_TRUE(wrong.timedOut) << "the logon dialog closed itself:\n"
-                                << wrong.output.toStdString();
+    // On a display somebody may be there to type the right password: after the refusal the
+    // logon dialog is there, waiting, and the program with it.
+    if (quvo::test::runProcess(QStringLiteral("xwininfo"), {QStringLiteral("-version")}, displayEnvironment(),
+                               kRunTimeoutMs).exitCode != 0)
+        GTEST_SKIP() << "xwininfo is not installed";
+    QProcess wrong;
+    startOnDisplay(wrong, {"@run.txt", "zelk", "wrong", "LOCAL"});
+    QString output;
+    const bool waiting = suite::eventually([&] {
+        output += QString::fromUtf8(wrong.readAll());
+        return output.contains(QLatin1String("ORA-01017")) && windowViewable(QStringLiteral("Connect"));
+    });
+    const bool running = wrong.state() == QProcess::Running;
+    wrong.kill();
+    wrong.waitForFinished();
+    EXPECT_TRUE(waiting) << output.toStdString();
+    EXPECT_TRUE(running) << "the logon dialog closed itself:\n" << output.toStdString();
 }
 
 // The program holds LOCAL with the demo's locking server running as a job; an unattended run

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 namespace quvo::test {
@@ -55,6 +57,21 @@ public:
 
 private:
     ScriptedDialogs *m_dialogs;
+    std::unique_ptr<DialogService> m_previous;
+};
+
+// Another dialog service for the scope; the one before comes back however the scope ends.
+class InstalledService {
+public:
+    explicit InstalledService(std::unique_ptr<DialogService> service)
+        : m_previous(DialogService::install(std::move(service)))
+    {
+    }
+    ~InstalledService() { DialogService::install(std::move(m_previous)); }
+    InstalledService(const InstalledService &) = delete;
+    InstalledService &operator=(const InstalledService &) = delete;
+
+private:
     std::unique_ptr<DialogService> m_previous;
 };
 
