@@ -340,6 +340,9 @@ void TfmScript::FormCreate()
     threadNadaljuj = true;
     p_auto = false;
     ui->pcExec->setCurrentWidget(ui->tabEmpty);
+    // The progress and the running statement belong to a run only.
+    ui->paStat->setVisible(false);
+    ui->meTekocaSkripta->setVisible(false);
 
     setLanguageTexts();
     if (m_context.texts.slovene)
@@ -824,8 +827,11 @@ void TfmScript::btRefreshClick()
 
 void TfmScript::napolniSkriptoIzTabele()
 {
+    // Without a row nothing is the current one: no earlier row's text stays beside the list.
     if (!quSkripte->Active() || quSkripte->IsEmpty()) {
         ui->dbmError->clear();
+        ui->meLong->clear();
+        zadnjaSkripta = kNoRowShown;
         return;
     }
     ui->dbmError->setPlainText(quSkripte->FieldByName(QStringLiteral("SCRIPT_ERR")).AsString());
@@ -965,10 +971,11 @@ void TfmScript::spExecAllScriptClick()
             if (!summary.abortMessage.isEmpty())
                 showError(summary.abortMessage, windowTitle(), this);
             else if (!summary.errorMessage.isEmpty()) {
-                // Without a desktop the message is a line of the scheduler's log: it tells why.
-                const QString message = unattendedWithoutDesktop() && !summary.errorDetail.isEmpty()
-                                            ? summary.errorMessage + QStringLiteral("\r\n") + summary.errorDetail
-                                            : summary.errorMessage;
+                // The server's error under the statement (which ends with its line end) tells
+                // why, on the screen as in the scheduler's log.
+                const QString message = summary.errorDetail.isEmpty()
+                                            ? summary.errorMessage
+                                            : summary.errorMessage + QStringLiteral("\r\n") + summary.errorDetail;
                 showMessageDialog(message, mtConfirmation, msgButtons({mbYes}), 0);
             }
             showListView();

@@ -2,11 +2,14 @@
 
 #include "app/Main.h"
 #include "app/settings.h"
+#include "common/IDialogs.h"
 #include "oracle/oracleDataSet.h"
 #include "scriptDb_fixture.h"
 #include "support/eventually.h"
 #include "support/scriptedDialogs.h"
+#include "support/screenshot.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -23,6 +26,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -242,10 +246,16 @@ TEST_F(RunnerWindow, LoadsPutsAndRunsAScriptWithBreakOnError)
     EXPECT_EQ(ui().cbAllScripts->findText("DEMO"), 0);
     EXPECT_EQ(listed(), (QList<std::pair<int, QString>>{{1, "N"}, {2, "N"}, {3, "N"}}));
     EXPECT_EQ(ui().meLong->toPlainText(), "create table demo (id number)");
+    // The progress and the running statement show during a run only.
+    EXPECT_FALSE(ui().paStat->isVisibleTo(&runner));
+    EXPECT_FALSE(window->findChild<QWidget *>("meTekocaSkripta")->isVisibleTo(&runner));
 
     {
+        // The server's error under the statement.
         DialogScript dialogs;
-        dialogs->expect(DialogKind::Confirmation, "ERROR:\r\n\r\ninsert into nowhere values (1)", mrYes);
+        dialogs->expect(DialogKind::Confirmation,
+                        "ERROR:\r\n\r\ninsert into nowhere values (1)\r\n\r\nORA-00942: table or view does not exist",
+                        mrYes);
         ui().spExecAllScript->click();
     }
     EXPECT_EQ(rows("DEMO"), (QList<StoredRow>{{1, "X", "create table demo (id number)", ""},
@@ -268,6 +278,9 @@ TEST_F(RunnerWindow, LoadsPutsAndRunsAScriptWithBreakOnError)
     EXPECT_EQ(rows("DEMO")[2].status, "X");
     EXPECT_FALSE(runner.result().failed);
     EXPECT_EQ(scalar(*session, "select count(*) from demo").toInt(), 1);
+    // No row is pending any more: nothing stands beside the empty list.
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_EQ(ui().meLong->toPlainText(), "");
 
     // The same name is not put twice.
     {
@@ -277,6 +290,40 @@ TEST_F(RunnerWindow, LoadsPutsAndRunsAScriptWithBreakOnError)
         ui().btScriptPut->click();
     }
     EXPECT_EQ(rows("DEMO").size(), 3);
+}
+
+// The box of a run that breaks on a row, as the user sees it in either language: the
+// statement and under it the server's error.
+TEST_F(RunnerWindow, TheBreakingRowsBoxShowsTheServersError)
+{
+    createStore();
+    const test::InstalledService real(std::make_unique<QtDialogService>());
+    for (const char *language : {"ENG", "SLO"}) {
+        SCOPED_TRACE(language);
+        const QString name = QStringLiteral("BAD_") + QLatin1String(language);
+        insertRow(name, 1, "N", "update zelk.nc_t1 set nme = 'x' where id = 1", "SYSTEM");
+        main->settings().currLanguage = QLatin1String(language);
+        open();
+        selectScript(name, ui().cbShowType->itemText(0));
+        QStringList shown;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<TMessageForm *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            for (const QLabel *label : box->findChildren<QLabel *>())
+                shown << label->text();
+            test::saveScreenshot(box, QStringLiteral("runner_break_error_") + QLatin1String(language));
+            box->findChildren<QPushButton *>().value(0)->click();
+        });
+        answer.start(0);
+        ui().spExecAllScript->click();
+        answer.stop();
+        const QString text = shown.join(QLatin1Char('\n'));
+        EXPECT_TRUE(text.contains(QLatin1String("update zelk.nc_t1 set nme = 'x' where id = 1"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String("ORA-00942: table or view does not exist"))) << text.toStdString();
+        delete window.data();
+    }
 }
 
 // The program's last-version store: a put records the script for this server and user in
@@ -797,17 +844,15 @@ TEST_F(RunnerWindow, ProgressPanelShowsTheRowOfTheMessage)
     }
     open();
     auto *panel = new PanelAtDialogs(*window);
-    std::unique_ptr<DialogService> previous = DialogService::install(std::unique_ptr<DialogService>(panel));
+    const test::InstalledService atDialogs{std::unique_ptr<DialogService>(panel)};
 
     selectScript("BREAK", "N - NOT EXECUTED");
     ui().spExecAllScript->click();
     selectScript("GOON", "N - NOT EXECUTED");
     ui().cbStopOnError->setChecked(false);
     ui().spExecAllScript->click();
-    const QList<QStringList> seen = panel->seen;
-    DialogService::install(std::move(previous));
 
-    EXPECT_EQ(seen, (QList<QStringList>{{"ERROR:", "3", "3", "insert into nowhere values (3)"},
+    EXPECT_EQ(panel->seen, (QList<QStringList>{{"ERROR:", "3", "3", "insert into nowhere values (3)"},
                                         {"SCRIPTS EXECUTED NOK", "4", "4", "select 4 from dual"}}));
 }
 
@@ -836,12 +881,12 @@ TEST_F(RunnerWindow, WindowsScriptFoldersBecomeTheScriptsFolder)
         EXPECT_EQ(main->settings().currentScriptDir, scripts);
         EXPECT_TRUE(QFileInfo(scripts).isDir());
         auto *dialogs = new FileDialogFolders;
-        std::unique_ptr<DialogService> previous = DialogService::install(std::unique_ptr<DialogService>(dialogs));
-        ui().edSkripta->clear();
-        EXPECT_FALSE(runner.openScriptFile());
-        const QStringList folders = dialogs->folders;
-        DialogService::install(std::move(previous));
-        EXPECT_EQ(folders, QStringList{scripts});
+        {
+            const test::InstalledService folderDialogs{std::unique_ptr<DialogService>(dialogs)};
+            ui().edSkripta->clear();
+            EXPECT_FALSE(runner.openScriptFile());
+            EXPECT_EQ(dialogs->folders, QStringList{scripts});
+        }
         delete window.data();
     }
     // A folder of this system stays as it is.
