@@ -546,14 +546,24 @@ void TfmSQLPart::btCommitClick()
     });
 }
 
+// A rollback the server refused leaves the transaction, and its locks, where they were: the
+// error is shown and the buttons stay on.
 void TfmSQLPart::btRollbackClick()
+{
+    guarded([this] {
+        cancelEdit();
+        m_context.session.Rollback();
+        setTransactionButtons(false);
+    });
+}
+
+void TfmSQLPart::cancelEdit()
 {
     try {
         quDyn->Cancel();
-        m_context.session.Rollback();
     } catch (const std::exception &) {
+        // The edited row goes with the rows the rollback reads again.
     }
-    setTransactionButtons(false);
 }
 
 bool TfmSQLPart::jeVTransakciji(const QString &database) const
@@ -561,27 +571,40 @@ bool TfmSQLPart::jeVTransakciji(const QString &database) const
     return m_context.session.LogonDatabase().toUpper() == database.toUpper() && ui->btCommit->isEnabled();
 }
 
-void TfmSQLPart::endTransactionAtClose()
+// False when the commit or rollback the user chose failed: the error has been shown and the
+// transaction is still open.
+bool TfmSQLPart::endTransactionAtClose()
 {
-    try {
-        oracle::TOracleSession &session = m_context.session;
-        if (!session.Connected() || !(hasPendingChanges(session) || ui->btCommit->isEnabled()))
-            return;
-        if (showMessageDialog(nizCommit, mtInformation, msgButtons({mbYes, mbNo}), 0) == mrYes) {
+    oracle::TOracleSession &session = m_context.session;
+    if (!session.Connected() || !(hasPendingChanges(session) || ui->btCommit->isEnabled()))
+        return true;
+    const bool commit = showMessageDialog(nizCommit, mtInformation, msgButtons({mbYes, mbNo}), 0) == mrYes;
+    return guarded([&] {
+        if (commit) {
             quDyn->CheckBrowseMode();
             session.Commit();
         } else {
-            quDyn->Cancel();
+            cancelEdit();
             session.Rollback();
         }
-    } catch (const std::exception &) {
-    }
+        setTransactionButtons(false);
+    });
 }
 
+// The window stays open over a transaction it could not end, so that the user neither believes
+// the work saved nor loses the buttons that end it; without a desktop nobody could close it
+// later, so it closes as a failed run.
 void TfmSQLPart::closeEvent(QCloseEvent *event)
 {
     tiStart.stop();
-    endTransactionAtClose();
+    if (!endTransactionAtClose()) {
+        m_failed = true;
+        setTransactionButtons(true);
+        if (!unattendedWithoutDesktop()) {
+            event->ignore();
+            return;
+        }
+    }
     emit closed({m_failed});
     event->accept();
 }

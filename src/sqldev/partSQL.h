@@ -88,7 +88,8 @@ private:
     void oNavigatorClick(int button);
     void rememberPartFile(const QString &path);
     void saveResultFile();
-    void endTransactionAtClose();
+    bool endTransactionAtClose();
+    void cancelEdit();
     void appendResult(QStringList lines);
     const QString &partText();
     bool guarded(const std::function<void()> &action);

@@ -1016,21 +1016,21 @@ void TfmWorkSheet::commitAll()
     quDynWork->CheckBrowseMode();
     if (gridEditsPending())
         currDataBase->ApplyUpdates({quDynWork}, true);
-    setTransactionButtons(false);
     currDataBase->Commit();
+    setTransactionButtons(false);
 }
 
+// A rollback the server refused leaves the transaction, and its locks, where they were: the
+// error goes to the caller and the buttons stay on.
 void TfmWorkSheet::rollbackAll()
 {
     try {
         quDynWork->Cancel();
         quDynWork->CancelUpdates();
     } catch (const std::exception &) {
+        // The grid's edits go with the rows the rollback reads again.
     }
-    try {
-        currDataBase->Rollback();
-    } catch (const std::exception &) {
-    }
+    currDataBase->Rollback();
     setTransactionButtons(false);
 }
 
@@ -1041,7 +1041,7 @@ void TfmWorkSheet::btCommitClick()
 
 void TfmWorkSheet::btRollbackClick()
 {
-    rollbackAll();
+    guarded([this] { rollbackAll(); });
 }
 
 void TfmWorkSheet::askAndEndTransaction()

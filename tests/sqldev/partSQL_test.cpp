@@ -93,6 +93,39 @@ TEST_F(PartSqlTest, ExecuteAllRunsEveryStatementFromTheTopAndSaysEnd)
     EXPECT_EQ(count(QStringLiteral("select count(*) from zelk.t_part")), QStringLiteral("2"));
 }
 
+// A commit or rollback the server refuses: the error is shown, the transaction stays open with
+// its buttons, and the window does not close over a commit that did not happen.
+TEST_F(PartSqlTest, ARefusedCommitOrRollbackIsShownAndKeepsTheTransactionAndTheWindow)
+{
+    DialogScript dialogs;
+    dialogs->expect(DialogKind::Information, QStringLiteral("END"), mrOk);
+    TfmSQLPart &part = openPart();
+    part.show();
+    memo(part).setText(kThree);
+    memo(part).setCaretOffset(0);
+    control<QToolButton>(&part, "spAll")->click();
+    auto *commit = control<QPushButton>(&part, "btCommit");
+    ASSERT_TRUE(commit->isEnabled());
+
+    refuseNext(QStringLiteral("ROLLBACK"));
+    dialogs->expect(DialogKind::Error, QStringLiteral("ORA-02049"), mrOk);
+    control<QPushButton>(&part, "btRollback")->click();
+    EXPECT_TRUE(commit->isEnabled());
+    EXPECT_TRUE(main->osOracle->InTransaction());
+
+    refuseNext(QStringLiteral("COMMIT"));
+    dialogs->expect(DialogKind::Information, QStringLiteral("Commit current transaction"), mrYes);
+    dialogs->expect(DialogKind::Error, QStringLiteral("ORA-02049"), mrOk);
+    EXPECT_FALSE(part.close());
+    EXPECT_TRUE(part.isVisible());
+    EXPECT_TRUE(commit->isEnabled());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from zelk.t_part")), QStringLiteral("0"));
+
+    dialogs->expect(DialogKind::Information, QStringLiteral("Commit current transaction"), mrYes);
+    EXPECT_TRUE(part.close());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from zelk.t_part")), QStringLiteral("2"));
+}
+
 TEST_F(PartSqlTest, KeysRunTheStatementAtTheCaretAndMoveBetweenStatements)
 {
     DialogScript dialogs;

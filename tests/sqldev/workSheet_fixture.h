@@ -118,6 +118,14 @@ protected:
         return logOn(user, kDemoPassword);
     }
 
+    // The next COMMIT or ROLLBACK (`call`) of any session is refused by the server with
+    // ORA-02049; the transaction stays open, as the server leaves it then.
+    void refuseNext(const QString &call)
+    {
+        exec(logOn(QStringLiteral("SYSTEM"), kDemoPassword),
+             QStringLiteral("begin sys.localdb_test.inject_fault('%1', 2049); end;").arg(call));
+    }
+
     std::unique_ptr<WorkSheetTestMain> main;
     QList<QPointer<TfmWorkSheet>> sheets;
     QList<QPointer<QWidget>> viewers;

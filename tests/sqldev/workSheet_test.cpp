@@ -161,6 +161,35 @@ TEST_F(WorkSheetTest, RowidQueryEditsWaitForCommitAndRollback)
     EXPECT_FALSE(sheet.jeVTransakciji(QStringLiteral("LOCAL")));
 }
 
+// A rollback the server refuses leaves the transaction and its locks where they were: the
+// error is shown and the buttons stay on, so that the user can still end it.
+TEST_F(WorkSheetTest, ARefusedRollbackIsShownAndTheTransactionStaysOpen)
+{
+    DialogScript dialogs;
+    TfmWorkSheet &sheet = open();
+    run(sheet, QStringLiteral("create table ws_r (id number)"));
+    run(sheet, QStringLiteral("insert into ws_r values (1)"));
+    auto *commit = control<QPushButton>(&sheet, "btCommit");
+    ASSERT_TRUE(commit->isEnabled());
+
+    refuseNext(QStringLiteral("ROLLBACK"));
+    dialogs->expect(DialogKind::Error, QStringLiteral("ORA-02049"), mrOk);
+    control<QPushButton>(&sheet, "btRollback")->click();
+    EXPECT_TRUE(commit->isEnabled());
+    EXPECT_TRUE(sheet.jeVTransakciji(QStringLiteral("LOCAL")));
+    EXPECT_TRUE(main->osOracle->InTransaction());
+
+    refuseNext(QStringLiteral("COMMIT"));
+    dialogs->expect(DialogKind::Error, QStringLiteral("ORA-02049"), mrOk);
+    commit->click();
+    EXPECT_TRUE(commit->isEnabled());
+    EXPECT_EQ(scalar(other(), QStringLiteral("select count(*) from zelk.ws_r")).toInt(), 0);
+
+    control<QPushButton>(&sheet, "btRollback")->click();
+    EXPECT_FALSE(commit->isEnabled());
+    EXPECT_FALSE(main->osOracle->InTransaction());
+}
+
 TEST_F(WorkSheetTest, StatisticsReadTheSheetsOwnSession)
 {
     DialogScript dialogs;
