@@ -109,7 +109,6 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     quvo::DialogService::install(std::make_unique<bench::SilentDialogs>());
-    TfmErrors::setCompileAllPause(0);
     fixture();
     bench::runInTurns(argc, argv, rounds, {{"BM_SameAltersStraightOnLocalDb", BM_SameAltersStraightOnLocalDb},
                                            {"BM_CompileAllInTheWindow", BM_CompileAllInTheWindow}});

@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHash>
-#include <QThread>
 
 using namespace quvo;
 using oracle::EOracleError;
@@ -34,12 +33,6 @@ struct TfmErrors::Texts {
 };
 
 namespace {
-
-int &compileAllPause()
-{
-    static int milliseconds = 300;
-    return milliseconds;
-}
 
 const QString kErrorList = QStringLiteral("select * from all_errors where owner=:lastnik\r\n order by name,sequence");
 
@@ -75,11 +68,6 @@ TfmErrors::TfmErrors(const WindowContext &context, QWidget *parent)
 }
 
 TfmErrors::~TfmErrors() = default;
-
-void TfmErrors::setCompileAllPause(int milliseconds)
-{
-    compileAllPause() = milliseconds;
-}
 
 void TfmErrors::FormCreate()
 {
@@ -334,8 +322,6 @@ void TfmErrors::tbCompileAllClick()
     ui->cbPrekini->setVisible(false);
     ui->cbPrekini->setChecked(false);
     setRunning(false);
-    // A fixed pause before control returns, without processing events.
-    QThread::msleep(static_cast<unsigned long>(compileAllPause()));
 }
 
 // The rows as they were listed: the list is read again only after the run.

@@ -25,9 +25,6 @@ public:
     explicit TfmErrors(const quvo::WindowContext &context, QWidget *parent = nullptr);
     ~TfmErrors() override;
 
-    // The pause after a compile-all run, in milliseconds (tests and benchmarks may set 0).
-    static void setCompileAllPause(int milliseconds);
-
     void setOwner(const QString &owner);
     // Rows of the list shown now.
     int listedCount() const;

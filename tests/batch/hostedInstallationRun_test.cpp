@@ -215,7 +215,6 @@ TEST_F(HostedRun, ConnectLineLogsOnAsTheInstallationsUserOfThatSchema)
 TEST_F(HostedRun, ErrorsLineCompilesTheInstallationsOwnUser)
 {
     registerSqlDevWindows(*main);
-    TfmErrors::setCompileAllPause(0);
     writeActionFile("ERRORS ZELK\r\n");  // no blank after the name: the line keeps it
     const test::NewWindows opened;
     {

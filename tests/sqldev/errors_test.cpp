@@ -26,7 +26,6 @@ protected:
     void SetUp() override
     {
         WorkSheetTest::SetUp();
-        TfmErrors::setCompileAllPause(0);
         main->settings().currOwner = QStringLiteral("ZELK");
     }
 
