@@ -1,9 +1,8 @@
 #include "sqldev/versionCheck.h"
 
+#include "common/settingsFolder.h"
 #include "oracle/oracleQuery.h"
 #include "oracle/oracleSession.h"
-
-#include <QDir>
 
 namespace quvo {
 
@@ -166,7 +165,7 @@ QList<VersionResultRow> compareVersions(QList<VersionedObject> &objects, const Q
 
 QString versionFileOrDefault(const QString &file)
 {
-    return file.trimmed().isEmpty() ? QDir::homePath() + QStringLiteral("/QUVO_OSN.VER") : file;
+    return file.trimmed().isEmpty() ? settingsFile(QStringLiteral("QUVO_OSN.VER")) : file;
 }
 
 }  // namespace quvo

@@ -278,6 +278,13 @@ TEST_F(VersionWindowTest, MissingFileIsShownAndTheGridStaysHidden)
     EXPECT_EQ(check.resultRowCount(), 0);
 }
 
+TEST_F(VersionWindowTest, WithoutAFileSetTheSettingsFoldersFileIsOffered)
+{
+    main->settings().currVerFile.clear();
+    TfmCheckVersion &check = open();
+    EXPECT_EQ(control<QLineEdit>(&check, "edVerFile")->text(), m_settings.path() + QStringLiteral("/QUVO_OSN.VER"));
+}
+
 TEST_F(VersionWindowTest, SloveneTextsAndEnglishForOtherLanguages)
 {
     main->settings().currLanguage = QStringLiteral("SLO");
