@@ -1215,11 +1215,22 @@ void TfmWorkSheet::closeEvent(QCloseEvent *event)
         stopWorker();
         workerFinished();
     }
-    if (m_host.sheetClosed)
-        m_host.sheetClosed(WorkStevec);
+    // A commit or rollback the server refused leaves the transaction, and its locks, open: the
+    // sheet stays, so that the user neither believes the work saved nor loses the buttons that
+    // end it.
     try {
         if (currDataBase->Connected() && (hasPendingChanges(*currDataBase) || ui->btCommit->isEnabled()))
             askAndEndTransaction();
+    } catch (const std::exception &error) {
+        showMessageDialog(m_texts->nizCloseForm + QLatin1Char('\n') + QString::fromUtf8(error.what()), mtError,
+                          msgButtons({mbOK}), 0);
+        setTransactionButtons(true);
+        event->ignore();
+        return;
+    }
+    if (m_host.sheetClosed)
+        m_host.sheetClosed(WorkStevec);
+    try {
         if (currDataBase != &m_context.session && currDataBase->Connected())
             currDataBase->LogOff();
     } catch (const std::exception &) {

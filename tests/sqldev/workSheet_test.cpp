@@ -323,6 +323,33 @@ TEST_F(WorkSheetTest, ClosingAsksAboutTheTransaction)
     }
 }
 
+// A commit refused at closing leaves the work unsaved and the transaction open: the sheet says
+// so and stays, and the next close that commits saves the work.
+TEST_F(WorkSheetTest, ACommitRefusedAtClosingKeepsTheSheetOpen)
+{
+    DialogScript dialogs;
+    TfmWorkSheet &sheet = open();
+    QPointer<TfmWorkSheet> watched = &sheet;
+    run(sheet, QStringLiteral("create table ws_rc (id number)"));
+    run(sheet, QStringLiteral("insert into ws_rc values (7)"));
+
+    refuseNext(QStringLiteral("COMMIT"));
+    dialogs->expect(DialogKind::Information, QStringLiteral("Commit current transaction"), mrYes);
+    dialogs->expect(DialogKind::Error, QStringLiteral("ORA-02049"), mrOk);
+    sheet.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(watched.isNull());
+    EXPECT_TRUE(control<QPushButton>(&sheet, "btCommit")->isEnabled());
+    EXPECT_TRUE(main->osOracle->InTransaction());
+    EXPECT_EQ(scalar(other(), QStringLiteral("select count(*) from zelk.ws_rc")).toInt(), 0);
+
+    dialogs->expect(DialogKind::Information, QStringLiteral("Commit current transaction"), mrYes);
+    sheet.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watched.isNull());
+    EXPECT_EQ(scalar(other(), QStringLiteral("select count(*) from zelk.ws_rc")).toInt(), 1);
+}
+
 TEST_F(WorkSheetTest, OwnLogonSwitchesTheSheetAndCancelKeepsTheMainSession)
 {
     DialogScript dialogs;
