@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QImage>
 #include <QTabBar>
 #include <QTableView>
 
@@ -389,6 +390,14 @@ TEST_F(LockParameters, ResultsPageIsLeftOnlyByBackAndTheApplicationColumnFits)
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(other).center());
         EXPECT_EQ(pages->currentIndex(), results) << "a tab does not leave the Results page";
         test::saveScreenshot(window, slovene ? u"lock_results_slo"_qs : u"lock_results_en"_qs);
+        // The Results page's hidden tab draws nothing over the others: the rows above the tabs
+        // stay as the bar's background.
+        const QImage bar = tabs->grab().toImage();
+        int drawn = 0;
+        for (int y = 0; y < tabs->tabRect(other).top() + 2; ++y)
+            for (int x = 0; x < bar.width(); ++x)
+                drawn += bar.pixel(x, y) != bar.pixel(bar.width() - 1, 0);
+        EXPECT_EQ(drawn, 0);
         click("btNazaj");
         EXPECT_EQ(pages->currentWidget(), control("tabList"));
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(other).center());
