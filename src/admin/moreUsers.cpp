@@ -168,9 +168,12 @@ TfmMoreUsers::TfmMoreUsers(const WindowContext &context, MoreUsersHooks hooks, Q
       m_hooks(std::move(hooks)), m_session(m_context.session)
 {
     ui->setupUi(this);
-    // The order box shows its longest item whole; the filter edits beside it give way instead.
+    // The order box shows its longest item whole; for that room the status boxes and the
+    // refresh button stand in a second row at the window's own width.
     ui->cbZap->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     ui->cbZap->setSizePolicy(QSizePolicy::Minimum, ui->cbZap->sizePolicy().verticalPolicy());
+    moveToNewRow(ui->layIzvedeneTop, ui->layIzvedene, 1,
+                 {ui->cbIzvedeno, ui->cbNapake, ui->cbNeizvedeno, ui->rbManjkajoce, nullptr, ui->btOsvezi});
     WindowButtons::of(this).setDefault(ui->btPrikazi);
     setWindowFlag(Qt::Window);
     osOracleTMP = new oracle::TOracleSession(this);
