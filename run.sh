@@ -67,8 +67,8 @@ done
 
 # Sample import logs of the first hosted installation, in the folder the hosted-installations
 # window reads them from, when that folder does not exist yet.
-if [ ! -e "$HOME/importlog" ]; then
-  mkdir -p "$HOME/importlog" && cp "$root"/deploy/importlog/*.log "$HOME/importlog/"
+if [ ! -e "$home/importlog" ]; then
+  mkdir -p "$home/importlog" && cp "$root"/deploy/importlog/*.log "$home/importlog/"
 fi
 
 exec "$root/build/quvo_sql" "$@"

@@ -10,6 +10,10 @@
 --   ALARM  type, value          -> 'OK' (registers the connection's alarm)
 --   SHOWALL, NOTIFYSHOW         -> 'OK' after dropping semaphores / alarms of ended sessions
 --   SHUTDOWN                    -> no answer; the server ends
+--
+-- Each request is logged as the tool's lock history reads it: fields each followed by "#",
+-- kind#pipe#user#session#type#value#. Kinds: Z lock, O unlock, AI alarm interest, P semaphore
+-- show, AS alarm show, K server end; the pipe is LOCK (ALARM for alarm kinds) and the connection.
 CREATE OR REPLACE PACKAGE ZELK.PCKSEMAPHORSERVER IS
   c_request_pipe CONSTANT VARCHAR2(30) := 'SEMAPHOR';
   -- The server's version text.
@@ -40,6 +44,24 @@ CREATE OR REPLACE PACKAGE BODY ZELK.PCKSEMAPHORSERVER IS
     DBMS_PIPE.RESET_BUFFER;
     DBMS_PIPE.PACK_MESSAGE(p_text);
     v_status := DBMS_PIPE.SEND_MESSAGE('LOCK' || p_conn, 5);
+  END;
+
+  -- The logged message of a request (see the heading).
+  FUNCTION requestMessage(p_command IN VARCHAR2, p_conn IN VARCHAR2, p_user IN VARCHAR2,
+                          p_type IN VARCHAR2, p_value IN VARCHAR2) RETURN VARCHAR2 IS
+    v_kind VARCHAR2(30);
+  BEGIN
+    v_kind := CASE p_command
+                WHEN 'LOCK' THEN 'Z'
+                WHEN 'UNLOCK' THEN 'O'
+                WHEN 'ALARM' THEN 'AI'
+                WHEN 'SHOWALL' THEN 'P'
+                WHEN 'NOTIFYSHOW' THEN 'AS'
+                WHEN 'SHUTDOWN' THEN 'K'
+                ELSE p_command
+              END;
+    RETURN v_kind || '#' || CASE WHEN v_kind LIKE 'A%' THEN 'ALARM' ELSE 'LOCK' END || p_conn || '#'
+           || p_user || '#' || p_conn || '#' || p_type || '#' || p_value || '#';
   END;
 
   PROCEDURE logRequest(p_conn IN VARCHAR2, p_user IN VARCHAR2, p_message IN VARCHAR2,
@@ -117,7 +139,7 @@ CREATE OR REPLACE PACKAGE BODY ZELK.PCKSEMAPHORSERVER IS
     DBMS_PIPE.UNPACK_MESSAGE(v_command);
     DBMS_PIPE.UNPACK_MESSAGE(v_conn);
     IF v_command = 'SHUTDOWN' THEN
-      logRequest(v_conn, NULL, v_command, 'STOPPED', v_received);
+      logRequest(v_conn, NULL, requestMessage(v_command, v_conn, NULL, NULL, NULL), 'STOPPED', v_received);
       COMMIT;
       RETURN FALSE;
     END IF;
@@ -130,6 +152,9 @@ CREATE OR REPLACE PACKAGE BODY ZELK.PCKSEMAPHORSERVER IS
       ELSIF v_command = 'UNLOCK' THEN
         DBMS_PIPE.UNPACK_MESSAGE(v_type);
         DBMS_PIPE.UNPACK_MESSAGE(v_value);
+        -- The request carries no user: the log names the one who held the lock.
+        SELECT MAX(USER_SEM) INTO v_user FROM ZELK.QUVOSEMAPHOR
+         WHERE CONN_SEM = v_conn AND TIP__SEM = v_type AND VRED_SEM = v_value;
         v_answer := unlockRecord(v_conn, v_type, v_value);
       ELSIF v_command = 'ALARM' THEN
         DBMS_PIPE.UNPACK_MESSAGE(v_type);
@@ -149,7 +174,11 @@ CREATE OR REPLACE PACKAGE BODY ZELK.PCKSEMAPHORSERVER IS
         ROLLBACK;
         v_answer := 'NOK ' || SQLERRM;
     END;
-    logRequest(v_conn, v_user, v_command || ' ' || v_type || ' ' || v_value, v_answer, v_received);
+    -- Requests without a user of their own are logged under the session's.
+    IF v_user IS NULL THEN
+      SELECT MAX(USERNAME) INTO v_user FROM V$SESSION WHERE SID = TO_NUMBER(v_conn);
+    END IF;
+    logRequest(v_conn, v_user, requestMessage(v_command, v_conn, v_user, v_type, v_value), v_answer, v_received);
     COMMIT;
     answer(v_conn, v_answer);
     RETURN TRUE;

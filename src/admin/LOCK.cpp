@@ -198,6 +198,9 @@ TfmLock::TfmLock(const WindowContext &context, JobForm form, QWidget *parent)
     tiRefreshJobs.setInterval(500);
     p_lastTab = ui->tabList;
     ui->pcList->setTabVisible(ui->pcList->indexOf(ui->tabMemo), false);
+    // While its page is shown the hidden tab is still the current one, which the tab bar draws
+    // in no room of its own: its text would show clipped above the other tabs.
+    ui->pcList->tabBar()->setTabTextColor(ui->pcList->indexOf(ui->tabMemo), Qt::transparent);
     ui->pcList->setCurrentWidget(ui->tabList);
     ui->cbLockingMode->hide();
     for (QWidget *hidden : {static_cast<QWidget *>(ui->edPreserveLocks),

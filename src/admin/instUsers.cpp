@@ -37,13 +37,23 @@ TfmInstUsers::TfmInstUsers(const WindowContext &context, QWidget *parent)
     m_edits->link(ui->edInstance, QStringLiteral("INST_INSTANCE"), TDBFieldEdits::UpperCase);
     m_edits->link(ui->edVersion, QStringLiteral("INST_VERSION"));
     m_edits->link(ui->edCurrent, QStringLiteral("INST_CURRENT"));
-    m_edits->link(ui->edLast, QStringLiteral("INST_LAST"));
+    m_edits->link(ui->edLast, QStringLiteral("INST_LAST"), TDBFieldEdits::DateTime);
     m_edits->link(ui->meFiles, QStringLiteral("INST_FILES"));
     m_edits->link(ui->meInit, QStringLiteral("INST_INIT"));
     m_edits->link(ui->meOS, QStringLiteral("INST_OS"));
     m_edits->link(ui->meSave, QStringLiteral("INST_SAVE"));
     m_edits->link(ui->meHints, QStringLiteral("INST_HINTS"));
     connect(m_edits, &TDBFieldEdits::errorOccurred, this, &TfmInstUsers::showError);
+    // A last installation typed half or wrong would be posted with its former value.
+    ui->DBNavigator1->SetBeforeAction([this](oracle::TNavigateBtn button) {
+        const QString unread = button == oracle::nbPost ? m_edits->unreadDateTime() : QString();
+        if (unread.isEmpty())
+            return true;
+        showError((m_context.texts.slovene ? QString::fromUtf8("\"%1\" ni datum in čas (DD.MM.LLLL UU:MM:SS).")
+                                           : QStringLiteral("\"%1\" is not a date and time (DD.MM.YYYY HH:MM:SS)."))
+                      .arg(unread));
+        return false;
+    });
 
     connect(ui->btRefresh, &QPushButton::clicked, this, &TfmInstUsers::btRefreshClick);
     connect(ui->pcInstalations, &QTabWidget::currentChanged, this,

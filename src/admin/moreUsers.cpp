@@ -31,7 +31,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QStyledItemDelegate>
 
 #include <exception>
 #include <stdexcept>
@@ -75,30 +74,27 @@ QString currentText(TOracleDataSet &dataSet, const QString &field)
 }
 
 // The time of an installation's last batch run tells two runs of one day apart: that column
-// shows the date with its time, whatever the session's date format.
-class LastRunDelegate : public QStyledItemDelegate {
+// shows the date with its time, whatever the session's date format. The model gives that text,
+// so the grid's fitting measures what the cell shows.
+class InstallationsModel : public oracle::TOracleDataSetModel {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using TOracleDataSetModel::TOracleDataSetModel;
 
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override
     {
-        QStyledItemDelegate::initStyleOption(option, index);
-        const QString field = index.model()->headerData(index.column(), Qt::Horizontal).toString();
-        if (field.compare(QLatin1String("LASTSCRIPTDATE"), Qt::CaseInsensitive) != 0)
-            return;
-        const QVariant value = index.data(oracle::TOracleDataSetModel::ValueRole);
-        if (value.metaType() == QMetaType::fromType<QDateTime>())
-            option->text = value.toDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+        if (role == Qt::DisplayRole && index.isValid() && DataSet() && index.column() < DataSet()->FieldCount()
+            && DataSet()->FieldDef(index.column()).name.compare(QLatin1String("LASTSCRIPTDATE"), Qt::CaseInsensitive) == 0) {
+            const QVariant value = TOracleDataSetModel::data(index, ValueRole);
+            if (value.metaType() == QMetaType::fromType<QDateTime>())
+                return value.toDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+        }
+        return TOracleDataSetModel::data(index, role);
     }
 };
 
 void showOn(QWidget *grid, TOracleDataSet *dataSet, QObject *owner)
 {
-    auto *view = static_cast<QAbstractItemView *>(grid);
-    view->setModel(new oracle::TOracleDataSetModel(dataSet, owner));
-    if (!dynamic_cast<LastRunDelegate *>(view->itemDelegate()))
-        view->setItemDelegate(new LastRunDelegate(view));
+    static_cast<QAbstractItemView *>(grid)->setModel(new InstallationsModel(dataSet, owner));
 }
 
 void placeInto(QWidget *placeholder, QWidget *widget)
@@ -172,12 +168,19 @@ TfmMoreUsers::TfmMoreUsers(const WindowContext &context, MoreUsersHooks hooks, Q
       m_hooks(std::move(hooks)), m_session(m_context.session)
 {
     ui->setupUi(this);
+    // The order box shows its longest item whole; for that room the status boxes and the
+    // refresh button stand in a second row at the window's own width.
+    ui->cbZap->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    ui->cbZap->setSizePolicy(QSizePolicy::Minimum, ui->cbZap->sizePolicy().verticalPolicy());
+    moveToNewRow(ui->layIzvedeneTop, ui->layIzvedene, 1,
+                 {ui->cbIzvedeno, ui->cbNapake, ui->cbNeizvedeno, ui->rbManjkajoce, nullptr, ui->btOsvezi});
     WindowButtons::of(this).setDefault(ui->btPrikazi);
     setWindowFlag(Qt::Window);
     osOracleTMP = new oracle::TOracleSession(this);
     osOracleTMP->SetName(QStringLiteral("osOracleTMP"));
     osOracleTMP->SetThreadSafe(true);
-    ui->edLogFile->setText(QDir::homePath() + QStringLiteral("/importlog/"));
+    // The import logs lie in the settings folder, with everything else the program keeps.
+    ui->edLogFile->setText(settingsFile(QStringLiteral("importlog")) + QLatin1Char('/'));
     createDataSets();
     connectControls();
     FormCreate();
@@ -263,6 +266,12 @@ void TfmMoreUsers::createDataSets()
     connect(DBNavigator2, &oracle::TOracleNavigator::clicked, this, [this](oracle::TNavigateBtn button) {
         if (button == oracle::nbDelete)
             guarded([this] { m_session.Commit(); });
+        // The new row shows the installation it belongs to while the name is typed.
+        else if (button == oracle::nbInsert)
+            guarded([this] {
+                quInstUpor->FieldByName(QStringLiteral("USERINDEX"))
+                    .SetAsString(currentText(*quInst, QStringLiteral("USERINDEX")));
+            });
     });
     for (oracle::TOracleNavigator *navigator : {DBNavigator1, DBNavigator2}) {
         connect(navigator, &oracle::TOracleNavigator::errorOccurred, this,
@@ -898,7 +907,10 @@ void TfmMoreUsers::brBrisanjeClick()
         return;
     guarded([this] {
         const qlonglong index = currentText(*quInstal, QStringLiteral("USERINDEX")).toLongLong();
-        const QString owner = currentText(*quInstal, QStringLiteral("USERNAME"));
+        // The installation's script rows are those of its default name, DUDA and its number,
+        // under which its hosted runs log on; USERNAME can be changed to any text, another
+        // installation's name among them.
+        const QString owner = QStringLiteral("DUDA") + QString::number(index);
         QStringList users;
         ForEachRow(m_session,
                    QStringLiteral("select userName from quvo_util.quvo_inst_users where userIndex=:idx"),

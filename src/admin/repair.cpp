@@ -83,6 +83,8 @@ void TfmRepairTable::applyLanguage()
     ui->laOwner->setText(QStringLiteral("Lastnik:"));
     ui->laTabela->setText(QStringLiteral("Tabela:"));
     ui->laTrenutnaNaslov->setText(ui->laTabela->text());
+    ui->laZapisiNaslov->setText(QStringLiteral("Zapisi:"));
+    ui->laNapakaNaslov->setText(QStringLiteral("Napaka:"));
     ui->btKonec->setText(QStringLiteral("Konec"));
     ui->btFindError->setText(QString::fromUtf8("Išči napake"));
     ui->btFIndErrorRepair->setText(QString::fromUtf8("Išči napake"));

@@ -3,6 +3,7 @@
 
 #include "app/Main.h"
 #include "common/dbAction.h"
+#include "common/dialogService.h"
 #include "common/desktop.h"
 
 #include <QApplication>
@@ -107,7 +108,26 @@ void TfmSysCheck::tiStartTimer()
 
 void TfmSysCheck::btSistemClick()
 {
+    if (!reportNamesGiven())
+        return;
     buildSystemReport(ui->edShrani->text(), ui->edShraniSHR->text());
+}
+
+// A report without a name would be written as ".txt" in whatever folder is current.
+bool TfmSysCheck::reportNamesGiven()
+{
+    for (QLineEdit *name : {ui->edShrani, ui->edShraniSHR}) {
+        if (!name->text().trimmed().isEmpty())
+            continue;
+        const QLabel *label = name == ui->edShrani ? ui->laShrani : ui->laShraniShr;
+        showError((m_context.texts.slovene ? QString::fromUtf8("Vpišite ime datoteke: ")
+                                           : QStringLiteral("Enter a file name: "))
+                      + label->text().trimmed(),
+                  {}, this);
+        name->setFocus();
+        return false;
+    }
+    return true;
 }
 
 void TfmSysCheck::btKonecClick()

@@ -48,6 +48,7 @@ private:
     void FormCreate();
     void tiStartTimer();
     void buildSystemReport(const QString &reportName, const QString &backupName);
+    bool reportNamesGiven();
     void setStatusLabel(QLabel *label, const QColor &colour, const QString &text = {});
     QLabel *titleLabel(ReportCheck check) const;
     QLabel *verdictLabel(ReportCheck check) const;

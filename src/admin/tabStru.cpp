@@ -20,6 +20,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QRegularExpressionValidator>
+#include <QStyle>
+#include <QTabBar>
 
 namespace quvo {
 
@@ -145,6 +147,12 @@ TfmTableStru::TfmTableStru(const WindowContext &context, QWidget *parent)
     currOwner = ui->cbUser->currentText();
     probeViewSearch();
     guarded([this] { readDatabaseLinks(); });
+    // Wide enough for every page's tab: a page reached only through the scroll arrows is one
+    // the user does not see is there. A smaller screen's fitting may still take width away.
+    // A tab widget asks for little width when its tabs scroll: the tab bar tells what it needs.
+    const int around = sizeHint().width() - ui->pcTable->sizeHint().width();
+    const int tabs = ui->pcTable->tabBar()->sizeHint().width() + 2 * ui->pcTable->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    resize(qMax(width(), around + tabs), height());
 }
 
 TfmTableStru::~TfmTableStru() = default;
@@ -938,9 +946,10 @@ void TfmTableStru::loadDataPage()
     if (statement != m_dataStatement) {
         m_dataStatement = statement;
         btWhereClick();
+    } else {
+        AdjustGridColumns(ui->dbgData, 100, 33);
     }
     ui->dbgData->setFocus();
-    AdjustGridColumns(ui->dbgData, 100, 33);
 }
 
 void TfmTableStru::openData()
@@ -975,6 +984,8 @@ void TfmTableStru::btWhereClick()
         entry->child(1)->setText(0, ui->edFilter->text());
     if (!failed) {
         m_lobRetried = false;
+        // Other rows need other widths: the columns are fitted to the rows now shown.
+        AdjustGridColumns(ui->dbgData, 100, 33);
         return;
     }
     // A LOB column cannot always be read (over a database link): try once without them.

@@ -293,6 +293,7 @@ void TfmMain::prepareFirstConnect(const BatchLine &parsed)
     }
     applyConnectPassword(line);
     pAutoG = true;
+    m_automaticFirstLogon = true;
 }
 
 // The password keeps the case it was typed in: passwords are case-sensitive.
@@ -513,16 +514,17 @@ void TfmMain::startBatchOnce()
     QTimer::singleShot(0, this, &TfmMain::runBatch);
 }
 
-// A misspelt action file must not pass for a run that did nothing wrong: it is named,
-// and the program ends with a failed step before any logon.
+// A misspelt action file or action word must not pass for a run that did nothing wrong, nor
+// for a failed logon: it is named, and the program ends with a failed step before any logon.
 bool TfmMain::refuseMissingActionFile()
 {
-    if (!m_commandLine.isActionFile() || actionFileExists(m_commandLine))
+    const QString refusal = unrunnableCommandLineText(m_commandLine, isPasswordCode, m_settings.isSlovene());
+    if (refusal.isEmpty())
         return false;
     prvicNaFormi = false;
     m_batchStarted = true;
     m_batchRun.batchStepFailed = true;
-    showError(missingActionFileText(m_commandLine, m_settings.isSlovene()), {}, this);
+    showError(refusal, {}, this);
     m_closedByBatch = true;
     close();
     return true;
@@ -536,13 +538,22 @@ void TfmMain::endRunWithoutLogon()
         || m_batchRun.commandLine.runParamType.isEmpty() || isSessionConnected())
         return;
     m_batchRun.batchStepFailed = true;
-    showError(m_settings.isSlovene() ? utf8("Prijava ni uspela. Brez namizja je mogoča le samodejna "
-                                 "prijava: uporabnik, geslo in baza v ukazni vrstici ali v "
-                                 "vrstici CONNECT.")
-                          : QStringLiteral("The logon failed. Without a desktop only an automatic "
-                                           "logon can happen: user, password and server on the "
-                                           "command line or in a CONNECT line."),
-              {}, this);
+    // The logon's own error has said why an automatic logon failed; without one, what it needs.
+    if (m_automaticFirstLogon)
+        showError((m_settings.isSlovene() ? utf8("Samodejna prijava uporabnika %1 na bazo %2 ni uspela; brez "
+                                                 "namizja je ni mogoče popraviti.")
+                                          : QStringLiteral("The automatic logon of %1 to %2 failed; without a "
+                                                           "desktop it cannot be corrected."))
+                      .arg(m_settings.connUser, m_settings.connServer),
+                  {}, this);
+    else
+        showError(m_settings.isSlovene() ? utf8("Prijava ni uspela. Brez namizja je mogoča le samodejna "
+                                                "prijava: uporabnik, geslo in baza v ukazni vrstici ali v "
+                                                "vrstici CONNECT.")
+                                         : QStringLiteral("The logon failed. Without a desktop only an automatic "
+                                                          "logon can happen: user, password and server on the "
+                                                          "command line or in a CONNECT line."),
+                  {}, this);
     close();
 }
 

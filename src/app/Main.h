@@ -248,6 +248,8 @@ private:
     void updateCaption(const QString &suffix);
     void probeHostedInstallations();
     bool refuseMissingActionFile();
+    // The first logon was an automatic one, prepared by a CONNECT line.
+    bool m_automaticFirstLogon = false;
     void startBatchOnce();
     void endRunWithoutLogon();
     void runBatch();

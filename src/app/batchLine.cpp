@@ -169,6 +169,61 @@ bool isStartupKeyword(const QString &action)
     return keywords.contains(action);
 }
 
+bool isBatchAction(const QString &action)
+{
+    static const QStringList actions = {
+        QStringLiteral("CONNECT"),      QStringLiteral("LASTVERSIONCHECK"), QStringLiteral("LARGERB"),
+        QStringLiteral("RESTRICTEDLOGIN"), QStringLiteral("OWNER"),         QStringLiteral("SCRIPT"),
+        QStringLiteral("IMPORT"),       QStringLiteral("GRANT"),            QStringLiteral("SHOWLOG"),
+        QStringLiteral("CHECK_TABLES"), QStringLiteral("COMPARE"),          QStringLiteral("ERRORS"),
+        QStringLiteral("SISTEM"),       QStringLiteral("VERSION"),          QStringLiteral("REFRESH"),
+        QStringLiteral("IZVEDISQL")};
+    return actions.contains(action) || isStartupKeyword(action);
+}
+
+QString cutOffText(const QString &line)
+{
+    const qsizetype blank = line.indexOf(QLatin1Char(' '));
+    if (blank < 0)
+        return {};
+    const QString lost = line.mid(blank + 1 + kBatchRestLength);
+    return lost.trimmed().isEmpty() ? QString() : lost;
+}
+
+QString cutLineWarning(int lineNumber, const QString &line, bool slovene)
+{
+    const QString lost = cutOffText(line);
+    if (lost.isEmpty())
+        return {};
+    return (slovene ? QString::fromUtf8("Vrstica %1 je za ukazom daljša od %2 znakov; ta del ni prebran: %3")
+                    : QStringLiteral("Line %1 is longer than %2 characters after its action word; this part "
+                                     "is not read: %3"))
+        .arg(lineNumber)
+        .arg(kBatchRestLength)
+        .arg(lost.trimmed());
+}
+
+QString unknownActionText(int lineNumber, const QString &action, bool slovene)
+{
+    return (slovene ? QString::fromUtf8("Vrstica %1: neznan ukaz %2.") : QStringLiteral("Line %1: unknown batch action %2."))
+        .arg(lineNumber)
+        .arg(action);
+}
+
+QString unrunnableCommandLineText(const CommandLine &commandLine,
+                                  const std::function<bool(const QString &)> &isPasswordCode,
+                                  bool slovene)
+{
+    if (!commandLine.declRunParam)
+        return {};
+    if (commandLine.isActionFile())
+        return actionFileExists(commandLine) ? QString() : missingActionFileText(commandLine, slovene);
+    const BatchLine line = parseBatchLine(oneActionLine(commandLine, isPasswordCode));
+    if (line.action.isEmpty() || isBatchAction(line.action))
+        return {};
+    return unknownActionText(1, line.action, slovene);
+}
+
 bool markerNamesServer(const QStringList &markerLines, const QString &server)
 {
     const QString name = server.toUpper();

@@ -30,6 +30,17 @@ BatchLine parseBatchLine(const QString &line);
 // start-up applies; the dispatcher passes over their lines.
 bool isStartupKeyword(const QString &action);
 
+// A word the dispatcher runs (or start-up applies); any other names no action.
+bool isBatchAction(const QString &action);
+
+// What of `line` its parsing does not read: the text past kBatchRestLength characters after
+// the action word; empty when nothing but blanks is lost.
+QString cutOffText(const QString &line);
+// The warning for a line cut at its length limit, naming the line and what was lost.
+QString cutLineWarning(int lineNumber, const QString &line, bool slovene);
+// The message for a line whose action word names no action.
+QString unknownActionText(int lineNumber, const QString &action, bool slovene);
+
 // Takes one parameter off the front of `rest`: a parameter that begins with a
 // double quote runs to the next double quote, any other one to the next blank.
 // `parameter` gets it upper-cased, `typed` as it was written. True while text
@@ -82,6 +93,11 @@ QString oneActionLine(const CommandLine &commandLine,
 bool actionFileExists(const CommandLine &commandLine);
 // The message that names an action file that cannot be read.
 QString missingActionFileText(const CommandLine &commandLine, bool slovene);
+// Why the command line cannot run at all, before any logon: a missing action file, or a
+// one-action form whose word names no action. Empty when it can run.
+QString unrunnableCommandLineText(const CommandLine &commandLine,
+                                  const std::function<bool(const QString &)> &isPasswordCode,
+                                  bool slovene);
 
 // The batch lines that start-up reads its keywords and first CONNECT line from:
 // one empty line, then the command line as a line (as a CONNECT line when its

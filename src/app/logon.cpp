@@ -377,9 +377,11 @@ void MainWindowLogonHost::terminateProgram()
 
 // ---------------------------------------------------------------- the chain
 
+// The master-detail button is among them: its window, like the work sheets of the menu it
+// belongs to, queries the session.
 QStringList connectedActionNames()
 {
-    return {QStringLiteral("tbWorkSheet"),  QStringLiteral("tbWSPart"),
+    return {QStringLiteral("tbWorkSheet"),  QStringLiteral("tbMasterDetail"), QStringLiteral("tbWSPart"),
             QStringLiteral("tbOpenProject"), QStringLiteral("tbEditPL"),
             QStringLiteral("tbExecScript"), QStringLiteral("tbErrors"),
             QStringLiteral("tbStructures"), QStringLiteral("tbPLBlocks"),

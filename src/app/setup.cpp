@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTableWidget>
 
@@ -58,6 +59,7 @@ struct SloveneCaption {
 const SloveneCaption kSloveneCaptions[] = {
     {"laUser", "Uporabnik:"},          {"laLanguage", "Jezik:"},
     {"cbSavePassword", "Shrani"},      {"laPassword", "Geslo:"},
+    {"laPasswordUtil", "Geslo util:"},
     {"laServer", "Strežnik:"},         {"laLastVer", "Zad.ver.:"},
     {"laDateFormat", "Format dat:"},   {"laTalmoraUser", "Talmora upor:"},
     {"gbWorkSheet", "Poizvedbe"},      {"laEditPLFont", "Font"},
@@ -124,6 +126,16 @@ TFmSetup::TFmSetup(TfmMain &main, LogonPasswords &passwords, QWidget *parent)
     connect(ui->edDesc, &QLineEdit::editingFinished, this, &TFmSetup::edDescExit);
     connectMacroPages();
     FormCreate();
+    openAtFullSize();
+}
+
+// The parameters page scrolls, so that the window fits a low screen; where the screen has room
+// the window opens tall enough to show the whole page (the screen's fitting takes off the rest).
+void TFmSetup::openAtFullSize()
+{
+    const QSize around = sizeHint() - ui->pcSetup->sizeHint();
+    const QSize whole = ui->paParam->sizeHint() + QSize(ui->saParam->verticalScrollBar()->sizeHint().width(), 0);
+    resize((around + whole.expandedTo(ui->pcSetup->sizeHint())).expandedTo(size()));
 }
 
 TFmSetup::~TFmSetup() = default;

@@ -66,6 +66,7 @@ private:
     void FormCreate();
     void FormActivate();
     void createMenu();
+    void openAtFullSize();
     void setLanguageTexts();
     void fillControls();
     void fillSecretFields();

@@ -5,6 +5,7 @@
 #include "batch/hostedInstallationRun.h"
 #include "batch/resultFileName.h"
 #include "batch/runLines.h"
+#include "batch/testDialogPolicy.h"
 #include "common/IExec.h"
 #include "common/desktop.h"
 #include "common/dialogService.h"
@@ -41,6 +42,7 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <cstdio>
 #include <exception>
 
 namespace quvo {
@@ -364,6 +366,7 @@ bool IzvediCeloSkripto::runLines()
         m_closeFlag = true;
     for (const QString &text : lines) {
         ++m_lineNumber;
+        warnOfCutLine(text);
         if (!runLine(parseBatchLine(text)) || programEnding())
             return false;
         if (m_stopFlag)
@@ -847,15 +850,22 @@ void IzvediCeloSkripto::doNotAvailable(const BatchLine &line)
 void IzvediCeloSkripto::doUnknown(const BatchLine &line)
 {
     stepFailed();
-    showError(m_main.settings().isSlovene()
-                  ? QString::fromUtf8("Vrstica %1: neznan ukaz %2.").arg(m_lineNumber).arg(line.action)
-                  : QStringLiteral("Line %1: unknown batch action %2.")
-                        .arg(m_lineNumber)
-                        .arg(line.action),
-              {}, &m_main);
+    showError(unknownActionText(m_lineNumber, line.action, m_main.settings().isSlovene()), {}, &m_main);
 }
 
 // ---------------------------------------------------------------- helpers
+
+// A parameter cut at the line's length limit can name another folder or file and still run;
+// the run's log says so. Printed, not asked: the run does not wait for anyone.
+void IzvediCeloSkripto::warnOfCutLine(const QString &text) const
+{
+    const QString warning = cutLineWarning(m_lineNumber, text, m_main.settings().isSlovene());
+    if (warning.isEmpty())
+        return;
+    const QByteArray bytes = (kUnattendedDialogLinePrefix + QStringLiteral("Warning: ") + warning + QLatin1Char('\n')).toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
 
 bool IzvediCeloSkripto::programEnding() const
 {

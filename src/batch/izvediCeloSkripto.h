@@ -110,6 +110,7 @@ private:
     void doRefresh(const BatchLine &line);
     void doNotAvailable(const BatchLine &line);
     void doUnknown(const BatchLine &line);
+    void warnOfCutLine(const QString &text) const;
 
     bool auditDatabaseReady();
     bool programEnding() const;

@@ -4,6 +4,7 @@
 #include "oracle/oracleError.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -18,18 +19,64 @@ TDBFieldEdits::TDBFieldEdits(oracle::TOracleDataSet *dataSet, bool autoEdit, QOb
     connect(dataSet, &oracle::TOracleDataSet::stateChanged, this, &TDBFieldEdits::reload);
 }
 
+const QString TDBFieldEdits::kDateTimeFormat = QStringLiteral("dd.MM.yyyy HH:mm:ss");
+
+namespace {
+
+// A date typed with or without its time (a missing time is midnight); invalid otherwise.
+QDateTime readDateTime(const QString &text)
+{
+    const QString typed = text.simplified();
+    for (const QString &format : {TDBFieldEdits::kDateTimeFormat, QStringLiteral("d.M.yyyy H:mm:ss"),
+                                  QStringLiteral("d.M.yyyy H:mm"), QStringLiteral("d.M.yyyy")}) {
+        const QDateTime read = QDateTime::fromString(typed, format);
+        if (read.isValid())
+            return read;
+    }
+    return {};
+}
+
+}  // namespace
+
 void TDBFieldEdits::link(QLineEdit *edit, const QString &field, LineOption option)
 {
-    m_links.append({edit, field, option == ReadOnly});
+    Link added{edit, field, option == ReadOnly};
+    added.dateTime = option == DateTime;
+    m_links.append(added);
     connect(edit, &QLineEdit::textEdited, this, [this, edit, field, option](const QString &text) {
         if (option == UpperCase && text != text.toUpper()) {
             const int cursor = edit->cursorPosition();
             edit->setText(text.toUpper());
             edit->setCursorPosition(cursor);
         }
-        store(field, edit->text());
+        if (option == DateTime)
+            storeDateTime(field, edit->text());
+        else
+            store(field, edit->text());
     });
     show(m_links.last());
+}
+
+// Half-typed text is not a date yet: the field takes the text once it reads as one.
+void TDBFieldEdits::storeDateTime(const QString &field, const QString &text)
+{
+    if (text.trimmed().isEmpty()) {
+        store(field, QString());
+        return;
+    }
+    const QDateTime read = readDateTime(text);
+    if (read.isValid())
+        put(field, read);
+}
+
+QString TDBFieldEdits::unreadDateTime() const
+{
+    for (const Link &link : m_links) {
+        const auto *line = qobject_cast<const QLineEdit *>(link.widget.data());
+        if (link.dateTime && line && !line->text().trimmed().isEmpty() && !readDateTime(line->text()).isValid())
+            return line->text();
+    }
+    return {};
 }
 
 void TDBFieldEdits::link(QPlainTextEdit *edit, const QString &field, bool readOnly)
@@ -51,18 +98,24 @@ void TDBFieldEdits::link(QComboBox *items, const QString &field, ComboValue valu
     show(m_links.last());
 }
 
-QString TDBFieldEdits::fieldText(const QString &field) const
+QString TDBFieldEdits::fieldText(const Link &link) const
 {
-    if (!m_dataSet || !m_dataSet->Active() || m_dataSet->FieldIndex(field) < 0
+    if (!m_dataSet || !m_dataSet->Active() || m_dataSet->FieldIndex(link.field) < 0
         || (m_dataSet->IsEmpty() && m_dataSet->State() == oracle::dsBrowse))
         return {};
-    return m_dataSet->FieldByName(field).DisplayText();
+    const oracle::TField field = m_dataSet->FieldByName(link.field);
+    if (link.dateTime) {
+        const QVariant value = field.Value();
+        if (value.metaType() == QMetaType::fromType<QDateTime>())
+            return value.toDateTime().toString(kDateTimeFormat);
+    }
+    return field.DisplayText();
 }
 
 void TDBFieldEdits::show(const Link &link)
 {
     m_loading = true;
-    const QString text = fieldText(link.field);
+    const QString text = fieldText(link);
     if (auto *line = qobject_cast<QLineEdit *>(link.widget)) {
         if (line->text() != text)
             line->setText(text);
@@ -108,6 +161,12 @@ void TDBFieldEdits::updateReadOnly()
 
 void TDBFieldEdits::store(const QString &field, const QString &value)
 {
+    put(field, value);
+}
+
+// A text goes through the field's own conversion; any other value is set as it is.
+void TDBFieldEdits::put(const QString &field, const QVariant &value)
+{
     if (m_loading || !m_dataSet || !m_dataSet->Active())
         return;
     m_storing = true;
@@ -120,7 +179,10 @@ void TDBFieldEdits::store(const QString &field, const QString &value)
             }
             m_dataSet->Edit();
         }
-        m_dataSet->FieldByName(field).SetAsString(value);
+        if (value.metaType() == QMetaType::fromType<QString>())
+            m_dataSet->FieldByName(field).SetAsString(value.toString());
+        else
+            m_dataSet->FieldByName(field).SetValue(value);
         m_storing = false;
     } catch (const oracle::EOracleError &error) {
         m_storing = false;

@@ -23,7 +23,9 @@ class TDBFieldEdits : public QObject {
 public:
     TDBFieldEdits(oracle::TOracleDataSet *dataSet, bool autoEdit, QObject *parent = nullptr);
 
-    enum LineOption { Plain, ReadOnly, UpperCase };
+    // DateTime shows a date field with its time (kDateTimeFormat), whatever the session's date
+    // format, and keeps the time when the text is put back.
+    enum LineOption { Plain, ReadOnly, UpperCase, DateTime };
     void link(QLineEdit *edit, const QString &field, LineOption option = Plain);
     void link(QPlainTextEdit *edit, const QString &field, bool readOnly = false);
     // A list of items; the field holds the chosen item's first letter (items "X - text") or
@@ -34,6 +36,12 @@ public:
     // Shows the current record's values again.
     void reload();
 
+    // A date-and-time edit whose text cannot be read as one (its field keeps the last value
+    // that could): the text, for a message before the record is posted; empty when none.
+    QString unreadDateTime() const;
+
+    static const QString kDateTimeFormat;
+
 signals:
     void errorOccurred(const QString &message);
 
@@ -43,11 +51,14 @@ private:
         QString field;
         bool readOnly = false;
         bool wholeItem = false;
+        bool dateTime = false;
     };
     void show(const Link &link);
     void store(const QString &field, const QString &value);
     void updateReadOnly();
-    QString fieldText(const QString &field) const;
+    QString fieldText(const Link &link) const;
+    void storeDateTime(const QString &field, const QString &text);
+    void put(const QString &field, const QVariant &value);
 
     QPointer<oracle::TOracleDataSet> m_dataSet;
     bool m_autoEdit;

@@ -23,6 +23,8 @@ TfmComments::TfmComments(QWidget *parent, const QString &currLanguage,
     connect(ui->spExit, &QToolButton::clicked, this, &TfmComments::spExitClick);
     setLanguageTexts(currLanguage, nizSave, nizExit);
     loadComments();
+    // The window is opened to write in: what is typed at once goes into the memo.
+    ui->meComments->setFocus();
 }
 
 TfmComments::~TfmComments() = default;

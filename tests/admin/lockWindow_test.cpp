@@ -7,8 +7,10 @@
 #include "support/screenshot.h"
 
 #include <QComboBox>
+#include <QDate>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QImage>
 #include <QTabBar>
 #include <QTableView>
 
@@ -262,6 +264,51 @@ TEST_F(LockWindow, AlarmsAreListedWithAndWithoutAConnectionFilter)
     EXPECT_EQ(control<QLabel>("laVseh")->text(), "2");
 }
 
+// The demo's server logs its requests as the Action history page reads them: the page lists
+// them by kind, the listing names kind, connection, user, type and value, and the open-lock
+// report keeps only the lock that was not released.
+TEST_F(LockWindow, TheServersLogIsReadByTheActionHistoryPage)
+{
+    DialogScript dialogs;
+    TfmLock &lock = open();
+    startServer(dialogs);
+    auto &clerk = client("DEMO_CLERK");
+    ASSERT_EQ(call(clerk, "lockRecord", "ORDERS", "12"), "OK");
+    ASSERT_EQ(call(clerk, "lockRecord", "ORDERS", "13"), "OK");
+    ASSERT_EQ(call(clerk, "unlockRecord", "ORDERS", "12"), "OK");
+    ASSERT_EQ(call(clerk, "setAlarm", "PARTNERS", "7"), "OK");
+    const QString c = sid(clerk);
+    lock.show();
+    control<QTabWidget>("pcList")->setCurrentWidget(control("tabHist"));
+    control<QLineEdit>("edLDate")->setText(QDate::currentDate().toString("dd.MM.yyyy"));
+    control<QLineEdit>("edTimeFrom")->setText("00:00");
+    click("btLRefresh");
+    lock.quLog->FetchAll();
+    QStringList messages;
+    for (int row = 0; row < lock.quLog->RecordCount(); ++row)
+        messages << lock.quLog->RowValue(row, lock.quLog->FieldIndex("LOCKMESS")).toString();
+    EXPECT_EQ(messages, (QStringList{"O#LOCK" + c + "#DEMO_CLERK#" + c + "#ORDERS#12#",
+                                     "Z#LOCK" + c + "#DEMO_CLERK#" + c + "#ORDERS#13#",
+                                     "Z#LOCK" + c + "#DEMO_CLERK#" + c + "#ORDERS#12#"}));
+
+    click("spPrint");
+    const QString listing = control<QPlainTextEdit>("meResults")->toPlainText();
+    EXPECT_TRUE(listing.contains("\t\tUnlock  \t" + c + " \tDEMO_CLERK \tORDERS \t12 \t")) << listing.toStdString();
+    EXPECT_TRUE(listing.contains("\t\tLock  \t" + c + " \tDEMO_CLERK \tORDERS \t13 \t")) << listing.toStdString();
+    click("btNazaj");
+    click("btListOpen");
+    const QStringList open = control<QPlainTextEdit>("meResults")->toPlainText().split('\n');
+    ASSERT_EQ(open.size(), 1) << open.join('\n').toStdString();
+    EXPECT_TRUE(open[0].contains("(" + c + ")  \t13  \t")) << open[0].toStdString();
+    click("btNazaj");
+
+    control<QRadioButton>("rbLAlarm")->click();
+    click("btLRefresh");
+    EXPECT_EQ(lock.quLog->RecordCount(), 1);
+    EXPECT_EQ(lock.quLog->RowValue(0, lock.quLog->FieldIndex("LOCKMESS")).toString(),
+              "AI#ALARM" + c + "#DEMO_CLERK#" + c + "#PARTNERS#7#");
+}
+
 TEST_F(LockWindow, EraseConnectionAsksAndRemovesItsSemaphores)
 {
     DialogScript dialogs;
@@ -343,6 +390,14 @@ TEST_F(LockParameters, ResultsPageIsLeftOnlyByBackAndTheApplicationColumnFits)
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(other).center());
         EXPECT_EQ(pages->currentIndex(), results) << "a tab does not leave the Results page";
         test::saveScreenshot(window, slovene ? u"lock_results_slo"_qs : u"lock_results_en"_qs);
+        // The Results page's hidden tab draws nothing over the others: the rows above the tabs
+        // stay as the bar's background.
+        const QImage bar = tabs->grab().toImage();
+        int drawn = 0;
+        for (int y = 0; y < tabs->tabRect(other).top() + 2; ++y)
+            for (int x = 0; x < bar.width(); ++x)
+                drawn += bar.pixel(x, y) != bar.pixel(bar.width() - 1, 0);
+        EXPECT_EQ(drawn, 0);
         click("btNazaj");
         EXPECT_EQ(pages->currentWidget(), control("tabList"));
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(other).center());

@@ -29,10 +29,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -392,6 +394,29 @@ TEST_F(MoreUsersTest, UsersOfAnInstallationArePlainNewNames)
               QStringLiteral("I1ANA"));
 }
 
+// The navigator's + gives the new users row its installation's number at once, for the second
+// installation as for the first.
+TEST_F(MoreUsersTest, NewUsersRowShowsItsInstallationBeforeItIsPosted)
+{
+    open();
+    showTab("tsUporabniki");
+    auto *navigator = window->findChild<oracle::TOracleNavigator *>(QStringLiteral("DBNavigator2"));
+    ASSERT_TRUE(navigator);
+    QToolButton *plus = nullptr;
+    for (QToolButton *button : navigator->findChildren<QToolButton *>())
+        if (button->text() == QLatin1String("+"))
+            plus = button;
+    ASSERT_TRUE(plus);
+    for (int row : {0, 1}) {
+        clickRow("dbgInst", row);
+        QTest::mouseClick(plus, Qt::LeftButton);
+        const QStringList numbers = column("dbgUpor", "USERINDEX");
+        EXPECT_EQ(numbers.value(control<TThemedDBGrid>("dbgUpor")->currentIndex().row()), QString::number(row + 1))
+            << numbers.join(u',').toStdString();
+        navigator->BtnClick(oracle::nbCancel);
+    }
+}
+
 // A user that cannot be created, or that could not be given CONNECT, shows the server's error
 // and keeps neither the row nor the user.
 TEST_F(MoreUsersTest, FailedCreateUserOrGrantRefusesTheRowAndLeavesNoUser)
@@ -431,16 +456,36 @@ TEST_F(MoreUsersTest, FailedCreateUserOrGrantRefusesTheRowAndLeavesNoUser)
     }
 }
 
-// Two runs of one day are told apart: the installation grids show the time of the last run.
+// Two runs of one day are told apart: the installation grids show the time of the last run, in
+// a column wide enough for it; the order box shows its longest item whole.
 TEST_F(MoreUsersTest, InstallationGridsShowTheTimeOfTheLastRun)
 {
     asSystem({"update quvo_util.quvo_instalations set lastscriptdate = "
               "to_date('12.12.2026 14:05:09', 'DD.MM.YYYY HH24:MI:SS') where userindex = 1"});
     open();
+    const QString when = QStringLiteral("12.12.2026 14:05:09");
     for (const char *grid : {"dbUsers", "dbgPrevedi", "dbgInst", "dbgInstall"}) {
         const QStringList dates = shown(grid, QStringLiteral("LASTSCRIPTDATE"));
-        EXPECT_TRUE(dates.contains(QStringLiteral("12.12.2026 14:05:09"))) << grid << dates.join(u'|').toStdString();
+        EXPECT_TRUE(dates.contains(when)) << grid << dates.join(u'|').toStdString();
+        auto *view = control<TThemedDBGrid>(grid);
+        // The grid as the user sees it: on its page.
+        for (QWidget *page = view; page; page = page->parentWidget())
+            if (auto *tabs = qobject_cast<QTabWidget *>(page->parentWidget() ? page->parentWidget()->parentWidget() : nullptr))
+                tabs->setCurrentWidget(page);
+        QCoreApplication::processEvents();
+        // The narrow grid of the invalid objects' page shares its width among all its columns.
+        if (QLatin1String(grid) == QLatin1String("dbgPrevedi"))
+            continue;
+        const int column = int(headers(grid).indexOf(QStringLiteral("LASTSCRIPTDATE")));
+        EXPECT_GE(view->columnWidth(column), view->fontMetrics().horizontalAdvance(when) + 4) << grid;
     }
+    auto *order = control<QComboBox>("cbZap");
+    QStyleOptionComboBox option;
+    option.initFrom(order);
+    const int widest = order->fontMetrics().horizontalAdvance(QStringLiteral("ZADNJA SKRIPTA"));
+    EXPECT_GE(order->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, order).width(),
+              widest)
+        << order->width();
 }
 
 TEST_F(MoreUsersTest, LogTabReadsTheImportLogOfTheChosenUser)
@@ -582,9 +627,15 @@ TEST_F(MoreUsersTest, TriggersOfTheImportLogAreCreatedAgain)
 // under the installation's users, and the failures of both kinds stay listed.
 TEST_F(MoreUsersTest, SampleImportLogsOfAnInstallationAreFixed)
 {
+    // Where run.sh puts them: the settings folder's importlog/, the window's default.
+    const QDir samples(QStringLiteral(QUVO_SOURCE_DIR "/deploy/importlog"));
+    const QString logs = m_settings.path() + QStringLiteral("/importlog/");
+    ASSERT_TRUE(QDir().mkpath(logs));
+    for (const QString &log : samples.entryList({QStringLiteral("*.log")}, QDir::Files))
+        ASSERT_TRUE(QFile::copy(samples.filePath(log), logs + log));
     open();
     showTab("tsLog");
-    control<QLineEdit>("edLogFile")->setText(QStringLiteral(QUVO_SOURCE_DIR "/deploy/importlog/"));
+    EXPECT_EQ(control<QLineEdit>("edLogFile")->text(), logs);
     clickRow("dbgLog", 0);
     ASSERT_EQ(control<QLabel>("laUpor")->text(), QStringLiteral("DUDA1"));
     {
@@ -887,8 +938,8 @@ TEST_F(MoreUsersTest, ApplicationUsersAreCopiedOnlyWhereTheirOracleUserIsMade)
     EXPECT_EQ(column("dbgUpor", "USERNAME"), QStringList({"I1ANA", "I1ANA", "I1BOB"}));
 }
 
-// Deleting an installation drops its further users and deletes the script rows of its own
-// name; another installation's rows stay.
+// Deleting an installation drops its further users and deletes the script rows of its default
+// name, DUDA and its number, whatever its USERNAME was changed to; another owner's rows stay.
 TEST_F(MoreUsersTest, DeletingAnInstallationAsksAndKeepsOtherInstallationsRows)
 {
     DialogScript dialogs;
@@ -896,7 +947,8 @@ TEST_F(MoreUsersTest, DeletingAnInstallationAsksAndKeepsOtherInstallationsRows)
           "insert into quvo_util.quvo_inst_users (userindex, username) values (2, 'KUPEC2')",
           "insert into quvo_util.quvo_exs (script_name, script_counter, script_owner) values ('S1', 1, 'DUDA2')",
           "insert into quvo_util.quvo_exs (script_name, script_counter, script_owner) values ('S1', 1, 'DUDA7')",
-          "update quvo_util.quvo_instalations set username = 'DUDA2' where userindex = 2"});
+          "insert into quvo_util.quvo_exs (script_name, script_counter, script_owner) values ('S1', 1, 'TRETJA')",
+          "update quvo_util.quvo_instalations set username = 'TRETJA' where userindex = 2"});
     const QString before = sql("select count(*) from quvo_util.quvo_exs where script_owner = 'DUDA7'");
     open();
     showTab("tsNastavitev");
@@ -914,6 +966,7 @@ TEST_F(MoreUsersTest, DeletingAnInstallationAsksAndKeepsOtherInstallationsRows)
     EXPECT_EQ(sql("select count(*) from dba_users where username = 'DUDA2'"), QStringLiteral("1"));
     EXPECT_EQ(sql("select count(*) from quvo_util.quvo_exs where script_owner = 'DUDA2'"), QStringLiteral("0"));
     EXPECT_EQ(sql("select count(*) from quvo_util.quvo_exs where script_owner = 'DUDA7'"), before);
+    EXPECT_EQ(sql("select count(*) from quvo_util.quvo_exs where script_owner = 'TRETJA'"), QStringLiteral("1"));
     EXPECT_EQ(column("dbUsers", QStringLiteral("USERINDEX")), QStringList{QStringLiteral("1")});
 }
 

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,51 @@ TEST_F(ParameterWindowsTest, InstallationsFilterTemplateAndPendingWork)
     main->osOracle->Commit();
     control<QPushButton>("btRefresh")->click();
     EXPECT_EQ(w.quInstUsers->RecordCount(), 3);
+}
+
+// The last installation shows its time, keeps it when the row is saved for another change, and
+// takes a new time typed into it; a text that is no date and time is refused at the post.
+TEST_F(ParameterWindowsTest, LastInstallationKeepsAndTakesItsTime)
+{
+    open<TfmInstUsers>();
+    const auto lastInstallation = [this] {
+        return scalar(*main->osOracle, u"select to_char(inst_last, 'DD.MM.YYYY HH24:MI:SS') from quvo_util.quvo_inst "
+                                       "where inst_desc='DEMO'"_qs)
+            .toString();
+    };
+    auto *last = control<QLineEdit>("edLast");
+    EXPECT_EQ(last->text(), u"01.12.2026 10:00:00"_qs);
+    screenshot(u"instUsers_last_en"_qs);
+    // The navigator's buttons as the user clicks them: edit, post, cancel.
+    const auto press = [this](const QString &caption) {
+        for (QToolButton *button : control<oracle::TOracleNavigator>("DBNavigator1")->findChildren<QToolButton *>())
+            if (button->text() == caption)
+                QTest::mouseClick(button, Qt::LeftButton);
+    };
+    const QString edit = u"^"_qs, post = u"\u2713"_qs, cancel = u"x"_qs;
+    press(edit);
+    QTest::keyClicks(control<QLineEdit>("edCurrent"), u"X"_qs);
+    press(post);
+    EXPECT_EQ(lastInstallation(), u"01.12.2026 10:00:00"_qs);
+
+    press(edit);
+    last->selectAll();
+    QTest::keyClicks(last, u"02.12.2026 14:35"_qs);
+    press(post);
+    EXPECT_EQ(lastInstallation(), u"02.12.2026 14:35:00"_qs);
+    EXPECT_EQ(last->text(), u"02.12.2026 14:35:00"_qs);
+
+    press(edit);
+    last->selectAll();
+    QTest::keyClicks(last, u"02.12.2026 14:3"_qs);
+    {
+        DialogScript dialogs;
+        dialogs->expect(DialogKind::Error, u"\"02.12.2026 14:3\" is not a date and time"_qs, mrOk);
+        press(post);
+    }
+    EXPECT_EQ(static_cast<TfmInstUsers *>(window.data())->quInstUsers->State(), oracle::dsEdit);
+    press(cancel);
+    EXPECT_EQ(last->text(), u"02.12.2026 14:35:00"_qs);
 }
 
 TEST_F(ParameterWindowsTest, InstallationsInSlovene)

@@ -11,12 +11,14 @@
 #include "oracle/oracleSession.h"
 #include "support/demoInstance.h"
 #include "support/eventually.h"
+#include "support/scriptedDialogs.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QSet>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -370,6 +372,44 @@ TEST_F(SystemReportTest, WindowRunsOnceInAutomaticModeInBothLanguages)
         EXPECT_FALSE(QFile::exists(report)) << "the report ran again";
         delete window.data();
     }
+}
+
+// The two names are typed as a user types them, Tab between them: the tab order follows the
+// window's lines. A name left empty refuses the report instead of writing ".txt" somewhere.
+TEST_F(SystemReportTest, NamesTypedWithTabAndAnEmptyNameRefused)
+{
+    QDir().mkpath(root + QStringLiteral("/Out"));
+    const QString previousFolder = QDir::currentPath();
+    QDir::setCurrent(root + QStringLiteral("/Out"));
+    main->settings().currPrenosDir = settings.prenosFolder;
+    main->settings().currBackupDirs = settings.backupFolders.join(QLatin1Char(';'));
+    QPointer<TfmSysCheck> window =
+        new TfmSysCheck(main->windowContext(), [this] { return header; }, std::make_shared<FakePlatform>(platform));
+    window->show();
+    auto *reportName = window->findChild<QLineEdit *>(QStringLiteral("edShrani"));
+    auto *backupName = window->findChild<QLineEdit *>(QStringLiteral("edShraniSHR"));
+    QTest::mouseClick(reportName, Qt::LeftButton);
+    ASSERT_EQ(window->focusWidget(), reportName);
+    {
+        test::DialogScript dialogs;
+        dialogs->expect(DialogKind::Error, QStringLiteral("Enter a file name: save SHRANI.SHR to:"), mrOk);
+        QTest::keyClicks(window->focusWidget(), root + QStringLiteral("/Out/si"));
+        QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(window->focusWidget(), backupName);
+        QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(window->focusWidget()->objectName(), QStringLiteral("btSistem"));
+        QTest::keyClick(window->focusWidget(), Qt::Key_Space);
+        EXPECT_EQ(window->focusWidget(), backupName) << "the empty name takes the focus";
+    }
+    EXPECT_EQ(QDir(root + QStringLiteral("/Out")).entryList(QDir::Files), QStringList());
+
+    QTest::keyClicks(window->focusWidget(), root + QStringLiteral("/Out/sh"));
+    QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(window->focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(QDir(root + QStringLiteral("/Out")).entryList(QDir::Files),
+              QStringList({QStringLiteral("SH!.txt"), QStringLiteral("si!.txt")}));
+    QDir::setCurrent(previousFolder);
+    delete window.data();
 }
 
 TEST(SystemReportHelpers, MountPointsOfDataFiles)

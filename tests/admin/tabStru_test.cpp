@@ -21,9 +21,11 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -438,6 +440,49 @@ TEST_F(TabStruTest, DataPageFilterTitleClickAndCommittedEdit)
     oracle::TOracleSession &other = logOn(u"PORVIK"_qs, kDemoPassword);
     EXPECT_EQ(scalar(other, u"select price from zelk.articles where code='SG-002'"_qs).toDouble(), 1.15);
     EXPECT_FALSE(main->osOracle->InTransaction());
+}
+
+// A filter that brings other rows fits the columns to them: the note of the row found shows
+// whole, as it would had the table been opened on that row.
+TEST_F(TabStruTest, DataPageColumnsAreFittedAgainAfterAFilter)
+{
+    TfmTableStru &stru = open();
+    search(u"ZELK"_qs, u"ORDERS"_qs);
+    stru.dbgTablesCellClick();
+    oracle::TOracleDataSet &data = stru.dataSet();
+    auto *grid = control<QTableView>("dbgData");
+    const int note = data.FieldIndex(u"NOTE"_qs);
+    const QString text = u"Deliver before noon"_qs;
+    const auto enter = [&](const QString &filter) {
+        auto *box = control<QLineEdit>("edFilter");
+        box->selectAll();
+        QTest::keyClicks(box, filter);
+        QTest::mouseClick(control<QPushButton>("btWhere"), Qt::LeftButton);
+    };
+    enter(u"where note is null"_qs);
+    ASSERT_EQ(data.RecordCount(), 2);
+    EXPECT_LT(grid->columnWidth(note), grid->fontMetrics().horizontalAdvance(text));
+    enter(u"where order_id = 2"_qs);
+    ASSERT_EQ(data.RecordCount(), 1);
+    EXPECT_GE(grid->columnWidth(note), grid->fontMetrics().horizontalAdvance(text) + 4);
+    screenshot(u"tabStru_data_filtered_eng"_qs);
+}
+
+// At its own width the window shows every page's tab, in either language.
+TEST_F(TabStruTest, EveryTabShowsAtTheWindowsOwnWidth)
+{
+    for (const bool slovene : {false, true}) {
+        main->settings().currLanguage = slovene ? u"SLO"_qs : u"ENG"_qs;
+        QPointer<TfmTableStru> own = new TfmTableStru(main->windowContext());
+        own->show();
+        QCoreApplication::processEvents();
+        const QTabBar *tabs = test::namedControl<QTabWidget>(own, "pcTable")->tabBar();
+        EXPECT_LE(tabs->tabRect(tabs->count() - 1).right(), tabs->width()) << (slovene ? "SLO" : "ENG");
+        const QString folder = qEnvironmentVariable("QUVO_SCREENSHOT_DIR");
+        if (!folder.isEmpty())
+            own->grab().save(folder + (slovene ? u"/tabStru_own_width_slo.png"_qs : u"/tabStru_own_width_eng.png"_qs));
+        delete own.data();
+    }
 }
 
 TEST_F(TabStruTest, CellMemoEditsTheRowThatPostingCommits)

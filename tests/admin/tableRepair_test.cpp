@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -293,6 +294,29 @@ TEST_F(RepairTest, RepairPackageFindsMarksAndSkipsTheDamagedBlocksForSys)
     EXPECT_EQ(label("laPoprZap"), QStringLiteral("6"));
     EXPECT_EQ(count(QStringLiteral("select count(*) from zelk.w_orders")), 699);
     screenshot(QStringLiteral("repair_dbms_eng"));
+}
+
+}  // namespace
+
+namespace {
+
+// Every caption of the repair window has its Slovene text: only "PK:" and "Rownum< :", the
+// server's own terms, read alike.
+TEST_F(RepairTest, SloveneRepairWindowShowsNoEnglishCaption)
+{
+    std::map<QString, QString> english;
+    openRepair();
+    for (const QLabel *caption : window->findChildren<QLabel *>())
+        if (!caption->text().trimmed().isEmpty())
+            english[caption->objectName()] = caption->text();
+    delete window.data();
+    openRepair(true);
+    screenshot(QStringLiteral("repair_captions_slo"));
+    for (const auto &[name, text] : english) {
+        if (name == QLatin1String("laPKNaslov") || name == QLatin1String("Label1"))
+            continue;
+        EXPECT_NE(control<QLabel>(name.toLatin1().constData())->text(), text) << name.toStdString();
+    }
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <QToolBar>
+
 #include <gtest/gtest.h>
 
 using namespace quvo;
@@ -112,8 +114,13 @@ TEST_F(Menus, EntriesThatNeedALogonWaitForIt)
     for (const QString &name : connectedActionNames())
         EXPECT_FALSE(main.action(name)->isEnabled()) << name.toStdString();
     for (const char *always : {"mmConnDisc", "mmLockAudit", "mmAbout", "mmExit", "tbConnect",
-                               "tbMasterDetail", "tbMin", "tbOkna", "ToolButton4", "tbExit"})
+                               "tbMin", "tbOkna", "ToolButton4", "tbExit"})
         EXPECT_TRUE(main.action(always)->isEnabled()) << always;
+    // The master-detail window queries the session, as the work sheets of its menu entry do.
+    const auto *toolBar = main.findChild<QToolBar *>(QStringLiteral("tbMain"));
+    ASSERT_TRUE(toolBar);
+    EXPECT_FALSE(toolBar->widgetForAction(main.action("tbMasterDetail"))->isEnabled());
+    EXPECT_FALSE(main.action("mmWorkSheet")->isEnabled());
 
     MainWindowLogonHost host(main);
     enableConnectedActions(host, true);

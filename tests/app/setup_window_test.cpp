@@ -273,6 +273,7 @@ TEST(SetupWindow, SloveneCaptions)
     TfmMain main{QStringList()};
     QPointer<TFmSetup> setup = openSetup(main);
     EXPECT_EQ(setup->control<QLabel>("laUser")->text(), "Uporabnik:");
+    EXPECT_EQ(setup->control<QLabel>("laPasswordUtil")->text(), "Geslo util:");
     EXPECT_EQ(setup->control<QLabel>("laMDQDir")->text(), "Tren.direktorij:");
     EXPECT_EQ(setup->control<QPushButton>("btChangeParam")->text(), "S&premeni");
     EXPECT_EQ(setup->control<QPushButton>("btSaveToDisk")->text(), "&Shrani");

@@ -69,6 +69,13 @@ TEST(BatchLine, CutsTheTextAfterTheActionAtOneHundredCharacters)
     // A quoted parameter is cut the same way: no closing quote within the limit.
     const BatchLine quoted = parseBatchLine("X \"" + QString(120, QLatin1Char('q')) + "\" z");
     EXPECT_EQ(quoted.p1, "");
+
+    // What is lost is told; blanks alone past the limit lose nothing.
+    EXPECT_EQ(cutOffText("X " + first + " bcdefghij klm"), "fghij klm");
+    EXPECT_EQ(cutOffText("X " + first + " bcde" + QString(30, QLatin1Char(' '))), "");
+    EXPECT_EQ(cutOffText("X " + first + " bcde"), "");
+    EXPECT_EQ(cutLineWarning(3, "X " + first + " bcdefghij klm", false),
+              "Line 3 is longer than 100 characters after its action word; this part is not read: fghij klm");
 }
 
 TEST(BatchLine, TakingAParameterReportsWhetherTextRemains)

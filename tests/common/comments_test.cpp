@@ -114,3 +114,20 @@ TEST(Comments, UnreadableFileGivesAnEmptyMemoAndAFailedSaveKeepsTheWindowOpen)
 }
 
 }  // namespace
+
+namespace {
+
+// The memo has the focus when the window opens: text typed before any click is kept.
+TEST(Comments, TypingRightAfterOpeningGoesIntoTheMemo)
+{
+    TempSettingsFolder folder;
+    QPointer<TfmComments> window = new TfmComments(nullptr, "ENG", folder.path());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QApplication::focusWidget());
+    QTest::keyClicks(QApplication::focusWidget(), "before any click");
+    EXPECT_EQ(memo(window)->toPlainText(), "before any click");
+    EXPECT_TRUE(closedAndFreed(window));
+}
+
+}  // namespace

@@ -667,7 +667,7 @@ TEST_F(BatchRun, FailedLogonWithoutADesktopEndsTheRunWithItsCode)
     ASSERT_FALSE(first.timedOut) << first.output.toStdString();
     EXPECT_EQ(first.exitCode, 2) << first.output.toStdString();
     EXPECT_TRUE(dialogs(first).join("\n").contains(
-        "The logon failed. Without a desktop only an automatic logon can happen"))
+        "The automatic logon of ZELK to LOCAL failed; without a desktop it cannot be corrected."))
         << first.output.toStdString();
 }
 
@@ -1169,4 +1169,49 @@ TEST_F(BatchRun, IzvedisqlWithAMissingFileFailsTheRun)
     const QStringList shown = dialogs(result);
     ASSERT_EQ(shown.size(), 1) << result.output.toStdString();
     EXPECT_TRUE(shown[0].contains("missing.sql")) << shown[0].toStdString();
+}
+
+// A wrong password given in full on the command line: the logon's error and a line that says
+// the automatic logon failed, not that user, password and server were missing.
+TEST_F(BatchRun, WrongPasswordSaysTheAutomaticLogonFailed)
+{
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
+    writeWorkFile("run.txt", "CONNECT\r\n");
+
+    const ProcessResult result = runProgram({"@run.txt", "zelk", "wrong", "LOCAL"}, QStringLiteral("accept"));
+
+    ASSERT_FALSE(result.timedOut) << result.output.toStdString();
+    EXPECT_EQ(result.exitCode, 2) << result.output.toStdString();
+    const QString shown = dialogs(result).join("\n");
+    EXPECT_TRUE(shown.contains("ORA-01017")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("user, password and server")) << shown.toStdString();
+}
+
+// A misspelt word in the one-action form is named before any logon, and the run fails.
+TEST_F(BatchRun, MisspeltOneActionWordIsNamedBeforeAnyLogon)
+{
+    const ProcessResult result = runProgram({"SCRIPTX", "A", "B", "C"}, QStringLiteral("accept"));
+
+    ASSERT_FALSE(result.timedOut) << result.output.toStdString();
+    EXPECT_EQ(result.exitCode, 1) << result.output.toStdString();
+    EXPECT_EQ(dialogs(result), QStringList({"Error: : Line 1: unknown batch action SCRIPTX."}));
+}
+
+// A line longer than the batch reads still runs what it reads, and the run's output names the
+// line and what was not read; no dialog stops the run for it.
+TEST_F(BatchRun, CutLineIsNamedInAWarning)
+{
+    ASSERT_NO_FATAL_FAILURE(createDemo("LOCAL"));
+    writeWorkFile("Scripts/upd_1.sql", kGoodScript);
+    const QByteArray script = "SCRIPT upd_1 " + scriptFolder().toUtf8();
+    writeWorkFile("run.txt", "CONNECT\r\n" + script + QByteArray(120, ' ') + "NOTREAD\r\n");
+
+    const ProcessResult result = runProgram({"@run.txt", "zelk", kDemoPassword, "LOCAL"}, QStringLiteral("fail"));
+
+    ASSERT_FALSE(result.timedOut) << result.output.toStdString();
+    EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
+    EXPECT_TRUE(result.output.contains("QUVO_SQL Warning: Line 2 is longer than 100 characters after its action "
+                                       "word; this part is not read: NOTREAD"))
+        << result.output.toStdString();
+    EXPECT_EQ(scriptRows("LOCAL", "UPD_1"), QStringList({"1|X", "2|X"})) << "the script ran as without the blanks";
 }

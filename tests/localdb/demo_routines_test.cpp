@@ -712,7 +712,10 @@ TEST_F(DemoRoutinesTest, LockingServerServesRequestsAsAJobUntilShutdown)
     EXPECT_TRUE(eventually([&] { return rows(*zelk, running) == "0"; }));
     EXPECT_EQ(rows(*zelk, "select count(*) from dba_jobs where upper(what) like '%PCKSEMAPHORSERVER.SERVER%'"), "0")
         << "a job without interval is gone after its run";
-    EXPECT_EQ(rows(*zelk, "select lockmess, lockresp from quvo_util.quvo_lock where lockmess = 'SHUTDOWN'"), "SHUTDOWN|STOPPED");
+    // Logged as the lock history reads it: kind K, the pipe of the sender's connection.
+    EXPECT_EQ(rows(*zelk, "select lockresp from quvo_util.quvo_lock where lockmess = 'K#LOCK' || "
+                          "sys_context('USERENV','SID') || '##' || sys_context('USERENV','SID') || '###'"),
+              "STOPPED");
 }
 
 TEST_F(DemoRoutinesTest, AuditServerTrimsTheAuditTablesAsAJobUntilShutdown)

@@ -1,6 +1,7 @@
 // Where windows open: every window of the menus lies within the screen's available area and
 // stays above the main window, on a screen smaller than the windows were drawn for.
 #include "app/logon.h"
+#include "app/setup.h"
 #include "support/demoInstance.h"
 #include "support/demoMainWindow.h"
 #include "support/eventually.h"
@@ -14,6 +15,8 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QPointer>
+#include <QScrollArea>
 #include <QScreen>
 #include <QWindow>
 
@@ -128,6 +131,33 @@ TEST_F(WindowPlacement, EveryWindowOpensWithinTheScreen)
     if (!largerThanTheScreen.isEmpty())
         std::cout << "Windows whose layout needs more than the screen: "
                   << largerThanTheScreen.join(QStringLiteral(", ")).toStdString() << "\n";
+}
+
+// The settings window is taller than a low screen: it opens within the screen in both languages,
+// its buttons in sight, and its parameters page scrolls to its last group.
+TEST_F(WindowPlacement, SettingsWindowFitsALowScreenAndItsPageScrolls)
+{
+    for (const char *language : {"ENG", "SLO"}) {
+        SCOPED_TRACE(language);
+        openMain(language);
+        DialogScript dialogs;
+        dialogs->setLenient(true);
+        QPointer<TFmSetup> setup = new TFmSetup(*main, MainWindowLogonHost(*main).passwords());
+        setup->show();
+        waitUntilPlaced(*setup);
+        const QRect frame = frameOf(*setup);
+        EXPECT_TRUE(availableArea().contains(frame)) << text(frame).toStdString() << " on "
+                                                     << text(availableArea()).toStdString();
+        auto *exit = setup->findChild<QWidget *>(QStringLiteral("btExit"));
+        EXPECT_TRUE(setup->rect().contains(QRect(exit->mapTo(setup.data(), QPoint()), exit->size())));
+        auto *page = setup->findChild<QScrollArea *>(QStringLiteral("saParam"));
+        ASSERT_TRUE(page);
+        auto *last = setup->findChild<QWidget *>(QStringLiteral("edCubeCompany"));
+        page->ensureWidgetVisible(last);
+        EXPECT_TRUE(page->viewport()->rect().contains(QRect(last->mapTo(page->viewport(), QPoint()), last->size())));
+        saveScreen(*setup, QStringLiteral("%1-settings-fitted").arg(QLatin1String(language)));
+        delete setup.data();
+    }
 }
 
 // Each window opened from the menus belongs to the main window, so that it stays above it and
