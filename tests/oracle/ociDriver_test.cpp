@@ -933,6 +933,25 @@ TEST_F(OracleClient, DoublesANumberCannotHoldAreRefusedOrRounded)
     EXPECT_EQ(numberValue(*oci::decodeNumber(buffer)).toDouble(), -INFINITY);
 }
 
+// An AL32UTF8 database counts a CLOB in UCS-2 units, two for a character beyond the BMP: the
+// length and a part's amount are in those units, and the value arrives whole all the same.
+TEST_F(OracleClient, ClobBeyondTheBmpIsCountedInUcs2Units)
+{
+    TOracleSession &session = logOn();
+    exec(session, "create table docs (id number, body clob)");
+    const QString body = QStringLiteral("a\U0001F600b") + QString(20, QLatin1Char('c'));
+    exec(session, QStringLiteral("insert into docs values (1, '%1')").arg(body));
+    TOracleDataSet rows;
+    rows.SetSession(&session);
+    rows.SetLobReadLimit(3);
+    rows.SQL.SetText("select id, body from docs");
+    rows.Open();
+    const PartialLob part = rows.RowValueAsFetched(0, 1).value<PartialLob>();
+    EXPECT_EQ(part.length, 24);
+    EXPECT_EQ(part.head.toString(), QStringLiteral("a\U0001F600"));
+    EXPECT_EQ(rows.FieldByName("BODY").AsString(), body);
+}
+
 // OCI_INVALID_HANDLE comes from the client, not the server: a fault of this program, reported
 // as such, and the connection is not taken for lost.
 TEST_F(OracleClient, InvalidHandleIsAFaultNotALostConnection)
