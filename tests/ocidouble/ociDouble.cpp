@@ -87,8 +87,10 @@ void clearError(OCIError *error)
 }
 
 // Text on its way into the database character set: what a single-byte set lacks becomes its
-// replacement character, as Oracle's conversion does ("Character Set Conversion" of Oracle's
-// globalization guide). The national set (AL32UTF8 here) keeps everything.
+// replacement character ("OCI Programmer's Guide, OCI Character Set Conversion Functions":
+// "Replacement characters are used if a character has no mapping"). A bind whose
+// OCI_ATTR_CHARSET_FORM is SQLCS_NCHAR goes to the national set, AL32UTF8 here, which keeps
+// everything ("Programming with Unicode" of Oracle's globalization guide).
 std::string inCharacterSet(const std::string &text, ub1 form)
 {
     if (form == oci::SqlcsNchar || databaseCharacterSet.empty() || databaseCharacterSet == "AL32UTF8")

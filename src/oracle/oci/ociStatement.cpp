@@ -321,8 +321,8 @@ OciStatement::Buffer &OciStatement::bindBuffer(const QString &name, const Driver
 }
 
 // An NCHAR, NVARCHAR2 or NCLOB value is bound in the national form; in the database's own, a
-// database character set that is not Unicode would lose what it lacks ("Binding and Defining
-// in OCI" of Oracle's globalization guide).
+// database character set that is not Unicode would lose what it lacks ("Programming with
+// Unicode" of Oracle's globalization guide: binding SQL NCHAR data types in OCI).
 void OciStatement::setNationalForm(Buffer &buffer)
 {
     if (!buffer.national || buffer.sqlType == oci::SqltBlob || buffer.descriptorType == oci::DtypeTimestampTz
