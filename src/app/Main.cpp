@@ -242,6 +242,7 @@ void TfmMain::readSettings()
     readMonitorSettings(ini, screenMetrics(), m_settings);
     oracle::oci_driver::OciLibrary::setConfiguredLocation(m_settings.currOracleClient);
     oracle::OciDriver::setFetchBatchSize(m_settings.currOracleFetchRows);
+    oracle::OciDriver::setCallTimeout(m_settings.currOracleCallTimeout);
     readStoredPasswords(ini);
 }
 

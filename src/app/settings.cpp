@@ -84,6 +84,7 @@ void readMonitorSettings(const IniFile &ini, const ScreenMetrics &screen,
     s.currOracleFetchRows = settingToInteger(plsql("CURR_ORACLE_FETCH_ROWS", QStringLiteral("100")));
     if (s.currOracleFetchRows < 1)
         s.currOracleFetchRows = 100;
+    s.currOracleCallTimeout = qMax(0, settingToInteger(plsql("CURR_ORACLE_CALL_TIMEOUT", QStringLiteral("0"))));
     s.currLargeRBName = plsql("CURR_LARGERB", QStringLiteral("LARGERB")).toUpper();
     s.currShrani = ini.readString(kMonitor, QStringLiteral("CURR_SHRANI"), QStringLiteral("N"));
     s.currDescriptor = plsql("CURR_DESCRIPTOR", QStringLiteral(","));
@@ -140,6 +141,7 @@ void writeMonitorSettings(const MonitorSettings &s, const QString &minTopText,
     plsql("CURR_FORCE_OCI", s.currForceOCI);
     plsql("CURR_ORACLE_CLIENT", s.currOracleClient);
     plsql("CURR_ORACLE_FETCH_ROWS", QString::number(s.currOracleFetchRows));
+    plsql("CURR_ORACLE_CALL_TIMEOUT", QString::number(s.currOracleCallTimeout));
     plsql("CURR_DATE_FORMAT", s.currentDateFormat);
     plsql("CURR_USERIPL", s.CurrentUserIpl);
     plsql("CURR_USER", s.connUser);

@@ -41,6 +41,9 @@ struct MonitorSettings {
     QString currOracleClient;
     // Rows the Oracle client brings in one round trip; a value below 1 gives the default.
     int currOracleFetchRows = 100;
+    // Seconds one round trip to an Oracle server may take before the call fails (a network
+    // that died); 0: no limit, as a long statement is one round trip.
+    int currOracleCallTimeout = 0;
     QString currLargeRBName;
     QString currShrani;
     QString currDescriptor;

@@ -22,6 +22,8 @@ struct ColumnDescription {
     int precision = 0;
     int scale = 0;
     bool nullable = true;
+    bool national = false;      // NCHAR, NVARCHAR2, NCLOB: the national character set
+    bool withTimeZone = false;  // TIMESTAMP WITH TIME ZONE: each value carries its zone
 };
 
 // A value crossing the driver boundary. `value` is invalid for NULL; otherwise a QString
@@ -34,6 +36,8 @@ struct DriverValue {
     TOracleType type = otString;
     QVariant value;
     std::shared_ptr<DriverCursor> cursor;
+    bool national = false;      // bound in the national character set (a column's description)
+    bool withTimeZone = false;  // a TIMESTAMP bound with its zone (a column's description)
 };
 
 // The way to the whole of a LOB that a cursor handed over in part.

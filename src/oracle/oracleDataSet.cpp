@@ -781,19 +781,46 @@ void TOracleDataSet::lockRow(const QVariant &rowId)
         throw EOracleError::make(errors::NoDataFound, QStringLiteral("no data found"));
 }
 
+// The fields to write in the order their binds go: LOB values last. The client refuses a
+// bind that may be longer than 4000 bytes after a LOB bind (ORA-24816), and a text value may be.
+QVector<int> TOracleDataSet::writeOrder(const QVector<int> &fields) const
+{
+    QVector<int> ordered;
+    for (const int field : fields) {
+        if (!isLobType(m_columns[field].type))
+            ordered.append(field);
+    }
+    for (const int field : fields) {
+        if (isLobType(m_columns[field].type))
+            ordered.append(field);
+    }
+    return ordered;
+}
+
+DriverValue TOracleDataSet::columnBind(int field, const QVariant &value) const
+{
+    DriverValue bind = bindValueOf(m_columns[field].type, value);
+    bind.national = m_columns[field].national;
+    bind.withTimeZone = m_columns[field].withTimeZone && bind.type == otTimestamp;
+    return bind;
+}
+
 void TOracleDataSet::writeUpdate(const QVector<QVariant> &values, const QVector<QVariant> &before)
 {
-    QStringList assignments;
-    QVector<DriverValue> binds;
+    QVector<int> changed;
     const int rowId = rowIdField();
     for (int i = 0; i < m_columns.size(); ++i) {
-        if (i == rowId || (i < before.size() && values[i] == before[i]))
-            continue;
-        assignments.append(QStringLiteral("%1 = :V%2").arg(updatableColumn(i)).arg(binds.size() + 1));
-        binds.append(bindValueOf(m_columns[i].type, values[i]));
+        if (i != rowId && (i >= before.size() || values[i] != before[i]))
+            changed.append(i);
     }
-    if (assignments.isEmpty())
+    if (changed.isEmpty())
         return;
+    QStringList assignments;
+    QVector<DriverValue> binds;
+    for (const int i : writeOrder(changed)) {
+        assignments.append(QStringLiteral("%1 = :V%2").arg(updatableColumn(i)).arg(binds.size() + 1));
+        binds.append(columnBind(i, values[i]));
+    }
     binds.append(DriverValue{otRowId, values[rowId], nullptr});
     executeDml(QStringLiteral("UPDATE %1 SET %2 WHERE ROWID = :%3")
                    .arg(UpdatingTable(), assignments.join(QStringLiteral(", ")), rowIdBind),
@@ -802,16 +829,19 @@ void TOracleDataSet::writeUpdate(const QVector<QVariant> &values, const QVector<
 
 QVariant TOracleDataSet::writeInsert(const QVector<QVariant> &record)
 {
+    QVector<int> given;
+    const int rowId = rowIdField();
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (i != rowId && record[i].isValid())
+            given.append(i);
+    }
     QStringList columns;
     QStringList values;
     QVector<DriverValue> binds;
-    const int rowId = rowIdField();
-    for (int i = 0; i < m_columns.size(); ++i) {
-        if (i == rowId || !record[i].isValid())
-            continue;
+    for (const int i : writeOrder(given)) {
         columns.append(updatableColumn(i));
         values.append(QStringLiteral(":V%1").arg(binds.size() + 1));
-        binds.append(bindValueOf(m_columns[i].type, record[i]));
+        binds.append(columnBind(i, record[i]));
     }
     if (columns.isEmpty()) {
         const int first = rowId == 0 ? 1 : 0;

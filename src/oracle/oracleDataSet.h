@@ -310,6 +310,9 @@ private:
     QVariant currentRowId() const;
     QString updatableColumn(int field) const;
     void lockRow(const QVariant &rowId);
+    QVector<int> writeOrder(const QVector<int> &fields) const;
+    // A field's value as its column takes it (national, with a time zone).
+    DriverValue columnBind(int field, const QVariant &value) const;
     void writeUpdate(const QVector<QVariant> &values, const QVector<QVariant> &before);
     QVariant writeInsert(const QVector<QVariant> &record);
     void writeDelete(const QVariant &rowId);

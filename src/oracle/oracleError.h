@@ -49,9 +49,13 @@ constexpr int UserRequestedCancel = 1013;    // ORA-01013
 constexpr int ResourceBusy = 54;             // ORA-00054
 constexpr int CannotResolveAlias = 12154;    // ORA-12154
 constexpr int InvalidNumber = 1722;          // ORA-01722
+constexpr int NumericOverflow = 1426;        // ORA-01426
 constexpr int NoDataFound = 1403;            // ORA-01403: the row to refresh or lock is gone
 // No usable Oracle client library: not a server's error, so no ORA number of its own.
 constexpr int ClientLibraryMissing = -1;
+// The client refused a handle this program passed it: a fault of the program, not of the
+// connection, which stays usable.
+constexpr int ClientInvalidHandle = -2;
 }  // namespace errors
 
 // Errors after which the session is gone (killed, connection lost, instance closed).

@@ -28,6 +28,7 @@ TEST(MonitorIni, MissingFileGivesEveryDefault)
     EXPECT_EQ(s.currForceOCI, "No");
     EXPECT_EQ(s.currOracleClient, "");
     EXPECT_EQ(s.currOracleFetchRows, 100);
+    EXPECT_EQ(s.currOracleCallTimeout, 0);  // no limit: a long statement is one round trip
     EXPECT_EQ(s.currLargeRBName, "LARGERB");
     EXPECT_EQ(s.currShrani, "N");
     EXPECT_EQ(s.currDescriptor, ",");
@@ -69,6 +70,7 @@ TEST(MonitorIni, ReadRulesOfSingleKeys)
                      "CURR_EDIT_WIDTH=wide\r\n"
                      "CURR_EDIT_HEIGHT=480\r\n"
                      "CURR_ORACLE_FETCH_ROWS=0\r\n"
+                     "CURR_ORACLE_CALL_TIMEOUT=-5\r\n"
                      "[alias]\r\n"
                      "curr_talmora_dir=/etc/tns/\r\n");
     const MonitorSettings s = readFrom(folder);
@@ -82,6 +84,7 @@ TEST(MonitorIni, ReadRulesOfSingleKeys)
     EXPECT_EQ(s.currEditWidth, 0);  // not a number
     EXPECT_EQ(s.currEditHeight, 480);
     EXPECT_EQ(s.currOracleFetchRows, 100);  // no fetch without rows
+    EXPECT_EQ(s.currOracleCallTimeout, 0);  // no negative limit
     EXPECT_EQ(s.currTALMORADir, "/etc/tns/");
 }
 

@@ -36,6 +36,16 @@ std::map<std::string, ServedKind> servedColumns;
 // What the next logon warns of (ORA-28002), as a server does for a password about to expire.
 std::string logonWarning;
 
+// The database character set a test gave the servers; empty: AL32UTF8, which holds every
+// character.
+std::string databaseCharacterSet;
+// The zone of the last TIMESTAMP WITH TIME ZONE bound ("" for one bound without), and the call
+// timeout the last service context was given.
+std::string lastBoundZone = "(none)";
+std::atomic<ub4> callTimeout{0};
+// Instances of the object cache the application has not freed.
+std::atomic<int> liveObjects{0};
+
 std::atomic<int> openTemporaryLobs{0};
 // Calls on a statement or temporary LOB of a session that has ended: the real client works on
 // freed server state then.
@@ -74,6 +84,53 @@ void clearError(OCIError *error)
         record->code = 0;
         record->message.clear();
     }
+}
+
+// Text on its way into the database character set: what a single-byte set lacks becomes its
+// replacement character ("OCI Programmer's Guide, OCI Character Set Conversion Functions":
+// "Replacement characters are used if a character has no mapping"). A bind whose
+// OCI_ATTR_CHARSET_FORM is SQLCS_NCHAR goes to the national set, AL32UTF8 here, which keeps
+// everything ("Programming with Unicode" of Oracle's globalization guide).
+std::string inCharacterSet(const std::string &text, ub1 form)
+{
+    if (form == oci::SqlcsNchar || databaseCharacterSet.empty() || databaseCharacterSet == "AL32UTF8")
+        return text;
+    std::string converted;
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        // Latin-1 is U+0000 to U+00FF: one byte, or two led by 0xC2 or 0xC3.
+        const bool latin1 = length == 1 || (length == 2 && lead <= 0xC3);
+        converted += latin1 ? text.substr(i, length) : std::string("\xC2\xBF");  // ¿
+        i += length;
+    }
+    return converted;
+}
+
+// The length of UTF-8 text in the units an AL32UTF8 database counts a CLOB in: UCS-2 code
+// units, two for a character beyond the BMP ("LOB Storage" of Oracle's SecureFiles and large
+// objects guide: a varying-width CLOB is stored in UCS-2).
+oraub8 ucs2Units(const std::string &text, size_t begin, size_t end)
+{
+    oraub8 units = 0;
+    for (size_t i = begin; i < end; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if ((byte & 0xC0) != 0x80)
+            units += byte >= 0xF0 ? 2 : 1;
+    }
+    return units;
+}
+
+// The byte position after `units` UCS-2 units from the start; a character is never split.
+size_t ucs2Position(const std::string &text, oraub8 units)
+{
+    size_t position = 0;
+    for (oraub8 seen = 0; position < text.size() && seen < units;) {
+        const auto lead = static_cast<unsigned char>(text[position]);
+        seen += lead >= 0xF0 ? 2 : 1;
+        position += lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    }
+    return std::min(position, text.size());
 }
 
 // Runs a call into localdb, turning its errors into the error handle's record.
@@ -348,9 +405,12 @@ localdb::DateTime dateTimeOf(const localdb::Value &value)
 bool writeValue(const localdb::Value &value, ub2 type, void *target, sb8 size, sb2 *indicator, ub4 *length,
                 ub2 *code, const ServedKind *kind = nullptr, SessionHandle *session = nullptr)
 {
-    // An object, REF or collection does not convert to anything the double serves.
-    if (kind && (kind->externalType == oci::SqltNty || kind->externalType == oci::SqltRef))
+    // An object, REF, collection or BFILE converts to nothing but itself (ORA-00932).
+    if (kind && (kind->externalType == oci::SqltNty || kind->externalType == oci::SqltRef)
+        && type != kind->externalType)
         localdb::raise(932, {"CHAR", "ADT"});
+    if (kind && kind->externalType == oci::SqltBfile && type != oci::SqltBfile)
+        localdb::raise(932, {"CHAR", "FILE"});
     if (value.isNull()) {
         if (!indicator)
             localdb::raise(1405);
@@ -402,6 +462,7 @@ bool writeValue(const localdb::Value &value, ub2 type, void *target, sb8 size, s
             localdb::raiseOwnText(1891, "Datetime/Interval internal error");
         descriptor->value = dateTimeOf(value);
         descriptor->zoneMinutes = kind && type == oci::SqltTimestampTz ? kind->zoneMinutes : 0;
+        descriptor->zone = kind && type == oci::SqltTimestampTz ? kind->zone : std::string();
         return true;
     }
     case oci::SqltIntervalDs: {
@@ -409,6 +470,16 @@ bool writeValue(const localdb::Value &value, ub2 type, void *target, sb8 size, s
         if (!descriptor || value.type() != localdb::OraType::IntervalDS)
             localdb::raiseOwnText(1891, "Datetime/Interval internal error");
         descriptor->value = value.asInterval();
+        return true;
+    }
+    case oci::SqltBfile:
+    case oci::SqltCfile: {
+        // A BFILE is defined into a file locator (OCI_DTYPE_FILE), "OCI Programmer's Guide,
+        // LOB and BFILE Operations".
+        Lob *file = descriptorAt<Lob>(*static_cast<void **>(target), oci::DtypeFile);
+        if (!file)
+            localdb::raiseOwnText(22275, "invalid LOB locator specified");
+        file->value = value;
         return true;
     }
     case oci::SqltClob:
@@ -518,10 +589,14 @@ localdb::Value readBindValue(const Bind &bind, const void *value, const sb2 *ind
         const oci::DateFields d = oci::decodeDate(bytes);
         return localdb::Value::date({d.year, d.month, d.day, d.hour, d.minute, d.second, 0});
     }
-    case oci::SqltTimestamp: {
-        const auto *descriptor = descriptorAt<DateTime>(*static_cast<void *const *>(value), oci::DtypeTimestamp);
+    case oci::SqltTimestamp:
+    case oci::SqltTimestampTz: {
+        const auto *descriptor = descriptorAt<DateTime>(*static_cast<void *const *>(value),
+                                                        descriptorTypeOf(bind.type));
         if (!descriptor)
             localdb::raiseOwnText(1891, "Datetime/Interval internal error");
+        // localdb has no zones: the wall clock goes in, the zone is noted for the test to see.
+        lastBoundZone = bind.type == oci::SqltTimestampTz ? descriptor->zone : std::string();
         return localdb::Value::timestamp(descriptor->value);
     }
     case oci::SqltClob:
@@ -533,10 +608,15 @@ localdb::Value readBindValue(const Bind &bind, const void *value, const sb2 *ind
     }
     case oci::SqltBin:
     case oci::SqltLbi: return localdb::Value::bytes(std::string(static_cast<const char *>(value), length), type);
-    case oci::SqltStr: return localdb::Value::text(std::string(static_cast<const char *>(value)), type);
-    default: return localdb::Value::text(std::string(static_cast<const char *>(value), length), type);
+    case oci::SqltStr:
+        return localdb::Value::text(inCharacterSet(std::string(static_cast<const char *>(value)), bind.form), type);
+    default:
+        return localdb::Value::text(inCharacterSet(std::string(static_cast<const char *>(value), length), bind.form),
+                                    type);
     }
 }
+
+void setServedForm(const Bind &bind, void *locator);
 
 // A RETURNING INTO of a dynamic bind: the OUT callback gives a place for each returned row;
 // with none it is still called once, the count saying zero.
@@ -564,6 +644,8 @@ void writeReturnedRows(Bind &bind, const std::vector<localdb::Value> &values)
         void *place = descriptor ? static_cast<void *>(&target) : target;
         if (!writeValue(values[index], bind.type, place, room, static_cast<sb2 *>(indicator), length, code))
             localdb::raiseOwnText(oci::ErrValueTruncated, "fetched column value was truncated");
+        if (!values[index].isNull())
+            setServedForm(bind, target);
     }
 }
 
@@ -586,6 +668,18 @@ void writeCursor(const Statement &parent, const localdb::Value &value, Statement
     target->rowCount = 0;
 }
 
+// The form of an OUT value's LOB locator: an NCLOB's is SQLCS_NCHAR ("OCI Programmer's
+// Guide, OCILobCharSetForm"), served so by the bind's name.
+void setServedForm(const Bind &bind, void *locator)
+{
+    if (bind.type != oci::SqltClob)
+        return;
+    std::lock_guard<std::mutex> guard(servedLock);
+    const auto served = servedColumns.find(bind.name);
+    if (served != servedColumns.end())
+        lobAt(locator)->form = served->second.charsetForm;
+}
+
 void writeBindBack(Statement &statement, Bind &bind, const localdb::Value &value)
 {
     if (bind.type == oci::SqltRset) {
@@ -593,6 +687,26 @@ void writeBindBack(Statement &statement, Bind &bind, const localdb::Value &value
         return;
     }
     writeValue(value, bind.type, bind.value, bind.size, bind.indicator, bind.length, bind.code);
+    if (!value.isNull())
+        setServedForm(bind, *static_cast<void **>(bind.value));
+}
+
+// An object, collection or REF into the instance of row `index`: the client allocates it in
+// its object cache when the application's pointer is NULL, and fills it in place otherwise
+// ("OCI Programmer's Guide, OCIDefineObject": pgvpp, indpp).
+void writeObject(const localdb::Value &value, Define &define, ub4 index)
+{
+    void *&instance = define.instances[index];
+    if (!instance) {
+        instance = new ObjectInstance;
+        ++liveObjects;
+    }
+    auto *object = static_cast<ObjectInstance *>(instance);
+    object->indicator = value.isNull() ? sb2(-1) : sb2(0);
+    if (define.instanceIndicators)
+        define.instanceIndicators[index] = &object->indicator;
+    else if (define.indicator)
+        define.indicator[index] = object->indicator;
 }
 
 // Fills row `index` of every define; false when a value was cut.
@@ -603,6 +717,10 @@ bool writeRow(Statement &statement, const std::vector<localdb::Value> &row, ub4 
         if (define->mode == oci::DynamicFetch || define->position == 0 || define->position > row.size())
             continue;
         char *target = static_cast<char *>(define->value) + size_t(index) * size_t(define->size);
+        if (define->objectDefined) {
+            writeObject(row[define->position - 1], *define, index);
+            continue;
+        }
         if (define->type == oci::SqltRset) {
             // A nested cursor: each row's own statement handle in the array.
             writeCursor(statement, row[define->position - 1], *reinterpret_cast<Statement **>(target),
@@ -669,12 +787,30 @@ sword fetchRows(Statement &statement, OCIError *error, ub4 rows)
         return failOra(error, 1002, "fetch out of sequence");
     if (statement.finished)
         return oci::NoData;
+    // ORA-24374: "define not done before fetch or execute and fetch" (Oracle's error
+    // reference): a fetch needs at least one define.
+    if (statement.defines.empty())
+        return failOra(error, 24374, "define not done before fetch or execute and fetch");
     bool whole = true;
     Define *pieces = piecewiseDefine(statement);
     for (ub4 i = 0; i < rows; ++i) {
         if (!statement.cursor->fetch(statement.row)) {
             statement.finished = true;
             break;
+        }
+        if (pieces && statement.row[pieces->position - 1].isNull()) {
+            // A NULL LONG comes without pieces: the define's own indicator says so, and
+            // without one the fetch fails ("OCI Programmer's Guide, OCIDefineByPos2": indp,
+            // ORA-01405).
+            if (!pieces->indicator)
+                return failOra(error, 1405, "fetched column value is NULL");
+            writeRow(statement, statement.row, 0);
+            *pieces->indicator = -1;
+            if (pieces->code)
+                *pieces->code = 1405;
+            statement.rowsFetched = 1;
+            ++statement.rowCount;
+            return oci::Success;
         }
         if (pieces) {
             // The row's other values are in place; the LONG follows piece by piece.
@@ -696,6 +832,39 @@ sword fetchRows(Statement &statement, OCIError *error, ub4 rows)
     return oci::Success;
 }
 
+bool isBlock(const Statement &statement)
+{
+    const ub2 type = statementType(statement.sql);
+    return type == oci::StmtBegin || type == oci::StmtDeclare || type == oci::StmtCall;
+}
+
+bool isLongOrLob(ub2 type)
+{
+    return type == oci::SqltClob || type == oci::SqltBlob || type == oci::SqltLng || type == oci::SqltLbi;
+}
+
+// ORA-24816, "Expanded non LONG bind data supplied after actual LONG or LOB column": "A Bind
+// value of length potentially > 4000 bytes follows binding for LOB or LONG" (Oracle's error
+// reference). The potential length is the declared size (OCIBindByName2's value_sz), whatever
+// the value; the order is the binds' order in the statement. PL/SQL blocks are not held to it.
+bool longBindAfterLob(const Statement &statement)
+{
+    if (isBlock(statement))
+        return false;
+    bool afterLob = false;
+    for (const std::string &name : statement.bindNames) {
+        for (const auto &bind : statement.binds) {
+            if (bind->name != name)
+                continue;
+            if (isLongOrLob(bind->type))
+                afterLob = true;
+            else if (afterLob && bind->size > 4000)
+                return true;
+        }
+    }
+    return false;
+}
+
 sword executeStatement(Statement &statement, OCIError *error, ub4 iterations)
 {
     if (statement.prepareFailed)
@@ -703,12 +872,21 @@ sword executeStatement(Statement &statement, OCIError *error, ub4 iterations)
     localdb::Statement &prepared = *statement.prepared;
     if (iterations == 0 && prepared.kind() != localdb::StatementKind::Query)
         return failOra(error, 24333, "zero iteration count");
+    if (longBindAfterLob(statement))
+        return failOra(error, 24816, "Expanded non LONG bind data supplied after actual LONG or LOB column");
     for (const auto &bind : statement.binds)
         prepared.bind(bind->name, readBind(*bind));
     try {
         prepared.execute();
     } catch (const localdb::Error &failure) {
         statement.parseErrorOffset = failure.line() > 0 ? offsetOf(statement.sql, failure.line(), failure.column()) : 0;
+        // A block whose SELECT INTO found nothing: OCI_NO_DATA, not OCI_ERROR, with ORA-01403
+        // and its ORA-06512 lines on the error handle. Oracle's reference names the code only
+        // ("OCIStmtExecute": OCI_NO_DATA); the clients' maintainers report this use of it.
+        if (failure.code() == oci::ErrNoDataFound && isBlock(statement)) {
+            fail(error, failure);
+            return oci::NoData;
+        }
         throw;
     }
     statement.rowsFetched = 0;
@@ -767,6 +945,10 @@ sword putText(void *target, ub4 *size, const std::string &text)
         *size = ub4(text.size());
     return oci::Success;
 }
+
+// The one type descriptor the double serves objects and collections with, and the REF to it.
+const Handle typeDescriptor(0);
+const Handle typeDescriptorRef(0);
 
 int reportedMajorVersion()
 {
@@ -834,6 +1016,7 @@ OCI_EXPORT sword OCIDescriptorAlloc(const void *parent, void **descriptor, ub4 t
         return oci::InvalidHandle;
     switch (type) {
     case oci::DtypeLob: *descriptor = static_cast<Handle *>(new Lob); break;
+    case oci::DtypeFile: *descriptor = static_cast<Handle *>(new Lob(oci::DtypeFile)); break;
     case oci::DtypeTimestamp:
     case oci::DtypeTimestampTz:
     case oci::DtypeTimestampLtz: *descriptor = static_cast<Handle *>(new DateTime(type)); break;
@@ -891,6 +1074,13 @@ OCI_EXPORT sword OCIAttrSet(void *handle, ub4 type, void *value, ub4 size, ub4 a
         static_cast<SessionHandle *>(object)->passwordLength = size;
     } else if (type == oci::HtypeStmt && attribute == oci::AttrPrefetchRows) {
         // prefetching changes nothing over a local database
+    } else if (type == oci::HtypeBind && attribute == oci::AttrCharsetForm) {
+        // "OCI Programmer's Guide, Bind Handle Attributes": OCI_ATTR_CHARSET_FORM, a ub1.
+        static_cast<Bind *>(object)->form = *static_cast<const ub1 *>(value);
+    } else if (type == oci::HtypeSvcCtx && attribute == oci::AttrCallTimeout && reportedMajorVersion() >= 18) {
+        // "OCI Programmer's Guide, Service Context Handle Attributes": OCI_ATTR_CALL_TIMEOUT,
+        // a ub4 of milliseconds, from 18c on; an older client does not know the attribute.
+        callTimeout = *static_cast<const ub4 *>(value);
     } else {
         return failOra(error, 24315, "illegal attribute type");
     }
@@ -916,6 +1106,12 @@ OCI_EXPORT sword OCIAttrGet(const void *handle, ub4 type, void *value, ub4 *size
         case oci::AttrScale: return put<sb1>(value, size, sb1(column.scale));
         case oci::AttrIsNull: return put<ub1>(value, size, column.nullable ? 1 : 0);
         case oci::AttrName: return putText(value, size, column.name);
+        case oci::AttrRefTdo:
+            // "OCI Programmer's Guide, Parameter Attributes": OCI_ATTR_REF_TDO of an object or
+            // collection column, the REF its type descriptor is pinned by.
+            if (kind.externalType != oci::SqltNty)
+                break;
+            return put<const void *>(value, size, &typeDescriptorRef);
         default: break;
         }
     } else if (type == oci::HtypeStmt) {
@@ -1139,6 +1335,8 @@ OCI_EXPORT sword OCIDefineByPos2(OCIStmt *handle, OCIDefine **defineHandle, OCIE
     define->place(value, size, type, indicator, length, code);
     define->mode = mode;
     *defineHandle = reinterpret_cast<OCIDefine *>(define.get());
+    // A second define of a position takes the place of the first.
+    std::erase_if(statement->defines, [&](const auto &earlier) { return earlier->position == position; });
     statement->defines.push_back(std::move(define));
     return oci::Success;
 }
@@ -1151,10 +1349,9 @@ OCI_EXPORT sword OCIStmtExecute(OCISvcCtx *handle, OCIStmt *statementHandle, OCI
         return oci::InvalidHandle;
     if (lostConnection(error))
         return oci::Error;
-    return guarded(error, [&] {
-        statement->defines.clear();
-        return executeStatement(*statement, error, iterations);
-    });
+    // The defines stay: a statement executed again is fetched into the same buffers
+    // ("OCI Programmer's Guide, OCIDefineByPos2": a define lasts until redefined).
+    return guarded(error, [&] { return executeStatement(*statement, error, iterations); });
 }
 
 OCI_EXPORT sword OCIStmtFetch2(OCIStmt *handle, OCIError *error, ub4 rows, ub2 orientation, sb4, ub4)
@@ -1233,9 +1430,10 @@ OCI_EXPORT sword OCILobGetLength2(OCISvcCtx *, OCIError *, OCILobLocator *handle
         *length = content.size();
         return oci::Success;
     }
-    // A CLOB's length counts characters.
-    *length = oraub8(std::count_if(content.begin(), content.end(),
-                                   [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    // A CLOB's length counts characters, in UCS-2 units in an AL32UTF8 database
+    // ("OCI Programmer's Guide, OCILobGetLength2": "for CLOBs and NCLOBs, the length is in
+    // number of characters"; characters of a varying-width set are UCS-2 code units).
+    *length = ucs2Units(content, 0, content.size());
     return oci::Success;
 }
 
@@ -1257,16 +1455,10 @@ OCI_EXPORT sword OCILobRead2(OCISvcCtx *, OCIError *error, OCILobLocator *handle
     const std::string empty;
     const std::string &content = lob->value.isNull() ? empty : lob->value.asText();
     const bool characters = lob->value.type() == localdb::OraType::Clob && charAmount && *charAmount > 0;
-    // Byte positions of the wanted part.
+    // Byte positions of the wanted part; a CLOB's offset and amount count UCS-2 units, as its
+    // length does.
     auto bytePosition = [&](oraub8 count) {
-        if (!characters)
-            return size_t(std::min<oraub8>(count, content.size()));
-        size_t position = 0;
-        for (oraub8 seen = 0; position < content.size(); ++position) {
-            if ((static_cast<unsigned char>(content[position]) & 0xC0) != 0x80 && seen++ == count)
-                break;
-        }
-        return position;
+        return characters ? ucs2Position(content, count) : size_t(std::min<oraub8>(count, content.size()));
     };
     const size_t begin = bytePosition(offset - 1);
     const oraub8 amount = characters ? *charAmount : (byteAmount ? *byteAmount : 0);
@@ -1275,11 +1467,8 @@ OCI_EXPORT sword OCILobRead2(OCISvcCtx *, OCIError *error, OCILobLocator *handle
     const size_t copied = std::min<size_t>(bufferLength, wanted);
     std::memcpy(buffer, content.data() + begin, copied);
     *byteAmount = copied;
-    if (charAmount) {
-        const auto first = content.begin() + std::ptrdiff_t(begin);
-        *charAmount = oraub8(std::count_if(first, first + std::ptrdiff_t(copied),
-                                           [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-    }
+    if (charAmount)
+        *charAmount = ucs2Units(content, begin, begin + copied);
     return copied < wanted ? oci::NeedData : oci::Success;
 }
 
@@ -1301,15 +1490,20 @@ OCI_EXPORT sword OCILobLocatorAssign(OCISvcCtx *, OCIError *, const OCILobLocato
     return oci::Success;
 }
 
-OCI_EXPORT sword OCILobWrite2(OCISvcCtx *, OCIError *, OCILobLocator *handle, oraub8 *byteAmount, oraub8 *, oraub8,
-                              void *buffer, oraub8 bufferLength, ub1, void *, void *, ub2, ub1)
+OCI_EXPORT sword OCILobWrite2(OCISvcCtx *, OCIError *error, OCILobLocator *handle, oraub8 *byteAmount, oraub8 *,
+                              oraub8, void *buffer, oraub8 bufferLength, ub1, void *, void *, ub2, ub1 charsetForm)
 {
     auto *lob = reinterpret_cast<Lob *>(handle);
     if (!lob || !lob->temporary)
         return oci::InvalidHandle;
+    const bool characters = lob->value.type() == localdb::OraType::Clob;
+    // ORA-24806 as for a read ("OCI Programmer's Guide, OCILobWrite2": csfrm "should match
+    // the character set form of the LOB").
+    if (characters && charsetForm != lob->form)
+        return failOra(error, 24806, "LOB form mismatch");
     const std::string content(static_cast<const char *>(buffer), size_t(bufferLength));
-    lob->value = lob->value.type() == localdb::OraType::Clob ? localdb::Value::text(content, localdb::OraType::Clob)
-                                                             : localdb::Value::bytes(content, localdb::OraType::Blob);
+    lob->value = characters ? localdb::Value::text(inCharacterSet(content, lob->form), localdb::OraType::Clob)
+                            : localdb::Value::bytes(content, localdb::OraType::Blob);
     *byteAmount = bufferLength;
     return oci::Success;
 }
@@ -1355,14 +1549,112 @@ OCI_EXPORT sword OCILobFreeTemporary(OCISvcCtx *, OCIError *, OCILobLocator *han
     return oci::Success;
 }
 
-OCI_EXPORT sword OCIDateTimeConstruct(void *, OCIError *, OCIDateTime *handle, sb2 year, ub1 month, ub1 day, ub1 hour,
-                                      ub1 minute, ub1 second, ub4 fraction, OraText *, size_t)
+// "OCI Programmer's Guide, OCIDateTimeConstruct": the zone ("+hh:mm" or a region's name)
+// counts for a TIMESTAMP WITH TIME ZONE only; without one the session's zone is taken (UTC in
+// the double). The fields are the zone's own wall clock.
+OCI_EXPORT sword OCIDateTimeConstruct(void *, OCIError *error, OCIDateTime *handle, sb2 year, ub1 month, ub1 day,
+                                      ub1 hour, ub1 minute, ub1 second, ub4 fraction, OraText *zone,
+                                      size_t zoneLength)
 {
     auto *value = reinterpret_cast<DateTime *>(handle);
     if (!value)
         return oci::InvalidHandle;
     value->zoneMinutes = 0;
+    value->zone.clear();
     value->value = {year, month, day, hour, minute, second, int(fraction)};
+    if (value->type != oci::DtypeTimestampTz || !zone || zoneLength == 0)
+        return oci::Success;
+    const std::string text(reinterpret_cast<const char *>(zone), zoneLength);
+    value->zone = text;
+    if (text[0] == '+' || text[0] == '-') {
+        if (text.size() != 6 || text[3] != ':')
+            return failOra(error, 1857, "not a valid time zone");
+        const int sign = text[0] == '-' ? -1 : 1;
+        value->zoneMinutes = sign * (std::atoi(text.substr(1, 2).c_str()) * 60 + std::atoi(text.substr(4, 2).c_str()));
+        return oci::Success;
+    }
+    // A region takes the offset a served column gave it; the double knows no other rules.
+    std::lock_guard<std::mutex> guard(servedLock);
+    for (const auto &[name, served] : servedColumns) {
+        if (upper(served.zone) == upper(text))
+            value->zoneMinutes = served.zoneMinutes;
+    }
+    return oci::Success;
+}
+
+// "OCI Programmer's Guide, OCIDateTimeGetTimeZoneName": the region's name, or the offset
+// "+hh:mm" when the value has no region; an error for a TIMESTAMP without a zone.
+OCI_EXPORT sword OCIDateTimeGetTimeZoneName(void *, OCIError *error, const OCIDateTime *handle, ub1 *buffer,
+                                            ub4 *bufferLength)
+{
+    const auto *value = reinterpret_cast<const DateTime *>(handle);
+    if (!value || !buffer || !bufferLength)
+        return oci::InvalidHandle;
+    if (value->type == oci::DtypeTimestamp)
+        return failOra(error, 1891, "Datetime/Interval internal error");
+    std::string name = value->zone;
+    if (name.empty()) {
+        const int magnitude = std::abs(value->zoneMinutes);
+        char text[16];
+        std::snprintf(text, sizeof text, "%c%02d:%02d", value->zoneMinutes < 0 ? '-' : '+', magnitude / 60,
+                      magnitude % 60);
+        name = text;
+    }
+    if (name.size() > *bufferLength)
+        return failOra(error, 1877, "string is too long for internal buffer");
+    std::memcpy(buffer, name.data(), name.size());
+    *bufferLength = ub4(name.size());
+    return oci::Success;
+}
+
+// "OCI Programmer's Guide, OCILobCharSetForm": SQLCS_IMPLICIT or SQLCS_NCHAR for a CLOB or
+// NCLOB, 0 for a BLOB or BFILE; asked of the locator, no round trip.
+OCI_EXPORT sword OCILobCharSetForm(OCIEnv *, OCIError *, const OCILobLocator *handle, ub1 *form)
+{
+    const auto *lob = reinterpret_cast<const Lob *>(handle);
+    if (!lob || !form)
+        return oci::InvalidHandle;
+    *form = lob->type == oci::DtypeLob && lob->value.type() == localdb::OraType::Clob ? lob->form : ub1(0);
+    return oci::Success;
+}
+
+// "OCI Programmer's Guide, OCIDefineObject": the arrays of instance and indicator pointers of
+// an SQLT_NTY or SQLT_REF define; an object needs its type descriptor, a REF none.
+OCI_EXPORT sword OCIDefineObject(OCIDefine *handle, OCIError *error, const OCIType *type, void **instances,
+                                 ub4 *, void **indicators, ub4 *)
+{
+    auto *define = reinterpret_cast<Define *>(handle);
+    if (!define || static_cast<Handle *>(define)->type != oci::HtypeDefine || !instances)
+        return oci::InvalidHandle;
+    if (define->ClientBuffer::type != oci::SqltNty && define->ClientBuffer::type != oci::SqltRef)
+        return failOra(error, 24304, "datatype not allowed for this call");
+    if (define->ClientBuffer::type == oci::SqltNty && static_cast<const void *>(type) != &typeDescriptor)
+        return failOra(error, 22303, "type not found");
+    define->objectDefined = true;
+    define->instances = instances;
+    define->instanceIndicators = indicators;
+    return oci::Success;
+}
+
+// "OCI Programmer's Guide, OCITypeByRef": the type descriptor a REF names.
+OCI_EXPORT sword OCITypeByRef(OCIEnv *, OCIError *error, const OCIRef *typeRef, ub2, int, OCIType **type)
+{
+    if (!type)
+        return oci::InvalidHandle;
+    if (static_cast<const void *>(typeRef) != &typeDescriptorRef)
+        return failOra(error, 22303, "type not found");
+    *type = reinterpret_cast<OCIType *>(const_cast<Handle *>(&typeDescriptor));
+    return oci::Success;
+}
+
+// "OCI Programmer's Guide, OCIObjectFree": an instance of the object cache goes, with its
+// indicator structure.
+OCI_EXPORT sword OCIObjectFree(OCIEnv *, OCIError *, void *instance, ub2)
+{
+    if (!instance)
+        return oci::InvalidHandle;
+    delete static_cast<ObjectInstance *>(instance);
+    --liveObjects;
     return oci::Success;
 }
 
@@ -1431,8 +1723,9 @@ OCI_EXPORT void quvoOciDoubleShutDown(bool down)
 
 // Serves every result column called `column` as `kind`, a type localdb does not have:
 // "TIMESTAMP WITH TIME ZONE <region> <+hh:mm>", "TIMESTAMP WITH LOCAL TIME ZONE", "NCLOB",
-// "OBJECT", "TEMPORARY LOB" (each value a temporary LOB, as a function's result is). A null
-// column forgets them all.
+// "OBJECT", "REF", "BFILE", "TEMPORARY LOB" (each value a temporary LOB, as a function's
+// result is). An OUT or RETURNING INTO bind of the name is served so too (an NCLOB's locator).
+// A null column forgets them all.
 OCI_EXPORT void quvoOciDoubleServeColumn(const char *column, const char *kind)
 {
     std::lock_guard<std::mutex> guard(servedLock);
@@ -1458,10 +1751,39 @@ OCI_EXPORT void quvoOciDoubleServeColumn(const char *column, const char *kind)
         served.charsetForm = oci::SqlcsNchar;
     } else if (text == "OBJECT") {
         served.externalType = oci::SqltNty;
+    } else if (text == "REF") {
+        served.externalType = oci::SqltRef;
+    } else if (text == "BFILE") {
+        served.externalType = oci::SqltBfile;
     } else if (text == "TEMPORARY LOB") {
         served.temporaryLob = true;
     }
     servedColumns[upper(column)] = served;
+}
+
+// The servers' database character set from now on ("AL32UTF8" or empty: Unicode).
+OCI_EXPORT void quvoOciDoubleDatabaseCharacterSet(const char *name)
+{
+    databaseCharacterSet = name ? name : "";
+}
+
+// The zone the last TIMESTAMP bound carried: a region or "+hh:mm", "" for a TIMESTAMP bound
+// without one, "(none)" before any.
+OCI_EXPORT const char *quvoOciDoubleLastBoundZone()
+{
+    return lastBoundZone.c_str();
+}
+
+// The call timeout (milliseconds) the last service context was given; 0 when none was.
+OCI_EXPORT unsigned quvoOciDoubleCallTimeout(bool reset)
+{
+    return reset ? callTimeout.exchange(0) : callTimeout.load();
+}
+
+// Instances of the object cache not freed.
+OCI_EXPORT int quvoOciDoubleLiveObjects()
+{
+    return liveObjects;
 }
 
 // The next logon succeeds with ORA-28002 and this text.

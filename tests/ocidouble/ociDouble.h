@@ -83,6 +83,7 @@ struct Bind : ClientBuffer {
     void *outContext = nullptr;
     oci::CallbackOutBind out = nullptr;
     ub4 rowsReturned = 0;
+    ub1 form = oci::SqlcsImplicit;  // OCI_ATTR_CHARSET_FORM of the bind handle
 };
 
 struct Define : ClientBuffer {
@@ -94,6 +95,10 @@ struct Define : ClientBuffer {
     ub4 *pieceLength = nullptr;
     sb2 *pieceIndicator = nullptr;
     ub2 *pieceCode = nullptr;
+    // OCIDefineObject: arrays of instance and indicator-structure pointers, one per row.
+    bool objectDefined = false;
+    void **instances = nullptr;
+    void **instanceIndicators = nullptr;
 };
 
 // How a server with the types localdb lacks would serve a column: what a test asks the double
@@ -137,7 +142,7 @@ struct Parameter : Handle {
 };
 
 struct Lob : Handle {
-    Lob() : Handle(oci::DtypeLob) {}
+    explicit Lob(ub4 kind = oci::DtypeLob) : Handle(kind) {}  // OCI_DTYPE_FILE for a BFILE
     localdb::Value value;
     ub1 form = oci::SqlcsImplicit;
     bool temporary = false;
@@ -148,6 +153,14 @@ struct DateTime : Handle {
     explicit DateTime(ub4 kind) : Handle(kind) {}
     localdb::DateTime value;
     int zoneMinutes = 0;
+    std::string zone;  // the region's name, or empty when the offset is all
+};
+
+// An instance of the object cache (an object, collection or REF fetched), with the indicator
+// structure of an object.
+struct ObjectInstance : Handle {
+    ObjectInstance() : Handle(0) {}
+    sb2 indicator = 0;
 };
 
 struct Interval : Handle {

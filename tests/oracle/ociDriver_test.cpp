@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <cmath>
 
@@ -163,6 +164,9 @@ protected:
         qunsetenv("QUVO_OCI_DOUBLE_CLIENT_VERSION");
         qunsetenv("QUVO_OCI_DOUBLE_DESCRIBED_SIZE");
         serveColumn(nullptr, nullptr);
+        OciDriver::setCallTimeout(0);
+        if (auto hook = doubleHook<void (*)(const char *)>("quvoOciDoubleDatabaseCharacterSet"))
+            hook(nullptr);
         LocalDbTest::TearDown();
     }
 
@@ -185,6 +189,11 @@ protected:
     }
     static int temporaryLobs() { return doubleHook<int (*)()>("quvoOciDoubleTemporaryLobs")(); }
     static int callsAfterSessionEnd() { return doubleHook<int (*)()>("quvoOciDoubleCallsAfterSessionEnd")(); }
+    static int liveObjects() { return doubleHook<int (*)()>("quvoOciDoubleLiveObjects")(); }
+    static QString lastBoundZone()
+    {
+        return QString::fromUtf8(doubleHook<const char *(*)()>("quvoOciDoubleLastBoundZone")());
+    }
 
     // A session straight on the client's calls, for what the access layer never shows.
     std::shared_ptr<OciSession> rawSession()
@@ -719,6 +728,254 @@ TEST_F(OracleClient, WideRowsComeWholeInFewerRowsPerFetch)
             EXPECT_EQ(query.Field(column).toString(), id % 27 == 0 ? full : QStringLiteral("v%1").arg(id));
     }
     EXPECT_EQ(rows, 60);
+}
+
+// The client takes a bind's declared size for its possible length: one over 4000 bytes after a
+// LOB bind is ORA-24816. The grid's INSERT ... RETURNING ROWID with a LOB value, and its UPDATE
+// of a LOB and a long text, must keep within that.
+TEST_F(OracleClient, GridWritesLobValuesWithinTheBindLengthRule)
+{
+    TOracleSession &session = logOn();
+    exec(session, "create table docs (id number, body clob, note varchar2(4000 char))");
+    TOracleDataSet rows;
+    rows.SetSession(&session);
+    rows.SQL.SetText("select rowid, id, body, note from docs");
+    rows.Open();
+    rows.Insert();
+    rows.FieldByName("ID").SetValue(1);
+    rows.FieldByName("BODY").SetAsString(QStringLiteral("first body"));
+    rows.FieldByName("NOTE").SetAsString(QStringLiteral("short"));
+    rows.Post();
+    EXPECT_EQ(scalar(session, "select body from docs where id = 1").toString(), "first body");
+
+    // 4200 bytes of 2100 characters, as a database with MAX_STRING_SIZE = EXTENDED holds them.
+    const QString longNote = QString(2100, QChar(0x17E));
+    rows.Edit();
+    rows.FieldByName("BODY").SetAsString(QStringLiteral("second body"));
+    rows.FieldByName("NOTE").SetAsString(longNote);
+    rows.Post();
+    EXPECT_EQ(scalar(session, "select body from docs where id = 1").toString(), "second body");
+    EXPECT_EQ(scalar(session, "select note from docs where id = 1").toString(), longNote);
+
+    // A PL/SQL OUT value keeps the room of a PL/SQL variable.
+    TOracleQuery block;
+    block.SetSession(&session);
+    block.SQL.SetText("begin :text := rpad('x', 20000, 'x'); end;");
+    block.DeclareVariable("text", otString);
+    block.Execute();
+    EXPECT_EQ(block.GetVariable("text").toString().size(), 20000);
+}
+
+// A block whose SELECT INTO finds nothing ends with OCI_NO_DATA and ORA-01403 on the error
+// handle: it failed, it did not run. OCI_NO_DATA without a record stays a success.
+TEST_F(OracleClient, BlockWhoseSelectIntoFindsNothingFails)
+{
+    TOracleSession &session = logOn();
+    createNumbered(session, 2);
+    TOracleQuery block;
+    block.SetSession(&session);
+    block.SQL.SetText("declare n number; begin delete from t where id = 1; "
+                      "select id into n from t where id = 99; :found := n; end;");
+    block.DeclareVariable("found", otInteger);
+    QString message;
+    EXPECT_EQ(errorCodeOf([&] { block.Execute(); }, &message), errors::NoDataFound);
+    EXPECT_TRUE(message.contains("ORA-01403")) << message.toStdString();
+
+    block.SQL.SetText("declare n number; begin select id into n from t where id = 2; :found := n; end;");
+    block.DeclareVariable("found", otInteger);
+    block.Execute();
+    EXPECT_EQ(block.GetVariable("found").toInt(), 2);
+    exec(session, "update t set name = 'none' where id = 99");  // no row: still done
+}
+
+// A select list of objects, REFs and BFILEs only: each is defined as its own kind, since a
+// fetch with nothing defined fails (ORA-24374), and shows its placeholder; the instances the
+// client made for them are freed with the cursor.
+TEST_F(OracleClient, SelectListOfObjectsOnlyShowsTheirPlaceholders)
+{
+    OciDriver::setFetchBatchSize(2);
+    TOracleSession &session = logOn();
+    createNumbered(session, 3);
+    exec(session, "update t set name = null where id = 2");
+    serveColumn("PAYLOAD", "OBJECT");
+    serveColumn("POINTER", "REF");
+    serveColumn("SOURCE", "BFILE");
+    const int before = liveObjects();
+    {
+        TOracleQuery query;
+        query.SetSession(&session);
+        query.SQL.SetText("select name as payload, name as pointer, name as source from t order by id");
+        QStringList seen;
+        for (query.Execute(); !query.Eof(); query.Next()) {
+            for (int column = 0; column < 3; ++column)
+                seen.append(query.Field(column).isNull() ? QStringLiteral("NULL") : query.Field(column).toString());
+        }
+        EXPECT_EQ(seen, QStringList({"(OBJECT)", "(REF)", "(BFILE)", "NULL", "NULL", "NULL", "(OBJECT)", "(REF)",
+                                     "(BFILE)"}));
+    }
+    EXPECT_EQ(liveObjects(), before);
+}
+
+// An NCLOB that comes through an OUT bind or a RETURNING INTO is read in its own form, which
+// its locator tells; SQLCS_IMPLICIT fails with ORA-24806.
+TEST_F(OracleClient, NclobOfOutBindsAndReturningIsReadInItsOwnForm)
+{
+    TOracleSession &session = logOn();
+    exec(session, "create table notes (id number, body clob)");
+    const QString body = QStringLiteral("čšž ") + QString(20, QLatin1Char('n'));
+    serveColumn("OUT_BODY", "NCLOB");
+    serveColumn("NEW_BODY", "NCLOB");
+    TOracleQuery block;
+    block.SetSession(&session);
+    block.SQL.SetText(QStringLiteral("begin :out_body := to_clob('%1'); end;").arg(body));
+    block.DeclareVariable("out_body", otClob);
+    block.Execute();
+    EXPECT_EQ(block.GetVariable("out_body").toString(), body);
+
+    TOracleQuery insert;
+    insert.SetSession(&session);
+    insert.SQL.SetText(QStringLiteral("insert into notes values (1, '%1') returning body into :new_body").arg(body));
+    insert.DeclareVariable("new_body", otClob);
+    insert.Execute();
+    EXPECT_EQ(insert.GetVariable("new_body").toString(), body);
+}
+
+// A TIMESTAMP WITH TIME ZONE read keeps its region, and an edit in the grid writes it back
+// with that zone: bound without one, the server would take the session's and move the instant.
+TEST_F(OracleClient, ZonedTimestampEditedInTheGridKeepsItsZone)
+{
+    TOracleSession &session = logOn();
+    exec(session, "create table events (id number, at timestamp(6))");
+    exec(session, "insert into events values (1, timestamp '2024-02-29 13:45:59')");
+    serveColumn("AT", "TIMESTAMP WITH TIME ZONE America/Argentina/Buenos_Aires -03:00");
+    TOracleDataSet rows;
+    rows.SetSession(&session);
+    rows.SQL.SetText("select rowid, id, at from events");
+    rows.Open();
+    const QDateTime read = rows.FieldByName("AT").Value().toDateTime();
+    EXPECT_EQ(read.timeSpec(), Qt::TimeZone);
+    EXPECT_EQ(read.timeZone().id(), QByteArray("America/Argentina/Buenos_Aires"));
+    EXPECT_EQ(read.offsetFromUtc(), -3 * 3600);
+
+    rows.Edit();
+    rows.FieldByName("AT").SetValue(read.addSecs(3600));
+    rows.Post();
+    EXPECT_EQ(lastBoundZone(), "America/Argentina/Buenos_Aires");
+    EXPECT_EQ(scalar(session, "select to_char(at, 'HH24:MI:SS') from events").toString(), "14:45:59");
+
+    // A value with an offset only goes with the offset.
+    rows.Edit();
+    rows.FieldByName("AT").SetValue(QDateTime(QDate(2024, 3, 1), QTime(8, 0), Qt::OffsetFromUTC, 5 * 3600 + 1800));
+    rows.Post();
+    EXPECT_EQ(lastBoundZone(), "+05:30");
+}
+
+// NCHAR, NVARCHAR2 and NCLOB values go in the national form: through the database character
+// set (here one that is not Unicode) they would lose the characters it lacks, as an ordinary
+// VARCHAR2's value does.
+TEST_F(OracleClient, NationalColumnsKeepWhatTheDatabaseCharacterSetLacks)
+{
+    TOracleSession &session = logOn();
+    exec(session, "create table names (id number, national nvarchar2(20), plain varchar2(20), body clob)");
+    exec(session, "insert into names values (1, 'n', 'p', 'b')");
+    serveColumn("BODY", "NCLOB");
+    doubleHook<void (*)(const char *)>("quvoOciDoubleDatabaseCharacterSet")("WE8ISO8859P1");
+    const QString text = QStringLiteral("čšž é");
+    TOracleDataSet rows;
+    rows.SetSession(&session);
+    rows.SQL.SetText("select rowid, id, national, plain, body from names");
+    rows.Open();
+    rows.Edit();
+    rows.FieldByName("NATIONAL").SetAsString(text);
+    rows.FieldByName("PLAIN").SetAsString(text);
+    rows.FieldByName("BODY").SetAsString(text);
+    rows.Post();
+    EXPECT_EQ(scalar(session, "select national from names").toString(), text);
+    EXPECT_EQ(scalar(session, "select plain from names").toString(), QStringLiteral("¿¿¿ é"));
+    serveColumn(nullptr, nullptr);
+    EXPECT_EQ(scalar(session, "select body from names").toString(), text);
+}
+
+// A double bound as a NUMBER: beyond 1E126 no NUMBER holds it (ORA-01426), below 1E-130 it is
+// 0, NaN is no number; an infinity takes Oracle's bytes for it.
+TEST_F(OracleClient, DoublesANumberCannotHoldAreRefusedOrRounded)
+{
+    TOracleSession &session = logOn();
+    const struct {
+        double value;
+        int error;
+        const char *read;
+    } cases[] = {
+        {1e-131, 0, "0"},
+        {-4e-140, 0, "0"},
+        {1.5e125, 0, "1.5E+125"},
+        {1e126, errors::NumericOverflow, nullptr},
+        {-2e200, errors::NumericOverflow, nullptr},
+        {std::nan(""), errors::InvalidNumber, nullptr},
+    };
+    for (const auto &c : cases) {
+        TOracleQuery query;
+        query.SetSession(&session);
+        query.SQL.SetText("select to_char(:v) from dual");
+        query.DeclareVariable("v", otFloat);
+        query.SetVariable("v", c.value);
+        if (c.error) {
+            EXPECT_EQ(errorCodeOf([&] { query.Execute(); }), c.error) << c.value;
+            continue;
+        }
+        query.Execute();
+        EXPECT_EQ(query.Field(0).toString(), QString::fromLatin1(c.read)) << c.value;
+    }
+    unsigned char buffer[oci::numberBufferSize];
+    ASSERT_TRUE(oci::encodeDouble(INFINITY, buffer));
+    EXPECT_EQ(numberValue(*oci::decodeNumber(buffer)).toDouble(), INFINITY);
+    ASSERT_TRUE(oci::encodeDouble(-INFINITY, buffer));
+    EXPECT_EQ(numberValue(*oci::decodeNumber(buffer)).toDouble(), -INFINITY);
+}
+
+// An AL32UTF8 database counts a CLOB in UCS-2 units, two for a character beyond the BMP: the
+// length and a part's amount are in those units, and the value arrives whole all the same.
+TEST_F(OracleClient, ClobBeyondTheBmpIsCountedInUcs2Units)
+{
+    TOracleSession &session = logOn();
+    exec(session, "create table docs (id number, body clob)");
+    const QString body = QStringLiteral("a\U0001F600b") + QString(20, QLatin1Char('c'));
+    exec(session, QStringLiteral("insert into docs values (1, '%1')").arg(body));
+    TOracleDataSet rows;
+    rows.SetSession(&session);
+    rows.SetLobReadLimit(3);
+    rows.SQL.SetText("select id, body from docs");
+    rows.Open();
+    const PartialLob part = rows.RowValueAsFetched(0, 1).value<PartialLob>();
+    EXPECT_EQ(part.length, 24);
+    EXPECT_EQ(part.head.toString(), QStringLiteral("a\U0001F600"));
+    EXPECT_EQ(rows.FieldByName("BODY").AsString(), body);
+}
+
+// OCI_INVALID_HANDLE comes from the client, not the server: a fault of this program, reported
+// as such, and the connection is not taken for lost.
+TEST_F(OracleClient, InvalidHandleIsAFaultNotALostConnection)
+{
+    auto session = rawSession();
+    QString message;
+    EXPECT_EQ(errorCodeOf([&] { session->check(oci::InvalidHandle); }, &message), errors::ClientInvalidHandle);
+    EXPECT_TRUE(message.contains("OCI_INVALID_HANDLE")) << message.toStdString();
+    EXPECT_TRUE(session->alive());
+}
+
+// The call timeout reaches each new session's service context in milliseconds; none is set
+// when the setting is 0.
+TEST_F(OracleClient, CallTimeoutReachesTheClient)
+{
+    logOn();
+    auto timeout = doubleHook<unsigned (*)(bool)>("quvoOciDoubleCallTimeout");
+    timeout(true);
+    OciDriver::setCallTimeout(45);
+    EXPECT_EQ(scalar(logOn(), "select 1 from dual").toInt(), 1);
+    EXPECT_EQ(timeout(true), 45000u);
+    OciDriver::setCallTimeout(0);
+    logOn();
+    EXPECT_EQ(timeout(false), 0u);
 }
 
 TEST(OciFormats, TheSmallestNumbersAndTheInfinities)

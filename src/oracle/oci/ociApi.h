@@ -34,6 +34,8 @@ struct OCISnapshot;
 struct OCILobLocator;
 struct OCIDateTime;
 struct OCIInterval;
+struct OCIType;
+struct OCIRef;
 
 }  // extern "C"
 
@@ -51,6 +53,7 @@ constexpr sb4 Continue = -24200;  // what a bind callback answers to go on
 // Modes.
 constexpr ub4 Default = 0;
 constexpr ub4 Threaded = 0x1;
+constexpr ub4 Object = 0x2;  // environment mode: objects, collections and REFs can be fetched
 constexpr ub4 SysDba = 0x2;
 constexpr ub4 SysOper = 0x4;
 constexpr ub4 DynamicFetch = 0x2;  // define mode: the value comes in pieces
@@ -69,6 +72,7 @@ constexpr ub4 HtypeDefine = 6;
 constexpr ub4 HtypeServer = 8;
 constexpr ub4 HtypeSession = 9;
 constexpr ub4 DtypeLob = 50;
+constexpr ub4 DtypeFile = 56;  // BFILE locator
 constexpr ub4 DtypeParam = 53;
 constexpr ub4 DtypeIntervalDs = 63;
 constexpr ub4 DtypeTimestamp = 68;
@@ -87,6 +91,7 @@ constexpr ub4 AttrSession = 7;          // service context
 constexpr ub4 AttrRowCount = 9;         // ub4, statement
 constexpr ub4 AttrPrefetchRows = 11;    // ub4, statement
 constexpr ub4 AttrCharsetForm = 32;     // ub1, parameter: SQLCS_NCHAR for NCHAR, NVARCHAR2, NCLOB
+constexpr ub4 AttrRefTdo = 110;         // OCIRef *, parameter: the REF of an object column's type
 constexpr ub4 AttrParamCount = 18;      // ub4, statement
 constexpr ub4 AttrUsername = 22;        // session
 constexpr ub4 AttrPassword = 23;        // session
@@ -96,6 +101,7 @@ constexpr ub4 AttrParseErrorOffset = 129;  // ub2, error handle
 constexpr ub4 AttrRowsFetched = 197;    // ub4, statement: rows of the last fetch call
 constexpr ub4 AttrCharSize = 286;       // ub2, parameter: length in characters
 constexpr ub4 AttrTransactionInProgress = 484;  // boolean, session
+constexpr ub4 AttrCallTimeout = 531;    // ub4 milliseconds, service context (18c and later)
 
 // Statement types.
 constexpr ub2 StmtSelect = 1;
@@ -159,11 +165,14 @@ constexpr ub1 SqlcsNchar = 2;     // NCHAR, NVARCHAR2, NCLOB
 constexpr ub1 TempBlob = 1;
 constexpr ub1 TempClob = 2;
 constexpr ub2 DurationSession = 10;
+constexpr int TypeGetHeader = 0;    // OCITypeByRef: the type's header only
+constexpr ub2 ObjectFreeForce = 1;  // OCIObjectFree: even when the instance is pinned
 
 // Error codes the client reports itself.
 constexpr sb4 ErrCompiledWithErrors = 24344;  // success with compilation error
 constexpr sb4 ErrValueTruncated = 1406;       // fetched column value was truncated
 constexpr sb4 ErrColumnTruncated = 24345;     // a truncation or null fetch error occurred
+constexpr sb4 ErrNoDataFound = 1403;          // no data found
 
 // Signatures of the functions resolved from the library.
 extern "C" {
@@ -208,6 +217,13 @@ using BindDynamicFn = sword (*)(OCIBind *bind, OCIError *error, void *inContext,
 using DefineByPos2Fn = sword (*)(OCIStmt *statement, OCIDefine **define, OCIError *error, ub4 position,
                                  void *value, sb8 valueSize, ub2 type, void *indicator, ub4 *returnLength,
                                  ub2 *returnCode, ub4 mode);
+// An object, collection or REF define's buffers: arrays of pointers to the instances and to
+// their indicator structures, which the client allocates in its object cache.
+using DefineObjectFn = sword (*)(OCIDefine *define, OCIError *error, const OCIType *type, void **instances,
+                                 ub4 *instanceSizes, void **indicators, ub4 *indicatorSizes);
+using TypeByRefFn = sword (*)(OCIEnv *env, OCIError *error, const OCIRef *typeRef, ub2 pinDuration, int option,
+                              OCIType **type);
+using ObjectFreeFn = sword (*)(OCIEnv *env, OCIError *error, void *instance, ub2 flags);
 using StmtExecuteFn = sword (*)(OCISvcCtx *service, OCIStmt *statement, OCIError *error, ub4 iterations,
                                 ub4 rowOffset, const OCISnapshot *in, OCISnapshot *out, ub4 mode);
 using StmtFetch2Fn = sword (*)(OCIStmt *statement, OCIError *error, ub4 rows, ub2 orientation, sb4 offset,
@@ -231,6 +247,7 @@ using LobCreateTemporaryFn = sword (*)(OCISvcCtx *service, OCIError *error, OCIL
                                        ub1 charsetForm, ub1 lobType, boolean cache, ub2 duration);
 using LobFreeTemporaryFn = sword (*)(OCISvcCtx *service, OCIError *error, OCILobLocator *lob);
 using LobIsTemporaryFn = sword (*)(OCIEnv *env, OCIError *error, OCILobLocator *lob, boolean *temporary);
+using LobCharSetFormFn = sword (*)(OCIEnv *env, OCIError *error, const OCILobLocator *lob, ub1 *form);
 using LobLocatorAssignFn = sword (*)(OCISvcCtx *service, OCIError *error, const OCILobLocator *source,
                                      OCILobLocator **target);
 using DateTimeConstructFn = sword (*)(void *handle, OCIError *error, OCIDateTime *value, sb2 year, ub1 month,
@@ -242,6 +259,8 @@ using DateTimeGetTimeFn = sword (*)(void *handle, OCIError *error, OCIDateTime *
                                     ub1 *minute, ub1 *second, ub4 *fraction);
 using DateTimeGetTimeZoneOffsetFn = sword (*)(void *handle, OCIError *error, const OCIDateTime *value, sb1 *hours,
                                               sb1 *minutes);
+using DateTimeGetTimeZoneNameFn = sword (*)(void *handle, OCIError *error, const OCIDateTime *value, ub1 *buffer,
+                                            ub4 *bufferLength);
 using IntervalGetDaySecondFn = sword (*)(void *handle, OCIError *error, sb4 *days, sb4 *hours, sb4 *minutes,
                                          sb4 *seconds, sb4 *fraction, const OCIInterval *value);
 }

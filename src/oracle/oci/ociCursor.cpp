@@ -22,8 +22,8 @@ QVariant lobContent(const QByteArray &content, bool characters)
 
 }  // namespace
 
-OciLob::OciLob(std::shared_ptr<StatementHandle> statement, OCILobLocator *lob, bool characters, ub1 form)
-    : m_statement(std::move(statement)), m_characters(characters), m_form(form)
+OciLob::OciLob(std::shared_ptr<StatementHandle> statement, OCILobLocator *lob, bool characters)
+    : m_statement(std::move(statement)), m_characters(characters)
 {
     OciSession &session = m_statement->session();
     void *copy = nullptr;
@@ -60,7 +60,7 @@ QVariant OciLob::readAll()
 {
     if (!m_whole.isValid()) {
         m_statement->session().requireLoggedOn();
-        m_whole = lobContent(readLob(m_statement->session(), m_lob, m_characters, m_form), m_characters);
+        m_whole = lobContent(readLob(m_statement->session(), m_lob, m_characters), m_characters);
     }
     return m_whole;
 }
@@ -174,18 +174,30 @@ void OciCursor::describe()
         description.precision = precision;
         description.scale = scale;
         description.nullable = nullable != 0;
+        description.national = charsetForm == oci::SqlcsNchar;
+        description.withTimeZone = dataType == oci::SqltTimestampTz;
+        Column column;
+        column.dataType = dataType;
+        column.placeholder = placeholderOfColumn(dataType);
+        if (dataType == oci::SqltNty || dataType == oci::SqltNco) {
+            try {
+                column.objectType = objectTypeOf(param);
+            } catch (...) {
+                f.descriptorFree(param, oci::DtypeParam);
+                throw;
+            }
+        }
         f.descriptorFree(param, oci::DtypeParam);
         m_columns.append(description);
 
-        Column column;
-        column.dataType = dataType;
-        column.charsetForm = charsetForm == oci::SqlcsNchar ? oci::SqlcsNchar : oci::SqlcsImplicit;
-        column.placeholder = placeholderOfColumn(dataType);
         // A value of n characters takes at most 4n bytes in UTF-8, whatever the database's
         // character set; the character length is the smaller measure of a CHAR-semantics column.
         const sb8 characters = charSize > 0 ? charSize : dataSize > 0 ? dataSize : unknownTextSize;
         const sb8 textWidth = qMin(longestText, characters * bytesPerCharacter);
         if (!column.placeholder.isEmpty()) {
+            // Defined all the same, each as its own kind: a fetch with nothing defined fails
+            // (ORA-24374), and a select list may hold nothing else.
+            defineAsPlaceholder(column);
             m_buffers.push_back(std::move(column));
             continue;
         }
@@ -235,6 +247,41 @@ void OciCursor::describe()
     }
 }
 
+// The type of an object or collection column, which its define names.
+OCIType *OciCursor::objectTypeOf(void *param) const
+{
+    OciSession &session = m_statement->session();
+    const OciFunctions &f = session.api();
+    OCIRef *typeRef = nullptr;
+    session.check(f.attrGet(param, oci::DtypeParam, &typeRef, nullptr, oci::AttrRefTdo, session.error()));
+    OCIType *type = nullptr;
+    session.check(f.typeByRef(session.environment(), session.error(), typeRef, oci::DurationSession,
+                              oci::TypeGetHeader, &type));
+    return type;
+}
+
+// Objects, collections and REFs come into instances the client makes in its object cache, a
+// BFILE into a file locator; what shows is the placeholder.
+void OciCursor::defineAsPlaceholder(Column &column)
+{
+    switch (column.dataType) {
+    case oci::SqltBfile:
+    case oci::SqltCfile:
+        column.defineType = column.dataType;
+        column.descriptorType = oci::DtypeFile;
+        column.width = sizeof(void *);
+        break;
+    case oci::SqltRef:
+        column.defineType = oci::SqltRef;
+        column.objects = true;
+        break;
+    default:
+        column.defineType = oci::SqltNty;
+        column.objects = true;
+        break;
+    }
+}
+
 void OciCursor::define(int position, Column &column)
 {
     OciSession &session = m_statement->session();
@@ -243,10 +290,16 @@ void OciCursor::define(int position, Column &column)
     column.indicators.assign(rows, 0);
     column.lengths.assign(rows, 0);
     column.codes.assign(rows, 0);
+    if (column.objects) {
+        defineObjects(position, column);
+        return;
+    }
     if (column.piecewise) {
+        // A NULL value comes without pieces: the define's own indicator tells (ORA-01405
+        // without one).
         session.check(f.defineByPos2(m_statement->get(), &column.define, session.error(), ub4(position), nullptr,
-                                     longestLong, column.defineType, nullptr, nullptr, nullptr,
-                                     oci::DynamicFetch));
+                                     longestLong, column.defineType, column.indicators.data(), nullptr,
+                                     column.codes.data(), oci::DynamicFetch));
         return;
     }
     if (column.descriptorType) {
@@ -265,6 +318,23 @@ void OciCursor::define(int position, Column &column)
                                  column.codes.data(), oci::Default));
 }
 
+void OciCursor::defineObjects(int position, Column &column)
+{
+    OciSession &session = m_statement->session();
+    const OciFunctions &f = session.api();
+    const size_t rows = size_t(m_batchSize);
+    column.instances.assign(rows, nullptr);
+    // An object's NULL is in its indicator structure, a REF's in the define's indicator.
+    const bool object = column.defineType == oci::SqltNty;
+    column.instanceIndicators.assign(object ? rows : 0, nullptr);
+    session.check(f.defineByPos2(m_statement->get(), &column.define, session.error(), ub4(position), nullptr, 0,
+                                 column.defineType, object ? nullptr : column.indicators.data(), nullptr, nullptr,
+                                 oci::Default));
+    session.check(f.defineObject(column.define, session.error(), object ? column.objectType : nullptr,
+                                 column.instances.data(), nullptr,
+                                 object ? column.instanceIndicators.data() : nullptr, nullptr));
+}
+
 void OciCursor::freeDescriptors()
 {
     const OciFunctions &f = m_statement->session().api();
@@ -276,6 +346,14 @@ void OciCursor::freeDescriptors()
                 f.descriptorFree(descriptor, column.descriptorType);
         }
         column.descriptors.clear();
+        // The instances of the object cache; their indicator structures go with them.
+        for (void *instance : column.instances) {
+            if (instance)
+                f.objectFree(m_statement->session().environment(), m_statement->session().error(), instance,
+                             oci::ObjectFreeForce);
+        }
+        column.instances.clear();
+        column.instanceIndicators.clear();
     }
 }
 
@@ -362,7 +440,7 @@ sword OciCursor::fetchPieces()
 void OciCursor::checkTruncation() const
 {
     for (const Column &column : m_buffers) {
-        if (column.piecewise || column.descriptorType || !column.defineType)
+        if (column.piecewise || column.descriptorType || column.objects || !column.defineType)
             continue;
         for (int row = 0; row < m_rowsInBatch; ++row) {
             if (column.indicators[size_t(row)] > 0 || column.indicators[size_t(row)] == -2
@@ -375,10 +453,16 @@ void OciCursor::checkTruncation() const
 
 QVariant OciCursor::value(Column &column, int row)
 {
-    if (!column.defineType)
-        return column.placeholder;
     if (column.indicators[size_t(row)] == -1)
         return QVariant();
+    if (!column.placeholder.isEmpty()) {
+        // An object's indicator structure starts with the indicator of the whole.
+        const void *objectIndicator =
+            size_t(row) < column.instanceIndicators.size() ? column.instanceIndicators[size_t(row)] : nullptr;
+        if (objectIndicator && *static_cast<const sb2 *>(objectIndicator) == -1)
+            return QVariant();
+        return column.placeholder;
+    }
     const char *data = column.values.data() + size_t(row) * size_t(column.width);
     const auto bytes = reinterpret_cast<const unsigned char *>(data);
     const ub4 length = column.lengths[size_t(row)];
@@ -399,7 +483,7 @@ QVariant OciCursor::value(Column &column, int row)
     case oci::SqltClob:
     case oci::SqltBlob:
         return lobValue(static_cast<OCILobLocator *>(column.descriptors[size_t(row)]),
-                        column.defineType == oci::SqltClob, column.charsetForm);
+                        column.defineType == oci::SqltClob);
     case oci::SqltLng:
         return column.pieces.empty() ? QVariant() : QVariant(QString::fromStdString(column.pieces));
     case oci::SqltLbi:
@@ -426,7 +510,7 @@ QVariant OciCursor::nestedCursor(Column &column, int row)
 
 void OciCursor::appendValue(FetchedRows &rows, Column &column, int row)
 {
-    if (column.defineType && column.indicators[size_t(row)] == -1) {
+    if (column.indicators[size_t(row)] == -1) {
         rows.appendNull();
         return;
     }
@@ -452,17 +536,17 @@ void OciCursor::appendValue(FetchedRows &rows, Column &column, int row)
     }
 }
 
-QVariant OciCursor::lobValue(OCILobLocator *lob, bool characters, ub1 form) const
+QVariant OciCursor::lobValue(OCILobLocator *lob, bool characters) const
 {
     const OciSession &session = m_statement->session();
     const qint64 length = lobLength(session, lob);
     if (m_lobLimit <= 0 || length <= m_lobLimit)
-        return lobContent(readLobStart(session, lob, characters, length, form), characters);
+        return lobContent(readLobStart(session, lob, characters, length), characters);
     // The locator in the array is reused by the next fetch: the rest is read through a copy.
     PartialLob partial;
-    partial.head = lobContent(readLobStart(session, lob, characters, m_lobLimit, form), characters);
+    partial.head = lobContent(readLobStart(session, lob, characters, m_lobLimit), characters);
     partial.length = length;
-    partial.source = std::make_shared<OciLob>(m_statement, lob, characters, form);
+    partial.source = std::make_shared<OciLob>(m_statement, lob, characters);
     return QVariant::fromValue(partial);
 }
 

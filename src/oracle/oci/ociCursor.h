@@ -33,7 +33,7 @@ private:
 // once, when the value is first asked for.
 class OciLob : public DriverLob, public SessionResource {
 public:
-    OciLob(std::shared_ptr<StatementHandle> statement, OCILobLocator *lob, bool characters, ub1 form);
+    OciLob(std::shared_ptr<StatementHandle> statement, OCILobLocator *lob, bool characters);
     ~OciLob() override;
     OciLob(const OciLob &) = delete;
     OciLob &operator=(const OciLob &) = delete;
@@ -45,7 +45,6 @@ private:
     std::shared_ptr<StatementHandle> m_statement;  // keeps the session while the value lives
     OCILobLocator *m_lob = nullptr;
     bool m_characters;
-    ub1 m_form;
     QVariant m_whole;
 };
 
@@ -68,8 +67,7 @@ public:
 private:
     struct Column {
         ub2 dataType = 0;      // as described
-        ub2 defineType = 0;    // as fetched; 0: not fetched, the placeholder stands for it
-        ub1 charsetForm = oci::SqlcsImplicit;
+        ub2 defineType = 0;    // as fetched
         QString placeholder;   // "(OBJECT)" and the like
         sb8 width = 0;         // bytes of one value in the array
         bool piecewise = false;
@@ -80,6 +78,11 @@ private:
         std::vector<void *> descriptors;  // LOB locators, timestamps, statements of nested cursors
         ub4 descriptorType = 0;
         bool statementHandles = false;    // `descriptors` are statement handles
+        // An object, collection or REF: instances of the client's object cache, one per row.
+        bool objects = false;
+        OCIType *objectType = nullptr;
+        std::vector<void *> instances;
+        std::vector<void *> instanceIndicators;
         OCIDefine *define = nullptr;
         std::string pieces;  // a LONG value gathered piece by piece
         ub4 pieceLength = 0;
@@ -88,13 +91,16 @@ private:
 
     void describe();
     void define(int position, Column &column);
+    OCIType *objectTypeOf(void *param) const;
+    static void defineAsPlaceholder(Column &column);
+    void defineObjects(int position, Column &column);
     // Makes the next row current; false after the last.
     bool advance();
     void fetchBatch();
     sword fetchPieces();
     void checkTruncation() const;
     QVariant value(Column &column, int row);
-    QVariant lobValue(OCILobLocator *lob, bool characters, ub1 form) const;
+    QVariant lobValue(OCILobLocator *lob, bool characters) const;
     // The temporary LOBs the last batch's locators hold, freed once their rows are done.
     void freeTemporaryLobs();
     // The nested cursor a row's statement handle holds; a new handle takes its place.

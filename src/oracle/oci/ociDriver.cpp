@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <atomic>
+#include <limits>
 
 namespace oracle {
 
@@ -165,6 +166,16 @@ void OciDriver::setFetchBatchSize(int rows)
 int OciDriver::fetchBatchSize()
 {
     return batchSize;
+}
+
+void OciDriver::setCallTimeout(int seconds)
+{
+    OciSession::callTimeoutMilliseconds = qBound(0, seconds, std::numeric_limits<int>::max() / 1000) * 1000;
+}
+
+int OciDriver::callTimeout()
+{
+    return OciSession::callTimeoutMilliseconds / 1000;
 }
 
 }  // namespace oracle

@@ -22,6 +22,10 @@ public:
     // Rows a fetch brings in one round trip.
     static void setFetchBatchSize(int rows);
     static int fetchBatchSize();
+    // The longest one round trip to the server may take before the call ends with an error
+    // (clients of 18c and later); 0: no limit. Applies to sessions begun afterwards.
+    static void setCallTimeout(int seconds);
+    static int callTimeout();
 };
 
 }  // namespace oracle

@@ -1,6 +1,7 @@
 #include "oracle/oci/ociFormats.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -109,11 +110,33 @@ void encodeInteger(int64_t value, unsigned char *buffer)
     encodeNumber(std::to_string(value), buffer);
 }
 
-void encodeDouble(double value, unsigned char *buffer)
+bool encodeDouble(double value, unsigned char *buffer)
 {
+    // The infinities in the bytes Oracle gives a BINARY_DOUBLE's infinity stored in a NUMBER.
+    if (std::isinf(value)) {
+        if (value > 0) {
+            buffer[0] = 2;
+            buffer[1] = 0xFF;
+            buffer[2] = 101;
+        } else {
+            buffer[0] = 1;
+            buffer[1] = 0;
+        }
+        return true;
+    }
+    if (std::isnan(value))
+        return false;
     char text[64];
     const auto result = std::to_chars(text, text + sizeof text, value);
-    encodeNumber(std::string(text, result.ptr), buffer);
+    if (encodeNumber(std::string(text, result.ptr), buffer))
+        return true;
+    // What is too small for a NUMBER (below 1E-130) is 0, as Oracle rounds it; what is too big
+    // (1E126 and over) is an overflow.
+    if (std::fabs(value) < 1) {
+        encodeInteger(0, buffer);
+        return true;
+    }
+    return false;
 }
 
 std::optional<DecodedNumber> decodeNumber(const unsigned char *buffer)

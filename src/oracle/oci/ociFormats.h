@@ -17,8 +17,9 @@ constexpr int numberBufferSize = 22;
 // number or needs more than 40 significant digits.
 bool encodeNumber(const std::string &text, unsigned char *buffer);
 void encodeInteger(int64_t value, unsigned char *buffer);
-// A double's shortest decimal form, so that 0.1 stays 0.1.
-void encodeDouble(double value, unsigned char *buffer);
+// A double's shortest decimal form, so that 0.1 stays 0.1; below 1E-130 it is 0, an infinity
+// takes Oracle's bytes for it. False for NaN and for 1E126 and over, which no NUMBER holds.
+bool encodeDouble(double value, unsigned char *buffer);
 
 struct DecodedNumber {
     bool isInteger = false;  // whole and within 64 bits

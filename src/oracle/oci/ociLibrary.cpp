@@ -121,6 +121,9 @@ bool OciLibrary::resolve(QString *failure)
     resolveInto(m_handle, "OCIBindByName2", f.bindByName2, missing);
     resolveInto(m_handle, "OCIBindDynamic", f.bindDynamic, missing);
     resolveInto(m_handle, "OCIDefineByPos2", f.defineByPos2, missing);
+    resolveInto(m_handle, "OCIDefineObject", f.defineObject, missing);
+    resolveInto(m_handle, "OCITypeByRef", f.typeByRef, missing);
+    resolveInto(m_handle, "OCIObjectFree", f.objectFree, missing);
     resolveInto(m_handle, "OCIStmtExecute", f.stmtExecute, missing);
     resolveInto(m_handle, "OCIStmtFetch2", f.stmtFetch2, missing);
     resolveInto(m_handle, "OCIStmtGetPieceInfo", f.stmtGetPieceInfo, missing);
@@ -136,10 +139,12 @@ bool OciLibrary::resolve(QString *failure)
     resolveInto(m_handle, "OCILobFreeTemporary", f.lobFreeTemporary, missing);
     resolveInto(m_handle, "OCILobIsTemporary", f.lobIsTemporary, missing);
     resolveInto(m_handle, "OCILobLocatorAssign", f.lobLocatorAssign, missing);
+    resolveInto(m_handle, "OCILobCharSetForm", f.lobCharSetForm, missing);
     resolveInto(m_handle, "OCIDateTimeConstruct", f.dateTimeConstruct, missing);
     resolveInto(m_handle, "OCIDateTimeGetDate", f.dateTimeGetDate, missing);
     resolveInto(m_handle, "OCIDateTimeGetTime", f.dateTimeGetTime, missing);
     resolveInto(m_handle, "OCIDateTimeGetTimeZoneOffset", f.dateTimeGetTimeZoneOffset, missing);
+    resolveInto(m_handle, "OCIDateTimeGetTimeZoneName", f.dateTimeGetTimeZoneName, missing);
     resolveInto(m_handle, "OCIIntervalGetDaySecond", f.intervalGetDaySecond, missing);
     if (missing.isEmpty())
         return true;
@@ -154,6 +159,7 @@ bool OciLibrary::checkVersion(QString *failure)
     sword major = 0, minor = 0, update = 0, patch = 0, port = 0;
     m_api.clientVersion(&major, &minor, &update, &patch, &port);
     m_version = QStringLiteral("%1.%2.%3.%4.%5").arg(major).arg(minor).arg(update).arg(patch).arg(port);
+    m_major = major;
     if (major >= minimumMajorVersion)
         return true;
     *failure = QStringLiteral("%1: version %2 is too old; version %3.1 or later is needed")
@@ -164,9 +170,10 @@ bool OciLibrary::checkVersion(QString *failure)
 
 bool OciLibrary::createEnvironment(QString *failure)
 {
-    // Threaded, because a break comes from another thread than the running call; AL32UTF8 for
-    // both character sets, so that every text crosses as UTF-8.
-    const sword status = m_api.envNlsCreate(&m_environment, oci::Threaded, nullptr, nullptr, nullptr, nullptr,
+    // Threaded, because a break comes from another thread than the running call; in object
+    // mode, so that object, collection and REF columns can be fetched (a query of queue
+    // tables); AL32UTF8 for both character sets, so that every text crosses as UTF-8.
+    const sword status = m_api.envNlsCreate(&m_environment, oci::Threaded | oci::Object, nullptr, nullptr, nullptr, nullptr,
                                             0, nullptr, oci::CharsetAl32Utf8, oci::CharsetAl32Utf8);
     if (status == oci::Success && m_environment)
         return true;

@@ -31,6 +31,9 @@ struct OciFunctions {
     oci::BindByName2Fn bindByName2 = nullptr;
     oci::BindDynamicFn bindDynamic = nullptr;
     oci::DefineByPos2Fn defineByPos2 = nullptr;
+    oci::DefineObjectFn defineObject = nullptr;
+    oci::TypeByRefFn typeByRef = nullptr;
+    oci::ObjectFreeFn objectFree = nullptr;
     oci::StmtExecuteFn stmtExecute = nullptr;
     oci::StmtFetch2Fn stmtFetch2 = nullptr;
     oci::StmtGetPieceInfoFn stmtGetPieceInfo = nullptr;
@@ -46,10 +49,12 @@ struct OciFunctions {
     oci::LobFreeTemporaryFn lobFreeTemporary = nullptr;
     oci::LobIsTemporaryFn lobIsTemporary = nullptr;
     oci::LobLocatorAssignFn lobLocatorAssign = nullptr;
+    oci::LobCharSetFormFn lobCharSetForm = nullptr;
     oci::DateTimeConstructFn dateTimeConstruct = nullptr;
     oci::DateTimeGetDateFn dateTimeGetDate = nullptr;
     oci::DateTimeGetTimeFn dateTimeGetTime = nullptr;
     oci::DateTimeGetTimeZoneOffsetFn dateTimeGetTimeZoneOffset = nullptr;
+    oci::DateTimeGetTimeZoneNameFn dateTimeGetTimeZoneName = nullptr;
     oci::IntervalGetDaySecondFn intervalGetDaySecond = nullptr;
 };
 
@@ -75,6 +80,7 @@ public:
     const OciFunctions &api() const { return m_api; }
     OCIEnv *environment() const { return m_environment; }
     QString path() const { return m_path; }
+    int majorVersion() const { return m_major; }
 
 private:
     OciLibrary() = default;
@@ -86,6 +92,7 @@ private:
     void *m_handle = nullptr;
     QString m_path;
     QString m_version;
+    int m_major = 0;
     OciFunctions m_api;
     OCIEnv *m_environment = nullptr;
 };

@@ -95,6 +95,17 @@ void OciSession::begin(const QString &user, const QString &password, ub4 mode)
         m_logonWarning = warningMessage();
     m_loggedOn = true;
     check(f.attrSet(m_service, oci::HtypeSvcCtx, m_session, 0, oci::AttrSession, m_error));
+    limitCalls();
+}
+
+// Without a limit a call on a network that died waits for TCP to give up, which can take
+// hours; the client offers the limit from 18c on (older ones refuse the attribute).
+void OciSession::limitCalls()
+{
+    ub4 milliseconds = ub4(callTimeoutMilliseconds.load());
+    if (milliseconds == 0 || m_library->majorVersion() < callTimeoutSince)
+        return;
+    check(api().attrSet(m_service, oci::HtypeSvcCtx, &milliseconds, 0, oci::AttrCallTimeout, m_error));
 }
 
 void OciSession::remember(SessionResource *resource)
@@ -172,8 +183,25 @@ void OciSession::check(sword status, OCIStmt *statement, const QByteArray &sql) 
 {
     if (status == oci::Success || status == oci::SuccessWithInfo || status == oci::NoData)
         return;
+    // OCI_INVALID_HANDLE comes from the client itself, before any round trip: a handle this
+    // program passed was wrong. The connection is not lost for that.
     if (status == oci::InvalidHandle)
-        throw EOracleError::make(3114, QStringLiteral("not connected to ORACLE"));
+        throw EOracleError(errors::ClientInvalidHandle,
+                           QStringLiteral("The Oracle client refused a handle of this program (OCI_INVALID_HANDLE)."));
+    raise(statement, sql);
+}
+
+void OciSession::checkExecute(sword status, OCIStmt *statement, const QByteArray &sql) const
+{
+    // A PL/SQL block whose SELECT INTO found nothing ends with OCI_NO_DATA, not OCI_ERROR, and
+    // leaves ORA-01403 with its ORA-06512 lines on the error handle: that is a failure.
+    if (status == oci::NoData && warningCode() != 0)
+        raise(statement, sql);
+    check(status, statement, sql);
+}
+
+void OciSession::raise(OCIStmt *statement, const QByteArray &sql) const
+{
     sb4 code = 0;
     OraText text[3072] = {0};
     api().errorGet(m_error, 1, nullptr, &code, text, sizeof text, oci::HtypeError);

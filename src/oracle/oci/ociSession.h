@@ -43,6 +43,9 @@ public:
     // Raises the error recorded on the error handle when `status` is a failure. `statement`
     // and `sql` give the parse-error offset its line and position.
     void check(sword status, OCIStmt *statement = nullptr, const QByteArray &sql = QByteArray()) const;
+    // The same for OCIStmtExecute of anything but a query, where OCI_NO_DATA with an error
+    // record is a failure (a block's SELECT INTO that found nothing).
+    void checkExecute(sword status, OCIStmt *statement, const QByteArray &sql) const;
     // The error record after OCI_SUCCESS_WITH_INFO (0 when there is none), and its text.
     sb4 warningCode() const;
     QString warningMessage() const;
@@ -59,6 +62,10 @@ public:
     // Logged on and the connection not known to be lost: calls to the server may be made.
     bool alive() const { return m_loggedOn && !m_lost; }
 
+    // The longest a round trip of a new session may take, in milliseconds; 0: no limit.
+    static inline std::atomic<int> callTimeoutMilliseconds{0};
+    static constexpr int callTimeoutSince = 18;  // the first client that offers the limit
+
     // A resource registers itself once it holds something of the session, and forgets itself
     // when it goes; forget() is true when the resource must release its handles itself (the
     // session did not end first).
@@ -69,6 +76,8 @@ private:
     void attach(const QByteArray &connectString);
     void begin(const QString &user, const QString &password, ub4 mode);
     void freeHandles();
+    void limitCalls();
+    [[noreturn]] void raise(OCIStmt *statement, const QByteArray &sql) const;
 
     std::shared_ptr<OciLibrary> m_library;
     OCIError *m_error = nullptr;

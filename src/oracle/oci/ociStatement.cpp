@@ -13,8 +13,12 @@ namespace oracle::oci_driver {
 
 namespace {
 
+// The room of an OUT value. A PL/SQL variable holds up to 32767 bytes. A RETURNING INTO bind
+// gets 4000, the most a SQL column's value has, and no more: the client counts the room as
+// the value's possible length, and one over 4000 bytes after a LOB bind is refused with
+// ORA-24816 (the grid's INSERT ... RETURNING ROWID with a LOB value).
 constexpr qsizetype plsqlRoom = 32767;
-constexpr qsizetype returningRoom = 16000;  // 4000 characters of up to four bytes
+constexpr qsizetype returningRoom = 4000;
 
 // The first word of the text and the one after it, upper case, past blanks and comments.
 QStringList leadingWords(const QString &sql)
@@ -122,6 +126,7 @@ struct OciStatement::Buffer : SessionResource {
     OCIBind *bind = nullptr;
     void *descriptor = nullptr;
     ub4 descriptorType = 0;
+    bool national = false;
     OCIStmt *cursorHandle = nullptr;
     // A bind of RETURNING INTO: its statement, a buffer per returned row, what went wrong in
     // a callback (raised once the call is back).
@@ -138,7 +143,6 @@ OciStatement::OciStatement(std::shared_ptr<OciSession> session, const QString &s
     m_session->requireLoggedOn();
     if (m_kind == StatementKind::Dml)
         m_returningBinds = returningBindNames(sql);
-    m_returning = !m_returningBinds.isEmpty();
     OCIStmt *handle = nullptr;
     m_session->check(m_session->api().stmtPrepare2(m_session->service(), &handle, m_session->error(),
                                                    reinterpret_cast<const OraText *>(m_sql.constData()),
@@ -187,11 +191,11 @@ void OciStatement::bind(const QString &name, const DriverValue &value)
     m_inputs.insert(key, value);
 }
 
-qsizetype OciStatement::outputRoom() const
+qsizetype OciStatement::outputRoom(const QString &name) const
 {
     if (m_kind == StatementKind::PlsqlBlock)
         return plsqlRoom;
-    return m_returning ? returningRoom : 0;
+    return m_returningBinds.contains(name) ? returningRoom : 0;
 }
 
 void OciStatement::fillBuffer(Buffer &buffer, const DriverValue &value)
@@ -199,11 +203,14 @@ void OciStatement::fillBuffer(Buffer &buffer, const DriverValue &value)
     const OciFunctions &f = m_session->api();
     const bool isNull = !value.value.isValid() || value.value.isNull();
     buffer.indicator = isNull ? -1 : 0;
+    buffer.national = value.national;
+    // An IN value is declared as long as it is: the client takes the declared size for the
+    // value's possible length (ORA-24816 after a LOB bind counts it).
     auto setBytes = [&](const QByteArray &bytes, ub2 sqlType) {
         buffer.sqlType = sqlType;
         buffer.data = bytes;
         buffer.length = ub4(bytes.size());
-        buffer.data.resize(std::max<qsizetype>({bytes.size(), outputRoom(), 1}));
+        buffer.data.resize(std::max<qsizetype>({bytes.size(), outputRoom(buffer.name), 1}));
     };
     switch (value.type) {
     case otInteger:
@@ -221,13 +228,18 @@ void OciStatement::fillBuffer(Buffer &buffer, const DriverValue &value)
             encodeDateValue(value.value.toDateTime(), reinterpret_cast<unsigned char *>(buffer.data.data()));
         buffer.length = oci::dateSize;
         return;
-    case otTimestamp:
-        buffer.sqlType = oci::SqltTimestamp;
-        buffer.descriptorType = oci::DtypeTimestamp;
+    case otTimestamp: {
+        // A value with a zone goes with it (a TIMESTAMP WITH TIME ZONE column's own), else the
+        // server would take the fields for the session's time zone.
+        const QDateTime stamp = value.value.toDateTime();
+        const bool zoned = value.withTimeZone || (!isNull && hasOwnZone(stamp));
+        buffer.sqlType = zoned ? oci::SqltTimestampTz : oci::SqltTimestamp;
+        buffer.descriptorType = zoned ? oci::DtypeTimestampTz : oci::DtypeTimestamp;
         m_session->check(f.descriptorAlloc(m_session->environment(), &buffer.descriptor, buffer.descriptorType, 0, nullptr));
         if (!isNull)
-            setTimestamp(*m_session, static_cast<OCIDateTime *>(buffer.descriptor), value.value.toDateTime());
+            setTimestamp(*m_session, static_cast<OCIDateTime *>(buffer.descriptor), stamp, zoned);
         return;
+    }
     case otClob:
     case otBlob: {
         buffer.sqlType = value.type == otClob ? oci::SqltClob : oci::SqltBlob;
@@ -237,7 +249,10 @@ void OciStatement::fillBuffer(Buffer &buffer, const DriverValue &value)
             return;
         auto *lob = static_cast<OCILobLocator *>(buffer.descriptor);
         QByteArray content = value.type == otClob ? value.value.toString().toUtf8() : value.value.toByteArray();
-        m_session->check(f.lobCreateTemporary(m_session->service(), m_session->error(), lob, 0, oci::SqlcsImplicit,
+        // An NCLOB's temporary LOB is made in the national form: in the database's own, the
+        // characters its character set lacks would be lost on the way.
+        const ub1 form = value.type == otClob && value.national ? oci::SqlcsNchar : oci::SqlcsImplicit;
+        m_session->check(f.lobCreateTemporary(m_session->service(), m_session->error(), lob, 0, form,
                                               value.type == otClob ? oci::TempClob : oci::TempBlob, 0,
                                               oci::DurationSession));
         oraub8 bytes = oraub8(content.size());
@@ -245,7 +260,7 @@ void OciStatement::fillBuffer(Buffer &buffer, const DriverValue &value)
         if (!content.isEmpty())
             m_session->check(f.lobWrite2(m_session->service(), m_session->error(), lob, &bytes, &characters, 1,
                                          content.data(), oraub8(content.size()), oci::OnePiece, nullptr, nullptr,
-                                         0, oci::SqlcsImplicit));
+                                         oci::CharsetAl32Utf8, form));
         return;
     }
     case otBoolean:
@@ -301,7 +316,22 @@ OciStatement::Buffer &OciStatement::bindBuffer(const QString &name, const Driver
                                                   &buffer.indicator, buffer.descriptor ? nullptr : &buffer.length,
                                                   &buffer.code, 0, nullptr, oci::Default),
                      m_handle->get(), m_sql);
+    setNationalForm(buffer);
     return buffer;
+}
+
+// An NCHAR, NVARCHAR2 or NCLOB value is bound in the national form; in the database's own, a
+// database character set that is not Unicode would lose what it lacks ("Programming with
+// Unicode" of Oracle's globalization guide: binding SQL NCHAR data types in OCI).
+void OciStatement::setNationalForm(Buffer &buffer)
+{
+    if (!buffer.national || buffer.sqlType == oci::SqltBlob || buffer.descriptorType == oci::DtypeTimestampTz
+        || buffer.descriptorType == oci::DtypeTimestamp)
+        return;
+    ub1 form = oci::SqlcsNchar;
+    m_session->check(m_session->api().attrSet(buffer.bind, oci::HtypeBind, &form, 0, oci::AttrCharsetForm,
+                                              m_session->error()),
+                     m_handle->get(), m_sql);
 }
 
 void OciStatement::bindReturning(Buffer &buffer, const QByteArray &placeholder)
@@ -412,7 +442,10 @@ void OciStatement::execute()
     }
     if (status == oci::SuccessWithInfo)
         m_compiledWithErrors = m_session->warningCode() == oci::ErrCompiledWithErrors;
-    m_session->check(status, m_handle->get(), m_sql);
+    if (m_kind == StatementKind::Query)
+        m_session->check(status, m_handle->get(), m_sql);
+    else
+        m_session->checkExecute(status, m_handle->get(), m_sql);
     if (m_kind == StatementKind::SessionControl)
         m_session->nlsDateFormat.clear();
     ub4 rows = 0;
@@ -448,7 +481,9 @@ DriverValue OciStatement::outputValue(Buffer &buffer)
     }
     case oci::SqltDat: result.value = dateValue(bytes); break;
     case oci::SqltTimestamp:
-        result.value = timestampValue(*m_session, static_cast<OCIDateTime *>(buffer.descriptor));
+    case oci::SqltTimestampTz:
+        result.value = timestampValue(*m_session, static_cast<OCIDateTime *>(buffer.descriptor),
+                                      buffer.sqlType == oci::SqltTimestampTz);
         break;
     case oci::SqltClob:
         result.value = QString::fromUtf8(readLob(*m_session, static_cast<OCILobLocator *>(buffer.descriptor), true));

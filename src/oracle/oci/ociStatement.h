@@ -40,14 +40,15 @@ private:
     void readReturnedRows(Buffer &buffer);
     void fillBuffer(Buffer &buffer, const DriverValue &value);
     DriverValue outputValue(Buffer &buffer);
-    // The room an OUT value may need: PL/SQL variables hold up to 32767 bytes, SQL ones 4000.
-    qsizetype outputRoom() const;
+    // The room the bind `name` needs for what it may give back: 32767 bytes for a PL/SQL
+    // variable, 4000 for a RETURNING INTO, none for an IN value.
+    qsizetype outputRoom(const QString &name) const;
+    void setNationalForm(Buffer &buffer);
 
     std::shared_ptr<OciSession> m_session;
     std::shared_ptr<StatementHandle> m_handle;
     QByteArray m_sql;
     StatementKind m_kind = StatementKind::Other;
-    bool m_returning = false;
     QStringList m_returningBinds;  // the binds after RETURNING ... INTO
     int m_fetchBatchSize;
     QStringList m_bindNames;

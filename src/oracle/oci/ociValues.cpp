@@ -2,7 +2,10 @@
 
 #include "oracle/oracleError.h"
 
+#include <QTimeZone>
+
 #include <charconv>
+#include <cmath>
 
 namespace oracle::oci_driver {
 
@@ -47,10 +50,14 @@ void encodeNumberValue(const QVariant &value, bool wholeOnly, unsigned char *buf
     const int typeId = value.metaType().id();
     if (typeId == QMetaType::Double || typeId == QMetaType::Float) {
         const double real = value.toDouble();
-        if (wholeOnly)
-            oci::encodeInteger(static_cast<qint64>(real), buffer);
-        else
-            oci::encodeDouble(real, buffer);
+        if (std::isnan(real))
+            raiseInvalidNumber();
+        if (!wholeOnly || std::isinf(real) || std::fabs(real) >= 9.2e18) {
+            if (!oci::encodeDouble(wholeOnly ? std::trunc(real) : real, buffer))
+                throw EOracleError::make(errors::NumericOverflow, QStringLiteral("numeric overflow"));
+            return;
+        }
+        oci::encodeInteger(static_cast<qint64>(real), buffer);
         return;
     }
     bool ok = false;
@@ -100,7 +107,39 @@ QDateTime timestampValue(const OciSession &session, OCIDateTime *value, bool wit
     session.check(session.api().dateTimeGetTimeZoneOffset(session.environment(), session.error(), value, &zoneHours,
                                                           &zoneMinutes));
     // The fields are the zone's own time; the offset (minutes carry the sign of the hours).
-    return QDateTime(date, time, Qt::OffsetFromUTC, zoneHours * 3600 + zoneMinutes * 60);
+    const int offset = zoneHours * 3600 + zoneMinutes * 60;
+    // A region is kept, so that a value written back keeps it; Qt's rules must agree with the
+    // server's offset for the instant, or the offset alone is what is certain.
+    ub1 name[64] = {0};
+    ub4 nameLength = sizeof name;
+    if (session.api().dateTimeGetTimeZoneName(session.environment(), session.error(), value, name, &nameLength)
+        == oci::Success) {
+        const QByteArray region(reinterpret_cast<const char *>(name), qsizetype(qMin<ub4>(nameLength, sizeof name)));
+        if (!region.isEmpty() && region[0] != '+' && region[0] != '-' && QTimeZone::isTimeZoneIdAvailable(region)) {
+            const QDateTime regional(date, time, QTimeZone(region));
+            if (regional.isValid() && regional.offsetFromUtc() == offset)
+                return regional;
+        }
+    }
+    return QDateTime(date, time, Qt::OffsetFromUTC, offset);
+}
+
+bool hasOwnZone(const QDateTime &value)
+{
+    return value.timeSpec() == Qt::OffsetFromUTC || value.timeSpec() == Qt::TimeZone;
+}
+
+QByteArray zoneText(const QDateTime &value)
+{
+    if (value.timeSpec() == Qt::TimeZone && value.timeZone().isValid())
+        return value.timeZone().id();
+    const int minutes = value.offsetFromUtc() / 60;
+    const int magnitude = qAbs(minutes);
+    return QStringLiteral("%1%2:%3")
+        .arg(minutes < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+        .arg(magnitude / 60, 2, 10, QLatin1Char('0'))
+        .arg(magnitude % 60, 2, 10, QLatin1Char('0'))
+        .toLatin1();
 }
 
 QString intervalValue(const OciSession &session, OCIInterval *value)
@@ -113,14 +152,18 @@ QString intervalValue(const OciSession &session, OCIInterval *value)
     return intervalDayToSecondText(total * 1000000000 + fraction);
 }
 
-void setTimestamp(const OciSession &session, OCIDateTime *target, const QDateTime &value)
+void setTimestamp(const OciSession &session, OCIDateTime *target, const QDateTime &value, bool withZone)
 {
     const QDate date = value.date();
     const QTime time = value.time();
+    // The fields are the value's own wall clock, the zone its own.
+    QByteArray zone = withZone ? zoneText(value) : QByteArray();
     session.check(session.api().dateTimeConstruct(session.environment(), session.error(), target, sb2(date.year()),
                                                   ub1(date.month()), ub1(date.day()), ub1(time.hour()),
                                                   ub1(time.minute()), ub1(time.second()),
-                                                  ub4(time.msec()) * 1000000, nullptr, 0));
+                                                  ub4(time.msec()) * 1000000,
+                                                  zone.isEmpty() ? nullptr : reinterpret_cast<OraText *>(zone.data()),
+                                                  size_t(zone.size())));
 }
 
 qint64 lobLength(const OciSession &session, OCILobLocator *lob)
@@ -130,16 +173,20 @@ qint64 lobLength(const OciSession &session, OCILobLocator *lob)
     return qint64(length);
 }
 
-QByteArray readLobStart(const OciSession &session, OCILobLocator *lob, bool characters, qint64 amount, ub1 form)
+QByteArray readLobStart(const OciSession &session, OCILobLocator *lob, bool characters, qint64 amount)
 {
     if (amount <= 0)
         return QByteArray();
+    // The form must be the LOB's own (ORA-24806 otherwise); the locator knows it without a
+    // round trip, however it came (a column, an OUT bind, a RETURNING INTO).
+    ub1 form = 0;
+    if (characters)
+        session.check(session.api().lobCharSetForm(session.environment(), session.error(), lob, &form));
     // A CLOB's amount counts characters; in UTF-8 each takes at most four bytes.
     QByteArray buffer(qsizetype(characters ? amount * 4 : amount), Qt::Uninitialized);
     oraub8 bytes = characters ? 0 : oraub8(amount);
     oraub8 chars = characters ? oraub8(amount) : 0;
-    // The form must be the LOB's own (ORA-24806 otherwise); the character set is the
-    // environment's, named so that an NCLOB comes as UTF-8 too.
+    // The character set is the environment's, named so that an NCLOB comes as UTF-8 too.
     session.check(session.api().lobRead2(session.service(), session.error(), lob, &bytes, &chars, 1, buffer.data(),
                                          oraub8(buffer.size()), oci::OnePiece, nullptr, nullptr,
                                          oci::CharsetAl32Utf8, form));
@@ -147,9 +194,9 @@ QByteArray readLobStart(const OciSession &session, OCILobLocator *lob, bool char
     return buffer;
 }
 
-QByteArray readLob(const OciSession &session, OCILobLocator *lob, bool characters, ub1 form)
+QByteArray readLob(const OciSession &session, OCILobLocator *lob, bool characters)
 {
-    return readLobStart(session, lob, characters, lobLength(session, lob), form);
+    return readLobStart(session, lob, characters, lobLength(session, lob));
 }
 
 void freeIfTemporary(const OciSession &session, OCILobLocator *lob)
