@@ -229,6 +229,8 @@ TEST_F(ExactNumber, ShortDecimalsComputeAsDecimals)
     const char *const equalities[] = {
         "0.1 + 0.2 = 0.3", "1.1 * 3 = 3.3", "4.35 * 100 = 435", "0.7 + 0.1 = 0.8", "0.3 - 0.1 = 0.2",
         "1.1 * 1.1 = 1.21", "0.1 * 0.1 = 0.01", "2.2 - 0.1 * 2 = 2", "0.1 + 0.2 > 0.3 - 0.0000001",
+        "-0.1 - 0.2 = -0.3", "0.1 + 0.1 + 0.1 + 0.1 + 0.1 + 0.1 + 0.1 + 0.1 + 0.1 + 0.1 = 1",
+        "0.1 * 3 + 0.1 * 3 + 0.1 * 3 = 0.9",
     };
     for (const char *condition : equalities) {
         EXPECT_EQ(scalar(std::string("SELECT count(*) FROM dual WHERE ") + condition), "1") << condition;
