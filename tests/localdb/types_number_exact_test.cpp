@@ -22,6 +22,22 @@ protected:
         return rows(*sys, sql, binds);
     }
 
+    // What a PL/SQL block leaves in its text out-bind :r.
+    std::string plsqlResult(const std::string &block)
+    {
+        auto statement = sys->prepare(block);
+        statement->bind("R", Value::null(OraType::Varchar2));
+        statement->execute();
+        return statement->boundValue("R").asText();
+    }
+
+    // TO_CHAR(expression) in SQL and in PL/SQL.
+    void expectShown(const std::string &expression, const std::string &expected)
+    {
+        EXPECT_EQ(scalar("SELECT TO_CHAR(" + expression + ") FROM dual"), expected) << expression;
+        EXPECT_EQ(plsqlResult("BEGIN :r := TO_CHAR(" + expression + "); END;"), expected) << "PL/SQL " << expression;
+    }
+
     int errorOf(const std::string &sql)
     {
         try {
@@ -164,13 +180,8 @@ TEST_F(ExactNumber, ArithmeticAndAggregatesKeep38Digits)
         {"TRUNC(12345678901234567891.987)", "12345678901234567891"},
         {"ABS(-12345678901234567891)", "12345678901234567891"},
     };
-    for (const auto &c : cases) {
-        EXPECT_EQ(scalar(std::string("SELECT TO_CHAR(") + c.expression + ") FROM dual"), c.expected) << c.expression;
-        auto block = sys->prepare(std::string("BEGIN :r := TO_CHAR(") + c.expression + "); END;");
-        block->bind("R", Value::null(OraType::Varchar2));
-        block->execute();
-        EXPECT_EQ(block->boundValue("R").asText(), c.expected) << "PL/SQL " << c.expression;
-    }
+    for (const auto &c : cases)
+        expectShown(c.expression, c.expected);
     // Every partial sum keeps its 38 digits (a double would keep 16).
     sys->execute("INSERT INTO n VALUES (1, 12345678901234567890.123456789012345678)");
     sys->execute("INSERT INTO n VALUES (2, 0.000000000000000001)");
@@ -190,6 +201,78 @@ TEST_F(ExactNumber, ArithmeticAndAggregatesKeep38Digits)
     EXPECT_EQ(scalar("SELECT TO_CHAR(SUM(amount)) || ' ' || TO_CHAR(AVG(amount)) FROM money"),
               "10000000000.99 909090909.18090909090909090909090909091");
     EXPECT_EQ(scalar("SELECT count(DISTINCT v) FROM n"), "4");
+}
+
+// Short decimals (literals, NUMBER(p, s) columns) add, subtract and multiply as decimals, not
+// as the binary doubles they are stored in: each result is the exact decimal, in SQL as in
+// PL/SQL, whether it is shown, compared, stored, grouped or made a key.
+TEST_F(ExactNumber, ShortDecimalsComputeAsDecimals)
+{
+    const struct {
+        const char *expression;
+        const char *expected;
+    } shown[] = {
+        {"1.1 * 1.1 - 1.21", "0"},
+        {"0.1 + 0.2 - 0.3", "0"},
+        {"4.35 * 100", "435"},
+        {"1.15 * 100 - 115", "0"},
+        {"0.1 * 3", ".3"},
+        {"1.005 * 1000 - 1005", "0"},
+        {"(0.1 + 0.7) * 10 - 8", "0"},
+        {"123456.789 * 1000 - 123456789", "0"},
+        {"-2.675 * 3 + 8.025", "0"},
+        {"0.000001 * 0.000001", ".000000000001"},
+        {"99999999.99 * 99999999.99", "9999999998000000.0001"},  // past 15 digits: exact all the same
+    };
+    for (const auto &c : shown)
+        expectShown(c.expression, c.expected);
+    const char *const equalities[] = {
+        "0.1 + 0.2 = 0.3", "1.1 * 3 = 3.3", "4.35 * 100 = 435", "0.7 + 0.1 = 0.8", "0.3 - 0.1 = 0.2",
+        "1.1 * 1.1 = 1.21", "0.1 * 0.1 = 0.01", "2.2 - 0.1 * 2 = 2", "0.1 + 0.2 > 0.3 - 0.0000001",
+        "-0.1 - 0.2 = -0.3", "0.1 + 0.1 + 0.1 + 0.1 + 0.1 + 0.1 + 0.1 + 0.1 + 0.1 + 0.1 = 1",
+        "0.1 * 3 + 0.1 * 3 + 0.1 * 3 = 0.9",
+    };
+    for (const char *condition : equalities) {
+        EXPECT_EQ(scalar(std::string("SELECT count(*) FROM dual WHERE ") + condition), "1") << condition;
+        EXPECT_EQ(plsqlResult(std::string("BEGIN :r := 'N'; IF ") + condition + " THEN :r := 'Y'; END IF; END;"), "Y")
+            << "PL/SQL " << condition;
+    }
+    EXPECT_EQ(plsqlResult("DECLARE x NUMBER := 0.1; y NUMBER; BEGIN y := x + 0.2; "
+                          ":r := CASE WHEN y = 0.3 AND x * 3 = 0.3 THEN 'Y' ELSE 'N' END; END;"),
+              "Y");
+
+    // Ten rows of 0.1 in a NUMBER(10, 2) column.
+    sys->execute("CREATE TABLE d (a NUMBER(10, 2), q NUMBER(5))");
+    for (int i = 0; i < 10; ++i)
+        sys->execute("INSERT INTO d VALUES (0.1, 3)");
+    const struct {
+        const char *query;
+        const char *expected;
+    } columns[] = {
+        {"SELECT count(*) FROM d WHERE a * 3 = 0.3", "10"},
+        {"SELECT count(*) FROM d WHERE a * q = 0.3", "10"},
+        {"SELECT count(*) FROM d WHERE a + 0.2 = 0.3", "10"},
+        {"SELECT count(*) FROM d WHERE 0.3 - a = 0.2", "10"},
+        {"SELECT count(*) FROM d WHERE a * 3 IN (0.3)", "10"},
+        {"SELECT count(*) FROM (SELECT a * 3 x FROM d) WHERE x = 0.3", "10"},
+        {"SELECT count(*) FROM (SELECT a * 3 FROM d UNION SELECT 0.3 FROM dual)", "1"},
+        {"SELECT count(*) FROM d WHERE a * 3 = (SELECT 0.1 + 0.2 FROM dual)", "10"},
+    };
+    for (const auto &c : columns)
+        EXPECT_EQ(scalar(c.query), c.expected) << c.query;
+    EXPECT_EQ(scalar("SELECT count(*) FROM d WHERE a * :k = 0.3", {{"K", Value::integer(3)}}), "10");
+
+    // Stored results are the decimals themselves: one group, one distinct value, one key.
+    sys->execute("CREATE TABLE e (b NUMBER)");
+    sys->execute("INSERT INTO e SELECT a * 3 FROM d");
+    sys->execute("INSERT INTO e SELECT a + 0.2 FROM d");
+    sys->execute("INSERT INTO e VALUES (0.3)");
+    EXPECT_EQ(scalar("SELECT count(DISTINCT b) || ' ' || count(*) FROM e WHERE b = 0.3"), "1 21");
+    EXPECT_EQ(scalar("SELECT TO_CHAR(b) || ' ' || count(*) FROM e GROUP BY b"), ".3 21");
+    sys->execute("CREATE TABLE k (n NUMBER PRIMARY KEY)");
+    sys->execute("INSERT INTO k VALUES (0.1 + 0.2)");
+    EXPECT_EQ(errorOf("INSERT INTO k VALUES (0.3)"), 1);
+    EXPECT_EQ(errorOf("INSERT INTO k SELECT 1.1 * 3 - 3 FROM dual"), 1);
 }
 
 TEST_F(ExactNumber, ComparisonsIndexesAndOrderFollowTheNumbersAcrossForms)

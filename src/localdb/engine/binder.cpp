@@ -448,6 +448,14 @@ bool alwaysNarrow(const TypedSql &value)
     return (value.digitsAfter == 0 && value.digitsBefore <= 18) || value.digitsBefore + value.digitsAfter <= kRealDigits;
 }
 
+// Whether SQLite's own + - * of operands so bounded is Oracle's result: whole numbers whose
+// result stays within 18 digits are exact INTEGER work. Decimals are not: SQLite adds and
+// multiplies them as doubles, and 0.1 + 0.2 is no 0.3 there.
+static bool integerArithmetic(const TypedSql &bound)
+{
+    return alwaysNarrow(bound) && bound.digitsAfter == 0;
+}
+
 // A column, a bind or a literal: SQL that costs nothing to write twice.
 static bool cheapToRepeat(const TypedSql &value)
 {
@@ -1086,6 +1094,17 @@ std::string decimalTree(std::vector<DecimalTerm> &terms, size_t first, size_t la
            right + ")";
 }
 
+// ldb_arith's result keeps the operands' bound where that makes it an INTEGER or a REAL: its
+// exact decimal then has 15 digits or fewer, so comparisons and order stay SQLite's own.
+TypedSql narrowWhereBounded(TypedSql result, const TypedSql &bound)
+{
+    if (result.type == OraType::Number && bound.digitsBefore >= 0 && alwaysNarrow(bound)) {
+        result.digitsBefore = bound.digitsBefore;
+        result.digitsAfter = bound.digitsAfter;
+    }
+    return result;
+}
+
 const char *chainSymbol(ArithmeticOperator op)
 {
     static const char *const symbols[] = {" + ", " - ", " * "};
@@ -1108,10 +1127,12 @@ TypedSql Binder::arithmeticChain(const BinaryExpr &e, Scope &scope)
     // NUMBER terms of one level that go through ldb_arith: joined as a balanced tree at the end,
     // so that a long chain stays within SQLite's expression depth.
     std::vector<DecimalTerm> decimalTerms;
+    TypedSql termsBound;  // the digits the joined terms may need
     auto joinDecimalTerms = [&] {
         if (decimalTerms.empty())
             return;
-        result = typed(decimalTree(decimalTerms, 0, decimalTerms.size()), OraType::Number);
+        result = narrowWhereBounded(typed(decimalTree(decimalTerms, 0, decimalTerms.size()), OraType::Number),
+                                    termsBound);
         decimalTerms.clear();
     };
     for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
@@ -1122,7 +1143,7 @@ TypedSql Binder::arithmeticChain(const BinaryExpr &e, Scope &scope)
         expectType(right, OraType::Number);
         if (openLevel != 0 && openLevel == chainLevel(op) && right.type == OraType::Number && !right.isNull) {
             const TypedSql bound = arithmeticBound(op, result, right);
-            if (alwaysNarrow(bound)) {
+            if (integerArithmetic(bound)) {
                 open += chainSymbol(op) + right.sql;
                 result.digitsBefore = bound.digitsBefore;
                 result.digitsAfter = bound.digitsAfter;
@@ -1135,13 +1156,16 @@ TypedSql Binder::arithmeticChain(const BinaryExpr &e, Scope &scope)
         }
         const bool decimalStep = op != ArithmeticOperator::Divide && result.type == OraType::Number &&
                                  right.type == OraType::Number && !result.isNull && !right.isNull &&
-                                 !alwaysNarrow(arithmeticBound(op, result, right));
+                                 !integerArithmetic(arithmeticBound(op, result, right));
         if (decimalStep && (!decimalTerms.empty() || !cheapToRepeat(result) || !cheapToRepeat(right))) {
             if (!decimalTerms.empty() && chainLevel(decimalTerms.back().op) != chainLevel(op))
                 joinDecimalTerms();
-            if (decimalTerms.empty())
+            if (decimalTerms.empty()) {
                 decimalTerms.push_back({ArithmeticOperator::Add, result.sql});
+                termsBound = result;
+            }
             decimalTerms.push_back({op, right.sql});
+            termsBound = arithmeticBound(op, termsBound, right);
             continue;
         }
         joinDecimalTerms();
@@ -1175,10 +1199,10 @@ TypedSql Binder::arithmetic(const BinaryExpr &e, ArithmeticOperator op, TypedSql
         throw;
     }
     const TypedSql bound = arithmeticBound(op, left, right);
-    // SQLite's own arithmetic is exact only where the result is sure to be an INTEGER or a
-    // REAL of 15 digits; the rest is decimal arithmetic in ldb_arith.
+    // SQLite's own arithmetic is exact only for whole numbers; the rest is decimal arithmetic
+    // in ldb_arith.
     if (left.type == OraType::Number && right.type == OraType::Number && op != ArithmeticOperator::Divide &&
-        alwaysNarrow(bound)) {
+        integerArithmetic(bound)) {
         const int chain = chainLevel(op);
         // Both dialects read a + b - c as (a + b) - c: the left side's parentheses can go.
         const bool continues = left.arithmeticChain == chain && left.sql.size() > 2 && left.sql.front() == '(' &&
@@ -1196,7 +1220,7 @@ TypedSql Binder::arithmetic(const BinaryExpr &e, ArithmeticOperator op, TypedSql
     // No CASE that tries SQLite's own arithmetic first: it names each operand twice, and a
     // column of a view or WITH query is its defining expression once SQLite flattens the
     // query, so a chain of such columns grew as a power of its length.
-    return typed(decimal, result);
+    return narrowWhereBounded(typed(decimal, result), bound);
 }
 
 std::optional<TypedSql> Binder::column(const std::vector<Identifier> &parts, const Scope &scope)

@@ -29,7 +29,8 @@ struct TypedSql {
     int arithmeticChain = 0;
     // For a NUMBER whose values are bounded: at most this many digits before the point and
     // after it (-1: not known). A value bounded so that it is always an INTEGER or a REAL (see
-    // Number) leaves arithmetic and order to SQLite; any other may be a wide BLOB.
+    // Number) leaves comparison and order to SQLite, and whole numbers their arithmetic too;
+    // any other may be a wide BLOB.
     int digitsBefore = -1;
     int digitsAfter = 0;
     // For a TIMESTAMP or an INTERVAL DAY TO SECOND: the most digits of a second's fraction its

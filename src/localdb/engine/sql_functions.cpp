@@ -151,9 +151,33 @@ void textFunction(sqlite3_context *context, int, sqlite3_value **argv)
     });
 }
 
+// A NUMBER argument that SQLite holds as an INTEGER or a REAL (never a wide BLOB).
+std::optional<Number> narrowNumberArgument(sqlite3_value *argument)
+{
+    switch (sqlite3_value_type(argument)) {
+    case SQLITE_INTEGER: return Number::fromInteger(sqlite3_value_int64(argument));
+    case SQLITE_FLOAT: return Number::fromDouble(sqlite3_value_double(argument));
+    default: return std::nullopt;
+    }
+}
+
 // ldb_arith(op, leftType, rightType, left, right)
 void arithmeticFunction(sqlite3_context *context, int, sqlite3_value **argv)
 {
+    // Two NUMBERs stored as INTEGER or REAL, the decimals of a price times a quantity: the
+    // decimal arithmetic straight from them, without a Value per operand.
+    if (typeArgument(argv[1]) == OraType::Number && typeArgument(argv[2]) == OraType::Number) {
+        const std::optional<Number> left = narrowNumberArgument(argv[3]);
+        const std::optional<Number> right = left ? narrowNumberArgument(argv[4]) : std::nullopt;
+        if (right) {
+            guarded(context, [&] {
+                const Number result = numberArithmetic(static_cast<ArithmeticOperator>(sqlite3_value_int(argv[0])),
+                                                       *left, *right);
+                resultValue(context, Value::number(result));
+            });
+            return;
+        }
+    }
     guarded(context, [&] {
         auto op = static_cast<ArithmeticOperator>(sqlite3_value_int(argv[0]));
         Value left = argumentValue(argv[3], typeArgument(argv[1]));

@@ -302,6 +302,17 @@ Value operandAs(const Value &value, OraType type, const FunctionContext &context
 
 }  // namespace
 
+Number numberArithmetic(ArithmeticOperator op, const Number &left, const Number &right)
+{
+    switch (op) {
+    case ArithmeticOperator::Add: return addNumbers(left, right);
+    case ArithmeticOperator::Subtract: return subtractNumbers(left, right);
+    case ArithmeticOperator::Multiply: return multiplyNumbers(left, right);
+    case ArithmeticOperator::Divide: return divideNumbers(left, right);
+    }
+    return divideNumbers(left, right);
+}
+
 Value arithmetic(ArithmeticOperator op, const Value &left, const Value &right,
                  const FunctionContext &context)
 {
@@ -313,15 +324,8 @@ Value arithmetic(ArithmeticOperator op, const Value &left, const Value &right,
     Value l = operandAs(left, leftType, context);
     Value r = operandAs(right, rightType, context);
 
-    if (leftType == OraType::Number && rightType == OraType::Number) {
-        const Number &a = l.asNumber(), &b = r.asNumber();
-        switch (op) {
-        case ArithmeticOperator::Add: return Value::number(addNumbers(a, b));
-        case ArithmeticOperator::Subtract: return Value::number(subtractNumbers(a, b));
-        case ArithmeticOperator::Multiply: return Value::number(multiplyNumbers(a, b));
-        case ArithmeticOperator::Divide: return Value::number(divideNumbers(a, b));
-        }
-    }
+    if (leftType == OraType::Number && rightType == OraType::Number)
+        return Value::number(numberArithmetic(op, l.asNumber(), r.asNumber()));
     if (result == OraType::Date && (leftType == OraType::Number || rightType == OraType::Number)) {
         const Value &date = isDateType(leftType) ? l : r;
         double days = (isDateType(leftType) ? r : l).asNumber().toDouble();

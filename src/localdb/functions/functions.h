@@ -145,6 +145,8 @@ std::optional<int> compare(const Value &left, const Value &right, const Function
 // equal to zero. NULL on either side gives NULL of the result type.
 enum class ArithmeticOperator { Add, Subtract, Multiply, Divide };
 OraType arithmeticResultType(ArithmeticOperator op, OraType left, OraType right);
+// NUMBER op NUMBER as Oracle computes it: the exact decimal, rounded to 38 significant digits.
+Number numberArithmetic(ArithmeticOperator op, const Number &left, const Number &right);
 Value arithmetic(ArithmeticOperator op, const Value &left, const Value &right,
                  const FunctionContext &context);
 Value negate(const Value &value, const FunctionContext &context);

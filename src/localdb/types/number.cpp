@@ -569,7 +569,8 @@ bool scaledForm(const Number &value, int64_t &coefficient, int &scale)
             return false;  // more digits than a real holds (or not finite)
         // Within 15 digits the product is off by far less than a half, so this is the candidate;
         // one correctly rounded division tells whether its decimal is the one the double stands for.
-        const int64_t candidate = std::llround(scaled);
+        // (Rounded by a cast, not llround: this runs per row of every sum and product.)
+        const int64_t candidate = static_cast<int64_t>(scaled + (scaled < 0 ? -0.5 : 0.5));
         if (candidate > -kRealCoefficientLimit && candidate < kRealCoefficientLimit &&
             static_cast<double>(candidate) / kExactPowersOfTen[places] == value.real) {
             coefficient = candidate;
@@ -611,7 +612,7 @@ Number fromScaled(__int128 coefficient, int scale)
     if (scale == 0 && coefficient >= std::numeric_limits<int64_t>::min() &&
         coefficient <= std::numeric_limits<int64_t>::max())
         return Number::fromInteger(static_cast<int64_t>(coefficient));
-    if (scale > 0 && coefficient > -kRealCoefficientLimit && coefficient < kRealCoefficientLimit) {
+    if (scale > 0 && scale <= kMaxScale && coefficient > -kRealCoefficientLimit && coefficient < kRealCoefficientLimit) {
         // Both operands are exact doubles: the quotient is the double nearest to the decimal.
         const double nearest = static_cast<double>(static_cast<int64_t>(coefficient)) / kExactPowersOfTen[scale];
         return Number{false, false, false, 0, 0, nearest, 0};
@@ -638,6 +639,20 @@ std::optional<Number> addByScale(const Number &left, const Number &right, bool s
     if (!addScaled(leftCoefficient, leftScale, rightTerm, rightScale, sum, scale))
         return std::nullopt;
     return fromScaled(sum, scale);
+}
+
+// left x right when both have the scaled form: the product of the coefficients at the sum of
+// the scales. 1.1 x 3 is 33 x 10^-1, exactly 3.3, where the product of the doubles is not.
+std::optional<Number> multiplyByScale(const Number &left, const Number &right)
+{
+    int64_t leftCoefficient = 0, rightCoefficient = 0;
+    int leftScale = 0, rightScale = 0;
+    if (!scaledForm(left, leftCoefficient, leftScale) || !scaledForm(right, rightCoefficient, rightScale))
+        return std::nullopt;
+    const __int128 product = static_cast<__int128>(leftCoefficient) * rightCoefficient;  // below 2^126
+    if (product >= kScaledLimit || product <= -kScaledLimit)
+        return std::nullopt;
+    return fromScaled(product, leftScale + rightScale);
 }
 
 }  // namespace
@@ -688,6 +703,8 @@ Number multiplyNumbers(const Number &left, const Number &right)
     int64_t result;
     if (left.isInteger && right.isInteger && !__builtin_mul_overflow(left.integer, right.integer, &result))
         return Number::fromInteger(result);
+    if (std::optional<Number> product = multiplyByScale(left, right))
+        return *product;
     return Decimal::product(Decimal::fromNumber(left), Decimal::fromNumber(right)).toNumber();
 }
 
