@@ -497,7 +497,7 @@ TEST_F(ProcessesJobQueue, JobsDueTogetherRunOnceWhateverTheProcessesOpen)
     const struct {
         int processes;
         int trials;
-    } cases[] = {{4, 8}, {0, 8}};
+    } cases[] = {{4, 15}, {0, 15}};
     int trial = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.processes) + " other processes");
