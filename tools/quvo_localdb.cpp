@@ -636,6 +636,8 @@ int usage()
 int main(int argc, char **argv)
 {
     quvo::keepFreedMemoryForReuse();
+    // Jobs still running when the command ends are stopped before main returns.
+    const localdb::ServiceThreads serviceThreads;
     // Nothing here writes through C's stdio: the streams keep their own buffers and the input
     // is read a block at a time, not a character at a time. Output is flushed before the
     // runner may wait for input (ScriptRunner::run), not before every line it reads.

@@ -7,6 +7,7 @@
 #include "common/dialogService.h"
 #include "common/guardedApplication.h"
 #include "base/memoryReuse.h"
+#include "localdb/localdb.h"
 #include "oracle/localdb/localDbDriver.h"
 #include "oracle/oci/ociDriver.h"
 
@@ -31,6 +32,9 @@ bool runsWithoutDesktop(int argc)
 int main(int argc, char *argv[])
 {
     quvo::keepFreedMemoryForReuse();
+    // Outlives every window and session: no job or link thread of a local instance is left
+    // running when main returns.
+    const localdb::ServiceThreads localInstanceThreads;
     const bool withoutDesktop = runsWithoutDesktop(argc);
     if (withoutDesktop)
         quvo::keepPlatformNotesOffStandardError();

@@ -44,8 +44,8 @@ public:
     // Ends every session's use of the files; later logons fail. Also done by the destructor.
     void close();
     // Stops the job threads of every instance still open (breaking what they run) and starts
-    // none afterwards: the program is ending. Done on its own at exit; a program that ends by
-    // leaving its event loop calls it there, before its own objects go.
+    // none afterwards: the program is ending. Done by ServiceThreads at the end of main; a
+    // program that ends by leaving its event loop calls it there, before its own objects go.
     static void stopJobsForExit();
 
     InstanceImpl &impl() const { return *m_impl; }
@@ -53,6 +53,19 @@ public:
 
 private:
     std::unique_ptr<InstanceImpl> m_impl;
+};
+
+// Owns, for the rest of a program's main(), every thread the process's instances run: job
+// queues, the service host's and the links to it. Its end stops and joins them all while
+// every object they use still exists (a job cut off so is recorded as failed and retried),
+// and none starts afterwards. A program makes one first thing in main(): a hook run at exit
+// comes too late, after objects made since the hook was set have gone.
+class ServiceThreads {
+public:
+    ServiceThreads() = default;
+    ~ServiceThreads();
+    ServiceThreads(const ServiceThreads &) = delete;
+    ServiceThreads &operator=(const ServiceThreads &) = delete;
 };
 
 // SYSOPER sessions act as PUBLIC, as Oracle's do.

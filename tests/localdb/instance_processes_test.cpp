@@ -19,8 +19,8 @@ namespace localdb::test {
 namespace {
 
 // Waits for process `pid` to end by itself, then kills it: a process that hangs must not
-// hang the test.
-void endWithin(pid_t pid, std::chrono::seconds limit)
+// hang the test. Returns how it ended (waitpid's status).
+int endWithin(pid_t pid, std::chrono::seconds limit)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     int status = 0;
@@ -28,10 +28,19 @@ void endWithin(pid_t pid, std::chrono::seconds limit)
         if (std::chrono::steady_clock::now() >= deadline) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
-            return;
+            return status;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    return status;
+}
+
+// "exit 0", "exit 1", "signal 11": how a process ended.
+std::string howItEnded(int status)
+{
+    if (WIFSIGNALED(status))
+        return "signal " + std::to_string(WTERMSIG(status));
+    return "exit " + std::to_string(WEXITSTATUS(status));
 }
 
 // A localdb_peer process on the instance, spoken to line by line.
@@ -146,14 +155,24 @@ public:
         int input[2];
         if (::pipe2(input, O_CLOEXEC) != 0)
             throw std::runtime_error("pipe");
+        // Made before the fork: the child of a process with other threads may only call what
+        // is safe after a fork, which setenv and malloc are not.
+        std::vector<std::string> environment;
+        for (char **entry = environ; *entry; ++entry)
+            if (!std::string_view(*entry).starts_with("QUVO_LOCALDB_PASSWORD="))
+                environment.emplace_back(*entry);
+        environment.push_back("QUVO_LOCALDB_PASSWORD=" + password);
+        std::vector<char *> envp;
+        for (std::string &entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        const char *argv[] = {"quvo_localdb", "sql", folder.c_str(), user.c_str(), nullptr};
         m_pid = ::fork();
         if (m_pid == 0) {
             ::dup2(input[0], 0);
             const int quiet = ::open("/dev/null", O_WRONLY);
             ::dup2(quiet, 1);
-            ::setenv("QUVO_LOCALDB_PASSWORD", password.c_str(), 1);
-            ::execl(QUVO_LOCALDB_BINARY, "quvo_localdb", "sql", folder.c_str(), user.c_str(),
-                    static_cast<char *>(nullptr));
+            ::execve(QUVO_LOCALDB_BINARY, const_cast<char *const *>(argv), envp.data());
             ::_exit(127);
         }
         ::close(input[0]);
@@ -166,10 +185,17 @@ public:
     }
     SqlProcess(const SqlProcess &) = delete;
     SqlProcess &operator=(const SqlProcess &) = delete;
-    ~SqlProcess()
+    ~SqlProcess() { end(); }
+
+    // Closes its input, so that it logs off and ends; how it ended.
+    std::string end()
     {
-        ::close(m_in);  // end of its input: it logs off and ends
-        endWithin(m_pid, std::chrono::seconds(30));
+        if (m_pid <= 0)
+            return "";
+        ::close(m_in);
+        const int status = endWithin(m_pid, std::chrono::seconds(30));
+        m_pid = 0;
+        return howItEnded(status);
     }
 
 private:
@@ -454,34 +480,159 @@ TEST_F(ProcessesJobQueue, ClientTakesTheQueueOverWhenTheHostDies)
 }
 
 
-// Thirty one-time jobs fall due together while four command-line processes are logged on to
-// the instance besides this one: each job runs exactly once, by the one queue of the host.
+// Thirty jobs fall due together, trial after trial, with four command-line processes logged on
+// to the instance besides this one (the host) and with none: each job runs exactly once. Half of
+// them repeat a day later, so a run that just ended leaves its job in place for a look at the
+// queue that read it as due before; the other half run once and go.
 // The jobs follow the real clock here, as every process would read the same one even without
 // a host to share a test clock.
-TEST_F(ProcessesJobQueue, JobsDueTogetherRunOnceWithFourSqlProcessesOpen)
+TEST_F(ProcessesJobQueue, JobsDueTogetherRunOnceWhateverTheProcessesOpen)
 {
     sys->execute("BEGIN SYS.LOCALDB_TEST.CLEAR_CLOCK; END;");
-    sys->execute("CREATE TABLE ua.runs (n NUMBER)");
+    sys->execute("CREATE TABLE ua.runs (trial NUMBER, job NUMBER, at TIMESTAMP)");
     sys->execute("GRANT CREATE JOB TO UA");
     // Each process says it is logged on through a committed row, which needs no service host.
     sys->execute("CREATE TABLE ua.present (n NUMBER)");
-    std::vector<std::unique_ptr<SqlProcess>> processes;
-    for (int i = 0; i < 4; ++i) {
-        processes.push_back(std::make_unique<SqlProcess>(db(), "UA", "pw"));
-        processes.back()->send("insert into ua.present values (" + std::to_string(i) + ");\ncommit;\n");
-    }
-    ASSERT_TRUE(test::eventually([&] { return rows(*sys, "SELECT count(*) FROM ua.present") == "4"; }));
-    EXPECT_EQ("4", rows(*sys, "SELECT count(*) FROM v$session WHERE username = 'UA'"));
-
     auto owner = Session::logon(instance, "UA", "pw");
-    owner->execute("DECLARE j BINARY_INTEGER; BEGIN FOR i IN 1 .. 30 LOOP "
-                   "DBMS_JOB.SUBMIT(j, 'INSERT INTO ua.runs VALUES (' || i || ');', SYSDATE + 2/86400); "
-                   "END LOOP; COMMIT; END;");
-    ASSERT_TRUE(test::eventually([&] {
-        return rows(*sys, "SELECT (SELECT count(*) FROM dba_jobs) || ' ' || (SELECT count(*) FROM dba_jobs_running) "
-                          "FROM dual") == "0 0";
-    })) << rows(*sys, "SELECT count(*) FROM dba_jobs");
-    EXPECT_EQ("30 30", rows(*sys, "SELECT count(*) || ' ' || count(DISTINCT n) FROM ua.runs"));
+    const struct {
+        int processes;
+        int trials;
+    } cases[] = {{4, 15}, {0, 15}};
+    int trial = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.processes) + " other processes");
+        sys->execute("DELETE FROM ua.present");
+        sys->execute("COMMIT");
+        std::vector<std::unique_ptr<SqlProcess>> processes;
+        for (int i = 0; i < c.processes; ++i) {
+            processes.push_back(std::make_unique<SqlProcess>(db(), "UA", "pw"));
+            processes.back()->send("insert into ua.present values (" + std::to_string(i) + ");\ncommit;\n");
+        }
+        ASSERT_TRUE(test::eventually([&] { return rows(*sys, "SELECT count(*) FROM ua.present") == std::to_string(c.processes); }));
+        EXPECT_EQ(std::to_string(c.processes + 1), rows(*sys, "SELECT count(*) FROM v$session WHERE username = 'UA'"));
+        for (int last = trial + c.trials; trial < last; ++trial) {
+            SCOPED_TRACE("trial " + std::to_string(trial));
+            owner->execute("DECLARE j BINARY_INTEGER; BEGIN FOR i IN 1 .. 30 LOOP "
+                           "DBMS_JOB.SUBMIT(j, 'INSERT INTO ua.runs VALUES (" + std::to_string(trial) +
+                           ", job, SYSTIMESTAMP); COMMIT;', SYSDATE, CASE MOD(i, 2) WHEN 0 THEN 'SYSDATE + 1' END); "
+                           "END LOOP; COMMIT; END;");
+            ASSERT_TRUE(test::eventually([&] {
+                return rows(*sys, "SELECT (SELECT count(*) FROM dba_jobs WHERE last_date IS NULL) || ' ' || "
+                                  "(SELECT count(*) FROM dba_jobs_running) FROM dual") == "0 0";
+            })) << rows(*sys, "SELECT count(*) FROM dba_jobs WHERE last_date IS NULL");
+            // A run started again from what a look read before the first run ended has ended too.
+            ASSERT_TRUE(queueSettled());
+            EXPECT_EQ("30 30", rows(*sys, "SELECT count(*) || ' ' || count(DISTINCT job) FROM ua.runs WHERE trial = " +
+                                              std::to_string(trial)));
+            EXPECT_EQ("15 0", rows(*sys, "SELECT count(*) || ' ' || count(this_date) FROM dba_jobs"));
+            owner->execute("BEGIN FOR j IN (SELECT job FROM user_jobs) LOOP DBMS_JOB.REMOVE(j.job); END LOOP; "
+                           "COMMIT; END;");
+        }
+        for (auto &process : processes)
+            EXPECT_EQ("exit 0", process->end());
+    }
+}
+
+// A command-line run that ends while a job of its own is running: the run ends normally, not
+// by a signal, with the job stopped first and recorded as failed; it is retried as any failed
+// job is, a minute after the cut-off run began.
+class JobsAtProcessEnd : public ProcessesJobQueue {
+protected:
+    void SetUp() override
+    {
+        ProcessesJobQueue::SetUp();
+        sys->execute("CREATE TABLE ua.starts (at TIMESTAMP)");
+        sys->execute("CREATE TABLE ua.notes (n NUMBER)");
+        sys->execute("GRANT CREATE JOB TO UA");
+        sys->execute("GRANT EXECUTE ON SYS.DBMS_LOCK TO UA");
+        // This process leaves, so that the command-line runs host the queue themselves.
+        sys.reset();
+        instance->close();
+        instance.reset();
+    }
+
+    void reopen()
+    {
+        instance = Instance::open(db());
+        sys = Session::logon(instance, "SYS", "syspw", ConnectMode::SysDba);
+    }
+
+    // Runs `script` in a new `quvo_localdb sql` process as UA; how the process ended.
+    std::string runScript(const std::string &script)
+    {
+        SqlProcess process(db(), "UA", "pw");
+        process.send(script);
+        return process.end();
+    }
+
+    // A job's text: one word of `what` in quotes doubled for DBMS_JOB.SUBMIT.
+    static std::string submitScript(const std::string &what, const std::string &interval)
+    {
+        return "declare j binary_integer; begin dbms_job.submit(j, '" + what + "', sysdate, " + interval +
+               "); commit; end;\n/\n";
+    }
+};
+
+TEST_F(JobsAtProcessEnd, LongJobRunningAtExitIsRecordedFailedAndRunsAgain)
+{
+    // The first run records its start and then goes on calling built-in functions for ever;
+    // a later run only records its start.
+    const std::string what =
+        "insert into ua.starts values (systimestamp); commit; "
+        "declare n number; begin select count(*) into n from ua.starts; "
+        "if n = 1 then loop select count(*) into n from (select level l from dual connect by level <= 20000) "
+        "where upper(to_char(l)) like ''%7%'' and length(rpad(''x'', mod(l, 9) + 1)) > 0; end loop; end if; end;";
+    const std::string waitForStart = "declare n number; begin for i in 1 .. 600 loop "
+                                     "select count(*) into n from ua.starts; exit when n > 0; "
+                                     "dbms_lock.sleep(0.05); end loop; end;\n/\n";
+    EXPECT_EQ("exit 0", runScript(submitScript(what, "'sysdate + 1'") + waitForStart));
+
+    reopen();
+    EXPECT_EQ("1", rows(*sys, "SELECT count(*) FROM ua.starts"));
+    // Failed once, not running, retried a minute after the cut-off run began.
+    EXPECT_EQ("N|1|none|60", rows(*sys, "SELECT j.broken, j.failures, NVL(TO_CHAR(j.this_date), 'none'), "
+                                       "ROUND((j.next_date - CAST(s.at AS DATE)) * 86400 / 10) * 10 "
+                                       "FROM dba_jobs j, ua.starts s"));
+    sys->execute("BEGIN SYS.LOCALDB_TEST.ADVANCE_CLOCK(61); END;");
+    ASSERT_TRUE(eventually(*sys, "SELECT count(*) FROM dba_jobs WHERE last_date IS NOT NULL", "1"));
+    EXPECT_EQ("2", rows(*sys, "SELECT count(*) FROM ua.starts"));
+    EXPECT_EQ("N|0", rows(*sys, "SELECT broken, failures FROM dba_jobs"));
+}
+
+// Many short runs, four at a time, each submitting a job that is still starting, running or
+// recording its end when the run's script ends, and each finding older jobs due as it opens
+// the instance: no run ends by a signal, and every job left is due again. Whichever run holds
+// the instance longest hosts the queue, and the others hand it on as they end.
+TEST_F(JobsAtProcessEnd, ShortRunsEndingWhileJobsRunAllEndNormally)
+{
+    const std::string what = "declare n number; begin select count(*) into n from "
+                             "(select level l from dual connect by level <= 3000) "
+                             "where upper(to_char(l)) like ''%7%''; insert into ua.notes values (n); end;";
+    const std::string script = submitScript(what, "null") + "select count(*) from ua.notes;\n";
+    constexpr int kStreams = 4;
+    constexpr int kRunsEach = 60;
+    std::vector<std::map<std::string, int>> endings(kStreams);
+    std::vector<std::thread> streams;
+    for (int stream = 0; stream < kStreams; ++stream)
+        streams.emplace_back([&, stream] {
+            for (int run = 0; run < kRunsEach; ++run)
+                ++endings[stream][runScript(script)];
+        });
+    for (std::thread &stream : streams)
+        stream.join();
+    for (const auto &ended : endings)
+        EXPECT_EQ((std::map<std::string, int>{{"exit 0", kRunsEach}}), ended);
+
+    reopen();
+    // The clock stops, so that once the jobs due now have run none falls due meanwhile.
+    sys->execute("BEGIN SYS.LOCALDB_TEST.SET_CLOCK(SYSDATE, FALSE); END;");
+    ASSERT_TRUE(test::eventually([&] { return settled(*sys); }));
+    ASSERT_TRUE(queueSettled());
+    // A run cut off was recorded as failed; one cut off before it began is simply due again.
+    EXPECT_EQ("0", rows(*sys, "SELECT count(*) FROM dba_jobs WHERE broken = 'Y' OR failures > 1 "
+                              "OR this_date IS NOT NULL"));
+    EXPECT_EQ(std::to_string(kStreams * kRunsEach),
+              rows(*sys, "SELECT (SELECT count(*) FROM ua.notes) + (SELECT count(*) FROM dba_jobs) FROM dual"));
 }
 
 // A repeating scheduler job is running when another process logs on: the newcomer is a client

@@ -1,6 +1,6 @@
 // A program that ends while an instance is still open and one of its jobs is deep in a long
 // statement: the job is broken off and its thread stopped before static objects go, so the
-// process ends at once and cleanly, and the job stays due for the next start.
+// process ends at once and cleanly, and the job is recorded as failed, to be retried.
 #include "engine_fixture.h"
 
 #include <cstdlib>
@@ -80,10 +80,10 @@ TEST_F(JobsAtExit, AProcessEndingWithABusyJobStopsItFirst)
 
     auto instance = Instance::open(folder);
     auto sys = Session::logon(instance, "SYS", "syspw", ConnectMode::SysDba);
-    // Broken off by the program's end, not failed: due again, no failure counted.
+    // Cut off by the program's end: a failure like any other, retried a minute later.
     EXPECT_EQ(rows(*sys, "select broken || ':' || failures || ':' || nvl(to_char(this_date), 'none')"
                                      " from dba_jobs"),
-              "N:0:none");
+              "N:1:none");
     sys.reset();
     instance->close();
     std::filesystem::remove_all(std::filesystem::path(folder).parent_path());

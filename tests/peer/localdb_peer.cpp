@@ -92,6 +92,7 @@ int main(int argc, char **argv)
         std::cerr << "usage: localdb_peer DIR\n";
         return 2;
     }
+    const ServiceThreads serviceThreads;
     std::shared_ptr<Instance> instance = Instance::open(argv[1]);
     std::map<int, Slot> slots;
     std::string line;

@@ -249,6 +249,11 @@ void Instance::stopJobsForExit()
     stopEveryInstanceServices();
 }
 
+ServiceThreads::~ServiceThreads()
+{
+    runGuarded([] { stopEveryInstanceServices(); });
+}
+
 bool Instance::exists(const std::string &folder)
 {
     return std::filesystem::exists(std::filesystem::path(folder) / kDatabaseFile);

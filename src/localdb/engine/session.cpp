@@ -50,8 +50,13 @@ bool isNormalizedBindName(const std::string &name)
     return std::none_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
-SessionImpl::SessionImpl(std::shared_ptr<Instance> instanceIn)
-    : instance(std::move(instanceIn)), inst(instance->impl())
+SessionImpl::SessionImpl(const std::shared_ptr<Instance> &instanceIn)
+    : instance(instanceIn), keptOpen(instanceIn), inst(instanceIn->impl())
+{
+    db = inst.openConnection();
+}
+
+SessionImpl::SessionImpl(std::weak_ptr<Instance> instanceIn, InstanceImpl &impl) : instance(std::move(instanceIn)), inst(impl)
 {
     db = inst.openConnection();
 }

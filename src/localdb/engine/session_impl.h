@@ -113,12 +113,18 @@ struct FunctionGlue {
 
 class SessionImpl : public std::enable_shared_from_this<SessionImpl> {
 public:
-    SessionImpl(std::shared_ptr<Instance> instance);
+    // A client's session: it keeps its instance open.
+    explicit SessionImpl(const std::shared_ptr<Instance> &instance);
+    // A job queue's background session: it does not keep the instance open, so that the
+    // instance closes (and stops its queue, which ends the job) once its last client lets it
+    // go. The queue's stop waits for the session's end, so `impl` outlives it.
+    SessionImpl(std::weak_ptr<Instance> instance, InstanceImpl &impl);
     ~SessionImpl();
 
     void logon(const std::string &user, const std::string &password, ConnectMode mode);
 
-    std::shared_ptr<Instance> instance;
+    std::weak_ptr<Instance> instance;
+    std::shared_ptr<Instance> keptOpen;  // empty for a background session
     InstanceImpl &inst;
     sqlite3 *db = nullptr;
     quvo::OwnedRecursiveMutex mutex;

@@ -56,6 +56,15 @@ DbmsJobRow readJob(sqlite3 *db, int64_t job)
     return row;
 }
 
+// After a failure: one minute after the failed run's start, then twice as long each time, but
+// never later than the job's interval would run it next (and at most a day apart).
+int64_t retryDate(int64_t started, int64_t failures, std::optional<int64_t> byInterval)
+{
+    const int64_t wait = std::min<int64_t>(int64_t{60} << std::min<int64_t>(failures - 1, 20), 86400);
+    const int64_t retry = started + wait * 1000000;
+    return byInterval && *byInterval > started ? std::min(retry, *byInterval) : retry;
+}
+
 }  // namespace
 
 std::optional<int64_t> evaluateJobInterval(const PrepareOnSession &prepare, const std::string &interval)
@@ -138,8 +147,7 @@ bool JobQueue::runSchedulerJobNow(const std::string &key, const std::string &own
     job.schedulerJob = key;
     job.startedAt = now;
     job.requested = true;
-    launch(job, owner);
-    return true;
+    return launch(job, owner);
 }
 
 bool JobQueue::breakSchedulerJob(const std::string &key)
@@ -160,6 +168,14 @@ bool JobQueue::takeStopRequest(const std::string &key)
 {
     std::lock_guard lock(m_mutex);
     return m_stopRequests.erase(key) > 0;
+}
+
+void JobQueue::recordingRun(int sid)
+{
+    std::lock_guard lock(m_mutex);
+    for (const auto &[id, worker] : m_workers)
+        if (!worker->finished && worker->job.sid == sid)
+            worker->recording = true;
 }
 
 bool JobQueue::settle(std::chrono::milliseconds limit)
@@ -192,16 +208,21 @@ void JobQueue::stop()
         else
             m_coordinator.join();
     }
-    // A job may start a new call after a break (its own error handler, the bookkeeping), so
-    // the break is repeated until every job has ended.
+    // A job may start a new call after a break (its own error handler), so the break is
+    // repeated until every job has ended. A run that ended is left to record its end, unless
+    // that waits too long for a lock another session holds.
+    const auto recordingEnds = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     for (;;) {
         bool busy = false;
         {
+            const bool recordingTooLong = std::chrono::steady_clock::now() >= recordingEnds;
             std::lock_guard lock(m_mutex);
             for (const auto &[id, worker] : m_workers) {
                 if (worker->finished || worker->thread.get_id() == std::this_thread::get_id())
                     continue;
                 busy = true;
+                if (worker->recording && !recordingTooLong)
+                    continue;
                 if (auto session = worker->session.lock())
                     session->breakExecution();
             }
@@ -258,11 +279,15 @@ void JobQueue::coordinate(sqlite3 *db)
     } catch (const std::exception &) {
         return;  // the instance closed meanwhile
     }
+    // Runs that claimed their job and ended, until their claims are checked.
+    std::vector<RunningJob> ended;
     std::unique_lock lock(m_mutex);
     while (!m_stopping) {
         for (auto it = m_workers.begin(); it != m_workers.end();) {
             if (it->second->finished && it->second->thread.joinable())
                 it->second->thread.join();
+            if (it->second->finished && it->second->claimed)
+                ended.push_back(it->second->job);
             it = it->second->finished ? m_workers.erase(it) : std::next(it);
         }
         const int busy = static_cast<int>(m_workers.size());
@@ -270,6 +295,8 @@ void JobQueue::coordinate(sqlite3 *db)
         try {
             if (m_impl.isClosed())
                 break;
+            for (auto it = ended.begin(); it != ended.end(); it = ended.erase(it))
+                releaseClaim(db, *it);
             const int free = allowedProcesses(db) - busy;
             if (free > 0)
                 startDue(db, instanceNowMicroseconds(m_impl), free);
@@ -292,7 +319,7 @@ void JobQueue::startDue(sqlite3 *db, int64_t now, int free)
     std::vector<std::string> owners;
     {
         sqlite::Statement jobs(db, "SELECT job, priv_user FROM cat_job WHERE broken = 'N' AND next_date <= ? "
-                                   "ORDER BY next_date, job");
+                                   "AND this_date IS NULL ORDER BY next_date, job");
         jobs.bind(1, now);
         while (jobs.step()) {
             RunningJob job;
@@ -313,6 +340,8 @@ void JobQueue::startDue(sqlite3 *db, int64_t now, int free)
             owners.push_back(jobs.text(0));
         }
     }
+    // What was read may be out of date by now (a run that ended meanwhile has moved its job
+    // on, and no longer shows as running): the run's claim decides.
     const std::vector<RunningJob> active = running();
     for (size_t i = 0; i < due.size() && free > 0; ++i) {
         bool already = false;
@@ -323,13 +352,63 @@ void JobQueue::startDue(sqlite3 *db, int64_t now, int free)
         --free;
         RunningJob job = due[i];
         job.startedAt = now;
-        launch(job, owners[i]);
+        if (!launch(job, owners[i]))
+            return;
     }
 }
 
-void JobQueue::launch(RunningJob job, const std::string &owner)
+bool JobQueue::claim(SessionImpl &session, const RunningJob &job)
+{
+    bool claimed = false;
+    session.inTransaction(kBookkeeping, [&](sqlite3 *db) {
+        if (job.job) {
+            sqlite::Statement mark(db, "UPDATE cat_job SET this_date = ? WHERE job = ? AND broken = 'N' "
+                                       "AND next_date <= ? AND this_date IS NULL");
+            mark.bind(1, job.startedAt).bind(2, job.job).bind(3, job.startedAt).run();
+        } else {
+            const std::string &key = job.schedulerJob;
+            sqlite::Statement mark(db, "UPDATE cat_scheduler_job SET state = 'RUNNING', last_start_date = ? "
+                                       "WHERE owner_id = (SELECT user_id FROM cat_user WHERE name = ?) "
+                                       "AND job_name = ? AND enabled = 'TRUE' AND state = 'SCHEDULED' "
+                                       "AND next_run_date <= ?");
+            mark.bind(1, job.startedAt).bind(2, key.substr(0, key.find('.'))).bind(3, key.substr(key.find('.') + 1));
+            mark.bind(4, job.startedAt).run();
+        }
+        claimed = sqlite3_changes(db) == 1;
+    });
+    return claimed;
+}
+
+// Read first: an UPDATE takes the instance's write lock even when it changes nothing.
+void JobQueue::releaseClaim(sqlite3 *db, const RunningJob &job)
+{
+    if (job.job) {
+        sqlite::Statement open(db, "SELECT 1 FROM cat_job WHERE job = ? AND this_date = ?");
+        open.bind(1, job.job).bind(2, job.startedAt);
+        if (!open.step())
+            return;
+        sqlite::Statement clear(db, "UPDATE cat_job SET this_date = NULL WHERE job = ? AND this_date = ?");
+        clear.bind(1, job.job).bind(2, job.startedAt).run();
+        return;
+    }
+    const std::string &key = job.schedulerJob;
+    const std::string owner = key.substr(0, key.find('.'));
+    const std::string name = key.substr(key.find('.') + 1);
+    const std::string where = "WHERE owner_id = (SELECT user_id FROM cat_user WHERE name = ?) AND job_name = ? "
+                              "AND state = 'RUNNING' AND last_start_date = ?";
+    sqlite::Statement open(db, "SELECT 1 FROM cat_scheduler_job " + where);
+    open.bind(1, owner).bind(2, name).bind(3, job.startedAt);
+    if (!open.step())
+        return;
+    sqlite::Statement clear(db, "UPDATE cat_scheduler_job SET state = 'SCHEDULED' " + where);
+    clear.bind(1, owner).bind(2, name).bind(3, job.startedAt).run();
+}
+
+bool JobQueue::launch(RunningJob job, const std::string &owner)
 {
     std::lock_guard lock(m_mutex);
+    if (m_stopping)
+        return false;
     const int64_t id = m_nextWorker++;
     auto worker = std::make_unique<Worker>();
     worker->job = job;
@@ -342,44 +421,64 @@ void JobQueue::launch(RunningJob job, const std::string &owner)
         self->m_wake.notify_all();
         self->m_progress.notify_all();
     });
+    return true;
 }
 
 void JobQueue::work(Worker &worker, const std::string &owner)
 {
-    Worker *raw = &worker;
-    std::shared_ptr<Instance> instance = m_instance.lock();
-    {
-        if (instance && !m_stopping) {
-            try {
-                std::shared_ptr<Session> session = logonJobSession(instance, owner);
-                {
-                    std::lock_guard lock(m_mutex);
-                    raw->job.sid = session->sid();
-                    raw->session = session;
-                }
-                std::string error;
-                std::map<std::string, std::unique_ptr<Statement>> statements;
-                auto prepare = [&](const std::string &sql) -> Statement & {
-                    std::unique_ptr<Statement> &statement = statements[sql];
-                    if (!statement)
-                        statement = session->prepare(sql);
-                    return *statement;
-                };
-                if (raw->job.job) {
-                    runDbmsJob(session->impl(), prepare, raw->job.job, error);
-                } else {
-                    const std::string &key = raw->job.schedulerJob;
-                    runSchedulerJob(session->impl(), prepare, key.substr(0, key.find('.')),
-                                    key.substr(key.find('.') + 1),
-                                    raw->job.requested ? SchedulerRun::Background : SchedulerRun::Scheduled);
-                }
-                statements.clear();
-                session->logoff();
-            } catch (...) {
-                // The owner is gone or the instance closed: the job stays due for the next poll.
-            }
-        }
+    // The job never holds the instance: the instance's end stops this queue, which waits for
+    // this thread, so the instance's own part stays valid meanwhile.
+    std::shared_ptr<Session> session;
+    try {
+        if (!m_stopping)
+            session = logonJobSession(m_instance, m_impl, owner);
+    } catch (...) {
+        // The owner is gone or the instance closed: the job stays due.
     }
+    if (!session)
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        worker.job.sid = session->sid();
+        worker.session = session;
+    }
+    try {
+        // RUN_JOB's own run needs no claim: the job's state already tells it runs.
+        const bool scheduled = worker.job.job || !worker.job.requested;
+        const bool claimed = !scheduled || claim(session->impl(), worker.job);
+        {
+            std::lock_guard lock(m_mutex);
+            worker.claimed = scheduled && claimed;
+        }
+        if (claimed)
+            run(worker, *session);
+    } catch (...) {
+        // The job was dropped meanwhile, or its end could not be recorded: the coordinator
+        // gives back a claim left standing.
+    }
+    try {
+        session->logoff();
+    } catch (...) {
+    }
+}
+
+void JobQueue::run(const Worker &worker, Session &session)
+{
+    std::map<std::string, std::unique_ptr<Statement>> statements;
+    auto prepare = [&](const std::string &sql) -> Statement & {
+        std::unique_ptr<Statement> &statement = statements[sql];
+        if (!statement)
+            statement = session.prepare(sql);
+        return *statement;
+    };
+    if (worker.job.job) {
+        std::string error;
+        runDbmsJob(session.impl(), prepare, worker.job.job, error, worker.job.startedAt);
+        return;
+    }
+    const std::string &key = worker.job.schedulerJob;
+    runSchedulerJob(session.impl(), prepare, key.substr(0, key.find('.')), key.substr(key.find('.') + 1),
+                    worker.job.requested ? SchedulerRun::Background : SchedulerRun::Scheduled);
 }
 
 // --- sessions and runs
@@ -391,9 +490,10 @@ std::shared_ptr<JobQueue> jobQueueOf(InstanceImpl &instance)
     return services->jobs;
 }
 
-std::shared_ptr<Session> logonJobSession(const std::shared_ptr<Instance> &instance, const std::string &user)
+std::shared_ptr<Session> logonJobSession(const std::weak_ptr<Instance> &instance, InstanceImpl &instanceImpl,
+                                         const std::string &user)
 {
-    auto impl = std::make_shared<SessionImpl>(instance);
+    auto impl = std::make_shared<SessionImpl>(instance, instanceImpl);
     impl->trustedLogon = true;
     impl->logon(user, std::string(), user == "SYS" ? ConnectMode::SysDba : ConnectMode::Normal);
     impl->inst.updateSession(impl->sid, [](SessionInfo &info) {
@@ -405,18 +505,25 @@ std::shared_ptr<Session> logonJobSession(const std::shared_ptr<Instance> &instan
 
 void forgetBreakOfEndedRun(SessionImpl &session)
 {
-    if (session.nestedCalls == 0)
-        session.breakRequested = false;
+    if (session.nestedCalls != 0)
+        return;
+    // Out of reach of the queue's stop first, then the break it may have sent before.
+    if (std::shared_ptr<JobQueue> queue = jobQueueOf(session.inst))
+        queue->recordingRun(session.sid);
+    session.breakRequested = false;
 }
 
-bool runDbmsJob(SessionImpl &impl, const PrepareOnSession &prepare, int64_t job, std::string &error)
+bool runDbmsJob(SessionImpl &impl, const PrepareOnSession &prepare, int64_t job, std::string &error,
+                std::optional<int64_t> claimedAt)
 {
     const DbmsJobRow row = readJob(impl.db, job);
-    const int64_t started = instanceNowMicroseconds(impl.inst);
-    impl.inTransaction(kBookkeeping, [&](sqlite3 *db) {
-        sqlite::Statement mark(db, "UPDATE cat_job SET this_date = ? WHERE job = ?");
-        mark.bind(1, started).bind(2, job).run();
-    });
+    const int64_t started = claimedAt.value_or(instanceNowMicroseconds(impl.inst));
+    if (!claimedAt) {
+        impl.inTransaction(kBookkeeping, [&](sqlite3 *db) {
+            sqlite::Statement mark(db, "UPDATE cat_job SET this_date = ? WHERE job = ?");
+            mark.bind(1, started).bind(2, job).run();
+        });
+    }
     const auto clockStart = std::chrono::steady_clock::now();
     bool succeeded = true;
     std::optional<int64_t> nextDate;
@@ -452,15 +559,9 @@ bool runDbmsJob(SessionImpl &impl, const PrepareOnSession &prepare, int64_t job,
         } catch (const Error &) {
         }
     }
+    // A run cut off by the instance's close or the program's end failed like any other: it
+    // counts, and the job is retried as after any failure.
     forgetBreakOfEndedRun(impl);
-    if (!succeeded && servicesOf(impl.inst)->stopping) {
-        // Ended by the instance's close, not by a fault of its own: due again at the next start.
-        impl.inTransaction(kBookkeeping, [&](sqlite3 *db) {
-            sqlite::Statement clear(db, "UPDATE cat_job SET this_date = NULL WHERE job = ?");
-            clear.bind(1, job).run();
-        });
-        return false;
-    }
     const int64_t seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - clockStart).count();
     try {
@@ -472,12 +573,7 @@ bool runDbmsJob(SessionImpl &impl, const PrepareOnSession &prepare, int64_t job,
             }
             const int64_t failures = succeeded ? 0 : row.failures + 1;
             const bool broken = markedBroken || failures >= kFailuresBeforeBroken;
-            int64_t next = nextDate.value_or(kNever);
-            if (!succeeded) {
-                // Retries after one minute, then twice as long each time, at most a day apart.
-                const int64_t wait = std::min<int64_t>(int64_t{60} << std::min<int64_t>(failures - 1, 20), 86400);
-                next = started + wait * 1000000;
-            }
+            const int64_t next = succeeded ? nextDate.value_or(kNever) : retryDate(started, failures, nextDate);
             sqlite::Statement update(db, "UPDATE cat_job SET last_date = CASE WHEN ? THEN ? ELSE last_date END, "
                                          "this_date = NULL, next_date = ?, total_time = total_time + ?, "
                                          "failures = ?, broken = ? WHERE job = ?");
@@ -485,7 +581,8 @@ bool runDbmsJob(SessionImpl &impl, const PrepareOnSession &prepare, int64_t job,
             update.bind(5, failures).bind(6, broken ? "Y" : "N").bind(7, job).run();
         });
     } catch (const Error &) {
-        // The instance is closing: the job stays as it was for the next start.
+        // The catalog stayed busy, or the instance closed: the job stays as it was, and its
+        // claim is given back by the queue (or by the next start).
     }
     return succeeded;
 }

@@ -32,12 +32,14 @@ struct RunningJob {
     int sid = 0;
     int64_t job = 0;           // DBMS_JOB number, 0 for a scheduler job
     std::string schedulerJob;  // "OWNER.NAME" of a scheduler job
-    int64_t startedAt = 0;     // instance clock, DATE storage
+    int64_t startedAt = 0;     // instance clock, DATE storage; the claim's time for a scheduled run
     bool requested = false;    // started by RUN_JOB rather than by its schedule
 };
 
-// Its threads keep the queue alive while they run, and never hold the instance between
-// jobs, so the instance may close (or be destroyed, even by a job's thread) at any time.
+// Its threads keep the queue alive while they run and never hold the instance, so the
+// instance closes (and stops the queue) as soon as its last client lets it go. Each scheduled
+// run is claimed in the catalog before it starts (a conditional write on the job's row, on the
+// run's own session), so no timing can start one run twice.
 class JobQueue : public std::enable_shared_from_this<JobQueue> {
 public:
     JobQueue(std::weak_ptr<Instance> instance, InstanceImpl &impl);
@@ -59,6 +61,9 @@ public:
     bool breakSchedulerJob(const std::string &key);
     // True once after STOP_JOB broke the run of `key`: the run ends as STOPPED, not FAILED.
     bool takeStopRequest(const std::string &key);
+    // The run in session `sid` has ended and its end is being recorded: stop() lets that
+    // finish (for a while), so that a run cut off by the close is recorded as failed.
+    void recordingRun(int sid);
     // Returns once the coordinator has looked for due work after this call and every job it
     // started since has ended: what the queue did not start by then it decided not to run.
     // False when that took longer than `limit` or the queue stopped first.
@@ -69,9 +74,18 @@ private:
     void coordinate(sqlite3 *db);  // takes over `db`
     int allowedProcesses(sqlite3 *db);
     void startDue(sqlite3 *db, int64_t now, int free);
-    void launch(RunningJob job, const std::string &owner);
+    // Marks a scheduled run as started (THIS_DATE, or the state RUNNING) in one write, on the
+    // run's session, unless the job is no longer due or already running: what the coordinator
+    // read may be out of date by then, the claim never is.
+    static bool claim(SessionImpl &session, const RunningJob &job);
+    // Gives back the claim of a run that did not record its end (the catalog stayed busy), so
+    // that the job is due again.
+    static void releaseClaim(sqlite3 *db, const RunningJob &job);
+    // False once the queue is stopping: stop() joins every worker launched before.
+    bool launch(RunningJob job, const std::string &owner);
     struct Worker;
     void work(Worker &worker, const std::string &owner);
+    static void run(const Worker &worker, Session &session);
 
     std::weak_ptr<Instance> m_instance;
     InstanceImpl &m_impl;  // valid until stop() has joined the coordinator
@@ -86,6 +100,8 @@ private:
         RunningJob job;
         std::weak_ptr<Session> session;
         std::thread thread;
+        bool claimed = false;    // it claimed its scheduled run
+        bool recording = false;  // see recordingRun()
         bool finished = false;
     };
     std::map<int64_t, std::unique_ptr<Worker>> m_workers;  // by a running number
@@ -96,17 +112,21 @@ private:
 // The instance's queue while this process is its service host (started by the link).
 std::shared_ptr<JobQueue> jobQueueOf(InstanceImpl &instance);
 
-// A session of `user` that needs no password: the job queue's background sessions.
-std::shared_ptr<Session> logonJobSession(const std::shared_ptr<Instance> &instance, const std::string &user);
+// A session of `user` that needs no password: the job queue's background sessions. It does
+// not keep the instance open.
+std::shared_ptr<Session> logonJobSession(const std::weak_ptr<Instance> &instance, InstanceImpl &impl,
+                                         const std::string &user);
 
 // Prepares a statement on the session a job runs in.
 using PrepareOnSession = std::function<Statement &(const std::string &sql)>;
 
 // Runs DBMS_JOB job `job` on `session` as the queue does (also DBMS_JOB.RUN): the job's
 // block, then its bookkeeping (next date from its interval, failures, broken after 16).
+// `claimedAt`: the queue's claim already marked the run (THIS_DATE) at that time.
 // Returns false when the job failed; `error` gets the error text.
-bool runDbmsJob(SessionImpl &session, const PrepareOnSession &prepare, int64_t job, std::string &error);
-// After a run the queue started has ended, a break sent to it (KILL SESSION among them) is spent:
+bool runDbmsJob(SessionImpl &session, const PrepareOnSession &prepare, int64_t job, std::string &error,
+                std::optional<int64_t> claimedAt = std::nullopt);
+// After a run the queue started has ended, a break sent to it (KILL SESSION, the close among them) is spent:
 // left standing it would fail the queue's own bookkeeping whenever another session holds the
 // write lock, and the job would stay due and start again at once. A run inside a caller's call
 // (DBMS_JOB.RUN, a scheduler run in the current session) keeps it for that call.

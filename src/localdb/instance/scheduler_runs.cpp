@@ -147,7 +147,9 @@ std::optional<Error> runSchedulerJob(SessionImpl &impl, const PrepareOnSession &
 {
     const SchedulerJobRow job = readSchedulerJob(impl.db, owner, name);
     const int64_t started = instanceNowMicroseconds(impl.inst);
-    if (how != SchedulerRun::CurrentSession) {
+    // A scheduled run was marked by the queue's claim; a run in the caller's session leaves
+    // the state as it is.
+    if (how == SchedulerRun::Background) {
         impl.inTransaction(kBookkeeping, [&](sqlite3 *db) {
             sqlite::Statement mark(db, "UPDATE cat_scheduler_job SET state = 'RUNNING', last_start_date = ? "
                                        "WHERE owner_id = ? AND job_name = ?");

@@ -52,8 +52,9 @@ std::shared_ptr<InstanceServices> servicesOf(InstanceImpl &instance)
     if (!services) {
         services = std::make_shared<InstanceServices>();
         services->stopping = g_processEnding;
-        // Registered after the maps above exist, so it runs before they are destroyed: job
-        // threads of an instance still open at exit stop while all they use is still there.
+        // Registered after the maps above exist, so it runs before they are destroyed. Statics
+        // made later (the function table among them) are gone by then: programs stop their
+        // jobs earlier, at the end of main (ServiceThreads); this covers a call of exit().
         static const bool registered = std::atexit(stopJobsAtExit) == 0;
         (void)registered;
     }

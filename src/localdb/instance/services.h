@@ -36,7 +36,8 @@ std::shared_ptr<ServiceLink> existingLink(InstanceImpl &instance);
 // closes.
 void stopServices(InstanceImpl &instance);
 // stopServices for every instance, and no job queue starts afterwards: the process is ending.
-// Runs on its own at exit (std::atexit, registered with the first services).
+// Runs at the end of a program's ServiceThreads (localdb.h), and on its own at exit
+// (std::atexit, registered with the first services) for a program that calls exit().
 void stopEveryInstanceServices();
 
 }  // namespace localdb

@@ -22,7 +22,10 @@ public:
         SessionImpl &session = call.requireSession();
         if (!session.hasSystemPrivilege("ALTER SYSTEM"))
             raise(1031);
-        Instance &instance = *session.instance;
+        const std::shared_ptr<Instance> open = session.instance.lock();
+        if (!open)
+            raise(1089);  // a job's session while its instance closes
+        Instance &instance = *open;
         if (member == "SET_CLOCK") {
             const Value at = convert(call.argument(0, "AT"), OraType::Timestamp, call.context());
             test_hooks::setClock(instance, at.asDateTime(), call.boolean(1, "RUNNING").value_or(true));
