@@ -46,8 +46,9 @@ TEST_F(EngineTest, CircularViewsAreStoredInvalidAndAnswerOracleErrors)
         auto user = makeUser("CYC");
         for (const std::string &statement : c.script)
             EXPECT_NO_THROW(user->execute(statement)) << statement;
-        if (*c.failing)
+        if (*c.failing) {
             EXPECT_EQ(errorOf(*user, c.failing), 1731);
+        }
         EXPECT_EQ(errorOf(*user, c.query), c.queryError);
         EXPECT_EQ(errorOf(*user, c.query), c.queryError) << "asked again";
         EXPECT_EQ(rows(*user, "select object_name || ' ' || status from user_objects where object_type = 'VIEW' "

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <set>
 
 namespace localdb {
@@ -211,8 +210,8 @@ private:
     bool m_pushed = false;
 };
 
-// A failure of a view's query that is the view's own, not one of the views it reads: passed
-// on from where it is found to the view that uses them.
+// Failures that end the statement using a view rather than make the view merely unusable:
+// the stack's depth limit and a view that reads itself.
 bool passesThroughViews(const Error &error)
 {
     return isDepthLimit(error) || error.code() == 1731;
@@ -225,11 +224,16 @@ bool expandsWithoutCycle(sqlite3 *db, const std::string &sqliteName)
     sqlite3_stmt *probe = nullptr;
     const std::string sql = "SELECT 1 FROM " + sqliteName;
     const int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &probe, nullptr);
-    const bool circular = rc != SQLITE_OK && std::strstr(sqlite3_errmsg(db), "is circularly defined");
     sqlite3_finalize(probe);
-    if (rc != SQLITE_OK && !circular)
+    if (rc == SQLITE_OK)
+        return true;
+    try {
         sqlite::fail(db, rc);
-    return !circular;
+    } catch (const Error &error) {
+        if (error.code() == 1731)
+            return false;
+        throw;
+    }
 }
 
 }  // namespace
