@@ -76,6 +76,7 @@ struct ColumnInfo {
     std::string name;   // alias, or the expression text upper-cased when unaliased
     OraType type = OraType::Varchar2;
     int size = 0;       // character/byte length (22 for NUMBER, 7 for DATE, 11 for TIMESTAMP)
+    bool sizeInCharacters = false;  // the size counts characters (a column's n CHAR, NVARCHAR2)
     int precision = 0;  // NUMBER precision, 0 when unspecified
     int scale = 0;      // NUMBER scale (-127 when unspecified, as Oracle's FLOAT/NUMBER)
     bool nullable = true;

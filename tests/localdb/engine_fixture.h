@@ -66,6 +66,17 @@ protected:
         return out;
     }
 
+    // DBMS_OUTPUT's lines of a block, joined by "\n".
+    static std::string blockOutput(Session &session, const std::string &block)
+    {
+        session.execute("begin dbms_output.enable(null); end;");
+        session.execute(block);
+        std::string out;
+        for (const std::string &line : session.takeServerOutput())
+            out += (out.empty() ? "" : "\n") + line;
+        return out;
+    }
+
     // Polls `query` until it gives `expected`.
     static bool eventually(Session &session, const std::string &query, const std::string &expected)
     {

@@ -292,9 +292,10 @@ TEST_F(LimitsTest, StringLimitsAndOverflows)
     for (const auto &[sql, code] : errors)
         EXPECT_EQ(errorOf(*sys, sql), code) << sql;
     EXPECT_EQ(errorOf(*sys, "declare v varchar2(32767); begin v := lpad('x', 40000) || ''; end;"), 0);
-    sys->execute("create sequence sys.huge increment by 9000000000000000000");
+    sys->execute("create sequence sys.huge increment by 9000000000000000000 maxvalue 18000000000000000001");
     EXPECT_EQ(rows(*sys, "select sys.huge.nextval from dual"), "1");
     EXPECT_EQ(rows(*sys, "select sys.huge.nextval from dual"), "9000000000000000001");
+    EXPECT_EQ(rows(*sys, "select sys.huge.nextval from dual"), "18000000000000000001");
     EXPECT_EQ(errorOf(*sys, "select sys.huge.nextval from dual"), 8004);
 }
 

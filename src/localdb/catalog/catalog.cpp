@@ -2,6 +2,7 @@
 
 #include "localdb/catalog/catalog_schema.h"
 #include "localdb/engine/sqlite_util.h"
+#include "localdb/types/number.h"
 #include "localdb/types/text.h"
 
 #include <algorithm>
@@ -379,6 +380,25 @@ void touchObject(sqlite3 *db, int64_t objectId, int64_t now)
 {
     sqlite::Statement update(db, "UPDATE cat_object SET last_ddl = ?, spec_time = ? WHERE obj_id = ?");
     update.bind(1, now).bind(2, now).bind(3, objectId).run();
+}
+
+void bindSequenceNumber(sqlite3_stmt *statement, int index, const Number &value)
+{
+    if (value.isInteger) {
+        sqlite3_bind_int64(statement, index, value.integer);
+        return;
+    }
+    const std::string digits = numberToText(value);
+    sqlite3_bind_text(statement, index, digits.data(), static_cast<int>(digits.size()), SQLITE_TRANSIENT);
+}
+
+Number sequenceNumber(sqlite3_stmt *statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER: return Number::fromInteger(sqlite3_column_int64(statement, column));
+    case SQLITE_FLOAT: return Number::fromDouble(sqlite3_column_double(statement, column));
+    default: return textToNumber(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)));
+    }
 }
 
 void deleteObjectRows(sqlite3 *db, int64_t objectId)

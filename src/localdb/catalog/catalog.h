@@ -83,6 +83,11 @@ void touchObject(sqlite3 *db, int64_t objectId, int64_t now);
 // Deletes an object's rows from every catalog table (not the SQLite object itself).
 void deleteObjectRows(sqlite3 *db, int64_t objectId);
 
+// A sequence's number as cat_sequence keeps it: a 64-bit integer as such, a wider one (up to
+// MAXVALUE's 28 nines) as its digits, which the dictionary views show as they are.
+void bindSequenceNumber(sqlite3_stmt *statement, int index, const Number &value);
+Number sequenceNumber(sqlite3_stmt *statement, int column);
+
 // Grants: `userId` acts through itself, PUBLIC and, while roles are enabled, the roles granted
 // to either (recursively). Stored PL/SQL compiles and runs with definer rights with roles
 // disabled: there only what is granted to the user directly or to PUBLIC counts.

@@ -49,6 +49,7 @@ ColumnInfo describe(const std::string &name, const TypedSql &value)
     info.name = name;
     info.type = value.type;
     info.size = value.size > 0 ? value.size : defaultSize(value.type);
+    info.sizeInCharacters = value.sizeInCharacters;
     info.precision = value.precision;
     info.scale = value.type == OraType::Number && value.precision == 0 ? -127
                  : value.type == OraType::Timestamp || value.type == OraType::IntervalDS ? value.fractionDigits
@@ -62,6 +63,7 @@ ColumnInfo describe(const std::string &name, const catalog::ColumnDef &column)
     info.name = name;
     info.type = column.type;
     info.size = column.length > 0 ? column.length : defaultSize(column.type);
+    info.sizeInCharacters = column.charUsed == "C";
     info.precision = column.precision.value_or(0);
     info.scale = column.type == OraType::Number && !column.precision && !column.scale ? -127 : column.scale.value_or(0);
     info.nullable = column.nullable;
@@ -183,6 +185,14 @@ ResolvedObject Binder::resolveObject(const ObjectName &objectName, const std::st
 }
 
 namespace {
+
+// A text literal that SQLite's LIKE takes as its pattern (it refuses longer ones).
+bool isShortLiteralPattern(sqlite3 *db, const Expr &pattern)
+{
+    if (pattern.kind != ExprKind::Literal || pattern.as<LiteralExpr>().literalKind != LiteralKind::String)
+        return false;
+    return pattern.as<LiteralExpr>().text.size() <= static_cast<size_t>(sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1));
+}
 
 // Whether a view reads a global temporary table, through other views and synonyms too.
 bool readsTemporaryTable(sqlite3 *db, int64_t viewId)
@@ -597,11 +607,18 @@ TypedSql Binder::expr_(const Expr &e, Scope &scope)
         if (operand.type == OraType::Long)
             raiseAt(932, {"CHAR", "LONG"}, like.operand->span);
         TypedSql pattern = expr_(*like.pattern, scope);
-        std::string sql = "(" + coerce(operand, OraType::Varchar2) + (like.negated ? " NOT LIKE " : " LIKE ") +
-                          coerce(pattern, OraType::Varchar2);
+        const std::string text = coerce(operand, OraType::Varchar2);
+        // SQLite's own LIKE (which an index may serve) takes a literal pattern within its
+        // length limit; any other pattern, and every ESCAPE, goes to ldb_like, which matches
+        // patterns of any length and checks the escape as Oracle does.
+        if (!like.escape && isShortLiteralPattern(session.db, *like.pattern))
+            return typed("(" + text + (like.negated ? " NOT LIKE " : " LIKE ") + coerce(pattern, OraType::Varchar2) + ")",
+                         OraType::Number);
+        std::string sql = "ldb_like(" + text + ", " + coerce(pattern, OraType::Varchar2);
         if (like.escape)
-            sql += " ESCAPE " + expr_(*like.escape, scope).sql;
-        return typed(sql + ")", OraType::Number);
+            sql += ", " + coerce(expr_(*like.escape, scope), OraType::Varchar2);
+        sql += ")";
+        return typed(like.negated ? "(NOT " + sql + ")" : sql, OraType::Number);
     }
     case ExprKind::Between: {
         const auto &between = e.as<BetweenExpr>();
@@ -1263,6 +1280,7 @@ std::optional<TypedSql> Binder::column(const std::vector<Identifier> &parts, con
             std::string alias = (s == &scope && scope.inPrior) ? scope.priorAlias : found->sqlAlias;
             TypedSql out = typed(alias + "." + sqlite::quote(foundColumn->sqliteName), foundColumn->def.type,
                                  foundColumn->def.length);
+            out.sizeInCharacters = foundColumn->def.charUsed == "C";
             out.precision = foundColumn->def.precision.value_or(0);
             out.scale = foundColumn->def.scale.value_or(0);
             if (foundColumn->def.type == OraType::Timestamp)

@@ -18,6 +18,7 @@ struct TypedSql {
     std::string sql;
     OraType type = OraType::Varchar2;
     int size = 0;
+    bool sizeInCharacters = false;  // a column's VARCHAR2(n CHAR), NVARCHAR2, ...
     int precision = 0;
     int scale = 0;
     int bindSlot = -1;     // index into the translation's slots when the expression is one bind

@@ -154,6 +154,7 @@ std::vector<catalog::ColumnDef> DdlExecutor::viewColumns(const CreateViewStateme
         column.type = info.type;
         column.length = info.size;
         column.nullable = info.nullable;
+        const char *const semantics = info.sizeInCharacters ? "C" : "B";
         switch (info.type) {
         case OraType::Number:
             column.dataType = "NUMBER";
@@ -166,19 +167,76 @@ std::vector<catalog::ColumnDef> DdlExecutor::viewColumns(const CreateViewStateme
         case OraType::Date: column.dataType = "DATE"; column.length = 7; break;
         case OraType::Timestamp: column.dataType = "TIMESTAMP(6)"; column.length = 11; column.scale = 6; break;
         case OraType::IntervalDS: column.dataType = "INTERVAL DAY(2) TO SECOND(6)"; column.length = 11; break;
-        case OraType::Char: column.dataType = "CHAR"; column.charLength = column.length; column.charUsed = "B"; break;
+        case OraType::Char: column.dataType = "CHAR"; column.charLength = column.length; column.charUsed = semantics; break;
         case OraType::Long: column.dataType = "LONG"; break;
         case OraType::Clob: column.dataType = "CLOB"; break;
         case OraType::Blob: column.dataType = "BLOB"; break;
         case OraType::Raw: column.dataType = "RAW"; break;
         case OraType::LongRaw: column.dataType = "LONG RAW"; break;
         case OraType::RowId: column.dataType = "ROWID"; column.length = 10; break;
-        default: column.dataType = "VARCHAR2"; column.charLength = column.length; column.charUsed = "B"; break;
+        default: column.dataType = "VARCHAR2"; column.charLength = column.length; column.charUsed = semantics; break;
         }
         columns.push_back(column);
     }
     return columns;
 }
+
+namespace {
+
+// Marks a view's query as being compiled while it is; meeting the view again on the way
+// means it reads itself (ORA-01731).
+class CompilingView {
+public:
+    CompilingView(SessionImpl &session, std::optional<int64_t> viewId) : m_session(session)
+    {
+        if (!viewId)
+            return;
+        auto &stack = session.viewsBeingCompiled;
+        if (std::find(stack.begin(), stack.end(), *viewId) != stack.end())
+            raise(1731);
+        stack.push_back(*viewId);
+        m_pushed = true;
+    }
+    ~CompilingView()
+    {
+        if (m_pushed)
+            m_session.viewsBeingCompiled.pop_back();
+    }
+    CompilingView(const CompilingView &) = delete;
+    CompilingView &operator=(const CompilingView &) = delete;
+
+private:
+    SessionImpl &m_session;
+    bool m_pushed = false;
+};
+
+// Failures that end the statement using a view rather than make the view merely unusable:
+// the stack's depth limit and a view that reads itself.
+bool passesThroughViews(const Error &error)
+{
+    return isDepthLimit(error) || error.code() == 1731;
+}
+
+// Whether SQLite expands the view: it finds a view that reads itself through views whose
+// queries it holds (a view replaced to read its own reader).
+bool expandsWithoutCycle(sqlite3 *db, const std::string &sqliteName)
+{
+    sqlite3_stmt *probe = nullptr;
+    const std::string sql = "SELECT 1 FROM " + sqliteName;
+    const int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &probe, nullptr);
+    sqlite3_finalize(probe);
+    if (rc == SQLITE_OK)
+        return true;
+    try {
+        sqlite::fail(db, rc);
+    } catch (const Error &error) {
+        if (error.code() == 1731)
+            return false;
+        throw;
+    }
+}
+
+}  // namespace
 
 // Makes the view's catalog rows and its SQLite view from the translated query. A FORCE view
 // whose query does not translate (a table missing, a column gone) is stored all the same:
@@ -190,6 +248,7 @@ void DdlExecutor::defineView(const CreateViewStatement &create, const std::strin
     std::vector<catalog::ColumnDef> columns;
     std::optional<Error> failure;
     try {
+        const CompilingView compiling(session, existing ? std::optional(existing->id) : std::nullopt);
         // A view reads with its owner's direct privileges, whoever creates it.
         const auto viewOwner = catalog::findUser(db, owner);
         const auto reads = session.asViewOwner(*viewOwner);
@@ -223,6 +282,15 @@ void DdlExecutor::defineView(const CreateViewStatement &create, const std::strin
             list += (i ? ", " : "") + sqlite::quote(columns[i].name);
         }
         exec("CREATE VIEW " + sqliteName + "(" + list + ") AS SELECT " + select + " FROM (" + query->sql + ")");
+        if (!expandsWithoutCycle(db, sqliteName)) {
+            if (!create.force)
+                raise(1731);
+            exec("DROP VIEW " + sqliteName);
+            failure = Error(1731, oraMessage(1731));
+            query.reset();
+        }
+    }
+    if (query) {
         catalog::insertColumns(db, id, columns);
     } else {
         plsql::CompileError error;
@@ -260,12 +328,13 @@ bool viewCompiles(SessionImpl &session, const catalog::ObjectRef &view)
         return false;
     const auto asOwner = session.actAs(*owner);
     const auto reads = session.asViewOwner(*owner);
+    const CompilingView compiling(session, view.id);
     Translation translation;
     Binder binder(session, *parsed, translation);
     try {
         binder.query(*parsed->as<CreateViewStatement>().query, nullptr);
     } catch (const Error &error) {
-        if (isDepthLimit(error))
+        if (passesThroughViews(error))
             throw;
         return false;
     }
@@ -382,19 +451,6 @@ Number optionNumber(const std::optional<std::string> &text, const char *fallback
     return textToNumber(text && !text->empty() ? *text : std::string(fallback));
 }
 
-// A sequence's number as the catalog keeps it: a 64-bit integer as such, an integer beyond
-// (MAXVALUE's 28 nines) as its exact digits, so the dictionary shows every digit; else a
-// real. SQLite reads the digits back as a number where the sequence is advanced.
-void bindSequenceNumber(sqlite::Statement &statement, int index, const Number &value)
-{
-    if (value.isInteger)
-        statement.bind(index, value.integer);
-    else if (value.isWide)
-        statement.bind(index, numberToText(value));
-    else
-        statement.bind(index, value.real);
-}
-
 }  // namespace
 
 void DdlExecutor::createSequence(const SequenceStatement &create)
@@ -420,12 +476,12 @@ void DdlExecutor::createSequence(const SequenceStatement &create)
     int64_t id = catalog::insertObject(db, owningId, create.sequence.name.name, "SEQUENCE", now);
     sqlite::Statement insert(db, "INSERT INTO cat_sequence VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
     insert.bind(1, id);
-    bindSequenceNumber(insert, 2, minimum);
-    bindSequenceNumber(insert, 3, maximum);
-    bindSequenceNumber(insert, 4, increment);
+    catalog::bindSequenceNumber(insert.handle(), 2, minimum);
+    catalog::bindSequenceNumber(insert.handle(), 3, maximum);
+    catalog::bindSequenceNumber(insert.handle(), 4, increment);
     insert.bind(5, o.cycle.value_or(false) ? "Y" : "N").bind(6, o.order.value_or(false) ? "Y" : "N");
     insert.bind(7, static_cast<int64_t>(o.cache.value_or(20)));
-    bindSequenceNumber(insert, 8, start);
+    catalog::bindSequenceNumber(insert.handle(), 8, start);
     insert.run();
 }
 
@@ -438,23 +494,21 @@ void DdlExecutor::alterSequence(const SequenceStatement &alter)
     if (o.startWith)
         raise(2283);
     std::string id = std::to_string(sequence.id);
-    if (o.incrementBy) {
-        // Beyond 64 bits a step is as good as infinite: the sequence is exhausted after one use.
-        const double increment = std::clamp(std::stod(*o.incrementBy), -9.2e18, 9.2e18);
-        if (increment == 0)
-            raise(4002);
-        exec("UPDATE cat_sequence SET increment_by = " + std::to_string(static_cast<int64_t>(increment)) +
-             " WHERE obj_id = " + id);
-    }
-    auto setBound = [&](const char *column, const Number &value) {
+    auto setNumber = [&](const char *column, const Number &value) {
         sqlite::Statement update(db, std::string("UPDATE cat_sequence SET ") + column + " = ? WHERE obj_id = ?");
-        bindSequenceNumber(update, 1, value);
+        catalog::bindSequenceNumber(update.handle(), 1, value);
         update.bind(2, sequence.id).run();
     };
+    if (o.incrementBy) {
+        const Number increment = optionNumber(o.incrementBy, "1");
+        if (isZero(increment))
+            raise(4002);
+        setNumber("increment_by", increment);
+    }
     if (o.minValue)
-        setBound("min_value", optionNumber(o.minValue, "1"));
+        setNumber("min_value", optionNumber(o.minValue, "1"));
     if (o.maxValue)
-        setBound("max_value", optionNumber(o.maxValue, kSequenceTop));
+        setNumber("max_value", optionNumber(o.maxValue, kSequenceTop));
     if (o.cycle)
         exec("UPDATE cat_sequence SET cycle_flag = '" + std::string(*o.cycle ? "Y" : "N") + "' WHERE obj_id = " + id);
     if (o.cache)

@@ -147,6 +147,8 @@ public:
     // On while a view's query compiles: its owner's roles do not count, yet an object seen only
     // through them is refused with ORA-01031, not reported missing.
     bool compilingView = false;
+    // The views whose queries are being compiled, outermost first: one met again reads itself.
+    std::vector<int64_t> viewsBeingCompiled;
     // The privileges of the user the session acts as (SYS holds them all).
     bool hasSystemPrivilege(const std::string &privilege) const;
     bool hasObjectPrivilege(int64_t objectId, const std::string &privilege) const;

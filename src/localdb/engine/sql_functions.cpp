@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 #include "localdb/catalog/catalog.h"
 #include "localdb/engine/cursor_rows.h"
@@ -9,6 +11,7 @@
 #include "localdb/engine/level_series.h"
 #include "localdb/instance/live_tables.h"
 #include "localdb/engine/sqlite_util.h"
+#include "localdb/functions/like.h"
 #include "localdb/instance/damage.h"
 #include "localdb/types/datetime.h"
 #include "localdb/plsql/engine_runtime.h"
@@ -266,7 +269,8 @@ void rolesFunction(sqlite3_context *context, int, sqlite3_value **)
     sqlite3_result_int(context, sessionOf(context)->roles == catalog::Roles::Enabled ? 1 : 0);
 }
 
-// ldb_nextval(sequence id): advances the sequence in the session's transaction.
+// ldb_nextval(sequence id): advances the sequence in the session's transaction. Its numbers
+// are NUMBERs, of up to 28 digits as Oracle's.
 void nextvalFunction(sqlite3_context *context, int, sqlite3_value **argv)
 {
     guarded(context, [&] {
@@ -278,30 +282,22 @@ void nextvalFunction(sqlite3_context *context, int, sqlite3_value **argv)
         query.bind(1, id);
         if (!query.step())
             raise(2289);
-        int64_t value = query.integer(0);
-        int64_t increment = query.integer(1);
-        int64_t minimum = query.integer(2);
-        double maximum = query.real(3);
-        bool cycle = query.text(4) == "Y";
-        // Numbers are kept in 64 bits: a step past that range leaves the sequence at its end,
-        // and the next call finds it exhausted.
-        auto step = [&](int64_t from) {
-            int64_t to = 0;
-            if (__builtin_add_overflow(from, increment, &to))
-                to = increment > 0 ? INT64_MAX : INT64_MIN;
-            return to;
-        };
-        const bool beyondRange = (increment > 0 && value == INT64_MAX) || (increment < 0 && value == INT64_MIN);
-        if (beyondRange || (increment > 0 && static_cast<double>(value) > maximum) || (increment < 0 && value < minimum)) {
+        Number value = catalog::sequenceNumber(query.handle(), 0);
+        const Number increment = catalog::sequenceNumber(query.handle(), 1);
+        const Number minimum = catalog::sequenceNumber(query.handle(), 2);
+        const Number maximum = catalog::sequenceNumber(query.handle(), 3);
+        const bool cycle = query.text(4) == "Y";
+        const bool up = signOf(increment) > 0;
+        if (up ? compareNumbers(value, maximum) > 0 : compareNumbers(value, minimum) < 0) {
             if (!cycle)
-                raise(8004, {std::string(increment > 0 ? "MAXVALUE" : "MINVALUE")});
-            value = increment > 0 ? minimum : static_cast<int64_t>(std::clamp(maximum, -9.2e18, 9.2e18));
+                raise(8004, {std::string(up ? "MAXVALUE" : "MINVALUE")});
+            value = up ? minimum : maximum;
         }
-        const int64_t next = step(value);
         sqlite::Statement update(db, "UPDATE cat_sequence SET last_number = ? WHERE obj_id = ?");
-        update.bind(1, next).bind(2, id).run();
-        session->currentValues[id] = Value::integer(value);
-        sqlite3_result_int64(context, value);
+        catalog::bindSequenceNumber(update.handle(), 1, addNumbers(value, increment));
+        update.bind(2, id).run();
+        session->currentValues[id] = Value::number(value);
+        resultValue(context, Value::number(value));
     });
 }
 
@@ -350,6 +346,37 @@ void singleRowFinal(sqlite3_context *context)
     sqlite3_result_value(context, *first);
     sqlite3_value_free(*first);
     *first = nullptr;
+}
+
+// ldb_like(text, pattern[, escape]): LIKE for a pattern of any length, or with ESCAPE. The
+// pattern is read once for as long as it stays the same (a literal or a bind).
+void likeFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
+{
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
+            sqlite3_result_null(context);
+            return;
+        }
+    guarded(context, [&] {
+        struct Compiled {
+            std::optional<std::string> escape;
+            LikePattern pattern;
+        };
+        std::optional<std::string> escape;
+        if (argc > 2)
+            escape = textArgument(argv[2]);
+        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+        const std::string_view view(text ? text : "", static_cast<size_t>(sqlite3_value_bytes(argv[0])));
+        auto *kept = static_cast<Compiled *>(sqlite3_get_auxdata(context, 1));
+        if (kept && kept->escape == escape) {
+            sqlite3_result_int(context, kept->pattern.matches(view) ? 1 : 0);
+            return;
+        }
+        auto compiled = std::make_unique<Compiled>(Compiled{escape, LikePattern(textArgument(argv[1]), escape)});
+        sqlite3_result_int(context, compiled->pattern.matches(view) ? 1 : 0);
+        // SQLite keeps it while the pattern stays the same, and may free it at once.
+        sqlite3_set_auxdata(context, 1, compiled.release(), [](void *data) { delete static_cast<Compiled *>(data); });
+    });
 }
 
 // ldb_numcmp(a, b): -1, 0 or 1 as the NUMBERs' values compare, whatever their stored forms
@@ -711,6 +738,8 @@ void registerSessionFunctions(sqlite3 *db, SessionImpl *session)
     define(db, "ldb_raise", 1, session, raiseFunction, false);
     sqlite3_create_function(db, "ldb_single", 1, SQLITE_UTF8, nullptr, nullptr, singleRowStep, singleRowFinal);
     define(db, "ldb_numcmp", 2, session, numberCompareFunction);
+    define(db, "ldb_like", 2, session, likeFunction);
+    define(db, "ldb_like", 3, session, likeFunction);
     define(db, "ldb_numkey", 1, session, numberKeyFunction);
     define(db, "ldb_tscmp", 2, session, timeCompareFunction);
     define(db, "ldb_tskey", 1, session, timeKeyFunction);

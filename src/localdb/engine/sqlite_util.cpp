@@ -54,6 +54,9 @@ void fail(sqlite3 *db, int rc)
     for (const char *limit : kLimits)
         if (std::strstr(message, limit))
             raiseOwnText(4030, std::string("out of process memory when trying to allocate the statement (") + message + ")");
+    // A view that reads itself through the SQLite views of others.
+    if (std::strstr(message, "is circularly defined"))
+        raise(1731);
     raise(600, {std::string("[sqlite], [") + message + "]"});
 }
 

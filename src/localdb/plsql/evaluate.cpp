@@ -2,6 +2,7 @@
 
 #include "localdb/engine/session_impl.h"
 #include "localdb/functions/helpers.h"
+#include "localdb/functions/like.h"
 #include "localdb/packages/registry.h"
 #include "localdb/plsql/interpreter_impl.h"
 #include "localdb/plsql/typed_binds.h"
@@ -42,36 +43,6 @@ int64_t integerOf(const Value &value)
 {
     const Number &number = value.asNumber();
     return number.isInteger ? number.integer : static_cast<int64_t>(std::llround(number.real));
-}
-
-// LIKE with % and _ and an optional escape character.
-bool likeMatch(std::string_view text, std::string_view pattern, char escape)
-{
-    size_t t = 0, p = 0, starP = std::string_view::npos, starT = 0;
-    while (t < text.size()) {
-        if (p < pattern.size() && escape && pattern[p] == escape && p + 1 < pattern.size()) {
-            if (pattern[p + 1] == text[t]) {
-                p += 2;
-                ++t;
-                continue;
-            }
-        } else if (p < pattern.size() && pattern[p] == '%') {
-            starP = p++;
-            starT = t;
-            continue;
-        } else if (p < pattern.size() && (pattern[p] == '_' || pattern[p] == text[t])) {
-            ++p;
-            ++t;
-            continue;
-        }
-        if (starP == std::string_view::npos)
-            return false;
-        p = starP + 1;
-        t = ++starT;
-    }
-    while (p < pattern.size() && pattern[p] == '%')
-        ++p;
-    return p == pattern.size();
 }
 
 }  // namespace
@@ -554,16 +525,14 @@ PlValue Interpreter::evaluate(const sql::Expr &expr, Scope &scope)
         const auto &like = expr.as<sql::LikeExpr>();
         const Value operand = scalar(*like.operand, scope);
         const Value pattern = scalar(*like.pattern, scope);
-        char escape = 0;
-        if (like.escape) {
-            const Value e = scalar(*like.escape, scope);
-            if (!e.isNull() && !e.asText().empty())
-                escape = e.asText()[0];
-        }
-        if (operand.isNull() || pattern.isNull())
+        const Value escape = like.escape ? scalar(*like.escape, scope) : Value();
+        if (operand.isNull() || pattern.isNull() || (like.escape && escape.isNull()))
             return booleanValue(std::nullopt);
-        const bool matches = likeMatch(convert(operand, OraType::Varchar2, context()).asText(),
-                                       convert(pattern, OraType::Varchar2, context()).asText(), escape);
+        std::optional<std::string> escapeText;
+        if (like.escape)
+            escapeText = convert(escape, OraType::Varchar2, context()).asText();
+        const LikePattern matcher(convert(pattern, OraType::Varchar2, context()).asText(), escapeText);
+        const bool matches = matcher.matches(convert(operand, OraType::Varchar2, context()).asText());
         return Value::boolean(like.negated ? !matches : matches);
     }
     case sql::ExprKind::Between: {

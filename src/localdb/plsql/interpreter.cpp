@@ -148,7 +148,7 @@ bool Interpreter::runTrigger(const Unit &unit, const std::string &owner, Trigger
     std::vector<TypeRef> types;
     for (const ColumnInfo &column : firing.columns) {
         names.push_back(column.name);
-        types.push_back(typeOfColumn(column.type, column.size, column.precision, column.scale));
+        types.push_back(typeOfColumn(column.type, column.size, column.precision, column.scale, column.sizeInCharacters));
     }
     const TypeRef rowType = recordTypeOf(names, types);
     Scope root;
@@ -761,6 +761,17 @@ TypeRef Interpreter::buildType(const TypeDeclaration &declaration, Scope &scope)
     return type;
 }
 
+namespace {
+
+// National types count characters always; the others when declared (n CHAR).
+bool measuredInCharacters(const sql::DataType &type)
+{
+    return type.semantics == sql::LengthSemantics::Char || type.name == sql::TypeName::NVarchar2 ||
+           type.name == sql::TypeName::NChar;
+}
+
+}  // namespace
+
 TypeRef Interpreter::resolveType(const sql::DataType &type, Scope &scope, const std::optional<Identifier> &link)
 {
     auto made = std::make_shared<PlType>();
@@ -784,11 +795,13 @@ TypeRef Interpreter::resolveType(const sql::DataType &type, Scope &scope, const 
     case sql::TypeName::NVarchar2:
         made->scalar = OraType::Varchar2;
         made->length = type.length.value_or(0);
+        made->lengthInCharacters = measuredInCharacters(type);
         break;
     case sql::TypeName::Char:
     case sql::TypeName::NChar:
         made->scalar = OraType::Char;
         made->length = type.length.value_or(1);
+        made->lengthInCharacters = measuredInCharacters(type);
         break;
     case sql::TypeName::Date: made->scalar = OraType::Date; break;
     case sql::TypeName::Timestamp:
@@ -824,6 +837,7 @@ TypeRef Interpreter::resolveType(const sql::DataType &type, Scope &scope, const 
             if (word == "STRING" || word == "NVARCHAR" || word == "VARCHAR2") {
                 made->scalar = OraType::Varchar2;
                 made->length = type.length.value_or(0);
+                made->lengthInCharacters = word == "NVARCHAR" || measuredInCharacters(type);
                 break;
             }
             if (word == "BINARY_FLOAT" || word == "BINARY_DOUBLE" || word == "DOUBLE" || word == "REAL" ||
@@ -877,13 +891,13 @@ TypeRef Interpreter::resolveType(const sql::DataType &type, Scope &scope, const 
             std::vector<TypeRef> types;
             for (const ColumnInfo &column : *columns) {
                 names.push_back(column.name);
-                types.push_back(typeOfColumn(column.type, column.size, column.precision, column.scale));
+                types.push_back(typeOfColumn(column.type, column.size, column.precision, column.scale, column.sizeInCharacters));
             }
             return recordTypeOf(names, types);
         }
         for (const ColumnInfo &column : *columns)
             if (column.name == parts.back().name)
-                return typeOfColumn(column.type, column.size, column.precision, column.scale);
+                return typeOfColumn(column.type, column.size, column.precision, column.scale, column.sizeInCharacters);
         undeclared(parts.back().name, type.span);
     }
     }

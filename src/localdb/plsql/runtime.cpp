@@ -2,6 +2,7 @@
 
 #include "localdb/types/datetime.h"
 #include "localdb/types/number.h"
+#include "localdb/types/text.h"
 
 namespace localdb::plsql {
 
@@ -108,16 +109,21 @@ void valueError(const std::string &detail)
 
 namespace {
 
+// A text within the variable's length, counted in its semantics; a CHAR padded to it.
 void checkText(Value &value, const PlType &type)
 {
     if (value.isNull() || type.length <= 0)
         return;
     const std::string &text = value.asText();
-    if (static_cast<int>(text.size()) > type.length)
+    // Bytes bound the characters from above: a VARCHAR2 value within them needs no count.
+    const bool counted = type.lengthInCharacters &&
+                         (type.scalar == OraType::Char || static_cast<int64_t>(text.size()) > type.length);
+    const int64_t size = counted ? characterLength(text) : static_cast<int64_t>(text.size());
+    if (size > type.length || text.size() > kPlsqlTextLimit)
         valueError("character string buffer too small");
-    if (type.scalar == OraType::Char && static_cast<int>(text.size()) < type.length) {
+    if (type.scalar == OraType::Char && size < type.length) {
         std::string padded = text;
-        padded.append(static_cast<size_t>(type.length) - text.size(), ' ');
+        padded.append(static_cast<size_t>(type.length - size), ' ');
         value = Value::text(std::move(padded), OraType::Char);
     }
 }
@@ -259,13 +265,15 @@ TypeRef recordTypeOf(const std::vector<std::string> &names, const std::vector<Ty
     return made;
 }
 
-TypeRef typeOfColumn(OraType type, int size, int precision, int scale)
+TypeRef typeOfColumn(OraType type, int size, int precision, int scale, bool sizeInCharacters)
 {
     auto made = std::make_shared<PlType>();
     made->scalar = type;
     made->name = typeName(type);
-    if (type == OraType::Varchar2 || type == OraType::Char || type == OraType::NVarchar2 || type == OraType::Raw)
+    if (type == OraType::Varchar2 || type == OraType::Char || type == OraType::NVarchar2 || type == OraType::Raw) {
         made->length = size;
+        made->lengthInCharacters = sizeInCharacters && type != OraType::Raw;
+    }
     if (type == OraType::Number && precision > 0) {
         made->precision = precision;
         made->scale = scale;

@@ -27,6 +27,7 @@ struct PlType {
     std::string name;  // as a message or ALL_ARGUMENTS shows it: NUMBER, VARCHAR2, PL/SQL RECORD
     OraType scalar = OraType::Varchar2;
     int length = 0;  // VARCHAR2/CHAR/RAW maximum, 0 for none
+    bool lengthInCharacters = false;  // VARCHAR2(n CHAR), CHAR(n CHAR), NVARCHAR2, NCHAR
     std::optional<int> precision;
     std::optional<int> scale;
     bool integerOnly = false;  // PLS_INTEGER, BINARY_INTEGER, INTEGER: values are rounded
@@ -99,7 +100,7 @@ void coerceScalarInPlace(Value &value, const PlType &type, const FunctionContext
 
 // A record type from query or table columns (%ROWTYPE).
 TypeRef recordTypeOf(const std::vector<std::string> &names, const std::vector<TypeRef> &types);
-TypeRef typeOfColumn(OraType type, int size, int precision, int scale);
+TypeRef typeOfColumn(OraType type, int size, int precision, int scale, bool sizeInCharacters = false);
 
 // Truth of a condition value: nullopt for NULL.
 std::optional<bool> truthOf(const Value &value);

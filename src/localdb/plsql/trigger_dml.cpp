@@ -250,6 +250,16 @@ private:
         return targets;
     }
 
+    // A value given for a column as the column's type, as the row's triggers see it in :NEW
+    // and the column stores it (its length and precision are the store's to check).
+    Value asColumnType(const Value &value, size_t column) const
+    {
+        const OraType type = m_columns[column].type;
+        if (value.isNull() || value.type() == type)
+            return value;
+        return convert(value, type, m_host.context());
+    }
+
     // One new row from `values` for the columns `targets`; the others keep their defaults
     // unless a BEFORE ROW trigger sets them.
     void insertRow(const std::vector<int> &targets, const std::vector<Value> &values)
@@ -257,8 +267,9 @@ private:
         std::vector<Value> newRow(m_columns.size());
         std::vector<bool> given(m_columns.size(), false);
         for (size_t i = 0; i < targets.size() && i < values.size(); ++i) {
-            newRow[static_cast<size_t>(targets[i])] = values[i];
-            given[static_cast<size_t>(targets[i])] = true;
+            const auto column = static_cast<size_t>(targets[i]);
+            newRow[column] = asColumnType(values[i], column);
+            given[column] = true;
         }
         const std::vector<Value> asGiven = newRow;
         fireAll(Kind::Insert, triggersOf(Kind::Insert).beforeRow, {}, &newRow);
@@ -287,6 +298,8 @@ private:
     std::vector<Value> updateRow(const Value &rowid, const std::vector<Value> &oldRow, std::vector<Value> newRow,
                                  const std::vector<int> &setTargets)
     {
+        for (int column : setTargets)
+            newRow[static_cast<size_t>(column)] = asColumnType(newRow[static_cast<size_t>(column)], static_cast<size_t>(column));
         fireAll(Kind::Update, triggersOf(Kind::Update).beforeRow, oldRow, &newRow);
         std::string assignments;
         std::vector<std::pair<std::string, Value>> binds;
