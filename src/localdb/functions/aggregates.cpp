@@ -69,6 +69,14 @@ public:
         m_sum.add(value);
         ++m_count;
     }
+    // Adds the term's negation, so the total stays as exact as adding every row left.
+    void remove(const Value &argument) override
+    {
+        if (argument.isNull())
+            return;
+        m_sum.add(subtractNumbers(Number::fromInteger(0), numberArgument(argument, plainContext())));
+        --m_count;
+    }
     Value finish() const override
     {
         if (m_count == 0)
