@@ -21,6 +21,7 @@ const FunctionContext &plainContext()
 class DistinctFilter {
 public:
     explicit DistinctFilter(bool active) : m_active(active) {}
+    bool active() const { return m_active; }
 
     bool firstTime(const Value &value)
     {
@@ -64,7 +65,7 @@ public:
         if (argument.isNull())
             return;
         Number value = numberArgument(argument, plainContext());
-        if (!m_distinct.firstTime(Value::number(value)))
+        if (m_distinct.active() && !m_distinct.firstTime(Value::number(value)))
             return;
         m_sum.add(value);
         ++m_count;
