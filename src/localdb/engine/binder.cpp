@@ -19,6 +19,7 @@
 #include <cctype>
 #include <functional>
 #include <set>
+#include <sstream>
 
 namespace localdb {
 
@@ -1377,6 +1378,19 @@ std::optional<TypedSql> Binder::plsqlCall(const std::vector<Identifier> &name, c
     return typed("ldb_plsql(" + sqlite::literal(dotted) + ", " + sqlite::literal(types) + values + ")", *resultType);
 }
 
+// Whether a window's frame is a RANGE with a PRECEDING or FOLLOWING offset (other than UNBOUNDED).
+static bool rangeOffsets(const std::string &windowing)
+{
+    std::istringstream words(upperAscii(windowing));
+    std::string word, previous;
+    if (!(words >> word) || word != "RANGE")
+        return false;
+    for (previous = word; words >> word; previous = word)
+        if ((word == "PRECEDING" || word == "FOLLOWING") && previous != "UNBOUNDED")
+            return true;
+    return false;
+}
+
 std::string Binder::windowSql(const WindowSpec &window, Scope &scope)
 {
     std::string sql = " OVER (";
@@ -1390,10 +1404,10 @@ std::string Binder::windowSql(const WindowSpec &window, Scope &scope)
         for (size_t i = 0; i < window.orderBy.size(); ++i) {
             const OrderItem &item = window.orderBy[i];
             const TypedSql key = expr_(*item.expr, scope);
-            // A RANGE frame measures its offsets on the values themselves, so only rows take the key.
-            const bool timeKey = (key.type == OraType::Timestamp || key.type == OraType::IntervalDS) &&
-                                 window.windowing.empty();
-            sql += (i ? ", " : "") + (timeKey ? orderKey(key) : key.sql) + (item.descending ? " DESC" : "");
+            // A RANGE frame with an offset measures it on the values themselves; every other
+            // window orders by the key, as ORDER BY does.
+            sql += (i ? ", " : "") + (rangeOffsets(window.windowing) ? key.sql : orderKey(key)) +
+                   (item.descending ? " DESC" : "");
             bool nullsFirst = item.nulls == OrderItem::Nulls::First ||
                               (item.nulls == OrderItem::Nulls::Default && item.descending);
             sql += nullsFirst ? " NULLS FIRST" : " NULLS LAST";
@@ -1485,10 +1499,9 @@ TypedSql Binder::call(const FunctionCallExpr &e, Scope &scope)
             for (size_t i = 0; i < e.args.size(); ++i) {
                 TypedSql value = argument(i);
                 if (i == 0) {
-                    // SQLite's SUM is exact only over integers, its AVG never.
+                    // SQLite's AVG is never exact, and its SUM of integers fails past 64 bits.
                     narrowArgument = value.type != OraType::Number ||
-                                     (alwaysNarrow(value) && fname != "AVG" &&
-                                      (fname != "SUM" || value.digitsAfter == 0));
+                                     (alwaysNarrow(value) && fname != "AVG" && fname != "SUM");
                     first = value;
                 }
                 if (value.type == OraType::Long)
@@ -1500,23 +1513,28 @@ TypedSql Binder::call(const FunctionCallExpr &e, Scope &scope)
                 args += (i ? ", " : "") + value.sql;
             }
         }
+        const bool extreme = fname == "MIN" || fname == "MAX";
         // SQLite's own SUM and AVG add doubles and its MIN and MAX put BLOBs last: the
         // decimal ones take what those would change.
-        const bool decimal = !narrowArgument && !e.over &&
-                             (fname == "SUM" || fname == "AVG" || fname == "MIN" || fname == "MAX");
+        const bool decimal = !narrowArgument && (fname == "SUM" || fname == "AVG" || (extreme && !e.over));
         // Likewise MIN and MAX of TIMESTAMPs that may carry nanoseconds.
-        const bool exactTime = !e.over && (fname == "MIN" || fname == "MAX") &&
+        const bool exactTime = !e.over && extreme &&
                                (type == OraType::Timestamp || type == OraType::IntervalDS) && !microsecondsOnly(first);
+        // OVER a window, MIN and MAX take the values' order keys, so that SQLite's own, which
+        // keep a moving frame's extremes, see the values' order.
+        const std::string extremeKey = e.over && extreme ? orderKey(first) : first.sql;
         std::string name = upperAscii(fname);
         if (decimal)
             name = "LDB_" + name;
         else if (exactTime)
             name = (type == OraType::Timestamp ? "LDB_TS" : "LDB_IV") + name;
-        std::string sql = name + "(" + (distinct ? "DISTINCT " : "") + args + ")";
-        if (fname == "AVG")
-            sql = "(" + sql + ")";
+        std::string sql = name + "(" + (distinct ? "DISTINCT " : "") + (extremeKey != first.sql ? extremeKey : args) + ")";
         if (e.over)
             sql += windowSql(*e.over, scope);
+        if (extremeKey != first.sql)
+            sql = "ldb_unkey(" + sql + ", " + (type == OraType::Number ? "0" : type == OraType::Timestamp ? "1" : "2") + ")";
+        if (fname == "AVG")
+            sql = "(" + sql + ")";
         TypedSql out = fname == "COUNT" ? countingNumber(sql) : typed(sql, type);
         if ((fname == "MIN" || fname == "MAX") && type == OraType::Number) {
             out.digitsBefore = first.digitsBefore;

@@ -865,7 +865,7 @@ TranslatedQuery Binder::connectBy(const Query &q, const SelectBlock &b, const Sc
         for (const OrderItem &item : q.orderBy) {
             bool nullsFirst = item.nulls == OrderItem::Nulls::First ||
                               (item.nulls == OrderItem::Nulls::Default && item.descending);
-            siblingOrder += (siblingOrder.empty() ? "" : ", ") + expr(*item.expr, sourceScope).sql +
+            siblingOrder += (siblingOrder.empty() ? "" : ", ") + orderKey(expr(*item.expr, sourceScope)) +
                             (item.descending ? " DESC" : "") + (nullsFirst ? " NULLS FIRST" : " NULLS LAST");
         }
     }

@@ -493,6 +493,55 @@ void decimalAggregateFinal(sqlite3_context *context)
     guarded(context, [&] { resultValue(context, aggregate->finish()); });
 }
 
+// The result so far of LDB_SUM or LDB_AVG run as a window function (a running SUM OVER).
+void decimalAggregateValue(sqlite3_context *context)
+{
+    auto **state = static_cast<Aggregate **>(sqlite3_aggregate_context(context, 0));
+    if (!state || !*state) {
+        sqlite3_result_null(context);
+        return;
+    }
+    guarded(context, [&] { resultValue(context, (*state)->finish()); });
+}
+
+// Takes a row back out of LDB_SUM or LDB_AVG as its window frame moves past it.
+void decimalAggregateInverse(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    auto **state = static_cast<Aggregate **>(sqlite3_aggregate_context(context, 0));
+    if (!state || !*state)
+        return;
+    guarded(context, [&] { (*state)->remove(argumentValue(argv[0], OraType::Number)); });
+}
+
+// ldb_unkey(key, type): the value an order key (ldb_numkey, ldb_tskey) stands for, in its stored
+// form; type 0 is a NUMBER, 1 a TIMESTAMP, 2 an INTERVAL DAY TO SECOND. MIN and MAX OVER a
+// window take the keys, which SQLite orders as the values, and give back the value.
+void unkeyFunction(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) != SQLITE_BLOB) {
+        sqlite3_result_value(context, argv[0]);
+        return;
+    }
+    guarded(context, [&] {
+        const auto *key = static_cast<const char *>(sqlite3_value_blob(argv[0]));
+        const auto size = static_cast<size_t>(sqlite3_value_bytes(argv[0]));
+        const int type = sqlite3_value_int(argv[1]);
+        if (type == 0) {
+            resultValue(context, Value::number(numberFromKey(key, size)));
+            return;
+        }
+        int64_t micros = 0;
+        int below = 0;
+        storedTime(StoredValue::fromBlob(std::string(key, size)), micros, below);
+        if (below == 0)
+            sqlite3_result_int64(context, micros);
+        else if (type == 1)
+            resultStored(context, StoredValue::fromBlob(timestampKey(micros, below)));
+        else
+            resultStored(context, StoredValue::fromBlob(intervalKey(micros * 1000 + below)));
+    });
+}
+
 // ldb_raise(code): fails the statement with ORA-code.
 void raiseFunction(sqlite3_context *context, int, sqlite3_value **argv)
 {
@@ -748,10 +797,17 @@ void registerSessionFunctions(sqlite3 *db, SessionImpl *session)
     static char ceiling = 1;
     sqlite3_create_function(db, "ldb_tsceil", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &ceiling, timeBoundFunction,
                             nullptr, nullptr);
-    static const char *const decimalAggregates[] = {"SUM", "AVG", "MIN", "MAX", "TSMIN", "TSMAX", "IVMIN", "IVMAX"};
+    // SUM and AVG run OVER a window too, a frame of rows taking rows back as it moves.
+    static const char *const windowAggregates[] = {"SUM", "AVG"};
+    for (const char *name : windowAggregates)
+        sqlite3_create_window_function(db, (std::string("LDB_") + name).c_str(), 1, SQLITE_UTF8,
+                                       const_cast<char *>(name), decimalAggregateStep, decimalAggregateFinal,
+                                       decimalAggregateValue, decimalAggregateInverse, nullptr);
+    static const char *const decimalAggregates[] = {"MIN", "MAX", "TSMIN", "TSMAX", "IVMIN", "IVMAX"};
     for (const char *name : decimalAggregates)
         sqlite3_create_function(db, (std::string("LDB_") + name).c_str(), 1, SQLITE_UTF8,
                                 const_cast<char *>(name), nullptr, decimalAggregateStep, decimalAggregateFinal);
+    define(db, "ldb_unkey", 2, session, unkeyFunction);
     registerCursorRows(db);
     registerServerFunctions(db, session);
     registerServiceTables(db, &session->inst);

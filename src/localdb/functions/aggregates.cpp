@@ -21,6 +21,7 @@ const FunctionContext &plainContext()
 class DistinctFilter {
 public:
     explicit DistinctFilter(bool active) : m_active(active) {}
+    bool active() const { return m_active; }
 
     bool firstTime(const Value &value)
     {
@@ -64,10 +65,18 @@ public:
         if (argument.isNull())
             return;
         Number value = numberArgument(argument, plainContext());
-        if (!m_distinct.firstTime(Value::number(value)))
+        if (m_distinct.active() && !m_distinct.firstTime(Value::number(value)))
             return;
         m_sum.add(value);
         ++m_count;
+    }
+    // Adds the term's negation, so the total stays as exact as adding every row left.
+    void remove(const Value &argument) override
+    {
+        if (argument.isNull())
+            return;
+        m_sum.add(subtractNumbers(Number::fromInteger(0), numberArgument(argument, plainContext())));
+        --m_count;
     }
     Value finish() const override
     {

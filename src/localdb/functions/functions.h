@@ -58,6 +58,11 @@ class Aggregate {
 public:
     virtual ~Aggregate() = default;
     virtual void step(const Value &argument) = 0;
+    // Takes back a row stepped before, as a window frame moves past it (SUM and AVG OVER a
+    // frame of rows). MIN and MAX OVER run as SQLite's own over order keys instead, so the
+    // others raise ORA-00600.
+    virtual void remove(const Value &argument);
+    // The result so far; the engine may step on afterwards (a running SUM OVER).
     virtual Value finish() const = 0;
 };
 

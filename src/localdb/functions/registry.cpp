@@ -199,6 +199,11 @@ OraType functionResultType(std::string_view name, const std::vector<OraType> &ar
     return function.resultType(argumentTypes);
 }
 
+void Aggregate::remove(const Value &)
+{
+    raise(600, {"[aggregate takes no row back]"});
+}
+
 std::unique_ptr<Aggregate> makeAggregate(std::string_view name, bool distinct)
 {
     const FunctionDef &function = requireFunction(name);
