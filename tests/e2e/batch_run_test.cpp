@@ -393,8 +393,9 @@ TEST_F(BatchRun, CheckTablesPassesSoundTablesAndFailsOnDamagedRows)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line.toStdString());
-        if (c.damaged)
+        if (c.damaged) {
             ASSERT_NO_FATAL_FAILURE(damageTable("LOCAL", "W_B", 91));
+        }
         writeWorkFile("run.txt", "CONNECT\r\n" + c.line + "\r\n");
         const ProcessResult result =
             runProgram({"@run.txt", "zelk", kDemoPassword, "LOCAL"}, QStringLiteral("accept"));
