@@ -1,7 +1,9 @@
 #pragma once
 // Benchmarks that compare two ways of doing one job let the ways take turns, round after
 // round, and keep each way's best round: on a shared machine the minimum is the least
-// disturbed figure, and taking turns spreads a disturbance over both.
+// disturbed figure, and taking turns spreads a disturbance over both. Each benchmark's main
+// first sets up the allocator as the program it measures does (quvo::keepFreedMemoryForReuse,
+// as src/app/main.cpp and tools/quvo_localdb.cpp start), so that a figure is the program's.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -16,11 +18,15 @@
 
 namespace bench {
 
-// QUVO_BENCH_ROUNDS, or `fallback`.
-inline int roundsFromEnvironment(int fallback)
+// The rounds each side runs unless QUVO_BENCH_ROUNDS says otherwise: on a machine under load
+// the best of two or three rounds still varied by a factor of four, the best of five holds.
+constexpr int kStableRounds = 5;
+
+// QUVO_BENCH_ROUNDS, or kStableRounds.
+inline int roundsFromEnvironment()
 {
     const char *rounds = std::getenv("QUVO_BENCH_ROUNDS");
-    return rounds && *rounds ? std::max(1, std::atoi(rounds)) : fallback;
+    return rounds && *rounds ? std::max(1, std::atoi(rounds)) : kStableRounds;
 }
 
 using Function = void (*)(benchmark::State &);

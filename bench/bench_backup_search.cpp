@@ -3,6 +3,7 @@
 // against `find ROOT -iname SHRANI.HST` on the same tree.
 #include "admin/systemReport.h"
 #include "benchRounds.h"
+#include "base/memoryReuse.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,7 +19,7 @@ constexpr int kFolders = 5000;
 constexpr int kFilesPerFolder = 20;
 constexpr int kFoldersPerBranch = 50;
 constexpr int kCopies = 5;
-const int rounds = bench::roundsFromEnvironment(5);
+const int rounds = bench::roundsFromEnvironment();
 
 bench::Best searchBest;
 bench::Best findBest;
@@ -79,6 +80,8 @@ void BM_FindIname(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
+    // As the program starts: freed memory is kept for reuse.
+    quvo::keepFreedMemoryForReuse();
     QCoreApplication application(argc, argv);
     tree();
     bench::runInTurns(argc, argv, rounds, {{"BM_BackupSearch", BM_BackupSearch}, {"BM_FindIname", BM_FindIname}});

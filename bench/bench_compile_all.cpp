@@ -1,11 +1,12 @@
 // The invalid-objects window's compile-all over 1,000 invalid procedures (window not shown,
 // pause 0), against the same ALTER ... COMPILE statements run straight on localdb (goal: 1.5x
 // or less). Before each round every procedure is made invalid again, outside the timing.
-// The sides take turns for QUVO_BENCH_ROUNDS rounds (default 3); the best round of each counts.
+// The sides take turns for QUVO_BENCH_ROUNDS rounds (default 5); the best round of each counts.
 #include "app/Main.h"
 #include "benchDialogs.h"
 #include "benchRounds.h"
 #include "benchShared.h"
+#include "base/memoryReuse.h"
 #include "common/dialogService.h"
 #include "localdb/localdb.h"
 #include "oracle/oracleSession.h"
@@ -24,7 +25,7 @@
 namespace {
 
 constexpr int procedureCount = 1000;
-const int rounds = bench::roundsFromEnvironment(3);
+const int rounds = bench::roundsFromEnvironment();
 bench::Best windowBest;
 bench::Best straightBest;
 
@@ -106,6 +107,8 @@ void BM_SameAltersStraightOnLocalDb(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
+    // As the program starts: freed memory is kept for reuse.
+    quvo::keepFreedMemoryForReuse();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     quvo::DialogService::install(std::make_unique<bench::SilentDialogs>());

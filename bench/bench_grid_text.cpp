@@ -2,11 +2,12 @@
 // texts, a date) written into the output memo, against reading the same rows straight from
 // localdb and formatting them into the same text (goal: 2x or less). The sheet's query is open
 // with its first screen shown before the round starts; the baseline runs its query in the round.
-// The sides take turns for QUVO_BENCH_ROUNDS rounds (default 3); the best round of each counts.
+// The sides take turns for QUVO_BENCH_ROUNDS rounds (default 5); the best round of each counts.
 #include "app/Main.h"
 #include "benchDialogs.h"
 #include "benchRounds.h"
 #include "benchShared.h"
+#include "base/memoryReuse.h"
 #include "common/dialogService.h"
 #include "localdb/localdb.h"
 #include "localdb/types/datetime.h"
@@ -30,7 +31,7 @@
 namespace {
 
 constexpr int totalRows = 100000;
-const int rounds = bench::roundsFromEnvironment(3);
+const int rounds = bench::roundsFromEnvironment();
 const char *const query = "select id, name, code, amount, created from five";
 bench::Best sheetBest;
 bench::Best straightBest;
@@ -144,6 +145,8 @@ void BM_FormatStraightFromLocalDb(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
+    // As the program starts: freed memory is kept for reuse.
+    quvo::keepFreedMemoryForReuse();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     oracle::registerLocalDbDriver();

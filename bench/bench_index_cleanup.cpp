@@ -2,10 +2,11 @@
 // tables, one index each: "Drop Indexes" over the 2,000 listed indexes (answered Yes), against
 // the same DROP statements run straight on a localdb session: goal 1.3x or less.
 // The indexes are made again before every round, outside its time. The sides take turns for QUVO_BENCH_ROUNDS rounds
-// (default 3) and each side's best round counts.
+// (default 5) and each side's best round counts.
 #include "admin/sqlUtl.h"
 #include "app/Main.h"
 #include "benchShared.h"
+#include "base/memoryReuse.h"
 #include "common/dialogService.h"
 #include "oracle/oracleDataSet.h"
 
@@ -30,7 +31,7 @@ public:
 
 constexpr int kIndexes = 2000;
 const char *const kPassword = "Demo1pass";
-const int rounds = bench::roundsFromEnvironment(3);
+const int rounds = bench::roundsFromEnvironment();
 
 bench::Best windowBest, straightBest;
 
@@ -120,6 +121,8 @@ void BM_StraightDropIndexes(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
+    // As the program starts: freed memory is kept for reuse.
+    quvo::keepFreedMemoryForReuse();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     quvo::DialogService::install(std::make_unique<AnsweringDialogs>());

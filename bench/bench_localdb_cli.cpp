@@ -8,6 +8,7 @@
 // wall-clock time. The sides take turns for QUVO_BENCH_ROUNDS rounds (default 5); the best
 // round of each counts.
 #include "benchRounds.h"
+#include "base/memoryReuse.h"
 #include "localdb/localdb.h"
 
 #include <benchmark/benchmark.h>
@@ -237,6 +238,8 @@ bool sidesAgree()
 
 int main(int argc, char **argv)
 {
+    // As the program starts: freed memory is kept for reuse.
+    quvo::keepFreedMemoryForReuse();
     char pattern[] = "/tmp/bench_localdb_cli_XXXXXX";
     g_folder = mkdtemp(pattern);
     setenv("QUVO_LOCALDB_PASSWORD", kPassword, 1);
@@ -249,7 +252,7 @@ int main(int argc, char **argv)
         std::printf("the tool and the sqlite3 shell disagree (see %s)\n", g_folder.c_str());
         return 1;
     }
-    bench::runInTurns(argc, argv, bench::roundsFromEnvironment(5),
+    bench::runInTurns(argc, argv, bench::roundsFromEnvironment(),
                       {{"BM_ScansThroughTheTool", BM_ScansThroughTheTool},
                        {"BM_ScansThroughTheSqliteShell", BM_ScansThroughTheSqliteShell},
                        {"BM_OneLineThroughTheTool", BM_OneLineThroughTheTool},

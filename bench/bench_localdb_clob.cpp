@@ -1,6 +1,6 @@
 // A CLOB built in PL/SQL by `c := c || piece` (100-byte pieces), 10 MB and 100 MB, beside
 // SQLite building the same texts with group_concat in one statement (plain SQLite, in
-// memory); the sides take turns (QUVO_BENCH_ROUNDS rounds, default 2; the best round of each
+// memory); the sides take turns (QUVO_BENCH_ROUNDS rounds, default 5; the best round of each
 // counts). Each round starts with the allocator's free memory handed back to the system
 // (malloc_trim), so that every build pays for fresh memory as a first one does: otherwise a 10 MB
 // build reuses the heap an earlier round left, while a 100 MB one always gets new pages (glibc
@@ -13,6 +13,7 @@
 //   held in more than a few copies at once.
 #include "benchLocalDb.h"
 #include "benchRounds.h"
+#include "base/memoryReuse.h"
 #include "localdb/localdb.h"
 #include "localdb/plsql/session_host.h"
 
@@ -109,7 +110,9 @@ void SqliteGroupConcat100MB(benchmark::State &state) { sqliteBuild(state, kLarge
 
 int main(int argc, char **argv)
 {
-    bench::runInTurns(argc, argv, bench::roundsFromEnvironment(2),
+    // As the program starts: freed memory is kept for reuse.
+    quvo::keepFreedMemoryForReuse();
+    bench::runInTurns(argc, argv, bench::roundsFromEnvironment(),
                       {{"PlsqlAppend10MB", PlsqlAppend10MB},
                        {"SqliteGroupConcat10MB", SqliteGroupConcat10MB},
                        {"PlsqlAppend100MB", PlsqlAppend100MB},

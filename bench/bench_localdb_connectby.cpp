@@ -2,6 +2,7 @@
 // 100,000 rows of a table through the same front end, in one run. Prints the ratio.
 #include "benchLocalDb.h"
 #include "benchRounds.h"
+#include "base/memoryReuse.h"
 #include "localdb/localdb.h"
 
 #include <benchmark/benchmark.h>
@@ -61,8 +62,10 @@ void TableScan(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
+    // As the program starts: freed memory is kept for reuse.
+    quvo::keepFreedMemoryForReuse();
     prepareData();
-    bench::runInTurns(argc, argv, bench::roundsFromEnvironment(5),
+    bench::runInTurns(argc, argv, bench::roundsFromEnvironment(),
                       {{"TableScan", TableScan}, {"ConnectBy", ConnectBy}});
     if (g_connectBy.valid() && g_tableScan.valid())
         std::printf("connect by level <= %d: %.3f s, reading %d rows of a table %.3f s of processor time, "

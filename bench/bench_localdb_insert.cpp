@@ -6,6 +6,7 @@
 //   preparing and running the same texts with the same durability settings.
 // Prints each ratio beside its goal.
 #include "benchRounds.h"
+#include "base/memoryReuse.h"
 #include "localdb/localdb.h"
 
 #include <benchmark/benchmark.h>
@@ -182,7 +183,9 @@ void printRatio(const char *what, const bench::Best &frontEnd, const bench::Best
 
 int main(int argc, char **argv)
 {
-    bench::runInTurns(argc, argv, bench::roundsFromEnvironment(5), {{"SqliteInsert", SqliteInsert},
+    // As the program starts: freed memory is kept for reuse.
+    quvo::keepFreedMemoryForReuse();
+    bench::runInTurns(argc, argv, bench::roundsFromEnvironment(), {{"SqliteInsert", SqliteInsert},
                                                                     {"FrontEndInsert", FrontEndInsert},
                                                                     {"SqliteDistinct", SqliteDistinct},
                                                                     {"FrontEndDistinct", FrontEndDistinct}});

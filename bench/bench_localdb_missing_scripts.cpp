@@ -3,6 +3,7 @@
 // through the front end against plain SQLite with the same rows and index and the
 // uncorrelated branch computed once, in one run. Prints the ratio.
 #include "benchRounds.h"
+#include "base/memoryReuse.h"
 #include "localdb/localdb.h"
 
 #include <benchmark/benchmark.h>
@@ -133,11 +134,13 @@ void PlainSqlite(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
+    // As the program starts: freed memory is kept for reuse.
+    quvo::keepFreedMemoryForReuse();
     char pattern[] = "/tmp/bench_localdb_missing_scripts_XXXXXX";
     g_folder = mkdtemp(pattern);
     prepareFrontEnd();
     preparePlain();
-    bench::runInTurns(argc, argv, bench::roundsFromEnvironment(3),
+    bench::runInTurns(argc, argv, bench::roundsFromEnvironment(),
                       {{"PlainSqlite", PlainSqlite}, {"FrontEnd", FrontEnd}});
     if (g_frontEnd.valid() && g_sqlite.valid())
         std::printf("installations missing a script (%d installations, %d rows): front end %.3f s, plain SQLite "

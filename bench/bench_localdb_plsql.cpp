@@ -1,5 +1,5 @@
 // The PL/SQL interpreter, each loop beside the same loop run without it, the sides taking
-// turns (QUVO_BENCH_ROUNDS rounds, default 2; the best round of each counts):
+// turns (QUVO_BENCH_ROUNDS rounds, default 5; the best round of each counts):
 // - a 1,000,000-iteration loop with arithmetic and an IF, against SQLite's own bytecode engine
 //   running the same loop as a recursive query (plain SQLite, in memory);
 // - a cursor FOR loop over 100,000 rows updating each row by ROWID, against the same loop in
@@ -13,6 +13,7 @@
 // SELECT ... INTO loop within 2x of SQLite's look-ups.
 #include "benchLocalDb.h"
 #include "benchRounds.h"
+#include "base/memoryReuse.h"
 #include "localdb/localdb.h"
 #include "localdb/plsql/session_host.h"
 
@@ -239,7 +240,9 @@ void CppOverSqliteCursorUpdate(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    bench::registerInTurns(bench::roundsFromEnvironment(2),
+    // As the program starts: freed memory is kept for reuse.
+    quvo::keepFreedMemoryForReuse();
+    bench::registerInTurns(bench::roundsFromEnvironment(),
                            {{"PlsqlArithmeticLoop", PlsqlArithmeticLoop},
                             {"SqliteArithmeticLoop", SqliteArithmeticLoop},
                             {"PlsqlCursorUpdate", PlsqlCursorUpdate},

@@ -5,6 +5,7 @@
 // Prints the ratios.
 #include "benchLocalDb.h"
 #include "benchRounds.h"
+#include "base/memoryReuse.h"
 #include "localdb/localdb.h"
 
 #include <benchmark/benchmark.h>
@@ -105,8 +106,10 @@ void SqliteIndexed(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
+    // As the program starts: freed memory is kept for reuse.
+    quvo::keepFreedMemoryForReuse();
     prepareData();
-    bench::runInTurns(argc, argv, bench::roundsFromEnvironment(5),
+    bench::runInTurns(argc, argv, bench::roundsFromEnvironment(),
                       {{"SqliteKey", SqliteKey},
                        {"FrontEndKey", FrontEndKey},
                        {"SqliteIndexed", SqliteIndexed},

@@ -2,6 +2,7 @@
 // same table straight from SQLite, in one run. Prints the ratio.
 #include "benchLocalDb.h"
 #include "benchRounds.h"
+#include "base/memoryReuse.h"
 #include "localdb/localdb.h"
 
 #include <benchmark/benchmark.h>
@@ -85,8 +86,10 @@ void SqliteScan(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
+    // As the program starts: freed memory is kept for reuse.
+    quvo::keepFreedMemoryForReuse();
     prepareData();
-    bench::runInTurns(argc, argv, bench::roundsFromEnvironment(5),
+    bench::runInTurns(argc, argv, bench::roundsFromEnvironment(),
                       {{"SqliteScan", SqliteScan}, {"FrontEndScan", FrontEndScan}});
     if (g_sqlite.valid() && g_frontEnd.valid())
         std::printf("scan %d rows: front end %.3f s, SQLite %.3f s of processor time, ratio %.2f (goal <= 1.50); "

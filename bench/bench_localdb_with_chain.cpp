@@ -7,6 +7,7 @@
 // rounds (default 5) and the best round of each counts.
 #include "benchLocalDb.h"
 #include "benchRounds.h"
+#include "base/memoryReuse.h"
 #include "localdb/localdb.h"
 
 #include <benchmark/benchmark.h>
@@ -76,8 +77,10 @@ void ShortChains(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
+    // As the program starts: freed memory is kept for reuse.
+    quvo::keepFreedMemoryForReuse();
     g_instance = bench::createScratchInstance("bench_localdb_with_chain", g_folder);
-    bench::runInTurns(argc, argv, bench::roundsFromEnvironment(5),
+    bench::runInTurns(argc, argv, bench::roundsFromEnvironment(),
                       {{"ShortChains", ShortChains}, {"LongChain", LongChain}});
     const std::string what = "a chain of " + std::to_string(kLongChain) + " WITH subqueries against " +
                              std::to_string(kShortChains) + " chains of " + std::to_string(kShortChain);

@@ -19,7 +19,7 @@
 namespace {
 
 constexpr int kRows = 100000;
-const int rounds = bench::roundsFromEnvironment(3);
+const int rounds = bench::roundsFromEnvironment();
 const QDate day = QDate::currentDate().addDays(-1);
 
 bench::Best windowBest;

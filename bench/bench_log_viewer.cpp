@@ -6,6 +6,7 @@
 #include "benchDialogs.h"
 #include "benchRounds.h"
 #include "benchShared.h"
+#include "base/memoryReuse.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,7 +20,7 @@ namespace {
 
 constexpr int kEntries = 100000;
 constexpr const char *kPassword = "Bench1pass";
-const int rounds = bench::roundsFromEnvironment(3);
+const int rounds = bench::roundsFromEnvironment();
 
 bench::Best windowBest;
 bench::Best piecesBest;
@@ -101,6 +102,8 @@ void BM_PieceCallsAlone(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
+    // As the program starts: freed memory is kept for reuse.
+    quvo::keepFreedMemoryForReuse();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);

@@ -5,6 +5,7 @@
 // of an empty result. The sides take turns for QUVO_BENCH_ROUNDS rounds (default 5).
 #include "benchRounds.h"
 #include "benchShared.h"
+#include "base/memoryReuse.h"
 #include "localdb/localdb.h"
 #include "oracle/oci/ociDriver.h"
 #include "oracle/oci/ociFormats.h"
@@ -29,7 +30,7 @@ using namespace oracle::oci_driver;
 
 constexpr int totalRows = 1000000;
 constexpr int batchRows = 100;
-const int rounds = bench::roundsFromEnvironment(5);
+const int rounds = bench::roundsFromEnvironment();
 const char *const bigQuery = "select id, name, created from big";
 
 bench::Best straightBest;
@@ -127,6 +128,8 @@ void BM_FetchThroughTheDriver(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
+    // As the program starts: freed memory is kept for reuse.
+    quvo::keepFreedMemoryForReuse();
     QCoreApplication application(argc, argv);
     oracle::registerOciDriver();
     const Fixture fixture;

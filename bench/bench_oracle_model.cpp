@@ -5,6 +5,7 @@
 // QUVO_BENCH_ROUNDS rounds (default 5) and the best round of each counts.
 #include "benchRounds.h"
 #include "benchShared.h"
+#include "base/memoryReuse.h"
 #include "localdb/localdb.h"
 #include "oracle/oracleDataSet.h"
 #include "oracle/oracleDataSetModel.h"
@@ -25,7 +26,7 @@
 namespace {
 
 constexpr int totalRows = 1000000;
-const int rounds = bench::roundsFromEnvironment(5);
+const int rounds = bench::roundsFromEnvironment();
 const char *const bigQuery = "select id, name, created from big";
 
 bench::Best straightBest;
@@ -94,6 +95,8 @@ void BM_ScrollModelEndToEnd(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
+    // As the program starts: freed memory is kept for reuse.
+    quvo::keepFreedMemoryForReuse();
     QCoreApplication application(argc, argv);
     oracle::registerLocalDbDriver();
     fixture();

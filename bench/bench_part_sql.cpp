@@ -4,11 +4,12 @@
 // one by one with their server output read, the result file written. Against it: the same
 // statements and the same server-output calls run straight on localdb, the query's rows read
 // and turned into text, and the same result text written. Goal: 2.0 or less.
-// The sides take turns for QUVO_BENCH_ROUNDS rounds (default 3); the best round of each counts.
+// The sides take turns for QUVO_BENCH_ROUNDS rounds (default 5); the best round of each counts.
 #include "app/Main.h"
 #include "benchDialogs.h"
 #include "benchRounds.h"
 #include "benchShared.h"
+#include "base/memoryReuse.h"
 #include "common/dialogService.h"
 #include "localdb/localdb.h"
 #include "localdb/types/number.h"
@@ -30,7 +31,7 @@ namespace {
 constexpr int kStatements = 2000;
 constexpr int kQueryRows = 100000;
 constexpr int kServerOutputBytes = 1000000;
-const int rounds = bench::roundsFromEnvironment(3);
+const int rounds = bench::roundsFromEnvironment();
 const char *const kQuery = "select id, name from hundred_k";
 bench::Best windowBest;
 bench::Best straightBest;
@@ -168,6 +169,8 @@ void BM_StraightOnLocalDb(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
+    // As the program starts: freed memory is kept for reuse.
+    quvo::keepFreedMemoryForReuse();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     quvo::DialogService::install(std::make_unique<bench::SilentDialogs>());

@@ -1,11 +1,12 @@
 // The PL/SQL structure browser's tree with a source-text filter over 2,000 stored procedures
 // (100,200 source lines; every tenth holds an INSERT INTO), against the same correlated query
 // on plain SQLite over the same rows with an index on (owner, name, type, line) (goal: 3x or
-// less). The sides take turns for QUVO_BENCH_ROUNDS rounds (default 3); the best round counts.
+// less). The sides take turns for QUVO_BENCH_ROUNDS rounds (default 5); the best round counts.
 #include "app/Main.h"
 #include "benchDialogs.h"
 #include "benchRounds.h"
 #include "benchShared.h"
+#include "base/memoryReuse.h"
 #include "common/dialogService.h"
 #include "localdb/localdb.h"
 #include "sqldev/plsqlStru.h"
@@ -27,7 +28,7 @@ namespace {
 constexpr int unitCount = 2000;
 constexpr int bodyLines = 48;  // with the header and END: 50 lines a unit, plus one
 constexpr int matchingUnits = unitCount / 10;
-const int rounds = bench::roundsFromEnvironment(3);
+const int rounds = bench::roundsFromEnvironment();
 bench::Best windowBest;
 bench::Best plainBest;
 
@@ -155,6 +156,8 @@ void BM_SameQueryOnPlainSqlite(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
+    // As the program starts: freed memory is kept for reuse.
+    quvo::keepFreedMemoryForReuse();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     quvo::DialogService::install(std::make_unique<bench::SilentDialogs>());

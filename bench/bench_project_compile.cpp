@@ -3,11 +3,12 @@
 // each file (goal: 1.3x or less). The files are read and cut before the straight side's timing;
 // before each round the units are dropped, so that both sides create them, and the log is
 // copied into the database file.
-// The sides take turns for QUVO_BENCH_ROUNDS rounds (default 3); the best round of each counts.
+// The sides take turns for QUVO_BENCH_ROUNDS rounds (default 5); the best round of each counts.
 #include "app/Main.h"
 #include "benchDialogs.h"
 #include "benchRounds.h"
 #include "benchShared.h"
+#include "base/memoryReuse.h"
 #include "common/dialogService.h"
 #include "common/textFile.h"
 #include "localdb/localdb.h"
@@ -27,7 +28,7 @@ namespace {
 
 constexpr int fileCount = 500;
 constexpr int packageFiles = 50;
-const int rounds = bench::roundsFromEnvironment(3);
+const int rounds = bench::roundsFromEnvironment();
 bench::Best windowBest;
 bench::Best straightBest;
 
@@ -153,6 +154,8 @@ void BM_SameBlocksStraightOnLocalDb(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
+    // As the program starts: freed memory is kept for reuse.
+    quvo::keepFreedMemoryForReuse();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     quvo::DialogService::install(std::make_unique<bench::SilentDialogs>());

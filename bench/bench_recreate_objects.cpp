@@ -5,6 +5,7 @@
 #include "benchDialogs.h"
 #include "benchRounds.h"
 #include "benchShared.h"
+#include "base/memoryReuse.h"
 #include "oracle/localdb/localDbDriver.h"
 #include "oracle/oracleQuery.h"
 #include "oracle/oracleSession.h"
@@ -17,7 +18,7 @@
 namespace {
 
 constexpr int kObjects = 500;
-const int rounds = bench::roundsFromEnvironment(3);
+const int rounds = bench::roundsFromEnvironment();
 
 bench::Best windowBest;
 bench::Best straightBest;
@@ -106,6 +107,8 @@ void BM_RunStraight(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
+    // As the program starts: freed memory is kept for reuse.
+    quvo::keepFreedMemoryForReuse();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);

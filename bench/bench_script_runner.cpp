@@ -6,11 +6,12 @@
 // stored, run and marked, each committed. The ratio against the bare statements is printed too.
 // Beside them, the same statement texts on plain SQLite (WAL, synchronous NORMAL, as localdb),
 // each committed: the honest floor under all of them.
-// The four take turns for QUVO_BENCH_ROUNDS rounds (default 3) and the best round of each
+// The four take turns for QUVO_BENCH_ROUNDS rounds (default 5) and the best round of each
 // counts: on a shared machine the minimum is the least disturbed figure.
 #include "app/Main.h"
 #include "benchDialogs.h"
 #include "benchRounds.h"
+#include "base/memoryReuse.h"
 #include "common/dialogService.h"
 #include "localdb/localdb.h"
 #include "oracle/localdb/localDbDriver.h"
@@ -38,7 +39,7 @@ namespace {
 const int statements = qEnvironmentVariableIsSet("QUVO_BENCH_STATEMENTS")
                            ? qEnvironmentVariableIntValue("QUVO_BENCH_STATEMENTS")
                            : 10000;
-const int rounds = bench::roundsFromEnvironment(3);
+const int rounds = bench::roundsFromEnvironment();
 bench::Best straightBest;
 bench::Best sqliteBest;
 bench::Best storeWorkBest;
@@ -246,6 +247,8 @@ void BM_PutAndRunThroughTheRunner(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
+    // As the program starts: freed memory is kept for reuse.
+    quvo::keepFreedMemoryForReuse();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     oracle::registerLocalDbDriver();

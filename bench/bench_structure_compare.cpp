@@ -10,6 +10,7 @@
 #include "admin/structureCompare.h"
 #include "admin/structureReader.h"
 #include "benchRounds.h"
+#include "base/memoryReuse.h"
 #include "common/textFile.h"
 #include "localdb/localdb.h"
 #include "oracle/localdb/localDbDriver.h"
@@ -27,7 +28,7 @@ namespace {
 
 constexpr int kTables = 2000;
 constexpr int kMissingTables = 50;
-const int rounds = bench::roundsFromEnvironment(5);
+const int rounds = bench::roundsFromEnvironment();
 
 bench::Best compareBest;
 bench::Best diffBest;
@@ -231,6 +232,8 @@ void printRatio(const char *what, const bench::Best &side, const bench::Best &ba
 
 int main(int argc, char **argv)
 {
+    // As the program starts: freed memory is kept for reuse.
+    quvo::keepFreedMemoryForReuse();
     QCoreApplication application(argc, argv);
     files();
     if (!schema().ready)

@@ -21,7 +21,7 @@ namespace {
 
 // QUVO_BENCH_ROWS reads fewer rows (at most 100,000; a multiple of 20), for a profiler's run.
 const int kRows = qEnvironmentVariableIsSet("QUVO_BENCH_ROWS") ? qEnvironmentVariableIntValue("QUVO_BENCH_ROWS") : 100000;
-const int rounds = bench::roundsFromEnvironment(3);
+const int rounds = bench::roundsFromEnvironment();
 
 bench::Best windowBest;
 bench::Best mergeBest;

@@ -1,11 +1,12 @@
 // The table-size window's summary report, offscreen, over 2,000 tables counted in 100 weekly
 // runs, for a period of 31 runs (with the run before it, 32 runs: 64,000 count rows), against
 // running the same count query with the same binds straight on localdb and reading its rows:
-// goal 1.5x or less. The sides take turns for QUVO_BENCH_ROUNDS rounds (default 3) and each
+// goal 1.5x or less. The sides take turns for QUVO_BENCH_ROUNDS rounds (default 5) and each
 // side's best round counts.
 #include "admin/dolTabel.h"
 #include "benchDialogs.h"
 #include "benchShared.h"
+#include "base/memoryReuse.h"
 #include "common/dialogService.h"
 #include "oracle/oracleQuery.h"
 
@@ -23,7 +24,7 @@ constexpr int kTables = 2000;
 constexpr int kRuns = 100;
 constexpr int kFirstRun = 41;  // the last run before the period
 constexpr int kLastRun = 72;
-const int rounds = bench::roundsFromEnvironment(3);
+const int rounds = bench::roundsFromEnvironment();
 
 bench::Best windowBest, straightBest;
 
@@ -114,6 +115,8 @@ void BM_StraightRows(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
+    // As the program starts: freed memory is kept for reuse.
+    quvo::keepFreedMemoryForReuse();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     quvo::DialogService::install(std::make_unique<bench::PrintedDialogs>());

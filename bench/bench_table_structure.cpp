@@ -7,11 +7,12 @@
 //   (b) the DATA page over a 1,000,000-row table, each cell asked once as the view pages,
 //       against reading the rows straight: goal 2.5x or less.
 // The instance is built once by quvo_localdb (beside the bench folder); the sides take turns for
-// QUVO_BENCH_ROUNDS rounds (default 3) and each side's best round counts.
+// QUVO_BENCH_ROUNDS rounds (default 5) and each side's best round counts.
 #include "admin/tabStru.h"
 #include "app/Main.h"
 #include "benchDialogs.h"
 #include "benchRounds.h"
+#include "base/memoryReuse.h"
 #include "common/dialogService.h"
 #include "localdb/localdb.h"
 #include "oracle/localdb/localDbDriver.h"
@@ -38,7 +39,7 @@ namespace {
 
 constexpr int kTables = 2000;
 const char *const kPassword = "Demo1pass";
-const int rounds = bench::roundsFromEnvironment(3);
+const int rounds = bench::roundsFromEnvironment();
 
 bench::Best windowPagesBest, straightPagesBest, benchViewsBest, zelkViewsBest, dataPageBest, straightDataBest;
 
@@ -330,6 +331,8 @@ void BM_StraightData(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
+    // As the program starts: freed memory is kept for reuse.
+    quvo::keepFreedMemoryForReuse();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     oracle::registerLocalDbDriver();

@@ -5,6 +5,7 @@
 #include "benchDialogs.h"
 #include "benchRounds.h"
 #include "benchShared.h"
+#include "base/memoryReuse.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -16,7 +17,7 @@
 namespace {
 
 constexpr int kTables = 2000;
-const int rounds = bench::roundsFromEnvironment(3);
+const int rounds = bench::roundsFromEnvironment();
 
 bench::Best windowBest;
 bench::Best straightBest;
@@ -78,6 +79,8 @@ void BM_AnalyzeStraight(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
+    // As the program starts: freed memory is kept for reuse.
+    quvo::keepFreedMemoryForReuse();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);

@@ -4,7 +4,7 @@
 // (b) with QueryAllRecords, Execute until all 1,000,000 rows are read, against reading them
 //     straight from localdb (goal: 2x or less), with the longest pause of the user-interface
 //     thread during the run (goal: under 100 ms).
-// The sides take turns for QUVO_BENCH_ROUNDS rounds (default 3); the best round of each counts.
+// The sides take turns for QUVO_BENCH_ROUNDS rounds (default 5); the best round of each counts.
 #include "app/Main.h"
 #include "benchDialogs.h"
 #include "benchRounds.h"
@@ -35,7 +35,7 @@
 namespace {
 
 constexpr int totalRows = 1000000;
-const int rounds = bench::roundsFromEnvironment(3);
+const int rounds = bench::roundsFromEnvironment();
 const char *const bigQuery = "select id, name, created from big";
 const char *const smallQuery = "select id, name, created from big where id < 100";
 const char *const emptyQuery = "select id, name, created from big where id < 0";

@@ -22,8 +22,18 @@ class InstanceImpl;
 class SessionImpl;
 class StatementImpl;
 
+// How a process opens an instance.
+struct OpenOptions {
+    // Gives the process's sessions the package SYS.LOCALDB_TEST, the hooks of the test programs:
+    // a clock they set, injected failures, another reported version, damaged tables. A program
+    // a user runs never asks for it, so that a user's instance has no such package. Opening a
+    // folder already open in the process with it gives the open instance the package too.
+    bool testHooks = false;
+};
+
 struct InstanceOptions {
     std::string version = "19.0.0.0.0";  // what V$VERSION and 'compatible' report
+    OpenOptions open;                     // how the new instance is opened
 };
 
 // An instance is a folder holding one SQLite database (instance.db, WAL mode).
@@ -35,7 +45,7 @@ public:
                                             const InstanceOptions &options = {});
     // Opens an existing instance. One object per folder and process: opening the same folder
     // again returns the object already open.
-    static std::shared_ptr<Instance> open(const std::string &folder);
+    static std::shared_ptr<Instance> open(const std::string &folder, const OpenOptions &options = {});
     static bool exists(const std::string &folder);
 
     ~Instance();

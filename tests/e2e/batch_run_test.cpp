@@ -3,6 +3,7 @@
 #include "batch/testDialogPolicy.h"
 #include "common/hostedInstallations.h"
 #include "common/secretStore.h"
+#include "localdb/localdb.h"
 #include "support/eventually.h"
 #include "support/processRunner.h"
 #include "support/tempSettings.h"
@@ -58,6 +59,19 @@ protected:
     {
         const QString output = sql(alias, user, statements);
         ASSERT_FALSE(output.contains(QStringLiteral("ORA-"))) << output.toStdString();
+    }
+
+    // Damages ZELK's `table` from its `fromRow`-th row on through the instance's test hooks,
+    // which only a test program opens an instance with: the programs under test have none.
+    void damageTable(const QString &alias, const std::string &table, int fromRow)
+    {
+        const std::string folder = (home.path() + QStringLiteral("/localdb/") + alias).toStdString();
+        auto instance = localdb::Instance::open(folder, {.testHooks = true});
+        auto system = localdb::Session::logon(instance, "SYSTEM", kDemoPassword.toStdString());
+        system->execute("begin sys.localdb_test.damage_table('ZELK', '" + table + "', " + std::to_string(fromRow) +
+                        "); end;");
+        system->logoff();
+        instance->close();
     }
 
     void writeWorkFile(const QString &name, const QByteArray &bytes)
@@ -378,8 +392,7 @@ TEST_F(BatchRun, CheckTablesPassesSoundTablesAndFailsOnDamagedRows)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line.toStdString());
         if (c.damaged) {
-            ASSERT_NO_FATAL_FAILURE(setUpServer("LOCAL", "SYSTEM",
-                                                "begin sys.localdb_test.damage_table('ZELK', 'W_B', 91); end;\n/\n"));
+            ASSERT_NO_FATAL_FAILURE(damageTable("LOCAL", "W_B", 91));
         }
         writeWorkFile("run.txt", "CONNECT\r\n" + c.line + "\r\n");
         const ProcessResult result =

@@ -113,6 +113,22 @@ TEST_F(CliTest, UncommittedWorkIsRolledBackAtTheEnd)
     EXPECT_EQ(run({"sql", folder + "/db", "SYSTEM"}, "x").exitCode, 1);
 }
 
+// The tool opens a user's instance: its DBAs find no test package to move the clock or fake
+// the version with, and the version stays what the instance was made with.
+TEST_F(CliTest, InstanceHasNoTestPackage)
+{
+    ASSERT_EQ(run({"init", folder + "/db", "--version", "12.2.0.1.0"}).exitCode, 0);
+    for (const char *user : {"SYS", "SYSTEM"}) {
+        SCOPED_TRACE(user);
+        Result result = run({"sql", folder + "/db", user},
+                            "BEGIN SYS.LOCALDB_TEST.SET_VERSION('9.2.0.1.0'); END;\n/\n"
+                            "SELECT version FROM v$instance;\n");
+        EXPECT_NE(result.output.find("PLS-00201: identifier 'SYS.LOCALDB_TEST' must be declared"), std::string::npos)
+            << result.output;
+        EXPECT_NE(result.output.find("VERSION\n12.2.0.1.0\n"), std::string::npos) << result.output;
+    }
+}
+
 TEST_F(CliTest, WrongPasswordFailsTheRun)
 {
     ASSERT_EQ(run({"init", folder + "/db"}).exitCode, 0);

@@ -25,7 +25,7 @@ protected:
     {
         char pattern[] = "/tmp/localdb_engine_XXXXXX";
         folder = mkdtemp(pattern);
-        instance = Instance::create(folder + "/db", "syspw");
+        instance = Instance::create(folder + "/db", "syspw", {.open = opening});
         sys = Session::logon(instance, "SYS", "syspw", ConnectMode::SysDba);
     }
 
@@ -36,6 +36,9 @@ protected:
         instance.reset();
         std::filesystem::remove_all(folder);
     }
+
+    // The instance again, as the fixture opened it, after a test closed it.
+    void reopen() { instance = Instance::open(folder + "/db", opening); }
 
     // Creates a user with CONNECT and RESOURCE (and what an application schema is usually
     // given besides) and logs on as that user.
@@ -125,6 +128,9 @@ protected:
         return "";
     }
 
+    // How the instance is opened: a fixture whose tests drive SYS.LOCALDB_TEST asks for the
+    // test hooks in its constructor.
+    OpenOptions opening;
     std::string folder;
     std::shared_ptr<Instance> instance;
     std::shared_ptr<Session> sys;

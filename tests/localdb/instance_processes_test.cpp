@@ -229,6 +229,8 @@ std::string sendBlock(const std::string &pipe, const std::string &text)
 
 class InstanceProcesses : public EngineTest {
 protected:
+    InstanceProcesses() { opening.testHooks = true; }
+
     void SetUp() override
     {
         EngineTest::SetUp();
@@ -384,7 +386,7 @@ protected:
     void TearDown() override
     {
         if (!instance)
-            instance = Instance::open(db());
+            reopen();
         InstanceProcesses::TearDown();
     }
 
@@ -475,7 +477,7 @@ TEST_F(ProcessesJobQueue, ClientTakesTheQueueOverWhenTheHostDies)
     EXPECT_EQ("rows 3", client.rows(1, count));
     EXPECT_EQ("rows 1", client.rows(1, "SELECT count(*) FROM dba_jobs"));
 
-    instance = Instance::open(db());
+    reopen();
     sys = Session::logon(instance, "SYS", "syspw", ConnectMode::SysDba);
 }
 

@@ -6,6 +6,8 @@ namespace {
 
 class RepairTest : public EngineTest {
 protected:
+    RepairTest() { opening.testHooks = true; }
+
     void SetUp() override
     {
         EngineTest::SetUp();

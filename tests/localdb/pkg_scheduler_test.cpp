@@ -10,6 +10,8 @@ namespace {
 
 class SchedulerTest : public EngineTest {
 protected:
+    SchedulerTest() { opening.testHooks = true; }
+
     void SetUp() override
     {
         EngineTest::SetUp();
@@ -158,7 +160,7 @@ TEST_F(SchedulerTest, JobRunningWhenTheInstanceClosesIsDueAgainAfterItOpens)
     instance->close();
     instance.reset();
 
-    instance = Instance::open(folder + "/db");
+    reopen();
     sys = Session::logon(instance, "SYS", "syspw", ConnectMode::SysDba);
     EXPECT_TRUE(eventually(*sys, "SELECT count(*) FROM planner.runs", "2"));
     EXPECT_EQ("RUNNING|0|0", rows(*sys, "SELECT state, run_count, failure_count FROM dba_scheduler_jobs"));

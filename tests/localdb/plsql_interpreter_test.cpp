@@ -111,6 +111,13 @@ const BlockCase kBlocks[] = {
      " end; h varchar2(10); r varchar2(10) := '>'; begin split('ab;cd', h, r, sep => ';');"
      " dbms_output.put_line(fact(5) || ' ' || h || ' ' || r); end;",
      "120 ab >cd"},
+    {"a declaration named like a built-in function hides it in its scope only",
+     "declare length number := 4; function mod(a number, b number) return number is begin"
+     " return a + b; end; begin dbms_output.put_line(mod(7, 3) || ' ' || length);"
+     " declare function abs(x number) return number is begin return -1; end; upper varchar2(3) := 'v';"
+     " begin dbms_output.put_line(abs(5) || ' ' || mod(1, 1) || ' ' || upper); end;"
+     " dbms_output.put_line(abs(-5) || ' ' || upper('w')); end;",
+     "10 4\n-1 2 v\n5 W"},
     {"overloading by type and count",
      "declare procedure p(x number) is begin dbms_output.put_line('num'); end;"
      " procedure p(x varchar2) is begin dbms_output.put_line('text'); end;"

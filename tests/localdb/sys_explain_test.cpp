@@ -8,6 +8,8 @@ namespace {
 
 class ExplainAnalyzeTest : public EngineTest {
 protected:
+    ExplainAnalyzeTest() { opening.testHooks = true; }
+
     void SetUp() override
     {
         EngineTest::SetUp();

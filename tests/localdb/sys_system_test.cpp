@@ -13,7 +13,10 @@
 namespace localdb::test {
 namespace {
 
-using SystemTest = EngineTest;
+class SystemTest : public EngineTest {
+protected:
+    SystemTest() { opening.testHooks = true; }
+};
 
 std::string sessionId(const Session &session)
 {
@@ -224,6 +227,49 @@ TEST_F(SystemTest, LogModeFollowsTheTestHook)
     EXPECT_EQ(rows(*sys, "SELECT log_mode FROM v$database"), "NOARCHIVELOG");
     sys->execute("BEGIN sys.localdb_test.set_log_mode('ARCHIVELOG'); END;");
     EXPECT_EQ(rows(*sys, "SELECT log_mode FROM v$database"), "ARCHIVELOG");
+}
+
+// A user's instance has no test hooks: to its DBA accounts SYS.LOCALDB_TEST is a name nothing
+// declares, as on Oracle. The same instance opened by a test with the hooks has them.
+TEST_F(EngineTest, TestPackageIsThereOnlyWhenATestOpensTheInstanceWithTheHooks)
+{
+    sys->execute("CREATE USER dba_user IDENTIFIED BY pw");
+    sys->execute("GRANT DBA TO dba_user");
+    sys->execute("CREATE USER scott IDENTIFIED BY pw");
+    auto dba = Session::logon(instance, "DBA_USER", "pw");
+    auto system = Session::logon(instance, "SYSTEM", "syspw");
+    struct Case {
+        const char *statement;
+        const char *ordinary;  // what an ordinary instance answers
+    };
+    const Case cases[] = {
+        {"BEGIN EXECUTE IMMEDIATE 'BEGIN SYS.LOCALDB_TEST.CLEAR_CLOCK; END;'; END;",
+         "PLS-00201: identifier 'SYS.LOCALDB_TEST' must be declared"},
+        {"BEGIN SYS.LOCALDB_TEST.SET_CLOCK(TIMESTAMP '2031-03-04 05:06:07', FALSE); END;",
+         "PLS-00201: identifier 'SYS.LOCALDB_TEST' must be declared"},
+        {"DECLARE n NUMBER; BEGIN sys.localdb_test.inject_fault('SELECT 1 FROM DUAL', 54); n := 1; END;",
+         "PLS-00201: identifier 'SYS.LOCALDB_TEST' must be declared"},
+        {"BEGIN sys.localdb_test.set_version('9.2.0.1.0'); END;",
+         "PLS-00201: identifier 'SYS.LOCALDB_TEST' must be declared"},
+        {"GRANT EXECUTE ON SYS.LOCALDB_TEST TO scott", "ORA-00942: table or view does not exist"},
+    };
+    for (Session *session : {sys.get(), system.get(), dba.get()}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(session->user() + ": " + c.statement);
+            EXPECT_NE(failure(*session, c.statement).find(c.ordinary), std::string::npos) << failure(*session, c.statement);
+        }
+    }
+    EXPECT_EQ(rows(*sys, "SELECT banner FROM v$version WHERE ROWNUM = 1"),
+              "Oracle Database 19c Enterprise Edition Release 19.0.0.0.0 - Production");
+
+    // A test opening the folder again with the hooks gives the open instance the package.
+    ASSERT_EQ(Instance::open(folder + "/db", {.testHooks = true}), instance);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.statement);
+        EXPECT_EQ(failure(*system, c.statement), "");
+    }
+    EXPECT_EQ(rows(*dba, "SELECT TO_CHAR(SYSDATE, 'YYYY-MM-DD HH24:MI:SS') FROM dual"), "2031-03-04 05:06:07");
+    EXPECT_EQ(rows(*dba, "SELECT version FROM v$instance"), "9.2.0.1.0");
 }
 
 TEST_F(SystemTest, RestrictedSessionKeepsOutUsersWithoutThePrivilege)

@@ -93,7 +93,8 @@ int main(int argc, char **argv)
         return 2;
     }
     const ServiceThreads serviceThreads;
-    std::shared_ptr<Instance> instance = Instance::open(argv[1]);
+    // A test drives the instance's hooks through any of its processes (the clock among them).
+    std::shared_ptr<Instance> instance = Instance::open(argv[1], {.testHooks = true});
     std::map<int, Slot> slots;
     std::string line;
     while (std::getline(std::cin, line)) {

@@ -23,7 +23,9 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
     quvo::GuardedApplication application(argc, argv);
-    oracle::registerLocalDbDriver();
+    // The tests drive the instances' hooks (a clock they set, injected failures) through the
+    // program's own logons.
+    oracle::registerLocalDbDriver(oracle::LocalDbTestHooks::On);
     oracle::registerOciDriver();
     // A window under test moves on only while its events are processed.
     suite::pauseBetweenPolls() = [](std::chrono::milliseconds step) { QTest::qWait(static_cast<int>(step.count())); };

@@ -394,12 +394,13 @@ catalog::ObjectRef DdlExecutor::grantTarget(const GrantStatement &statement)
 std::optional<catalog::ObjectRef> DdlExecutor::builtinPackageObject(const ObjectName &name)
 {
     const std::string &package = name.name.name;
-    if (name.dbLink || (name.schema && name.schema->name != "SYS") || !packages::isPackageName(package))
+    const packages::Package *builtin = packages::findPackage(package, &session.inst);
+    if (name.dbLink || (name.schema && name.schema->name != "SYS") || !builtin)
         return std::nullopt;
     if (auto existing = catalog::findObject(db, kSysId, package))
         return existing->type == "PACKAGE" ? existing : std::nullopt;
     const int64_t id = catalog::insertObject(db, kSysId, package, "PACKAGE", now);
-    if (packages::findPackage(package)->isPublic()) {
+    if (builtin->isPublic()) {
         sqlite::Statement publicExecute(db, "INSERT INTO cat_obj_priv VALUES(?, ?, ?, 'EXECUTE', 0)");
         publicExecute.bind(1, id).bind(2, kPublicId).bind(3, kSysId).run();
     }

@@ -288,16 +288,19 @@ std::shared_ptr<Instance> Instance::create(const std::string &folder, const std:
         throw;
     }
     sqlite::close(db);
-    return open(folder);
+    return open(folder, options.open);
 }
 
-std::shared_ptr<Instance> Instance::open(const std::string &folder)
+std::shared_ptr<Instance> Instance::open(const std::string &folder, const OpenOptions &options)
 {
     sqlite::prepareLibrary();
     std::lock_guard lock(registryMutex());
     std::string key = canonicalFolder(folder);
-    if (auto existing = registry()[key].lock())
+    if (auto existing = registry()[key].lock()) {
+        if (options.testHooks)
+            existing->impl().giveTestHooks();
         return existing;
+    }
     if (!exists(folder))
         raise(1034);
     auto impl = std::make_unique<InstanceImpl>(key, "19.0.0.0.0");
@@ -314,6 +317,8 @@ std::shared_ptr<Instance> Instance::open(const std::string &folder)
     upgrade(db);
     impl->setHeldJobsAtOpen(holdsJobs(db));
     impl->keepSpareConnection(db);
+    if (options.testHooks)
+        impl->giveTestHooks();
     auto instance = std::make_shared<Instance>(std::move(impl));
     registry()[key] = instance;
     return instance;

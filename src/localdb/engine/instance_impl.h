@@ -1,7 +1,7 @@
 #pragma once
 // Locking of an instance (InstanceImpl), shared by every session of the process:
 //   m_sessionsMutex  m_sessions, m_activity (V$SESSION)
-//   (atomic)         m_nextSid, m_ddlGeneration, m_closed, the counters in SessionActivity
+//   (atomic)         m_nextSid, m_ddlGeneration, m_closed, m_testHooks, the counters in SessionActivity
 //   (none)           m_folder; m_version, which only the test hook changes, before the sessions
 //                    that read it; m_heldJobsAtOpen, set before the first session
 //   SystemState      its own mutex (instance/system_state.h)
@@ -84,6 +84,10 @@ public:
     bool isClosed() const { return m_closed.load(); }
     // Whether the instance held a DBMS_JOB or scheduler job when this process opened it: only
     // then does its job queue start with the first logon; a job made later starts it then.
+    // Whether the process's sessions have SYS.LOCALDB_TEST (OpenOptions::testHooks); once
+    // given, the open instance keeps it.
+    bool hasTestHooks() const { return m_testHooks.load(); }
+    void giveTestHooks() { m_testHooks = true; }
     bool heldJobsAtOpen() const { return m_heldJobsAtOpen; }
     void setHeldJobsAtOpen(bool held) { m_heldJobsAtOpen = held; }  // at open
 
@@ -106,6 +110,7 @@ private:
     std::string m_version;
     std::atomic<uint64_t> m_ddlGeneration{0};
     std::atomic<bool> m_closed{false};
+    std::atomic<bool> m_testHooks{false};
     bool m_heldJobsAtOpen = true;
     mutable std::mutex m_sessionsMutex;
     std::map<int, SessionInfo> m_sessions;

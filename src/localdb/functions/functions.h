@@ -122,6 +122,8 @@ void checkTextLength(const Value &result, size_t limit);
 // ORA-00904 "NAME": invalid identifier for an unknown name). PL/SQL's calls come this way.
 Value callFunction(std::string_view name, const std::vector<Value> &arguments,
                    const FunctionContext &context);
+// The same for a function already found.
+Value callFunction(const FunctionDef &function, const std::vector<Value> &arguments, const FunctionContext &context);
 OraType functionResultType(std::string_view name, const std::vector<OraType> &argumentTypes);
 
 // Convenience for aggregates: a fresh state for COUNT, SUM, AVG, MIN or MAX.

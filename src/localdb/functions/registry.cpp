@@ -182,7 +182,11 @@ void checkTextLength(const Value &result, size_t limit)
 Value callFunction(std::string_view name, const std::vector<Value> &arguments,
                    const FunctionContext &context)
 {
-    const FunctionDef &function = requireFunction(name);
+    return callFunction(requireFunction(name), arguments, context);
+}
+
+Value callFunction(const FunctionDef &function, const std::vector<Value> &arguments, const FunctionContext &context)
+{
     checkArgumentCount(function, arguments.size());
     if (!function.evaluate)
         raise(934);

@@ -11,7 +11,7 @@
 
 namespace localdb::packages {
 
-// Each package file defines its factory; the list below is the registry's whole content,
+// Each package file defines its factory; the lists below are the registry's whole content,
 // kept explicit because a static library drops self-registering objects nobody references.
 std::unique_ptr<Package> makeDbmsOutput();
 std::unique_ptr<Package> makeDbmsUtility();
@@ -32,7 +32,7 @@ const std::map<std::string, std::unique_ptr<Package>> &packages()
     static const std::map<std::string, std::unique_ptr<Package>> all = [] {
         std::map<std::string, std::unique_ptr<Package>> made;
         for (auto factory : {makeDbmsOutput, makeDbmsUtility, makeDbmsPipe, makeDbmsJob, makeDbmsScheduler, makeDbmsLock, makeDbmsSession,
-                              makeDbmsRepair, makeLocaldbTest, makeUtlFile, makeDbmsSql}) {
+                              makeDbmsRepair, makeUtlFile, makeDbmsSql}) {
             std::unique_ptr<Package> package = factory();
             const std::string name = package->name();
             made.emplace(name, std::move(package));
@@ -42,17 +42,32 @@ const std::map<std::string, std::unique_ptr<Package>> &packages()
     return all;
 }
 
-}  // namespace
-
-Package *findPackage(const std::string &name)
+// SYS.LOCALDB_TEST, for the instances a test program opened with its hooks only.
+Package &testPackage()
 {
-    auto found = packages().find(name);
-    return found == packages().end() ? nullptr : found->second.get();
+    static const std::unique_ptr<Package> package = makeLocaldbTest();
+    return *package;
 }
 
-bool isPackageName(const std::string &name)
+}  // namespace
+
+Package *findPackage(const std::string &name, const InstanceImpl *instance)
 {
-    return findPackage(name) != nullptr;
+    if (auto found = packages().find(name); found != packages().end())
+        return found->second.get();
+    if (instance && instance->hasTestHooks() && name == testPackage().name())
+        return &testPackage();
+    return nullptr;
+}
+
+bool isPackageName(const std::string &name, const InstanceImpl *instance)
+{
+    return findPackage(name, instance) != nullptr;
+}
+
+const InstanceImpl *instanceOf(const SessionImpl *session)
+{
+    return session ? &session->inst : nullptr;
 }
 
 namespace {
@@ -62,7 +77,7 @@ bool grantsExecute(SessionImpl &session, const std::string &name)
     sqlite::Statement entered(session.db, "SELECT obj_id FROM cat_object WHERE owner_id = ? AND name = ? AND "
                                           "type = 'PACKAGE'");
     entered.bind(1, kSysId).bind(2, name);
-    const Package *package = findPackage(name);
+    const Package *package = findPackage(name, &session.inst);
     const bool isPublic = package && package->isPublic();
     if (!entered.step())
         return isPublic;

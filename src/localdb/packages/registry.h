@@ -16,6 +16,7 @@
 #include <vector>
 
 namespace localdb {
+class InstanceImpl;
 class SessionImpl;
 }
 
@@ -98,8 +99,12 @@ bool mayExecute(SessionImpl &session, const std::string &name);
 // ORA-06550 (PLS-00201, as for an unknown name) when it may not.
 void requireExecute(SessionImpl *session, const std::string &name);
 
-// The package called `name` (upper case, without SYS.), or null.
-Package *findPackage(const std::string &name);
-bool isPackageName(const std::string &name);
+// The package called `name` (upper case, without SYS.) that the sessions of `instance` have,
+// or null. SYS.LOCALDB_TEST is there only on an instance opened with the test hooks; without
+// an instance (an interpreter without a database) there are the others.
+Package *findPackage(const std::string &name, const InstanceImpl *instance);
+bool isPackageName(const std::string &name, const InstanceImpl *instance);
+// The instance of `session`, or null without one.
+const InstanceImpl *instanceOf(const SessionImpl *session);
 
 }  // namespace localdb::packages

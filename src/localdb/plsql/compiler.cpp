@@ -481,9 +481,10 @@ private:
     bool deniedPackage(const std::vector<Identifier> &parts, StaticScope &scope)
     {
         const size_t at = parts.size() > 2 && parts[0].name == "SYS" ? 1 : 0;
-        if (parts.size() < at + 2 || scope.find(parts[0].name) || !packages::isPackageName(parts[at].name))
-            return false;
         SessionImpl *session = m_host.engineSession();
+        if (parts.size() < at + 2 || scope.find(parts[0].name) ||
+            !packages::isPackageName(parts[at].name, packages::instanceOf(session)))
+            return false;
         if (!session || packages::mayExecute(*session, parts[at].name))
             return false;
         plsError(parts[0].span, 201, {joined(parts, at + 1)});
@@ -492,14 +493,26 @@ private:
 
     bool resolves(const std::vector<Identifier> &parts, StaticScope &scope)
     {
-        if (scope.find(parts[0].name) || isGlobalName(parts[0].name))
+        if (scope.find(parts[0].name))
             return true;
         if (parts.size() >= 2) {
             const std::string &last = parts.back().name;
             if (last == "NEXTVAL" || last == "CURRVAL")
                 return true;
         }
-        return knownUnit(parts);
+        // SYS.X.member: X is one of the packages SYS has.
+        if (parts.size() >= 3 && parts[0].name == "SYS")
+            return isGlobalName(parts[1].name) ||
+                   packages::isPackageName(parts[1].name, packages::instanceOf(m_host.engineSession())) ||
+                   unit("SYS", parts[1]);
+        return isGlobalName(parts[0].name) || knownUnit(parts);
+    }
+
+    // PLS-00201 for a name that resolves to nothing: it names SYS.X of SYS.X.member, as
+    // Oracle does, and any other name whole.
+    void undeclaredName(const sql::Expr &at, const std::vector<Identifier> &parts)
+    {
+        plsError(at.span, 201, {joined(parts, parts.size() >= 3 && parts[0].name == "SYS" ? 2 : parts.size())});
     }
 
     // :new.x / :old.x in a trigger must name a column of the trigger's table.
@@ -534,7 +547,7 @@ private:
         case sql::ExprKind::Name: {
             const auto &parts = expr.as<sql::NameExpr>().parts;
             if (!deniedPackage(parts, scope) && !resolves(parts, scope))
-                plsError(expr.span, 201, {joined(parts, parts.size())});
+                undeclaredName(expr, parts);
             return false;
         }
         case sql::ExprKind::FunctionCall: {
@@ -544,7 +557,7 @@ private:
             if (deniedPackage(call.name, scope))
                 return false;
             if (!resolves(call.name, scope)) {
-                plsError(expr.span, 201, {joined(call.name, call.name.size())});
+                undeclaredName(expr, call.name);
                 return false;
             }
             argumentCount(call, scope);

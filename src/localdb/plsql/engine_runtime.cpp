@@ -240,7 +240,7 @@ public:
                         object->type != "TYPE"))
             return std::nullopt;
         // A built-in package's catalog row is there for grants; the package itself runs natively.
-        if (object->ownerId == kSysId && packages::isPackageName(object->name))
+        if (object->ownerId == kSysId && packages::isPackageName(object->name, &m_session.inst))
             return std::nullopt;
         if (object->ownerId != m_session.userId && !m_session.hasSystemPrivilege("EXECUTE ANY PROCEDURE") &&
             !m_session.hasObjectPrivilege(object->id, "EXECUTE"))

@@ -973,7 +973,7 @@ PlValue Interpreter::evaluateName(const sql::NameExpr &expr, Scope &scope)
                                   (name == "DELETING" && m_trigger->event == TriggerEvent::Kind::Delete));
     }
     bool handled = false;
-    auto result = callBuiltin(parts, {}, scope, true, handled);
+    auto result = callBuiltin(parts, expr.builtin, {}, scope, true, handled);
     if (handled)
         return *result;
     if (parts.size() <= 2) {
@@ -1092,7 +1092,8 @@ std::optional<PlValue> Interpreter::call(const sql::Expr &callExpr, Scope &scope
         undeclared(symbol->name, callExpr.span);
     }
     bool handled = false;
-    auto result = callBuiltin(*name, *args, scope, wantResult, handled);
+    auto result = callBuiltin(*name, function ? function->builtin : callExpr.as<sql::NameExpr>().builtin, *args, scope,
+                              wantResult, handled);
     if (handled)
         return result;
     if (name->size() <= 2) {
@@ -1446,28 +1447,47 @@ std::optional<PlValue> Interpreter::callPackage(packages::Package &package, cons
     return PlValue(call.result() ? *call.result() : Value());
 }
 
-std::optional<PlValue> Interpreter::callBuiltin(const std::vector<Identifier> &name, const std::vector<sql::Argument> &args,
-                                                Scope &scope, bool wantResult, bool &handled)
+std::optional<PlValue> Interpreter::callBuiltin(const std::vector<Identifier> &name, const FunctionDef *found,
+                                                const std::vector<sql::Argument> &args, Scope &scope, bool wantResult,
+                                                bool &handled)
 {
     handled = true;
-    std::vector<std::string> parts;
-    for (const Identifier &part : name)
-        parts.push_back(part.name);
-    if (parts.size() == 3 && parts[0] == "SYS")
-        parts.erase(parts.begin());
+    // PL/SQL's own names (SQLCODE, RAISE_APPLICATION_ERROR, a trigger's UPDATING) are no SQL
+    // functions: a name the parser found a function for is that function.
+    const FunctionDef *builtin = found;
+    if (!builtin) {
+        std::optional<PlValue> result = callBuiltinByName(name, args, scope, wantResult, handled);
+        if (handled || name.size() != 1)
+            return result;
+        builtin = findFunction(name[0].name);
+        handled = true;
+    }
+    if (!builtin || builtin->isAggregate() || (!wantResult && !builtin->bareword && args.empty())) {
+        handled = false;
+        return std::nullopt;
+    }
+    return callBuiltinFunction(*builtin, args, scope);
+}
+
+std::optional<PlValue> Interpreter::callBuiltinByName(const std::vector<Identifier> &name,
+                                                      const std::vector<sql::Argument> &args, Scope &scope,
+                                                      bool wantResult, bool &handled)
+{
+    handled = true;
     auto argument = [&](size_t i) { return i < args.size() ? scalar(*args[i].value, scope) : Value(); };
     auto text = [&](const Value &v) { return v.isNull() ? std::string() : convert(v, OraType::Varchar2, context()).asText(); };
     const Error *current = m_handling.empty() ? nullptr : m_handling.back().second;
 
-    if (parts.size() == 2) {
-        if (packages::Package *package = packages::findPackage(parts[0]))
-            return callPackage(*package, parts[1], args, scope, wantResult, handled);
+    const size_t skip = name.size() == 3 && name[0].name == "SYS" ? 1 : 0;
+    if (name.size() - skip == 2) {
+        if (packages::Package *package = packages::findPackage(name[skip].name, packages::instanceOf(host.engineSession())))
+            return callPackage(*package, name[skip + 1].name, args, scope, wantResult, handled);
     }
-    if (parts.size() != 1) {
+    if (name.size() != 1) {
         handled = false;
         return std::nullopt;
     }
-    const std::string &function = parts[0];
+    const std::string &function = name[0].name;
     if (m_trigger && function == "UPDATING" && args.size() == 1) {
         const std::string column = upperAscii(text(argument(0)));
         bool updating = false;
@@ -1504,11 +1524,13 @@ std::optional<PlValue> Interpreter::callBuiltin(const std::vector<Identifier> &n
             return PlValue(Value::text("ORA-0000: normal, successful completion"));
         return PlValue(Value::text(current->message()));
     }
-    const FunctionDef *builtin = findFunction(function);
-    if (!builtin || builtin->isAggregate() || (!wantResult && !builtin->bareword && args.empty())) {
-        handled = false;
-        return std::nullopt;
-    }
+    handled = false;
+    return std::nullopt;
+}
+
+PlValue Interpreter::callBuiltinFunction(const FunctionDef &function, const std::vector<sql::Argument> &args,
+                                         Scope &scope)
+{
     // A variable holding a long text is lent to the function instead of copied (LENGTH(c) of a
     // 100 MB CLOB): the function cannot reach the variable while it runs, and the variable gets
     // its value back after, also on an error. The other arguments are evaluated first, which
@@ -1525,7 +1547,7 @@ std::optional<PlValue> Interpreter::callBuiltin(const std::vector<Identifier> &n
         if (next < lent.size() && lent[next].first == i)
             ++next;
         else
-            values[i] = argument(i);
+            values[i] = scalar(*args[i].value, scope);
     }
     struct Lending {
         std::vector<std::pair<size_t, Value *>> &lent;

@@ -240,10 +240,11 @@ bool Interpreter::handle(const Block &block, Scope &scope, const Error &error, F
 namespace {
 
 // PKG.NAME or SYS.PKG.NAME naming a member of a built-in package: the package and member.
-std::optional<std::pair<std::string, std::string>> builtinPackageMember(const std::vector<Identifier> &parts)
+std::optional<std::pair<std::string, std::string>> builtinPackageMember(const std::vector<Identifier> &parts,
+                                                                       SessionImpl *session)
 {
     const size_t skip = parts.size() == 3 && parts[0].name == "SYS" ? 1 : 0;
-    if (parts.size() - skip != 2 || !packages::isPackageName(parts[skip].name))
+    if (parts.size() - skip != 2 || !packages::isPackageName(parts[skip].name, packages::instanceOf(session)))
         return std::nullopt;
     return std::make_pair(parts[skip].name, parts[skip + 1].name);
 }
@@ -296,7 +297,7 @@ bool Interpreter::handlerMatches(const ExceptionHandler &handler, Scope &scope, 
                 return true;
             continue;
         }
-        if (auto member = builtinPackageMember(name->parts)) {
+        if (auto member = builtinPackageMember(name->parts, host.engineSession())) {
             const int code = packages::builtinPackageExceptionCode(member->first, member->second);
             if (code != 0) {
                 if (error.code() == code && !user)
@@ -627,7 +628,7 @@ void Interpreter::executeRaise(const RaiseStmt &statement, Scope &scope)
         throw UserException(symbol->exceptionId, 1, "User-Defined Exception");
     }
     int code = predefinedExceptionCode(parts.back().name);
-    if (auto member = builtinPackageMember(parts))
+    if (auto member = builtinPackageMember(parts, host.engineSession()))
         code = packages::builtinPackageExceptionCode(member->first, member->second);
     if (code != 0)
         raise(code);
@@ -849,7 +850,7 @@ TypeRef Interpreter::resolveType(const sql::DataType &type, Scope &scope, const 
             Symbol *symbol = lookupPath(parts, scope, consumed);
             if (symbol && symbol->kind == SymbolKind::Type && consumed == parts.size())
                 return symbol->type;
-            if (auto member = builtinPackageMember(parts))
+            if (auto member = builtinPackageMember(parts, host.engineSession()))
                 if (TypeRef declared = packages::builtinPackageType(member->first, member->second))
                     return declared;
             undeclared(parts.back().name, type.span);

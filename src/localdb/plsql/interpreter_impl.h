@@ -304,8 +304,14 @@ private:
 
     // calls
     std::optional<PlValue> call(const sql::Expr &callExpr, Scope &scope, bool wantResult);
-    std::optional<PlValue> callBuiltin(const std::vector<Identifier> &name, const std::vector<sql::Argument> &args,
-                                       Scope &scope, bool wantResult, bool &handled);
+    // A built-in package's member, a name of PL/SQL's own (SQLCODE) or a SQL function: `found`
+    // is the SQL function the parser found for the name (NameExpr::builtin), else null.
+    std::optional<PlValue> callBuiltin(const std::vector<Identifier> &name, const FunctionDef *found,
+                                       const std::vector<sql::Argument> &args, Scope &scope, bool wantResult,
+                                       bool &handled);
+    std::optional<PlValue> callBuiltinByName(const std::vector<Identifier> &name, const std::vector<sql::Argument> &args,
+                                             Scope &scope, bool wantResult, bool &handled);
+    PlValue callBuiltinFunction(const FunctionDef &function, const std::vector<sql::Argument> &args, Scope &scope);
     std::optional<PlValue> callPackage(packages::Package &package, const std::string &member,
                                        const std::vector<sql::Argument> &args, Scope &scope, bool wantResult,
                                        bool &handled);

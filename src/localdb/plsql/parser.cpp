@@ -1,6 +1,7 @@
 #include "localdb/plsql/parser.h"
 
 #include "localdb/error.h"
+#include "localdb/functions/functions.h"
 #include "localdb/sql/parser.h"
 #include "localdb/stack_guard.h"
 
@@ -32,6 +33,14 @@ bool isStructuralWord(const Token &token)
     return false;
 }
 
+// The SQL function a one-part name calls where no declaration hides it: found once, as the unit
+// is parsed, instead of by name on every call. Aggregates are no PL/SQL functions.
+const FunctionDef *scalarBuiltin(std::string_view name)
+{
+    const FunctionDef *function = findFunction(name);
+    return function && !function->isAggregate() ? function : nullptr;
+}
+
 std::string symbolOf(const Token &token, std::string_view text)
 {
     switch (token.kind) {
@@ -44,7 +53,11 @@ std::string symbolOf(const Token &token, std::string_view text)
 
 class UnitParser {
 public:
-    explicit UnitParser(std::string_view text) : m_text(text), m_sql(text) { m_sql.setPlsqlMode(true); }
+    explicit UnitParser(std::string_view text) : m_text(text), m_sql(text)
+    {
+        m_sql.setPlsqlMode(true);
+        m_sql.setBuiltinFinder(scalarBuiltin);
+    }
 
     std::unique_ptr<Unit> run()
     {

@@ -17,6 +17,10 @@
 #include <string_view>
 #include <vector>
 
+namespace localdb {
+struct FunctionDef;
+}
+
 namespace localdb::sql {
 
 // Where a node's text lies: 1-based line and column of its first character and the
@@ -115,6 +119,9 @@ struct NameExpr : Expr {
     std::vector<Identifier> parts;
     bool outerJoin = false;           // followed by (+)
     std::optional<Identifier> dbLink;  // name@link (rare in expressions: seq.nextval@link)
+    // PL/SQL only: the built-in function a one-part name stands for unless a declaration
+    // hides it (SYSDATE), found as the unit is parsed (Parser::setBuiltinFinder).
+    const FunctionDef *builtin = nullptr;
 };
 
 // * or qualifier.*; qualifier is empty for a bare *.
@@ -247,6 +254,9 @@ struct FunctionCallExpr : Expr {
     bool emptyParentheses = false;                      // f() as opposed to f
     // PL/SQL only: fields after the call, as in records(i).name or f(x).field.
     std::vector<Identifier> trailingFields;
+    // PL/SQL only: the built-in function a one-part name stands for unless a declaration
+    // hides it (MOD(i, 3)), found as the unit is parsed (Parser::setBuiltinFinder).
+    const FunctionDef *builtin = nullptr;
 };
 
 struct CastExpr : Expr {

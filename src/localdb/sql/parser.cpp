@@ -675,6 +675,8 @@ ExprPtr Parser::parseNameOrCall()
     name->parts = std::move(parts);
     name->dbLink = std::move(link);
     name->outerJoin = acceptOperator("(+)");
+    if (m_builtinFinder && name->parts.size() == 1 && !name->dbLink)
+        name->builtin = m_builtinFinder(name->parts[0].name);
     finish(*name, first);
     return name;
 }
@@ -721,6 +723,8 @@ ExprPtr Parser::parseFunctionArguments(std::vector<Identifier> name, const Token
         next();
         call->trailingFields.push_back(identifierOf(next()));
     }
+    if (m_builtinFinder && call->name.size() == 1 && !call->dbLink && !call->over)
+        call->builtin = m_builtinFinder(call->name[0].name);
     finish(*call, first);
     return call;
 }

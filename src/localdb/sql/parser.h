@@ -43,6 +43,11 @@ public:
     // named by reserved words may follow a dot (t.DELETE, t.EXISTS(i)).
     void setPlsqlMode(bool on) { m_plsql = on; }
     bool plsqlMode() const { return m_plsql; }
+    // PL/SQL: finds the built-in function of each one-part name and call without a link
+    // (NameExpr::builtin, FunctionCallExpr::builtin), so that running the unit need not look
+    // the name up again; null for a name that is none.
+    using BuiltinFinder = const FunctionDef *(*)(std::string_view name);
+    void setBuiltinFinder(BuiltinFinder finder) { m_builtinFinder = finder; }
 
     // --- tokens
     const Token &peek(std::size_t ahead = 0) const;
@@ -177,6 +182,7 @@ private:
     std::vector<Token> m_tokens;
     std::size_t m_index = 0;
     bool m_plsql = false;
+    BuiltinFinder m_builtinFinder = nullptr;
     std::vector<std::string> m_bindNames;
 };
 

@@ -217,9 +217,9 @@ localdb::ConnectMode toLocalMode(TConnectAs mode)
 
 }  // namespace
 
-void registerLocalDbDriver()
+void registerLocalDbDriver(LocalDbTestHooks hooks)
 {
-    DriverRegistry::instance().registerDriver(std::make_shared<LocalDbDriver>());
+    DriverRegistry::instance().registerDriver(std::make_shared<LocalDbDriver>(hooks));
     // Jobs of the instances still open stop while the program's objects all still exist.
     static QMetaObject::Connection stopJobsOnQuit;
     if (QCoreApplication *application = QCoreApplication::instance(); application && !stopJobsOnQuit)
@@ -273,7 +273,7 @@ std::unique_ptr<DriverConnection> LocalDbDriver::connect(const QString &user, co
                                  QStringLiteral("TNS:could not resolve the connect identifier specified"));
     }
     return translated([&] {
-        auto instance = localdb::Instance::open(utf8(folder));
+        auto instance = localdb::Instance::open(utf8(folder), {.testHooks = m_hooks == LocalDbTestHooks::On});
         auto session = localdb::Session::logon(instance, utf8(user), utf8(password), toLocalMode(mode));
         return std::make_unique<LocalConnection>(std::move(session));
     });

@@ -5,15 +5,20 @@
 
 namespace oracle {
 
+// Whether the instances the driver opens have the hooks the test programs drive
+// (SYS.LOCALDB_TEST, localdb::OpenOptions::testHooks). The program never asks for them.
+enum class LocalDbTestHooks { Off, On };
+
 // Makes the embedded instances reachable by alias; program start calls it once, before the
 // first logon (a second call changes nothing).
-void registerLocalDbDriver();
+void registerLocalDbDriver(LocalDbTestHooks hooks = LocalDbTestHooks::Off);
 
 // Where the embedded instances live: <settings folder>/localdb.
 QString localInstancesFolder();
 
 class LocalDbDriver : public Driver {
 public:
+    explicit LocalDbDriver(LocalDbTestHooks hooks = LocalDbTestHooks::Off) : m_hooks(hooks) {}
     QString name() const override { return QStringLiteral("localdb"); }
     QStringList aliases() const override;
     bool serves(const QString &alias) const override;
@@ -23,6 +28,9 @@ public:
     // The instance folder of an alias (its name compared without regard to case), or an
     // empty string when there is none.
     static QString instanceFolder(const QString &alias);
+
+private:
+    LocalDbTestHooks m_hooks;
 };
 
 }  // namespace oracle
