@@ -555,7 +555,7 @@ protected:
 
     void reopen()
     {
-        instance = Instance::open(db());
+        instance = Instance::open(db(), opening);
         sys = Session::logon(instance, "SYS", "syspw", ConnectMode::SysDba);
     }
 
