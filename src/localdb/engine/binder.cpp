@@ -1523,15 +1523,16 @@ TypedSql Binder::call(const FunctionCallExpr &e, Scope &scope)
         // OVER a window, MIN and MAX take the values' order keys, so that SQLite's own, which
         // keep a moving frame's extremes, see the values' order.
         const std::string extremeKey = e.over && extreme ? orderKey(first) : first.sql;
+        const bool keyed = extremeKey != first.sql;  // a NUMBER, TIMESTAMP or INTERVAL that needs its key
         std::string name = upperAscii(fname);
         if (decimal)
             name = "LDB_" + name;
         else if (exactTime)
             name = (type == OraType::Timestamp ? "LDB_TS" : "LDB_IV") + name;
-        std::string sql = name + "(" + (distinct ? "DISTINCT " : "") + (extremeKey != first.sql ? extremeKey : args) + ")";
+        std::string sql = name + "(" + (distinct ? "DISTINCT " : "") + (keyed ? extremeKey : args) + ")";
         if (e.over)
             sql += windowSql(*e.over, scope);
-        if (extremeKey != first.sql)
+        if (keyed)
             sql = "ldb_unkey(" + sql + ", " + (type == OraType::Number ? "0" : type == OraType::Timestamp ? "1" : "2") + ")";
         if (fname == "AVG")
             sql = "(" + sql + ")";

@@ -84,12 +84,12 @@ public:
     bool isClosed() const { return m_closed.load(); }
     // Whether the instance held a DBMS_JOB or scheduler job when this process opened it: only
     // then does its job queue start with the first logon; a job made later starts it then.
+    bool heldJobsAtOpen() const { return m_heldJobsAtOpen; }
+    void setHeldJobsAtOpen(bool held) { m_heldJobsAtOpen = held; }  // at open
     // Whether the process's sessions have SYS.LOCALDB_TEST (OpenOptions::testHooks); once
     // given, the open instance keeps it.
     bool hasTestHooks() const { return m_testHooks.load(); }
     void giveTestHooks() { m_testHooks = true; }
-    bool heldJobsAtOpen() const { return m_heldJobsAtOpen; }
-    void setHeldJobsAtOpen(bool held) { m_heldJobsAtOpen = held; }  // at open
 
     // The sessions of this process; V$SESSION lists those of every process through the
     // instance's service link.

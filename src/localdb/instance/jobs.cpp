@@ -65,6 +65,13 @@ int64_t retryDate(int64_t started, int64_t failures, std::optional<int64_t> byIn
     return byInterval && *byInterval > started ? std::min(retry, *byInterval) : retry;
 }
 
+// A scheduler job's key "OWNER.NAME" as its owner and its name.
+std::pair<std::string, std::string> ownerAndName(const std::string &key)
+{
+    const size_t dot = key.find('.');
+    return {key.substr(0, dot), key.substr(dot + 1)};
+}
+
 }  // namespace
 
 std::optional<int64_t> evaluateJobInterval(const PrepareOnSession &prepare, const std::string &interval)
@@ -366,12 +373,12 @@ bool JobQueue::claim(SessionImpl &session, const RunningJob &job)
                                        "AND next_date <= ? AND this_date IS NULL");
             mark.bind(1, job.startedAt).bind(2, job.job).bind(3, job.startedAt).run();
         } else {
-            const std::string &key = job.schedulerJob;
+            const auto [owner, name] = ownerAndName(job.schedulerJob);
             sqlite::Statement mark(db, "UPDATE cat_scheduler_job SET state = 'RUNNING', last_start_date = ? "
                                        "WHERE owner_id = (SELECT user_id FROM cat_user WHERE name = ?) "
                                        "AND job_name = ? AND enabled = 'TRUE' AND state = 'SCHEDULED' "
                                        "AND next_run_date <= ?");
-            mark.bind(1, job.startedAt).bind(2, key.substr(0, key.find('.'))).bind(3, key.substr(key.find('.') + 1));
+            mark.bind(1, job.startedAt).bind(2, owner).bind(3, name);
             mark.bind(4, job.startedAt).run();
         }
         claimed = sqlite3_changes(db) == 1;
@@ -391,9 +398,7 @@ void JobQueue::releaseClaim(sqlite3 *db, const RunningJob &job)
         clear.bind(1, job.job).bind(2, job.startedAt).run();
         return;
     }
-    const std::string &key = job.schedulerJob;
-    const std::string owner = key.substr(0, key.find('.'));
-    const std::string name = key.substr(key.find('.') + 1);
+    const auto [owner, name] = ownerAndName(job.schedulerJob);
     const std::string where = "WHERE owner_id = (SELECT user_id FROM cat_user WHERE name = ?) AND job_name = ? "
                               "AND state = 'RUNNING' AND last_start_date = ?";
     sqlite::Statement open(db, "SELECT 1 FROM cat_scheduler_job " + where);
@@ -476,8 +481,8 @@ void JobQueue::run(const Worker &worker, Session &session)
         runDbmsJob(session.impl(), prepare, worker.job.job, error, worker.job.startedAt);
         return;
     }
-    const std::string &key = worker.job.schedulerJob;
-    runSchedulerJob(session.impl(), prepare, key.substr(0, key.find('.')), key.substr(key.find('.') + 1),
+    const auto [owner, name] = ownerAndName(worker.job.schedulerJob);
+    runSchedulerJob(session.impl(), prepare, owner, name,
                     worker.job.requested ? SchedulerRun::Background : SchedulerRun::Scheduled);
 }
 
