@@ -383,6 +383,12 @@ bool IzvediCeloSkripto::runLine(const BatchLine &line)
     // Start-up has already applied them to the whole run.
     if (isStartupKeyword(action))
         return true;
+    // The one list of actions (batchLine.h) decides, here as for a one-action command line.
+    if (!isBatchAction(action)) {
+        if (!action.isEmpty())
+            doUnknown(line);
+        return true;
+    }
     if (action == QLatin1String("CONNECT"))
         return doConnect(line);
     if (action == QLatin1String("LASTVERSIONCHECK"))
@@ -415,8 +421,6 @@ bool IzvediCeloSkripto::runLine(const BatchLine &line)
         doRefresh(line);
     else if (action == QLatin1String("IZVEDISQL"))
         doIzvediSql(line);
-    else if (!action.isEmpty())
-        doUnknown(line);
     return true;
 }
 
