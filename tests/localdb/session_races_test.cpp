@@ -23,6 +23,7 @@ struct Worker {
     std::shared_ptr<Cursor> cursor;
     int commits = 0;          // inserts whose commit returned
     int failedCommits = 0;    // inserts whose commit failed: each may or may not be in the table
+    std::atomic<int> round{0};  // the round the worker is in
     std::vector<std::string> unexpected;
 
     std::shared_ptr<Session> current()
@@ -68,6 +69,7 @@ protected:
     void work(Worker &worker, int number)
     {
         for (int round = 0; round < rounds; ++round) {
+            worker.round = round;
             const int code = errorOf([&] {
                 std::shared_ptr<Session> session = worker.current();
                 readSome(worker, *session);
@@ -126,11 +128,17 @@ protected:
         ++worker.commits;
     }
 
-    // Breaks, closes a cursor or kills, in turn over the workers, until they are done.
+    // Breaks, closes a cursor or kills, in turn over the workers, until they are done. A
+    // worker's odd rounds are raced and its even ones left alone: raced every round, a fast
+    // racer interrupts every one of them and no work is ever done.
     void race(std::vector<Worker> &workers, const std::atomic<int> &running)
     {
         for (unsigned turn = 0; running > 0; ++turn) {
             Worker &worker = workers[turn % workers.size()];
+            if (worker.round % 2 == 0) {
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+                continue;
+            }
             switch (turn % 7) {
             case 0:
             case 3:
